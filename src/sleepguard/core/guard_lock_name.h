@@ -1,0 +1,17 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vigilix {
+
+// The lock files of the state directory.
+enum class VGXGuardLockName { guardLock, maintenance };
+
+// "guard.lock", "maintenance.lock".
+std::string rawValue(VGXGuardLockName name);
+// No value for any other text.
+std::optional<VGXGuardLockName> guardLockNameFromRawValue(std::string_view raw);
+
+}  // namespace vigilix
