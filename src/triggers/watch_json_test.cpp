@@ -20,27 +20,51 @@ std::expected<Watch, json::DecodingError> read(std::string_view text) {
   return json::decode(text, [](const json::ValueReader& value) { return decodeWatch(value); });
 }
 
-TEST(WatchJSONTest, EachKindWritesItsOneKeyObject) {
-  EXPECT_EQ(
-      written({kId, WatchKind::file("/Users/me/Downloads/a.zip", "a.zip"), Date(726000000.5)}),
-      R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F",)"
-      R"("kind":{"file":{"path":"\/Users\/me\/Downloads\/a.zip","displayName":"a.zip"}},)"
-      R"("startedAt":726000000.5})");
-  EXPECT_EQ(written({kId, WatchKind::app(501, "com.example.Editor", "Editor"), Date(12)}),
-            R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","kind":{"app":)"
-            R"({"processIdentifier":501,"bundleIdentifier":"com.example.Editor",)"
-            R"("displayName":"Editor"}},"startedAt":12})");
-  EXPECT_EQ(written({kId, WatchKind::process(-7, "job"), Date(-1.25)}),
-            R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F",)"
-            R"("kind":{"process":{"processIdentifier":-7,"label":"job"}},"startedAt":-1.25})");
+// Each watch writes exactly its literal, and the literal reads back as the watch.
+TEST(WatchJSONTest, GoldenRowsRoundTrip) {
+  struct Row {
+    const char* name;
+    Watch value;
+    std::string literal;
+  };
+  const Row rows[] = {
+      {"file",
+       {kId, WatchKind::file("/Users/me/Downloads/a.zip", "a.zip"), Date(726000000.5)},
+       R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F",)"
+       R"("kind":{"file":{"path":"\/Users\/me\/Downloads\/a.zip","displayName":"a.zip"}},)"
+       R"("startedAt":726000000.5})"},
+      {"app",
+       {kId, WatchKind::app(501, "com.example.Editor", "Editor"), Date(12)},
+       R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","kind":{"app":)"
+       R"({"processIdentifier":501,"bundleIdentifier":"com.example.Editor",)"
+       R"("displayName":"Editor"}},"startedAt":12})"},
+      {"process",
+       {kId, WatchKind::process(-7, "job"), Date(-1.25)},
+       R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F",)"
+       R"("kind":{"process":{"processIdentifier":-7,"label":"job"}},"startedAt":-1.25})"},
+      {"file with a space and microseconds",
+       {kId, WatchKind::file("/d/a b", "a b"), Date(726000000.123456)},
+       R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F",)"
+       R"("kind":{"file":{"path":"\/d\/a b","displayName":"a b"}},"startedAt":726000000.123456})"},
+      {"largest process identifier",
+       {kId, WatchKind::app(2147483647, "com.x", "X"), Date(0)},
+       R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","kind":{"app":)"
+       R"({"processIdentifier":2147483647,"bundleIdentifier":"com.x","displayName":"X"}},)"
+       R"("startedAt":0})"},
+      {"smallest process identifier",
+       {kId, WatchKind::process(-2147483647 - 1, ""), Date(1e9)},
+       R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F",)"
+       R"("kind":{"process":{"processIdentifier":-2147483648,"label":""}},)"
+       R"("startedAt":1000000000})"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(written(row.value), row.literal);
+    EXPECT_EQ(read(row.literal), row.value);
+  }
 }
 
-TEST(WatchJSONTest, RoundTripsAndAcceptsLowerCaseIdsAndUnknownPayloadKeys) {
-  for (const Watch& watch : {Watch{kId, WatchKind::file("/d/a b", "a b"), Date(726000000.123456)},
-                             Watch{kId, WatchKind::app(2147483647, "com.x", "X"), Date(0)},
-                             Watch{kId, WatchKind::process(-2147483647 - 1, ""), Date(1e9)}}) {
-    EXPECT_EQ(read(written(watch)), watch);
-  }
+TEST(WatchJSONTest, ReadsLowerCaseIdsAndIgnoresUnknownKeys) {
   EXPECT_EQ(read(R"({"id":"e621e1f8-c36c-495a-93fc-0c247a3e6e5f","startedAt":3,"extra":1,)"
                  R"("kind":{"process":{"label":"l","processIdentifier":9,"color":"red"}}})"),
             (Watch{kId, WatchKind::process(9, "l"), Date(3)}));
@@ -85,6 +109,14 @@ TEST(WatchJSONTest, RefusesInvalidIdsIdentifiersAndNumbers) {
                           R"({"process":{"processIdentifier":1,"label":"x"}}})");
   ASSERT_FALSE(badId.has_value());
   EXPECT_EQ(badId.error().kind, json::DecodingError::Kind::dataCorrupted);
+
+  const auto wide = read(R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","startedAt":0,"kind":)"
+                         R"({"app":{"processIdentifier":2147483648,"bundleIdentifier":"b",)"
+                         R"("displayName":"c"}}})");
+  ASSERT_FALSE(wide.has_value());
+  EXPECT_EQ(wide.error().debugDescription,
+            "Parsed JSON number <2147483648> does not fit in Int32.");
+  EXPECT_EQ(wide.error().codingPath, (json::CodingPath{"kind", "app", "processIdentifier"}));
 
   for (const char* text : {
            // Beyond 32 bits.
