@@ -1,0 +1,72 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/ui/geometry.h"
+#include "platform/ui/view.h"
+
+namespace vigilix::platform {
+
+struct EdgeInsets {
+  double top = 0;
+  double left = 0;
+  double bottom = 0;
+  double right = 0;
+  bool operator==(const EdgeInsets&) const = default;
+};
+
+// Flexible space in a stack: takes what the other views leave along the
+// stack's axis, so that the views after it move to the far end.
+class SpacerView : public View {
+ public:
+  SpacerView() = default;
+};
+
+// Lays out its arranged views in a row or a column, in order, at their
+// intrinsic (fitting) sizes, `spacing` apart, inside `edgeInsets`.
+// Across the axis each view sits at the leading (top) edge, the centre or
+// fills the stack, as `alignment` says. Views with no intrinsic width in a
+// column fill it; spacers share the room left along the axis. Flipped:
+// the first view is at the top. Main thread only.
+class StackView : public View {
+ public:
+  enum class Orientation { Horizontal, Vertical };
+  enum class Alignment { Leading, Center, Fill };
+
+  explicit StackView(Orientation orientation, Rect frame = {});
+  static std::shared_ptr<StackView> make(Orientation orientation,
+                                         std::vector<std::shared_ptr<View>> views);
+
+  Orientation orientation() const { return orientation_; }
+  Alignment alignment() const { return alignment_; }
+  void setAlignment(Alignment alignment);
+  double spacing() const { return spacing_; }
+  void setSpacing(double spacing);
+  EdgeInsets edgeInsets() const { return insets_; }
+  void setEdgeInsets(EdgeInsets insets);
+
+  // Arranged views are subviews, in order.
+  void addArrangedSubview(const std::shared_ptr<View>& view);
+  void removeAllArrangedSubviews();
+  std::vector<std::shared_ptr<View>> arrangedSubviews() const;
+
+  // The size the arranged views need (spacers count as 0); a column takes
+  // the widest view across and a row the tallest.
+  Size fittingSize() const;
+  Size intrinsicContentSize() const override { return fittingSize(); }
+  bool isFlipped() const override { return true; }
+  void layout() override;
+
+  // A view's size in a stack: its intrinsic size, a stack's fitting size,
+  // or its frame's size where it has no intrinsic metric.
+  static Size preferredSize(const View& view);
+
+ private:
+  Orientation orientation_;
+  Alignment alignment_ = Alignment::Leading;
+  double spacing_ = 8;
+  EdgeInsets insets_;
+};
+
+}  // namespace vigilix::platform
