@@ -8,12 +8,15 @@
 #include <cerrno>
 #include <cstring>
 #include <set>
+#include <span>
 
 #include "agenthooks/hooks_file_format.h"
 #include "platform/crypto/sha256.h"
 #include "platform/fs/descriptor_calls.h"
+#include "platform/fs/file_facts.h"
 #include "platform/fs/file_lock.h"
 #include "platform/fs/file_system.h"
+#include "platform/fs/stale_temporaries.h"
 #include "platform/locale/calendar.h"
 #include "platform/runloop/clock.h"
 
@@ -26,6 +29,9 @@ using Path = std::filesystem::path;
 namespace {
 
 constexpr mode_t kNewFileMode = 0644;
+constexpr std::string_view kTemporarySuffix = ".vigilix-tmp";
+// Far above any hooks file; a bigger one is not ours to rewrite.
+constexpr std::size_t kMaximumHooksBytes = 16 * 1024 * 1024;
 
 VGXHookInstallError failure(int code, const Path& path, std::string_view what) {
   return {fmt::format("{} {}: {}", what, path.string(), std::strerror(code))};
@@ -34,27 +40,93 @@ VGXHookInstallError failure(int code, const Path& path, std::string_view what) {
 // False only when the path certainly names nothing; an unreadable folder counts as there, so
 // that reading reports the real failure.
 bool mayExist(const Path& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 || (errno != ENOENT && errno != ENOTDIR);
-}
-
-std::expected<std::string, VGXHookInstallError> readHooksBytes(const Path& path) {
-  auto bytes = FileSystem::readFile(path);
-  if (bytes) return std::move(*bytes);
-  // Only a missing file is empty: anything else unreadable must never be overwritten.
-  if (bytes.error().code == ENOENT) return std::string();
-  return std::unexpected(VGXHookInstallError{bytes.error().message});
+  const auto facts = platform::factsOfPath(path);
+  return facts || (facts.error() != ENOENT && facts.error() != ENOTDIR);
 }
 
 std::string digestOf(std::string_view bytes) {
   return platform::sha256HexString(platform::sha256(bytes));
 }
 
-std::expected<mode_t, VGXHookInstallError> modeToKeep(const Path& file) {
-  struct stat info {};
-  if (::stat(file.c_str(), &info) == 0) return info.st_mode & 07777;
-  if (errno == ENOENT) return kNewFileMode;
-  return std::unexpected(failure(errno, file, "cannot inspect"));
+// The hooks file's folder, open, so that every name in it is reached without following a link
+// planted on the way.
+struct HooksFolder {
+  Path path;
+  platform::UniqueFd fd;
+  platform::FileFacts facts;
+};
+
+std::expected<HooksFolder, VGXHookInstallError> openFolder(const Path& path) {
+  std::error_code made;
+  std::filesystem::create_directories(path, made);
+  if (made) return std::unexpected(failure(made.value(), path, "cannot create"));
+  auto opened = platform::openAt(AT_FDCWD, path.string(), O_RDONLY | O_DIRECTORY);
+  if (!opened) return std::unexpected(failure(opened.error(), path, "cannot open"));
+  auto facts = platform::factsOf(opened->get());
+  if (!facts) return std::unexpected(failure(facts.error(), path, "cannot inspect"));
+  return HooksFolder{path, std::move(*opened), *facts};
+}
+
+// Others who can write to the folder can plant links and files under our names. Such a folder
+// is refused unless it is sticky (nobody replaces what is not theirs) and the file is ours.
+VGXHookInstaller::Result checkFolder(const HooksFolder& folder, const std::string& fileName) {
+  const uid_t user = ::geteuid();
+  const auto mode = folder.facts.mode;
+  const bool othersWrite =
+      (mode & S_IWOTH) != 0 || ((mode & S_IWGRP) != 0 && folder.facts.ownerGID != ::getegid()) ||
+      (user != 0 && folder.facts.ownerUID != user && folder.facts.ownerUID != 0);
+  if (!othersWrite) return {};
+  if ((mode & S_ISVTX) != 0) {
+    const auto file = platform::factsAt(folder.fd.get(), fileName);
+    if (file && file->isRegularFile && file->ownerUID == user) return {};
+  }
+  return std::unexpected(VGXHookInstallError::unsafeFolder(folder.path.string()));
+}
+
+// Only a missing file is empty: anything else unreadable must never be overwritten. A link
+// found in the file's place was planted after its path was resolved: a change.
+std::expected<std::string, VGXHookInstallError> readHooksBytes(const HooksFolder& folder,
+                                                               const std::string& name) {
+  auto opened = platform::openAt(folder.fd.get(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+  if (!opened) {
+    if (opened.error() == ENOENT) return std::string();
+    if (opened.error() == ELOOP) return std::unexpected(VGXHookInstallError::fileChanged());
+    return std::unexpected(failure(opened.error(), folder.path / name, "cannot read"));
+  }
+  auto bytes = platform::readAtMost(opened->get(), kMaximumHooksBytes);
+  if (!bytes) {
+    const int code = bytes.error().tooLarge ? EFBIG : bytes.error().code;
+    return std::unexpected(failure(code, folder.path / name, "cannot read"));
+  }
+  return std::string(bytes->begin(), bytes->end());
+}
+
+// The mode and owner a replacement keeps: the original's, or for a new file 0644 and the
+// folder's owner.
+struct Keeping {
+  mode_t mode = kNewFileMode;
+  uid_t owner = 0;
+  gid_t group = 0;
+  bool exists = false;
+};
+
+std::expected<Keeping, VGXHookInstallError> keeping(const HooksFolder& folder,
+                                                    const std::string& name) {
+  const auto facts = platform::factsAt(folder.fd.get(), name);
+  if (!facts) {
+    if (facts.error() != ENOENT) {
+      return std::unexpected(failure(facts.error(), folder.path / name, "cannot inspect"));
+    }
+    return Keeping{kNewFileMode, folder.facts.ownerUID, folder.facts.ownerGID, false};
+  }
+  if (!facts->isRegularFile) return std::unexpected(VGXHookInstallError::fileChanged());
+  return Keeping{static_cast<mode_t>(facts->mode & 07777), facts->ownerUID, facts->ownerGID, true};
+}
+
+// Run as root for a user, what we create stays the user's.
+std::expected<void, int> keepOwner(int fd, const Keeping& keep) {
+  if (::geteuid() != 0) return {};
+  return platform::changeOwner(fd, keep.owner, keep.group);
 }
 
 std::string backupStamp(platform::Date now) {
@@ -69,34 +141,70 @@ std::string backupStamp(platform::Date now) {
 }
 
 // The first free name of "<file>.vigilix-backup-<stamp>", "-2", "-3" ...; never replaces one.
-VGXHookInstaller::Result writeBackup(const Path& hooksFile, std::string_view bytes, mode_t mode) {
+VGXHookInstaller::Result writeBackup(const Path& hooksFile, std::string_view bytes,
+                                     const Keeping& keep) {
   const std::string base =
       hooksFile.string() + ".vigilix-backup-" + backupStamp(platform::Clock::current().now());
   for (int attempt = 1;; ++attempt) {
     const Path name = attempt == 1 ? Path(base) : Path(base + "-" + std::to_string(attempt));
-    auto made = FileSystem::createFileAtomically(name, bytes, mode & 0777);
-    if (made) return {};
+    auto made = FileSystem::createFileAtomically(name, bytes, keep.mode & 0777);
+    if (made) {
+      if (::geteuid() == 0) {
+        (void)platform::changeOwnerAt(AT_FDCWD, name.string(), keep.owner, keep.group);
+      }
+      return {};
+    }
     if (made.error().code != EEXIST) {
       return std::unexpected(VGXHookInstallError{made.error().message});
     }
   }
 }
 
-// The one step that replaces the hooks file; on failure the temporary file goes.
-VGXHookInstaller::Result swapIn(const Path& temporary, const Path& target) {
-  auto folder = platform::openAt(AT_FDCWD, target.parent_path().string(), O_RDONLY | O_DIRECTORY);
-  if (!folder) {
-    ::unlink(temporary.c_str());
-    return std::unexpected(VGXHookInstallError::writeFailed());
+// The one step that replaces the hooks file. Swapped rather than renamed over, so that a save
+// landing in the last instant is not lost: what was displaced is checked, and put back unless
+// it is what the transaction read.
+VGXHookInstaller::Result swapIn(const HooksFolder& folder, const std::string& temporary,
+                                const std::string& name, bool exists,
+                                const std::string& firstDigest, const std::string& ourDigest) {
+  const int dir = folder.fd.get();
+  const auto drop = [&](VGXHookInstallError error) {
+    (void)platform::unlinkAt(dir, temporary);
+    return std::unexpected(std::move(error));
+  };
+  if (!exists) {
+    const auto renamed = platform::renameNoReplaceAt(dir, temporary, name);
+    if (renamed) return {};
+    return drop(renamed.error() == EEXIST ? VGXHookInstallError::fileChanged()
+                                          : VGXHookInstallError::writeFailed());
   }
-  const std::string from = temporary.filename().string();
-  if (!platform::renameAt(folder->get(), from, target.filename().string())) {
-    (void)platform::unlinkAt(folder->get(), from);
-    return std::unexpected(VGXHookInstallError::writeFailed());
+  const auto swapped = platform::exchangeAt(dir, temporary, name);
+  if (!swapped && swapped.error() == EINVAL) {
+    // A file system that cannot swap: renamed over, checked just before.
+    if (platform::renameAt(dir, temporary, name)) return {};
+    return drop(VGXHookInstallError::writeFailed());
   }
-  // The new file is in place; a folder that cannot be flushed changes nothing for the caller.
-  (void)platform::syncDirectory(folder->get());
-  return {};
+  if (!swapped) {
+    return drop(swapped.error() == ENOENT ? VGXHookInstallError::fileChanged()
+                                          : VGXHookInstallError::writeFailed());
+  }
+  const auto displaced = readHooksBytes(folder, temporary);
+  if (displaced && digestOf(*displaced) == firstDigest) {
+    (void)platform::unlinkAt(dir, temporary);
+    return {};
+  }
+  // A later save already replaced ours: it stays where it is.
+  const auto current = readHooksBytes(folder, name);
+  if (current && digestOf(*current) == ourDigest) (void)platform::exchangeAt(dir, temporary, name);
+  return drop(VGXHookInstallError::fileChanged());
+}
+
+// Our own side files that a killed transaction leaves: the temporary file, and the temporaries
+// of the atomic writes of backups.
+bool isOurLeftover(std::string_view name, const std::string& fileName) {
+  const std::string temporary = fileName + std::string(kTemporarySuffix);
+  if (name == temporary) return true;
+  const auto target = platform::atomicWriteTarget(name);
+  return target && (target->starts_with(fileName + ".vigilix-backup-") || *target == temporary);
 }
 
 }  // namespace
@@ -129,8 +237,13 @@ VGXHookInstallState VGXHookInstaller::status() const {
 VGXHookInstaller::Result VGXHookInstaller::transaction(const Edit& edit) const {
   auto target = FileSystem::linkTarget(configURL_);
   if (!target) return std::unexpected(VGXHookInstallError{target.error().message});
+  auto folder = openFolder(target->parent_path());
+  if (!folder) return std::unexpected(folder.error());
+  const std::string name = target->filename().string();
+  if (auto safe = checkFolder(*folder, name); !safe) return safe;
+  const int dir = folder->fd.get();
 
-  auto first = readHooksBytes(*target);
+  auto first = readHooksBytes(*folder, name);
   if (!first) return std::unexpected(first.error());
   const std::string firstDigest = digestOf(*first);
   Value document = Value::object();
@@ -143,39 +256,74 @@ VGXHookInstaller::Result VGXHookInstaller::transaction(const Edit& edit) const {
   if (first->empty() && tool_ == VGXAgentTool::cursor) document["version"] = 1;
   auto text = renderJSON(document);
   if (!text) return std::unexpected(VGXHookInstallError{text.error().localizedDescription()});
-  auto mode = modeToKeep(*target);
-  if (!mode) return std::unexpected(mode.error());
+  auto keep = keeping(*folder, name);
+  if (!keep) return std::unexpected(keep.error());
 
-  const Path temporary = target->string() + ".vigilix-tmp";
-  if (auto written = FileSystem::writeFileAtomically(temporary, *text, *mode); !written) {
-    return std::unexpected(VGXHookInstallError{written.error().message});
-  }
+  // Under the lock, what is left of an earlier transaction was left by one that was killed.
+  platform::removeStaleTemporaries(
+      dir, [&](std::string_view each) { return isOurLeftover(each, name); });
+  const std::string temporary = name + std::string(kTemporarySuffix);
   auto dropTemporary = [&](VGXHookInstallError error) {
-    (void)FileSystem::remove(temporary);
+    (void)platform::unlinkAt(dir, temporary);
     return std::unexpected(std::move(error));
   };
-  auto second = readHooksBytes(*target);
-  if (!second) return dropTemporary(second.error());
-  if (digestOf(*second) != firstDigest) return dropTemporary(VGXHookInstallError::fileChanged());
-  std::error_code made;
-  std::filesystem::create_directories(target->parent_path(), made);
-  if (made) return dropTemporary(failure(made.value(), target->parent_path(), "cannot create"));
-  if (!second->empty()) {
-    if (auto kept = writeBackup(configURL_, *second, *mode); !kept) {
+  {
+    auto created = platform::openAt(dir, temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    if (!created)
+      return std::unexpected(failure(created.error(), folder->path / temporary, "cannot create"));
+    const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text->data()), text->size());
+    std::expected<void, int> written = platform::writeAll(created->get(), bytes);
+    if (written) written = platform::changeMode(created->get(), keep->mode);
+    if (written) written = keepOwner(created->get(), *keep);
+    if (written) written = platform::syncFile(created->get());
+    if (!written) {
+      return dropTemporary(failure(written.error(), folder->path / temporary, "cannot write"));
+    }
+  }
+  // Agent tools save without our lock: every read from here on must find what the first found.
+  const auto unchanged = [&]() -> Result {
+    auto now = readHooksBytes(*folder, name);
+    if (!now) return std::unexpected(now.error());
+    if (digestOf(*now) != firstDigest) return std::unexpected(VGXHookInstallError::fileChanged());
+    return {};
+  };
+  if (auto same = unchanged(); !same) return dropTemporary(same.error());
+  if (!first->empty()) {
+    if (auto kept = writeBackup(configURL_, *first, *keep); !kept) {
       return dropTemporary(kept.error());
     }
   }
-  return swapIn(temporary, *target);
+  if (auto same = unchanged(); !same) return dropTemporary(same.error());
+  if (auto swapped = swapIn(*folder, temporary, name, keep->exists, firstDigest, digestOf(*text));
+      !swapped) {
+    return swapped;
+  }
+  // The new file is in place; a folder that cannot be flushed changes nothing for the caller.
+  (void)platform::syncDirectory(dir);
+  // A save that came after the swap stays: ours is then not what the file holds.
+  auto after = readHooksBytes(*folder, name);
+  if (!after || digestOf(*after) != digestOf(*text)) {
+    return std::unexpected(VGXHookInstallError::fileChanged());
+  }
+  return {};
 }
 
 VGXHookInstaller::Result VGXHookInstaller::withLock(const std::function<Result()>& body) const {
-  const Path folder = configURL_.parent_path();
-  std::error_code made;
-  std::filesystem::create_directories(folder, made);
-  if (made) return std::unexpected(failure(made.value(), folder, "cannot create"));
-  auto file = platform::openAt(AT_FDCWD, configURL_.string() + ".vigilix-lock", O_RDWR | O_CREAT,
-                               kNewFileMode);
+  auto folder = openFolder(configURL_.parent_path());
+  if (!folder) return std::unexpected(folder.error());
+  const std::string name = configURL_.filename().string();
+  if (auto safe = checkFolder(*folder, name); !safe) return safe;
+  const std::string lockName = name + ".vigilix-lock";
+  // Never through a link, never a file that blocks its opener.
+  auto file = platform::openAt(folder->fd.get(), lockName,
+                               O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK, kNewFileMode);
   if (!file) return std::unexpected(VGXHookInstallError::lockFailed());
+  const auto facts = platform::factsOf(file->get());
+  if (!facts || !facts->isRegularFile) return std::unexpected(VGXHookInstallError::lockFailed());
+  // Made by root for a user, the lock must stay usable by the user.
+  if (::geteuid() == 0 && facts->ownerUID != folder->facts.ownerUID) {
+    (void)platform::changeOwner(file->get(), folder->facts.ownerUID, folder->facts.ownerGID);
+  }
   // Retries EINTR itself; any other failure means we would edit unguarded.
   auto held = platform::FileLock::acquireExclusive(std::move(*file));
   if (!held) return std::unexpected(VGXHookInstallError::lockFailed());
