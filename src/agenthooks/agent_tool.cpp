@@ -1,5 +1,6 @@
 #include "agenthooks/agent_tool.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/base/localized.h"
@@ -10,16 +11,17 @@ namespace vigilix {
 namespace {
 
 // Every event that ends a turn releases it, also one that ends it with an API error or a
-// cancellation, so that the hold does not outlast the turn. Only events the tool documents:
-// Claude Code skips a whole settings file over one it does not know.
-constexpr VGXHookEvent kClaudeEvents[] = {{"UserPromptSubmit", VGXHookVerb::start},
+// cancellation, so that the hold does not outlast the turn. Only events the tool documents, and
+// only from the version that added them (its changelog): Claude Code 1.0.82 to 2.1.100 skips a
+// whole settings file over a hooks key it does not know.
+constexpr VGXHookEvent kClaudeEvents[] = {{"UserPromptSubmit", VGXHookVerb::start, false, "1.0.54"},
                                           {"Stop", VGXHookVerb::stop},
-                                          {"StopFailure", VGXHookVerb::stop},
-                                          {"SessionEnd", VGXHookVerb::end}};
-constexpr VGXHookEvent kCodexEvents[] = {{"UserPromptSubmit", VGXHookVerb::start},
+                                          {"StopFailure", VGXHookVerb::stop, false, "2.1.78", true},
+                                          {"SessionEnd", VGXHookVerb::end, false, "1.0.85"}};
+constexpr VGXHookEvent kCodexEvents[] = {{"UserPromptSubmit", VGXHookVerb::start, false, "0.116.0"},
                                          {"Stop", VGXHookVerb::stop},
-                                         {"Interrupt", VGXHookVerb::stop},
-                                         {"SessionEnd", VGXHookVerb::end}};
+                                         {"Interrupt", VGXHookVerb::stop, false, "0.150.0", true},
+                                         {"SessionEnd", VGXHookVerb::end, false, "0.145.0"}};
 constexpr VGXHookEvent kGrokEvents[] = {{"UserPromptSubmit", VGXHookVerb::start},
                                         {"Stop", VGXHookVerb::stop},
                                         {"StopFailure", VGXHookVerb::stop, true},
@@ -38,30 +40,53 @@ constexpr const char* kTurnNote =
 struct ToolRow {
   VGXAgentTool tool;
   std::string_view rawValue;
+  std::string_view executable;
   const char* displayName;
   const char* note;
   const char* noteComment;
   std::string_view hooksFile;  // relative to the home folder
   std::span<const VGXHookEvent> events;
+  std::string_view hooksOnByDefaultSince = {};
 };
 
 constexpr ToolRow kTools[] = {
-    {VGXAgentTool::claude, "claude", "Claude Code", kTurnNote,
+    {VGXAgentTool::claude, "claude", "claude", "Claude Code", kTurnNote,
      "Claude/Codex/Grok agent-mode footer", ".claude/settings.json", kClaudeEvents},
-    {VGXAgentTool::codex, "codex", "Codex", kTurnNote, "Claude/Codex/Grok agent-mode footer",
-     ".codex/hooks.json", kCodexEvents},
-    {VGXAgentTool::grok, "grok", "Grok", kTurnNote, "Claude/Codex/Grok agent-mode footer",
+    {VGXAgentTool::codex, "codex", "codex", "Codex", kTurnNote,
+     "Claude/Codex/Grok agent-mode footer", ".codex/hooks.json", kCodexEvents, "0.124.0"},
+    {VGXAgentTool::grok, "grok", "grok", "Grok", kTurnNote, "Claude/Codex/Grok agent-mode footer",
      ".grok/hooks/vigilix.json", kGrokEvents},
-    {VGXAgentTool::cursor, "cursor", "Cursor",
+    {VGXAgentTool::cursor, "cursor", "cursor-agent", "Cursor",
      "Stays awake while a turn runs, for up to 60 minutes after the last prompt, even if the "
      "turn is still running.",
      "Cursor agent-mode footer", ".cursor/hooks.json", kCursorEvents},
-    {VGXAgentTool::gemini, "gemini", "Gemini CLI", "Stays awake while a Gemini session is open.",
-     "Gemini agent-mode footer", ".gemini/settings.json", kGeminiEvents},
+    {VGXAgentTool::gemini, "gemini", "gemini", "Gemini CLI",
+     "Stays awake while a Gemini session is open.", "Gemini agent-mode footer",
+     ".gemini/settings.json", kGeminiEvents},
 };
 
 constexpr std::pair<VGXHookVerb, std::string_view> kVerbs[] = {
     {VGXHookVerb::start, "start"}, {VGXHookVerb::stop, "stop"}, {VGXHookVerb::end, "end"}};
+
+// The numbers of the first "<digits>.<digits>[.<digits>...]" in the text.
+std::optional<std::vector<long>> versionParts(std::string_view text) {
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (!digit(text[at]) || (at > 0 && (digit(text[at - 1]) || text[at - 1] == '.'))) continue;
+    std::vector<long> parts;
+    std::size_t i = at;
+    while (i < text.size() && digit(text[i])) {
+      long part = 0;
+      for (; i < text.size() && digit(text[i]); ++i) {
+        part = std::min(part * 10 + (text[i] - '0'), 1'000'000'000L);
+      }
+      parts.push_back(part);
+      if (i + 1 < text.size() && text[i] == '.' && digit(text[i + 1])) ++i;
+    }
+    if (parts.size() >= 2) return parts;
+  }
+  return std::nullopt;
+}
 
 const ToolRow& rowOf(VGXAgentTool tool) {
   for (const ToolRow& row : kTools) {
@@ -93,6 +118,30 @@ std::string stayAwakeNote(VGXAgentTool tool) {
 std::string_view rawValue(VGXHookVerb verb) { return platform::rawValueIn(kVerbs, verb); }
 
 std::span<const VGXHookEvent> hookEvents(VGXAgentTool tool) { return rowOf(tool).events; }
+
+std::vector<VGXHookEvent> hookEventsFor(VGXAgentTool tool,
+                                        const std::optional<std::string>& version) {
+  std::vector<VGXHookEvent> events;
+  for (const VGXHookEvent& event : hookEvents(tool)) {
+    const bool reads =
+        event.since.empty() || (version ? versionAtLeast(*version, event.since) : !event.optional);
+    if (reads) events.push_back(event);
+  }
+  return events;
+}
+
+bool versionAtLeast(std::string_view version, std::string_view least) {
+  const auto have = versionParts(version);
+  const auto need = versionParts(least);
+  if (!have || !need) return false;
+  return !std::ranges::lexicographical_compare(*have, *need);
+}
+
+std::string_view hooksOnByDefaultSince(VGXAgentTool tool) {
+  return rowOf(tool).hooksOnByDefaultSince;
+}
+
+std::string_view executableName(VGXAgentTool tool) { return rowOf(tool).executable; }
 
 std::filesystem::path hooksFileURL(VGXAgentTool tool, const std::filesystem::path& home) {
   return home / rowOf(tool).hooksFile;

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vigilix {
 
@@ -34,10 +35,31 @@ struct VGXHookEvent {
   VGXHookVerb verb;
   // Joined the table after files were installed without it: such a file is ours to update.
   bool addedLater = false;
+  // The tool's first version that reads the event; empty: every version with hooks.
+  std::string_view since = {};
+  // Not needed for a turn's hold (a normal turn ends at its Stop anyway): left out when the
+  // installed version cannot be told.
+  bool optional = false;
 };
 
 // The tool's events in the order entries are added and examined.
 std::span<const VGXHookEvent> hookEvents(VGXAgentTool tool);
+
+// The events the installed version of the tool reads, in table order; `version` none when it
+// could not be told. An event a version does not know can make the tool skip the whole file.
+std::vector<VGXHookEvent> hookEventsFor(VGXAgentTool tool,
+                                        const std::optional<std::string>& version);
+
+// Whether a version text ("2.1.78 (Claude Code)", "codex-cli 0.150.0") is at least `least`;
+// false when it holds no version.
+bool versionAtLeast(std::string_view version, std::string_view least);
+
+// The first version of the tool that runs hooks without being told to in its own settings;
+// empty when every version does.
+std::string_view hooksOnByDefaultSince(VGXAgentTool tool);
+
+// The name of the tool's command-line program ("claude", "codex", "cursor-agent", ...).
+std::string_view executableName(VGXAgentTool tool);
 
 // The tool's hooks file under a home folder (".claude/settings.json", ...).
 std::filesystem::path hooksFileURL(VGXAgentTool tool, const std::filesystem::path& home);

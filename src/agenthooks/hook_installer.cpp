@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <span>
 
@@ -207,6 +210,57 @@ bool isOurLeftover(std::string_view name, const std::string& fileName) {
   return target && (target->starts_with(fileName + ".vigilix-backup-") || *target == temporary);
 }
 
+// The user's runtime folder ($XDG_RUNTIME_DIR, run as root for a user /run/user/<uid>) when it
+// is there and the user's alone; none otherwise.
+std::optional<Path> runtimeFolder(uid_t user) {
+  Path folder;
+  const char* variable = std::getenv("XDG_RUNTIME_DIR");
+  if (user == ::geteuid() && variable != nullptr && Path(variable).is_absolute()) {
+    folder = variable;
+  } else {
+    folder = Path("/run/user") / std::to_string(user);
+  }
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
+  if (info.st_uid != user || (info.st_mode & 077) != 0) return std::nullopt;
+  return folder;
+}
+
+// The lock every installer of one hooks file takes, wherever the file is reached from: in the
+// runtime folder, where nobody looks, named by the hooks folder's identity and the file's name;
+// beside the hooks file (".vigilix-lock") only where there is no runtime folder. Never through a
+// link, never a file that blocks its opener.
+std::expected<platform::UniqueFd, VGXHookInstallError> openLockFile(const HooksFolder& folder,
+                                                                    const std::string& name) {
+  const uid_t user = ::geteuid() == 0 ? folder.facts.ownerUID : ::geteuid();
+  constexpr int kFlags = O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK;
+  std::expected<platform::UniqueFd, int> file = std::unexpected(ENOENT);
+  if (const auto runtime = runtimeFolder(user)) {
+    struct stat identity {};
+    if (::fstat(folder.fd.get(), &identity) != 0)
+      return std::unexpected(VGXHookInstallError::lockFailed());
+    const Path locks = *runtime / "vigilix";
+    if (::mkdir(locks.c_str(), 0700) != 0 && errno != EEXIST) {
+      return std::unexpected(VGXHookInstallError::lockFailed());
+    }
+    auto opened = platform::openAt(AT_FDCWD, locks.string(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    if (!opened) return std::unexpected(VGXHookInstallError::lockFailed());
+    if (::geteuid() == 0) (void)platform::changeOwner(opened->get(), user, folder.facts.ownerGID);
+    const std::string key = fmt::format("{}:{}/{}", identity.st_dev, identity.st_ino, name);
+    file = platform::openAt(opened->get(), "hooks-" + digestOf(key) + ".lock", kFlags, 0600);
+  } else {
+    file = platform::openAt(folder.fd.get(), name + ".vigilix-lock", kFlags, kNewFileMode);
+  }
+  if (!file) return std::unexpected(VGXHookInstallError::lockFailed());
+  const auto facts = platform::factsOf(file->get());
+  if (!facts || !facts->isRegularFile) return std::unexpected(VGXHookInstallError::lockFailed());
+  // Made by root for a user, the lock must stay usable by the user.
+  if (::geteuid() == 0 && facts->ownerUID != user) {
+    (void)platform::changeOwner(file->get(), user, folder.facts.ownerGID);
+  }
+  return std::move(*file);
+}
+
 }  // namespace
 
 VGXHookInstallState VGXHookInstaller::status() const {
@@ -222,19 +276,22 @@ VGXHookInstallState VGXHookInstaller::status() const {
 
   const auto entries = ownEntries(tool_, *document);
   if (entries.empty()) return VGXHookInstallState::of(Case::notInstalled);
+  const auto wanted = hookEventsFor(tool_, toolVersion_);
   std::set<std::string> found;
   bool allCurrent = true;
   for (const VGXOwnHookEntry& entry : entries) {
     found.insert(entry.event);
-    allCurrent = allCurrent && entry.executablePath == cliPath_;
+    allCurrent = allCurrent && entry.executablePath == cliPath_ &&
+                 std::ranges::any_of(
+                     wanted, [&](const VGXHookEvent& event) { return event.name == entry.event; });
   }
   if (!allCurrent) return VGXHookInstallState::of(Case::needsUpdate);
   bool missing = false;
-  bool onlyLater = true;  // what an older install lacks
-  for (const VGXHookEvent& event : hookEvents(tool_)) {
+  bool onlyLater = true;  // what an older install, or one for an older version, lacks
+  for (const VGXHookEvent& event : wanted) {
     if (found.contains(std::string(event.name))) continue;
     missing = true;
-    onlyLater = onlyLater && event.addedLater;
+    onlyLater = onlyLater && (event.addedLater || event.optional);
   }
   if (!missing) return VGXHookInstallState::of(Case::installed);
   // Any other partial set with the current path is offered for installing again.
@@ -320,17 +377,8 @@ VGXHookInstaller::Result VGXHookInstaller::withLock(const std::function<Result()
   if (!folder) return std::unexpected(folder.error());
   const std::string name = configURL_.filename().string();
   if (auto safe = checkFolder(*folder, name); !safe) return safe;
-  const std::string lockName = name + ".vigilix-lock";
-  // Never through a link, never a file that blocks its opener.
-  auto file = platform::openAt(folder->fd.get(), lockName,
-                               O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK, kNewFileMode);
-  if (!file) return std::unexpected(VGXHookInstallError::lockFailed());
-  const auto facts = platform::factsOf(file->get());
-  if (!facts || !facts->isRegularFile) return std::unexpected(VGXHookInstallError::lockFailed());
-  // Made by root for a user, the lock must stay usable by the user.
-  if (::geteuid() == 0 && facts->ownerUID != folder->facts.ownerUID) {
-    (void)platform::changeOwner(file->get(), folder->facts.ownerUID, folder->facts.ownerGID);
-  }
+  auto file = openLockFile(*folder, name);
+  if (!file) return std::unexpected(file.error());
   // Retries EINTR itself; any other failure means we would edit unguarded.
   auto held = platform::FileLock::acquireExclusive(std::move(*file));
   if (!held) return std::unexpected(VGXHookInstallError::lockFailed());

@@ -3,6 +3,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,8 +38,10 @@ struct VGXHookInstallState {
 // folder without following links; a folder other users can write to is refused unless it is
 // sticky and the file is the user's own. Run as root, the files made keep the original's owner
 // (a new file its folder's). Temporary files of a killed transaction are removed under the lock.
-// Side files, named by appending to the hooks file's path: ".vigilix-lock" (kept),
-// ".vigilix-backup-yyyyMMdd-HHmmss" (local time; "-2", "-3" ... when taken; never removed).
+// Side files, named by appending to the hooks file's path: ".vigilix-backup-yyyyMMdd-HHmmss"
+// (local time; "-2", "-3" ... when taken; never removed). The lock file is kept in the user's
+// runtime folder ("vigilix/hooks-<digest>.lock"), beside the hooks file (".vigilix-lock") only
+// where there is none.
 // A hooks file that is a symbolic link is edited where it points: the ".vigilix-tmp" file sits
 // beside the link's target. The replaced file and its backups keep the original's mode.
 // Synchronous, on the caller's thread; one installer per operation.
@@ -55,14 +58,23 @@ class VGXHookInstaller {
   const std::filesystem::path& configURL() const { return configURL_; }
   const std::string& cliPath() const { return cliPath_; }
 
-  // Reads only.
+  // The installed tool's version, which decides the events written (hookEventsFor); none, the
+  // default, when it cannot be told.
+  const std::optional<std::string>& toolVersion() const { return toolVersion_; }
+  void setToolVersion(std::optional<std::string> version) { toolVersion_ = std::move(version); }
+  // The events of the tool's table that this installer leaves out.
+  std::vector<VGXHookEvent> leftOutEvents() const;
+
+  // Reads only. An entry of ours under an event the installed version does not read needs
+  // updating: such a key can make the tool skip the whole file.
   VGXHookInstallState status() const;
 
   // What installing adds, without anything of the file: one group (cursor: one entry) per event.
   platform::json::Value plannedDocument() const;
-  // Gives every event of the tool a current entry of ours: the first one found is refreshed in
-  // place, else a new group (cursor: entry) is appended. Fails, leaving the document as it was,
-  // when "hooks" or an event's value has a shape that would have to be replaced.
+  // Gives every event the installed version reads a current entry of ours: the first one found
+  // is refreshed in place, else a new group (cursor: entry) is appended; ours go from the events
+  // it does not read. Fails, leaving the document as it was, when "hooks" or an event's value
+  // has a shape that would have to be replaced.
   Result installInto(platform::json::Value& document) const;
   // Takes our entries out of the tool's events. A group (and then an event) goes only when it
   // held ours and nothing is left; values of other shapes stay as they are.
@@ -72,8 +84,8 @@ class VGXHookInstaller {
   // other failure before the final rename leaves the hooks file as it was and removes the
   // temporary file.
   Result transaction(const Edit& edit) const;
-  // Runs `body` holding the exclusive lock on the ".vigilix-lock" file (creating the hooks
-  // file's folder for it). The body does not run when the lock cannot be had.
+  // Runs `body` holding the exclusive lock of the hooks file (creating the hooks file's folder).
+  // The body does not run when the lock cannot be had.
   Result withLock(const std::function<Result()>& body) const;
 
   Result install() const;  // withLock(transaction(installInto))
@@ -88,6 +100,7 @@ class VGXHookInstaller {
   VGXAgentTool tool_;
   std::filesystem::path configURL_;
   std::string cliPath_;
+  std::optional<std::string> toolVersion_;
 };
 
 }  // namespace vigilix

@@ -1,4 +1,5 @@
 // The in-memory edits of a hooks document.
+#include <algorithm>
 #include <optional>
 
 #include "agenthooks/hook_command.h"
@@ -72,9 +73,20 @@ std::optional<Value> withoutOwnEntries(VGXAgentTool tool, const Value& list) {
 
 }  // namespace
 
+std::vector<VGXHookEvent> VGXHookInstaller::leftOutEvents() const {
+  const auto written = hookEventsFor(tool_, toolVersion_);
+  std::vector<VGXHookEvent> left;
+  for (const VGXHookEvent& event : hookEvents(tool_)) {
+    const bool kept = std::ranges::any_of(
+        written, [&](const VGXHookEvent& each) { return each.name == event.name; });
+    if (!kept) left.push_back(event);
+  }
+  return left;
+}
+
 Value VGXHookInstaller::plannedDocument() const {
   Value hooks = Value::object();
-  for (const VGXHookEvent& event : hookEvents(tool_)) {
+  for (const VGXHookEvent& event : hookEventsFor(tool_, toolVersion_)) {
     hooks[std::string(event.name)] =
         Value::array({newEntry(tool_, hookCommand(tool_, event.verb, cliPath_))});
   }
@@ -89,7 +101,18 @@ VGXHookInstaller::Result VGXHookInstaller::installInto(Value& document) const {
     if (!found->is_object()) return std::unexpected(VGXHookInstallError::unexpectedShape("hooks"));
     hooks = *found;
   }
-  for (const VGXHookEvent& event : hookEvents(tool_)) {
+  for (const VGXHookEvent& event : leftOutEvents()) {
+    const auto list = hooks.find(std::string(event.name));
+    if (list == hooks.end() || !list->is_array()) continue;
+    auto kept = withoutOwnEntries(tool_, *list);
+    if (!kept) continue;
+    if (kept->empty()) {
+      hooks.erase(list);
+    } else {
+      *list = std::move(*kept);
+    }
+  }
+  for (const VGXHookEvent& event : hookEventsFor(tool_, toolVersion_)) {
     const std::string name(event.name);
     if (!hooks.contains(name)) hooks[name] = Value::array();
     Value& list = hooks[name];

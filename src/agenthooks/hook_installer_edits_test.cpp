@@ -19,7 +19,7 @@ using platform::json::Value;
 #define END "'/v' agent end --tool gemini --vigilix-hook=v1"
 #define OLD "'/old' agent start --tool gemini --vigilix-hook=v1"
 
-std::string sorted(std::string_view json) {
+std::string rendered(std::string_view json) {
   return renderJSON(*readHooksDocument(json)).value_or("unwritable");
 }
 
@@ -37,8 +37,8 @@ TEST(VGXHookInstallerEditsTest, InstallingKeepsEveryForeignValue) {
        R"({"model":"x","hooks":{"SessionStart":[{"matcher":"m","hooks":[{"command":"u"}]},7],
            "Other":[1]}})",
        R"({"model":"x","hooks":{"SessionStart":[{"matcher":"m","hooks":[{"command":"u"}]},7,
-           {"hooks":[{"type":"command","command":")" START R"("}]}],
-           "SessionEnd":[{"hooks":[{"type":"command","command":")" END R"("}]}],"Other":[1]}})"},
+           {"hooks":[{"type":"command","command":")" START R"("}]}],"Other":[1],
+           "SessionEnd":[{"hooks":[{"type":"command","command":")" END R"("}]}]}})"},
       {"the first own entry is refreshed in place", VGXAgentTool::gemini,
        R"({"hooks":{"SessionStart":[{"hooks":[{"command":"u"},{"command":")" OLD R"(","t":5}]},
            {"hooks":[{"command":")" OLD R"("}]}],"SessionEnd":[{"hooks":[{"command":")" END
@@ -63,7 +63,7 @@ TEST(VGXHookInstallerEditsTest, InstallingKeepsEveryForeignValue) {
     if (!done) {
       EXPECT_EQ(done.error().errorDescription, row.refusal);
     }
-    EXPECT_EQ(renderJSON(document), sorted(row.after ? row.after : row.before));
+    EXPECT_EQ(renderJSON(document), rendered(row.after ? row.after : row.before));
   }
 }
 
@@ -91,7 +91,7 @@ TEST(VGXHookInstallerEditsTest, RemovingTakesOutOnlyOurEntries) {
     SCOPED_TRACE(row.name);
     Value document = *readHooksDocument(row.before);
     VGXHookInstaller(row.tool, "f", "/v").removeFrom(document);
-    EXPECT_EQ(renderJSON(document), sorted(row.after));
+    EXPECT_EQ(renderJSON(document), rendered(row.after));
   }
 }
 
@@ -139,7 +139,9 @@ TEST(VGXHookInstallerEditsTest, EventsAreTheOnesEachToolFires) {
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(rawValue(row.tool)));
     Value document = *readHooksDocument(row.file);
-    ASSERT_TRUE(VGXHookInstaller(row.tool, "f", "/v").installInto(document));
+    VGXHookInstaller installer(row.tool, "f", "/v");
+    installer.setToolVersion("9.0.0");  // a version that reads every event
+    ASSERT_TRUE(installer.installInto(document));
     std::set<std::string> releasing;
     for (const auto& [event, list] : document["hooks"].items()) {
       if (list.dump().find(" agent stop ") != std::string::npos) releasing.insert(event);
@@ -158,8 +160,9 @@ TEST(VGXHookInstallerEditsTest, ThePlanIsWhatAnEmptyFileGets) {
     ASSERT_TRUE(installer.installInto(document));
     EXPECT_EQ(renderJSON(document), renderJSON(installer.plannedDocument()));
   }
+  // As people write JSON, in the file's own order.
   EXPECT_EQ(renderJSON(*readHooksDocument(R"({"b":"/x","a":[1.5]})")),
-            "{\n  \"a\" : [\n    1.5\n  ],\n  \"b\" : \"/x\"\n}");
+            "{\n  \"b\": \"/x\",\n  \"a\": [\n    1.5\n  ]\n}");
 }
 
 }  // namespace

@@ -6,12 +6,15 @@
 #include <atomic>
 #include <cerrno>
 #include <fstream>
+#include <optional>
+#include <set>
 #include <thread>
 
 #include "agenthooks/hooks_file_format.h"
 #include "platform/fs/file_system.h"
 #include "platform/fs/fs_faults.h"
 #include "testing/pinned_locale.h"
+#include "testing/scoped_environment.h"
 #include "testing/temporary_root.h"
 #include "testing/test_platform.h"
 
@@ -53,9 +56,20 @@ class VGXHookInstallerTest : public ::testing::Test {
     return renderJSON(*readHooksDocument(json)).value_or("unwritable");
   }
 
+  // The lock files of the user's runtime folder.
+  std::vector<std::string> runtimeLocks() const {
+    return FileSystem::list(runtime / "vigilix").value_or(std::vector<std::string>());
+  }
+
   testing::TestPlatform platform;  // 2026-01-05 09:00:00 UTC
   testing::PinnedLocale locale{"en_US", "UTC"};
   testing::TemporaryRoot root;
+  const fs::path runtime = [this] {
+    fs::create_directories(root.home() / "run");
+    fs::permissions(root.home() / "run", fs::perms::owner_all);
+    return root.home() / "run";
+  }();
+  testing::ScopedEnvironment runtimeVariable{"XDG_RUNTIME_DIR", runtime.string()};
 };
 
 TEST_F(VGXHookInstallerTest, StatesOnRealFilesForEveryTool) {
@@ -85,10 +99,9 @@ TEST_F(VGXHookInstallerTest, StatesOnRealFilesForEveryTool) {
     ASSERT_TRUE(moved.remove());
     EXPECT_EQ(read(file), sorted(foreign));
     EXPECT_EQ(moved.status(), VGXHookInstallState::of(Case::notInstalled));
-    EXPECT_EQ(sideFiles(file),
-              (std::vector<std::string>{".vigilix-backup-20260105-090000",
-                                        ".vigilix-backup-20260105-090000-2",
-                                        ".vigilix-backup-20260105-090000-3", ".vigilix-lock"}));
+    EXPECT_EQ(sideFiles(file), (std::vector<std::string>{".vigilix-backup-20260105-090000",
+                                                         ".vigilix-backup-20260105-090000-2",
+                                                         ".vigilix-backup-20260105-090000-3"}));
     write(file, "[1]");
     EXPECT_EQ(installer.status(),
               VGXHookInstallState::error("The hooks file is not a JSON object."));
@@ -120,7 +133,6 @@ TEST_F(VGXHookInstallerTest, AnOlderInstallIsOursToUpdate) {
 
 TEST_F(VGXHookInstallerTest, FailuresWriteNothing) {
   const fs::path file = hooksFileURL(VGXAgentTool::claude, root.home());
-  const std::string lock = file.string() + ".vigilix-lock";
   const std::string before = R"({"hooks":{"Stop":[{"hooks":[{"command":"u"}]}]}})";
   struct Row {
     const char* name;
@@ -133,14 +145,11 @@ TEST_F(VGXHookInstallerTest, FailuresWriteNothing) {
       {"an unreadable file is not empty",
        [] { FsFaults::inject(FsFault::failing(FsCall::openAt, EACCES).on("settings.json")); },
        "cannot read " + file.string() + ": Permission denied"},
-      {"the lock file cannot be opened",
-       [] {
-         FsFaults::inject(
-             FsFault::failing(FsCall::openAt, EACCES).on("settings.json.vigilix-lock"));
-       },
+      {"the lock folder cannot be opened", [&] { write(runtime / "vigilix", "not a folder"); },
        "Couldn't lock the hooks file."},
-      {"a link planted as the lock file is not followed",
-       [&] { fs::create_symlink(root.home() / "victim", lock); }, "Couldn't lock the hooks file."},
+      {"a link planted as the lock folder is not followed",
+       [&] { fs::create_symlink(root.home() / "victim", runtime / "vigilix"); },
+       "Couldn't lock the hooks file."},
       {"a link planted as the temporary file is removed, not followed",
        [&] { fs::create_symlink(root.home() / "victim", file.string() + ".vigilix-tmp"); }, ""},
       {"temporaries of a killed transaction are removed",
@@ -180,6 +189,7 @@ TEST_F(VGXHookInstallerTest, FailuresWriteNothing) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     fs::remove_all(file.parent_path());
+    fs::remove_all(runtime / "vigilix");
     write(file, before);
     row.arrange();
     const VGXHookInstaller installer(VGXAgentTool::claude, file, kCli);
@@ -316,7 +326,78 @@ TEST_F(VGXHookInstallerTest, MissingAndEmptyFiles) {
   ASSERT_TRUE(installer.install());
   EXPECT_EQ(installer.status(), VGXHookInstallState::of(Case::installed));
   EXPECT_EQ(readHooksDocument(read(file))->at("version"), 1);
-  EXPECT_EQ(sideFiles(file), std::vector<std::string>{".vigilix-lock"});
+  // The lock is kept where nobody looks, the same one for every install of the file.
+  EXPECT_EQ(sideFiles(file), std::vector<std::string>{});
+  ASSERT_TRUE(installer.install());
+  EXPECT_EQ(runtimeLocks().size(), 1u);
+}
+
+// A version that predates an event gets no key for it, so that the tool's own check of the
+// file (which in these versions refuses the whole file over an unknown key) passes; a file an
+// earlier install wrote for a newer version needs updating, and the update takes the key out.
+TEST_F(VGXHookInstallerTest, EachVersionGetsTheEventsItReads) {
+  struct Row {
+    const char* name;
+    VGXAgentTool tool;
+    std::optional<std::string> version;
+    std::set<std::string> reads;  // what the tool's own check of the file accepts
+    std::set<std::string> written;
+  };
+  const std::set<std::string> claude2177{"PreToolUse",       "PostToolUse",  "Notification",
+                                         "UserPromptSubmit", "Stop",         "SubagentStop",
+                                         "PreCompact",       "SessionStart", "SessionEnd"};
+  const Row rows[] = {
+      {"Claude Code before StopFailure",
+       VGXAgentTool::claude,
+       "2.1.77 (Claude Code)",
+       claude2177,
+       {"UserPromptSubmit", "Stop", "SessionEnd"}},
+      {"Claude Code of unknown version leaves the optional event out",
+       VGXAgentTool::claude,
+       std::nullopt,
+       claude2177,
+       {"UserPromptSubmit", "Stop", "SessionEnd"}},
+      {"Claude Code with StopFailure",
+       VGXAgentTool::claude,
+       "2.1.78 (Claude Code)",
+       {"UserPromptSubmit", "Stop", "StopFailure", "SessionEnd"},
+       {"UserPromptSubmit", "Stop", "StopFailure", "SessionEnd"}},
+      {"Codex before SessionEnd and Interrupt",
+       VGXAgentTool::codex,
+       "codex-cli 0.144.0",
+       {"UserPromptSubmit", "Stop"},
+       {"UserPromptSubmit", "Stop"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const fs::path file = hooksFileURL(row.tool, root.home());
+    VGXHookInstaller newest(row.tool, file, kCli);
+    newest.setToolVersion("9.0.0");
+    write(file, R"({"env":{"A":"1"},"hooks":{"PreCompact":[{"hooks":[]}]}})");
+    ASSERT_TRUE(newest.install());
+
+    VGXHookInstaller installed(row.tool, file, kCli);
+    installed.setToolVersion(row.version);
+    const bool dropsSome = row.written.size() < hookEvents(row.tool).size();
+    EXPECT_EQ(installed.status(),
+              VGXHookInstallState::of(dropsSome ? Case::needsUpdate : Case::installed));
+    ASSERT_TRUE(installed.install());
+    EXPECT_EQ(installed.status(), VGXHookInstallState::of(Case::installed));
+    const auto document = *readHooksDocument(read(file));
+    std::set<std::string> ours;
+    for (const auto& [event, list] : document.at("hooks").items()) {
+      if (event == "PreCompact") continue;
+      ours.insert(event);
+      EXPECT_TRUE(row.reads.contains(event)) << event;
+    }
+    EXPECT_EQ(ours, row.written);
+    EXPECT_EQ(document.at("env"), (platform::json::Value{{"A", "1"}}));
+    std::set<std::string> leftOut;
+    for (const VGXHookEvent& event : installed.leftOutEvents())
+      leftOut.insert(std::string(event.name));
+    EXPECT_EQ(leftOut.size() + row.written.size(), hookEvents(row.tool).size());
+    fs::remove(file);
+  }
 }
 
 }  // namespace

@@ -55,7 +55,8 @@ std::vector<VGXOwnHookEntry> ownEntries(VGXAgentTool tool, const Value& document
 
 std::expected<std::string, platform::json::EncodingError> renderJSON(const Value& document) {
   return platform::json::write(
-      document, {.sortedKeys = true, .prettyPrinted = true, .withoutEscapingSlashes = true});
+      document,
+      {.prettyPrinted = true, .withoutEscapingSlashes = true, .colonWithoutLeadingSpace = true});
 }
 
 }  // namespace vigilix

@@ -31,7 +31,8 @@ struct VGXOwnHookEntry {
 // Our entries for the tool's events, in event-table order, then file order.
 std::vector<VGXOwnHookEntry> ownEntries(VGXAgentTool tool, const platform::json::Value& document);
 
-// Pretty-printed, keys sorted, "/" not escaped. Fails on what JSON cannot hold (a number
+// As the tools and people write it: two-space indentation, "key": value, keys in the
+// document's own order, "/" not escaped. Fails on what JSON cannot hold (a number
 // that is not finite, text that is not UTF-8).
 std::expected<std::string, platform::json::EncodingError> renderJSON(
     const platform::json::Value& document);

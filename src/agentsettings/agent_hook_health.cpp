@@ -4,6 +4,7 @@
 #include "agentcontracts/agent_paths.h"
 #include "agenthooks/hook_installer.h"
 #include "agentsettings/agent_hook_result.h"
+#include "agentsettings/agent_tool_versions.h"
 #include "platform/base/format_placeholders.h"
 #include "platform/base/localized.h"
 
@@ -48,7 +49,7 @@ namespace VGXAgentHookHealth {
 std::vector<VGXHealthLine> healthLines() {
   std::vector<VGXHealthLine> lines;
   for (const VGXAgentTool tool : kAllAgentTools) {
-    lines.push_back(statusLine(tool, VGXHookInstaller::forCurrentUser(tool).status()));
+    lines.push_back(statusLine(tool, currentUserInstaller(tool).status()));
   }
   const auto records = VGXAgentHookLog::read(VGXAgentPaths::hooksLogFile());
   if (!records.empty()) lines.push_back(lastHookLine(records.back()));

@@ -59,7 +59,15 @@ VGXAgentInstallSheet::VGXAgentInstallSheet(VGXAgentInstallSheetModel sheet,
 
   auto buttons = StackView::make(StackView::Orientation::Horizontal,
                                  {std::make_shared<platform::SpacerView>(), cancel_, confirm_});
-  auto body = StackView::make(StackView::Orientation::Vertical, {title_, path_, scroll_, buttons});
+  std::vector<std::shared_ptr<platform::View>> parts{title_, path_, scroll_};
+  if (!sheet_.leftOut.empty()) {
+    leftOut_ = TextField::labelWithString(sheet_.leftOut);
+    leftOut_->setTextColor(platform::Color::secondaryLabel());
+    leftOut_->setMaximumNumberOfLines(0);
+    parts.push_back(leftOut_);
+  }
+  parts.push_back(buttons);
+  auto body = StackView::make(StackView::Orientation::Vertical, parts);
   body->setAlignment(StackView::Alignment::Fill);
   body->setSpacing(kSpacing);
   body->setEdgeInsets({kMargin, kMargin, kMargin, kMargin});

@@ -31,6 +31,8 @@ class VGXAgentInstallSheet {
   const std::shared_ptr<platform::TextField>& pathLabel() const { return path_; }
   const std::shared_ptr<platform::ScrollView>& scrollView() const { return scroll_; }
   const std::shared_ptr<platform::TextField>& plannedText() const { return planned_; }
+  // Which events are not written, and why; none when every event is.
+  const std::shared_ptr<platform::TextField>& leftOutLabel() const { return leftOut_; }
   const std::shared_ptr<platform::Button>& cancelButton() const { return cancel_; }
   const std::shared_ptr<platform::Button>& confirmButton() const { return confirm_; }
 
@@ -41,6 +43,7 @@ class VGXAgentInstallSheet {
   std::shared_ptr<platform::TextField> path_;
   std::shared_ptr<platform::ScrollView> scroll_;
   std::shared_ptr<platform::TextField> planned_;
+  std::shared_ptr<platform::TextField> leftOut_;
   std::shared_ptr<platform::Button> cancel_;
   std::shared_ptr<platform::Button> confirm_;
 };

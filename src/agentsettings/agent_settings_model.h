@@ -20,6 +20,7 @@ struct VGXAgentInstallSheetModel {
   std::string path;
   std::string planned;  // JSON text; "{}" when the entries cannot be rendered
   bool isUpdate = false;
+  std::string leftOut;  // which events of the tool are not written, and why; empty: none
 
   bool operator==(const VGXAgentInstallSheetModel& other) const { return tool == other.tool; }
 };
@@ -55,11 +56,15 @@ class VGXAgentSettingsModel : public std::enable_shared_from_this<VGXAgentSettin
   const std::optional<VGXAgentInstallSheetModel>& sheet() const { return sheet_; }
   bool policyDenied() const { return policyDenied_; }
   bool isBusy(VGXAgentTool tool) const { return busy_.contains(tool); }
+  // What the installed version of the tool needs before it runs hooks; empty: nothing.
+  std::string hooksSwitchNote(VGXAgentTool tool) const;
 
   void setOnChange(std::function<void()> onChange) { onChange_ = std::move(onChange); }
 
   // Re-reads the policy and every tool's state; the errors stay.
   void refresh();
+  // refresh(), only when a tool's folder or hooks file is not as the last refresh found it.
+  void refreshIfFilesChanged();
   // Fills the sheet for the tool; writes nothing.
   void prepareSheet(VGXAgentTool tool, bool isUpdate);
   void dismissSheet();
@@ -77,6 +82,8 @@ class VGXAgentSettingsModel : public std::enable_shared_from_this<VGXAgentSettin
 
   Environment environment_;
   std::map<VGXAgentTool, VGXHookInstallState> states_;
+  std::map<VGXAgentTool, std::optional<std::string>> versions_;
+  std::string filesSeen_;
   std::map<VGXAgentTool, std::string> errors_;
   std::optional<VGXAgentInstallSheetModel> sheet_;
   bool policyDenied_ = false;

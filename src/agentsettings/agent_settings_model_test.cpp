@@ -147,23 +147,23 @@ TEST_F(AgentSettingsModelTest, StepsThroughInstallUpdateRemoveAndFailures) {
 
 TEST_F(AgentSettingsModelTest, SheetShowsTheExactEntriesAndWritesNothing) {
   const std::string planned = R"({
-  "hooks" : {
-    "SessionEnd" : [
+  "hooks": {
+    "SessionStart": [
       {
-        "hooks" : [
+        "hooks": [
           {
-            "command" : "'/usr/lib/vigilix/vigilix' agent end --tool gemini --vigilix-hook=v1",
-            "type" : "command"
+            "type": "command",
+            "command": "'/usr/lib/vigilix/vigilix' agent start --tool gemini --vigilix-hook=v1"
           }
         ]
       }
     ],
-    "SessionStart" : [
+    "SessionEnd": [
       {
-        "hooks" : [
+        "hooks": [
           {
-            "command" : "'/usr/lib/vigilix/vigilix' agent start --tool gemini --vigilix-hook=v1",
-            "type" : "command"
+            "type": "command",
+            "command": "'/usr/lib/vigilix/vigilix' agent end --tool gemini --vigilix-hook=v1"
           }
         ]
       }

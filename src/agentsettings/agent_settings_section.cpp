@@ -21,6 +21,8 @@ using Orientation = StackView::Orientation;
 constexpr double kCalloutSize = 12;
 constexpr double kSectionSpacing = 10;
 constexpr double kLineSpacing = 6;
+// How often an open section looks at the tools' folders and hooks files.
+constexpr double kFilesLookSeconds = 2;
 
 std::shared_ptr<TextField> secondaryLabel(const std::string& text, bool callout = false) {
   auto label = TextField::labelWithString(text);
@@ -113,6 +115,9 @@ std::shared_ptr<VGXAgentToolRow> VGXAgentToolRow::make(
                                  "Codex /hooks note, shown once on the Codex row"),
                        true));
   }
+  if (const std::string note = model->hooksSwitchNote(tool); !note.empty()) {
+    row->addArrangedSubview(secondaryLabel(note, true));
+  }
   if (const auto error = model->errors().find(tool); error != model->errors().end()) {
     row->addArrangedSubview(secondaryLabel(error->second, true));
   }
@@ -157,7 +162,19 @@ void VGXAgentSettingsSection::layout() {
 }
 
 void VGXAgentSettingsSection::viewDidMoveToWindow() {
-  if (window()) model_->refresh();
+  if (filesWatch_) filesWatch_->cancel();
+  filesWatch_.reset();
+  if (!window()) return;
+  model_->refresh();
+  // A tool installed or a hooks file changed while the window stays open shows when looked at.
+  const std::weak_ptr<VGXAgentSettingsSection> weak =
+      std::static_pointer_cast<VGXAgentSettingsSection>(shared_from_this());
+  filesWatch_ = platform::DispatchTimerSource::make(platform::DispatchQueue::main());
+  filesWatch_->setEventHandler(weakly(weak, [](VGXAgentSettingsSection& section) {
+    if (section.window() && section.window()->isVisible()) section.model_->refreshIfFilesChanged();
+  }));
+  filesWatch_->schedule(kFilesLookSeconds, kFilesLookSeconds, kFilesLookSeconds / 4);
+  filesWatch_->resume();
 }
 
 std::vector<std::shared_ptr<VGXAgentToolRow>> VGXAgentSettingsSection::rows() const {

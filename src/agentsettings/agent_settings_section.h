@@ -6,6 +6,7 @@
 
 #include "agentsettings/agent_install_sheet.h"
 #include "agentsettings/agent_settings_model.h"
+#include "platform/runloop/dispatch_queue.h"
 #include "platform/ui/button.h"
 #include "platform/ui/stack_view.h"
 #include "platform/ui/text_field.h"
@@ -73,6 +74,7 @@ class VGXAgentSettingsSection : public platform::View {
   std::shared_ptr<platform::StackView> content_;
   std::shared_ptr<platform::StackView> footer_;
   std::shared_ptr<VGXAgentInstallSheet> presented_;
+  std::shared_ptr<platform::DispatchTimerSource> filesWatch_;
 };
 
 }  // namespace vigilix

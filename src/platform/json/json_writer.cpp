@@ -225,7 +225,11 @@ class Writer {
       newline(depth + 1);
       path_.push_back(*key);
       if (!string(*key)) return false;
-      out_ += options_.prettyPrinted ? " : " : ":";
+      if (options_.prettyPrinted) {
+        out_ += options_.colonWithoutLeadingSpace ? ": " : " : ";
+      } else {
+        out_ += ':';
+      }
       if (!value(*member, depth + 1)) return false;
       path_.pop_back();
     }

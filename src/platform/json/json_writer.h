@@ -18,6 +18,8 @@ struct WriteOptions {
   bool prettyPrinted = false;
   // "/" is written "\/" unless this is set.
   bool withoutEscapingSlashes = false;
+  // Pretty-printed as people and most programs write JSON: "key": value.
+  bool colonWithoutLeadingSpace = false;
 };
 
 // The order of sorted keys: case-insensitive, runs of digits compared by

@@ -1,0 +1,79 @@
+#include "agentsettings/agent_tool_versions.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string_view>
+
+#include "agentcontracts/agent_paths.h"
+#include "agentcontracts/agent_version_cache.h"
+#include "platform/fs/file_system.h"
+#include "platform/process/guarded_child.h"
+#include "platform/system/proc_values.h"
+
+namespace vigilix {
+
+namespace {
+
+using Path = std::filesystem::path;
+
+std::optional<Path> findProgram(const std::vector<Path>& folders, std::string_view name) {
+  for (const Path& folder : folders) {
+    const Path candidate = folder / name;
+    std::error_code error;
+    if (std::filesystem::is_regular_file(candidate, error) &&
+        ::access(candidate.c_str(), X_OK) == 0) {
+      return std::filesystem::weakly_canonical(candidate, error);
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> askProgram(const Path& program) {
+  const platform::ChildLimits limits{.deadlineNanoseconds = 5'000'000'000,
+                                     .outputLimitBytes = 4096};
+  const auto ran = platform::GuardedChildRunner(limits).run(program.string(), {"--version"});
+  if (!ran || !ran->succeeded()) return std::nullopt;
+  const std::string_view output = ran->output;
+  return std::string(platform::trimmedText(output.substr(0, output.find('\n'))));
+}
+
+}  // namespace
+
+std::optional<std::string> VGXAgentToolVersions::version(VGXAgentTool tool) const {
+  const auto program = findProgram(folders, executableName(tool));
+  if (!program) return std::nullopt;
+  if (auto cached = VGXAgentVersionCache::cachedVersion(*program, cacheFile)) return cached;
+  auto answer = ask(*program);
+  // Only an answer that names a version is kept, so a program that failed is asked again.
+  if (!answer || !versionAtLeast(*answer, "0.0")) return std::nullopt;
+  (void)VGXAgentVersionCache::store(*answer, *program, cacheFile);
+  return answer;
+}
+
+VGXAgentToolVersions VGXAgentToolVersions::current() {
+  std::vector<Path> folders;
+  if (const char* path = std::getenv("PATH")) {
+    std::string_view rest = path;
+    while (!rest.empty()) {
+      const auto piece = rest.substr(0, rest.find(':'));
+      rest.remove_prefix(std::min(rest.size(), piece.size() + 1));
+      if (Path(piece).is_absolute()) folders.emplace_back(piece);
+    }
+  }
+  // A program started from the desktop often has a shorter PATH than the person's shell.
+  const Path home = platform::FileSystem::homeDirectory();
+  for (const char* own : {".local/bin", ".claude/local", ".npm-global/bin", "bin"}) {
+    folders.push_back(home / own);
+  }
+  return {std::move(folders), VGXAgentPaths::versionCacheFile(), askProgram};
+}
+
+VGXHookInstaller currentUserInstaller(VGXAgentTool tool) {
+  VGXHookInstaller installer = VGXHookInstaller::forCurrentUser(tool);
+  installer.setToolVersion(VGXAgentToolVersions::current().version(tool));
+  return installer;
+}
+
+}  // namespace vigilix
