@@ -1,10 +1,14 @@
 #include "agents/agent_hold_controller.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unordered_set>
 #include <utility>
 
+#include "agents/cli_v2_codec.h"
 #include "agents/cli_v2_server.h"
 #include "platform/base/text.h"
 #include "platform/runloop/clock.h"
@@ -101,7 +105,27 @@ VGXCLIv2Reply VGXAgentHoldController::handleHolds() const {
   std::ranges::sort(listed, {}, &VGXCLIv2HoldInfo::id);
   VGXCLIv2Reply reply = replyWith(VGXCLIv2Status::ok);
   reply.holds = std::move(listed);
+  fitHoldsInFrame(reply);
   return reply;
+}
+
+// Keeps the frame limit: the listing shows the holds that fit, whatever the nonce, epoch and
+// generation the server puts in, and its message says how many more there are.
+void VGXAgentHoldController::fitHoldsInFrame(VGXCLIv2Reply& reply) {
+  VGXCLIv2Reply widest = reply;
+  widest.nonce = std::string(64, 'x');
+  widest.epoch = std::string(64, 'x');
+  widest.gen = std::numeric_limits<std::int64_t>::max();
+  std::size_t left = 0;
+  while (!widest.holds->empty()) {
+    widest.message = left == 0 ? std::nullopt : std::optional(fmt::format("{} more", left));
+    if (VGXCLIv2Codec::encodeReply(widest)) break;
+    widest.holds->pop_back();
+    ++left;
+  }
+  if (left == 0) return;
+  reply.holds = std::move(widest.holds);
+  reply.message = fmt::format("{} more", left);
 }
 
 VGXCLIv2Reply VGXAgentHoldController::handleRelease(const VGXCLIv2Request& request) {

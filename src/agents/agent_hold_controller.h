@@ -64,6 +64,7 @@ class VGXAgentHoldController : public std::enable_shared_from_this<VGXAgentHoldC
 
  private:
   VGXCLIv2Reply handleHolds() const;
+  static void fitHoldsInFrame(VGXCLIv2Reply& reply);
   VGXCLIv2Reply handleRelease(const VGXCLIv2Request& request);
   VGXCLIv2Reply handleHold(const VGXCLIv2Request& request);
   void startExpiryTimer();

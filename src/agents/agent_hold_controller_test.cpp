@@ -1,5 +1,6 @@
 #include "agents/agent_hold_controller.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -244,6 +245,14 @@ TEST_F(VGXAgentHoldControllerTest, HoldsAreListedByIdWithWholeSecondsLeft) {
   const auto late = send({.verb = VGXCLIv2Verb::holds}).holds.value();
   ASSERT_EQ(late.size(), 3u);
   EXPECT_EQ(late.front().expiresIn, 0);
+
+  // Past the protocol's frame the listing shows what fits and says how many more there are.
+  for (int each = 0; each < 40; ++each) send(holdRequest(fmt::format("claude:{:0>150}", each)));
+  const auto cut = send({.verb = VGXCLIv2Verb::holds});
+  ASSERT_TRUE(cut.holds);
+  EXPECT_GT(cut.holds->size(), 10u);
+  EXPECT_EQ(cut.message, fmt::format("{} more", 43 - cut.holds->size()));
+  EXPECT_LE(lastText.size(), VGXCLIv2Codec::maxFrameBytes);
 }
 
 TEST_F(VGXAgentHoldControllerTest, ManagedPolicyDeniesEveryVerbAndDropsEveryHold) {

@@ -81,6 +81,7 @@ std::expected<VGXCLICommand, std::string> parseArguments(std::span<const std::st
       commandLine.assign(arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1, arguments.end());
       break;
     }
+    if (argument == "-h") return VGXCLICommand{};
     if (!argument.starts_with("--")) {
       positionals.push_back(argument);
       continue;

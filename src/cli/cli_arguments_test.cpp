@@ -37,6 +37,7 @@ TEST(CLIArgumentsTest, CommandsAndTheirOptions) {
        {.kind = K::watch, .label = "build", .pid = 2147483647}},
       {"unwatch", {"unwatch", "12"}, {.kind = K::unwatch, .pid = 12}},
       {"help option anywhere", {"hold", "--help"}, {}},
+      {"help's short option", {"-h"}, {}},
       {"version", {"--version"}, {.kind = K::version}},
       {"version option anywhere", {"status", "--version"}, {.kind = K::version}},
       {"run keeps the command's words",

@@ -5,6 +5,7 @@
 #include "agentcontracts/agent_payload.h"
 #include "keepawake/health_line.h"
 #include "platform/json/json_reader.h"
+#include "platform/json/json_writer.h"
 
 namespace vigilix {
 
@@ -71,6 +72,8 @@ std::string holdsListing(const VGXCLIv2Reply& reply) {
   for (const VGXCLIv2HoldInfo& hold : *reply.holds) {
     listing += fmt::format("{}  {}  {} s left\n", hold.id, hold.tool.value_or("-"), hold.expiresIn);
   }
+  // A listing past the protocol's frame comes cut, saying how many more there are.
+  if (reply.message) listing += fmt::format("\u2026 and {} holds not listed.\n", *reply.message);
   return listing;
 }
 
@@ -90,9 +93,26 @@ std::optional<std::string> doctorReport(const std::string& text, bool& anyError)
   return report;
 }
 
+// The reply as it came, but with the report's lines as JSON of their own rather than as a text
+// that holds JSON.
+std::string doctorJSON(const Answer<VGXCLIv2Reply>& answer) {
+  auto reply = platform::json::parse(answer->text);
+  auto lines = platform::json::parse(answer->reply.doctor.value_or(""));
+  if (!reply || !reply->is_object() || !lines || !lines->is_array()) return answer->text + "\n";
+  (*reply)["doctor"] = std::move(*lines);
+  const auto text =
+      platform::json::write(*reply, {.sortedKeys = true, .withoutEscapingSlashes = true});
+  return text ? *text + "\n" : answer->text + "\n";
+}
+
 VGXCLIOutput doctorOutcome(const VGXCLICommand& command, const Answer<VGXCLIv2Reply>& answer) {
+  if (command.json) {
+    auto output = v2Outcome(command, answer, [](const VGXCLIv2Reply&) { return std::string(); });
+    if (answer && answer->reply.doctor) output.out = doctorJSON(answer);
+    return output;
+  }
   // An error line makes the whole reply an error: the lines still say which.
-  if (command.json || !answer || !answer->reply.doctor ||
+  if (!answer || !answer->reply.doctor ||
       (answer->reply.status != VGXCLIv2Status::ok &&
        answer->reply.status != VGXCLIv2Status::error)) {
     return v2Outcome(command, answer, [](const VGXCLIv2Reply&) { return std::string(); });

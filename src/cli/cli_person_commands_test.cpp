@@ -63,10 +63,13 @@ TEST(CLIPersonCommandsTest, RepliesAreToldInWordsOrRaw) {
                       R"("severity":"error","title":"Protection"}])";
        },
        {.exitCode = kCLIExitRefused, .out = "Protection: Missing (Error)\n"}},
-      {"doctor, raw",
+      {"doctor as JSON: the lines are an array of their own",
        {.kind = K::doctor, .json = true},
-       [](FakeApplication& app) { app.doctor = "[]"; },
-       {.out = R"({"doctor":"[]","epoch":"EPOCH-1","gen":4,"nonce":"n1","status":"ok","v":2})"
+       [](FakeApplication& app) {
+         app.doctor = R"([{"detail":"On","severity":"ok","title":"Keep/Awake"}])";
+       },
+       {.out = R"({"doctor":[{"detail":"On","severity":"ok","title":"Keep/Awake"}],)"
+               R"("epoch":"EPOCH-1","gen":4,"nonce":"n1","status":"ok","v":2})"
                "\n"}},
       {"doctor with an error line, raw",
        {.kind = K::doctor, .json = true},
