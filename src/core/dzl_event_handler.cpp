@@ -30,10 +30,19 @@ void DZLEventHandler::handleEventForURL(const std::optional<std::string>& url) {
   // event queue so a slow or large address never holds up the interface.
   eventQueue_->async([weak = weak_from_this(), url = *url] {
     auto event = DZLEvent::eventForURL(url);
-    if (!event) return;
+    if (!event) {
+      platform::onMain(weak, [url](DZLEventHandler& self) {
+        self.log_.log("The address {} is not one Vigilix reads.", url);
+      });
+      return;
+    }
     platform::onMain(weak, [url, event = std::move(*event)](DZLEventHandler& self) {
       const auto found = self.eventTable_.find(event.name);
-      if (found == self.eventTable_.end()) return;
+      if (found == self.eventTable_.end()) {
+        // A mistyped address would otherwise do nothing without a trace.
+        self.log_.log("The address {} names no action Vigilix knows.", url);
+        return;
+      }
       self.log_.log("Handling event:\n{}\nfor URL: {}", event.debugDescription(), url);
       // A copy: the action may replace its own table entry.
       const auto action = found->second;

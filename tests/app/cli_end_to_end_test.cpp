@@ -203,32 +203,31 @@ TEST_F(CLIEndToEndTest, AClaudeTurnEndsAtItsStop) {
   EXPECT_EQ(hookLog().find("ignored"), std::string::npos) << hookLog();
 }
 
-// A Stop of the earlier turn that counted before the next prompt and arrives after it: it has
-// the counters as they stood in its turn (a copy of them).
-TEST_F(CLIEndToEndTest, ALateStopOfAnEarlierTurnLeavesTheNextTurnHeld) {
+// Claude Code runs a turn's Stop hook, and waits for it, before the turn ends (the hook may keep
+// the turn going), so no later turn's prompt hook comes between. A prompt typed while a turn
+// runs joins that turn: its Stop, reading the counters the hooks share, ends the hold.
+TEST_F(CLIEndToEndTest, APromptTypedDuringATurnEndsWithThatTurnsStop) {
   startApplication();
   ASSERT_TRUE(waitUntil([&] { return holds().is_object(); })) << readFile(home_ / "app.log");
   const nlohmann::json held = {{"claude:s1", "claude"}};
   auto claude = startAgent();
-  const std::filesystem::path counters = home_ / ".local/state/vigilix/agent-seq";
-  const std::filesystem::path late = home_ / "late-stop";
 
   ASSERT_TRUE(claudeEvent(VGXHookVerb::start, kPayload)) << readFile(home_ / "claude.log");
-  std::filesystem::create_directories(late);
-  std::filesystem::copy(counters, late / "agent-seq");
   ASSERT_TRUE(claudeEvent(VGXHookVerb::start, kNextPrompt));
-  ASSERT_TRUE(claudeEvent(VGXHookVerb::stop, kStop, late));
   EXPECT_EQ(holds(), held) << hookLog();
-  EXPECT_NE(
-      readFile(late / "agent-hooks.json").find(R"("result" : "ignored: corr or seq mismatch")"),
-      std::string::npos)
-      << readFile(late / "agent-hooks.json");
-
-  // The next turn's own Stop ends it.
   ASSERT_TRUE(claudeEvent(VGXHookVerb::stop, kStop));
   EXPECT_TRUE(
       waitUntil([&] { return holds() == nlohmann::json::object(); }, std::chrono::seconds(1)))
       << hookLog();
+  EXPECT_EQ(hookLog().find("ignored"), std::string::npos) << hookLog();
+
+  // An address naming no action is logged as such.
+  TestChildProcess unknown({VIGILIX_APP_PROGRAM, "vigilix:///frobnicate"}, home_ / "unknown.log");
+  EXPECT_EQ(unknown.wait(), 0) << readFile(home_ / "unknown.log");
+  EXPECT_TRUE(waitUntil([&] {
+    return readFile(home_ / "app.log").find("vigilix:///frobnicate names no action") !=
+           std::string::npos;
+  })) << readFile(home_ / "app.log");
 }
 
 // Grok runs the commands of the hooks file installed for it: a turn that ends with an API error
