@@ -6,14 +6,17 @@
 
 #include <cstring>
 #include <functional>
+#include <set>
 #include <vector>
 
 #include "sleepguard/installer/installer_idle_exit.h"
+#include "sleepguard/testing/fake_seat_sessions.h"
 #include "testing/installer/installer_machine_fixture.h"
 
 namespace vigilix {
 namespace {
 
+using testing::FakeSeatSessions;
 using testing::Machine;
 namespace fs = std::filesystem;
 
@@ -152,6 +155,7 @@ TEST(LiveInstallerTest, NoClientHangsTheInstallerForOthers) {
   LiveInstaller installer(std::make_unique<VGXInstallerSystemLive>(machine.parts()),
                           std::move(*platform::listenPacketSocket(socket, 0666)),
                           VGXPeerExpectations::application(), std::make_unique<TheApplication>(),
+                          std::make_unique<FakeSeatSessions>(std::set<std::uint32_t>{::getuid()}),
                           [&] { return now; });
   const auto connect = [&] { return std::move(*platform::connectPacketSocket(socket)); };
   const auto ask = [&](const platform::UniqueFd& client, const std::string& request) {
