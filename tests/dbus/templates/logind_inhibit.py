@@ -1,13 +1,12 @@
 '''logind whose inhibitor locks behave like the real ones
 
-    The stock template records every lock as uid 1000,
-    pid 123456. Here a lock records the caller as the bus daemon knows it(its uid and pid),
-    lives while the returned descriptor is open anywhere,
-    and BlockInhibited
-        / DelayInhibited follow the locks held(with PropertiesChanged).LidClosed starts false;
-tests set it through org.freedesktop.DBus.Properties.Set.The stock AddSeat,
-    AddUser and AddSession make local sessions on a seat whose Active property tests set the same
-        way; AddRemoteSession makes one as a login from another machine has it (no seat,
+The stock template records every lock as uid 1000, pid 123456. Here a lock
+records the caller as the bus daemon knows it (its uid and pid), lives while
+the returned descriptor is open anywhere, and BlockInhibited/DelayInhibited
+follow the locks held (with PropertiesChanged). LidClosed starts false; tests
+set it through org.freedesktop.DBus.Properties.Set. The stock AddSeat, AddUser and
+AddSession make local sessions on a seat whose Active property tests set the same
+way; AddRemoteSession makes one as a login from another machine has it (no seat,
 Remote true, active as every seatless session is). ListSessions lists them all as
 (id, uid, user name, seat id, object path).
 
@@ -30,7 +29,7 @@ from gi.repository import GLib
 
 from dbusmock import MOCK_IFACE, mockobject
 from dbusmock.templates import logind
-#The stock helpers that add seats, users and sessions, and the listing, served here too.
+# The stock helpers that add seats, users and sessions, and the listing, served here too.
 from dbusmock.templates.logind import AddSeat, AddUser  # noqa: F401
 
 BUS_NAME = logind.BUS_NAME
@@ -123,7 +122,7 @@ def Inhibit(self, what, who, why, mode, sender=None, connection=None):
     watch = GLib.unix_fd_add_full(GLib.PRIORITY_HIGH, read_end, GLib.IO_HUP | GLib.IO_ERR,
                                   released)
     _ends[id(row)] = (read_end, watch)
-#The reply carries a duplicate; ours goes once it is sent.
+    # The reply carries a duplicate; ours goes once it is sent.
     GLib.idle_add(os.close, write_end)
     return write_end
 
