@@ -10,15 +10,20 @@
 #include <vector>
 
 #include "sleepguard/installer/installer_idle_exit.h"
-#include "sleepguard/testing/fake_seat_sessions.h"
 #include "testing/installer/installer_machine_fixture.h"
 
 namespace vigilix {
 namespace {
 
-using testing::FakeSeatSessions;
 using testing::Machine;
 namespace fs = std::filesystem;
+
+// The users at a seat are the ones the test names.
+struct FakeSeatSessions final : VGXSeatSessions {
+  explicit FakeSeatSessions(std::set<std::uint32_t> users) : seated(std::move(users)) {}
+  bool isAtASeat(std::uint32_t uid) override { return seated.contains(uid); }
+  std::set<std::uint32_t> seated;
+};
 
 TEST(InstallerIdleExitTest, LeavesSixtySecondsAfterTheLastConnectionOnly) {
   // Events at times since start: +1 opens, -1 closes; then whether the exit is
