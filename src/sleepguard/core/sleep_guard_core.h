@@ -38,6 +38,9 @@ class VGXSleepGuardCore {
   std::expected<void, VGXGuardError> release(std::uint32_t uid,
                                              const std::optional<std::string>& token);
   VGXGuardStatus status();
+  // Ends the hold of `uid`, whatever its token, as its release would: for a
+  // user the guard no longer serves. Nothing when another holds or none.
+  std::expected<void, VGXGuardError> endHoldOf(std::uint32_t uid);
 
   // When the lease in force lapses unless renewed (continuous nanoseconds);
   // none without a hold. A tick then ends it at once, not up to a tick later.

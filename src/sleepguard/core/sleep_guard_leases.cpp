@@ -202,4 +202,10 @@ std::expected<void, VGXGuardError> VGXSleepGuardCore::release(
   return clear();
 }
 
+std::expected<void, VGXGuardError> VGXSleepGuardCore::endHoldOf(std::uint32_t uid) {
+  std::lock_guard guard(lock_);
+  if (!snapshot_.state.isHeldBy(uid)) return {};
+  return clear();
+}
+
 }  // namespace vigilix

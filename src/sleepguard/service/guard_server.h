@@ -10,8 +10,8 @@
 #include "platform/ipc/process_identity.h"
 #include "platform/power/logind_wake_signal.h"
 #include "sleepguard/common/peer_check.h"
+#include "sleepguard/common/seat_sessions.h"
 #include "sleepguard/service/guard_daemon.h"
-#include "sleepguard/service/seat_sessions.h"
 
 namespace vigilix {
 
@@ -75,6 +75,10 @@ class VGXGuardServer {
   bool start();
   std::expected<void, platform::PacketServer::Refusal> admit(
       const platform::PacketServer::Peer& peer);
+  std::expected<void, platform::PacketServer::Refusal> screen(
+      const platform::PacketServer::Peer& peer);
+  // Ends the lease and the connections of users who left their seat.
+  void seeDepartures();
   std::expected<std::string, platform::PacketServer::Refusal> answer(
       const platform::PacketServer::Peer& peer, std::string_view packet);
   std::uint64_t nextDeadline();
