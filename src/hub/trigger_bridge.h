@@ -273,6 +273,10 @@ class VGXTriggerBridge : public std::enable_shared_from_this<VGXTriggerBridge> {
 
   // Tick and publish.
   void tick();
+  // How far the wall clock is ahead of continuous time (which counts sleep).
+  double clockOffset() const;
+  // Tells the controller how far the wall clock was set since the last look.
+  void followClockSet();
   void persistAndPublish(platform::Date now);
   void handleDefaultsChange();
   void thermalStateDidChange();
@@ -338,6 +342,7 @@ class VGXTriggerBridge : public std::enable_shared_from_this<VGXTriggerBridge> {
   const VGXHubPlatform& platform_ = neighbours_.platform;
   std::unique_ptr<HubTriggerMonitor> monitor_;
   bool started_ = false;
+  std::optional<double> clockOffset_;
   bool monitorRuns_ = false;
   TriggerConfiguration monitorConfiguration_;
   TriggerDecision decision_;

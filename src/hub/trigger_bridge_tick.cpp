@@ -59,7 +59,19 @@ void VGXTriggerBridge::scheduleTickTimer(platform::Date at) {
   platform_.mainLoop->addTimer(tickTimer_, platform::RunLoopMode::Common);
 }
 
+double VGXTriggerBridge::clockOffset() const {
+  return now().timeIntervalSinceReferenceDate() -
+         static_cast<double>(platform_.clock->continuousNanoseconds()) / 1e9;
+}
+
+void VGXTriggerBridge::followClockSet() {
+  const double offset = clockOffset();
+  if (clockOffset_) controller_.clockWasSet(offset - *clockOffset_);
+  clockOffset_ = offset;
+}
+
 void VGXTriggerBridge::tick() {
+  followClockSet();
   if (monitor_) monitor_->requestEvaluation();
   updatePowerInputs(now());
   applyHeatRule(thermalLevel(), now());
