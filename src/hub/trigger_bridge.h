@@ -87,6 +87,8 @@ struct VGXHubNeighbours {
   std::function<std::optional<double>()> secondsSinceLastInput = {};
   // The protection verifier's reason line, which the header shows first.
   std::function<std::optional<std::string>()> protectionReasonLine = {};
+  // The verifier's line for the protection as it is now (no past incident).
+  std::function<std::optional<std::string>()> protectionStateLine = {};
 };
 
 // The coordination hub: owns the keep-awake state machine, wires every source
@@ -200,6 +202,9 @@ class VGXTriggerBridge : public std::enable_shared_from_this<VGXTriggerBridge> {
   bool isManualSession() const;
   std::optional<platform::Date> manualFireDate() const;
   std::string headerReasonLine() const;
+  // What `vigilix status` says beside the state: why it keeps awake, the protection's present
+  // trouble, or the safety block that keeps it from keeping awake; no past incident.
+  std::string statusReasonLine() const;
   std::string assertionReason() const;
   // What the status texts read besides the state, taken now: every text of
   // one question describes the same moment.

@@ -67,7 +67,7 @@ class HeatEndToEndTest : public AppEndToEndFixture {
            listedInhibitors().find("\"Vigilix: ") != std::string::npos;
   }
   bool stopped() {
-    return status() == "Not keeping awake.\n" &&
+    return status() == "Not keeping awake: Paused because your computer is hot\n" &&
            listedInhibitors().find("\"Vigilix: ") == std::string::npos;
   }
 
