@@ -280,7 +280,8 @@ class VGXTriggerBridge : public std::enable_shared_from_this<VGXTriggerBridge> {
   void tick();
   // How far the wall clock is ahead of continuous time (which counts sleep).
   double clockOffset() const;
-  // Tells the controller how far the wall clock was set since the last look.
+  // Tells the controller how far the wall clock was set since the last look; called before
+  // anything that measures elapsed time on wall dates, so that none sees a set first.
   void followClockSet();
   void persistAndPublish(platform::Date now);
   void handleDefaultsChange();

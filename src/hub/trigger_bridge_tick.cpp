@@ -95,6 +95,7 @@ void VGXTriggerBridge::applyRestartOnActivity(platform::Date at) {
 void VGXTriggerBridge::applyHeatRule(platform::ThermalState thermal, platform::Date at) {
   const bool wasBlocked = controller_.heatBlocked();
   const bool wasAwake = controller_.snapshot().isAwake;
+  followClockSet();
   controller_.setStopWhenHot(stopWhenHotSetting(defaults_), at);
   controller_.setThermal(thermal, at);
   if (controller_.heatBlocked() && !wasBlocked && wasAwake &&
