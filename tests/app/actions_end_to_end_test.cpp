@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <string>
 #include <tuple>
@@ -26,11 +27,13 @@ using namespace std::chrono_literals;
 using Call = std::vector<std::string>;  // method, then its arguments as gdbus takes them
 
 // The machine each row runs on.
-enum class Machine { plain, managed, hot };
+enum class Machine { plain, managed, hot, lowPower };
 
 constexpr const char* kKeeping = "('Keeping your computer awake until ";
 constexpr const char* kAwake = "Keeping awake";
 constexpr const char* kAsleep = "Not keeping awake.";
+constexpr const char* kAsleepHot = "Not keeping awake: Paused because your computer is hot\n";
+constexpr const char* kAsleepLowPower = "Not keeping awake: Paused because Low Power Mode is on\n";
 
 // One action called with gdbus on a fresh application, after the calls `before`.
 struct ActionRow {
@@ -89,7 +92,7 @@ class ActionsEndToEndTest : public AppEndToEndFixture {
       for (const Call& before : row.before) ASSERT_TRUE(action(before).first);
       if (row.machine == Machine::hot) {
         // The hub learns of the heat at its next look at the sensors.
-        ASSERT_TRUE(waitUntil([&] { return status().starts_with(kAsleep); }, 40s))
+        ASSERT_TRUE(waitUntil([&] { return status() == kAsleepHot; }, 40s))
             << readFile(home_ / "app.log");
       }
       const auto [succeeded, answer] = action(row.call);
@@ -109,6 +112,21 @@ class ActionsEndToEndTest : public AppEndToEndFixture {
     std::filesystem::remove_all(tree_.pathFor("sys"));
     tree_.setHwmon("hwmon0", "coretemp",
                    {{machine == Machine::hot ? 99'000 : 45'000, 84'000, 100'000}});
+    lowPowerDaemon_.reset();
+    if (machine == Machine::lowPower) {
+      std::filesystem::create_directories(home_ / ".config/vigilix");
+      std::ofstream(home_ / ".config/vigilix/run.tarvo.vigilix.plist")
+          << R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+<key>run.tarvo.vigilix.LowPowerModeMonitoringEnabled</key><true/>
+</dict></plist>
+)";
+      lowPowerDaemon_.emplace(systemBus_, "power_profiles_daemon", kPowerProfiles);
+      ASSERT_TRUE(
+          run({"/usr/bin/busctl", "--system", "set-property", kPowerProfiles,
+               "/net/hadess/PowerProfiles", kPowerProfiles, "ActiveProfile", "s", "power-saver"})
+              .first);
+    }
     if (machine == Machine::managed) {
       const std::filesystem::path managed = tree_.pathFor("etc/vigilix/managed");
       std::filesystem::create_directories(managed);
@@ -125,8 +143,11 @@ class ActionsEndToEndTest : public AppEndToEndFixture {
     ASSERT_TRUE(waitUntil([&] { return !status().empty(); }, 30s)) << readFile(home_ / "app.log");
   }
 
+  static constexpr const char* kPowerProfiles = "net.hadess.PowerProfiles";
+
   FakeProcTree tree_;
   ScopedEnvironment root_{"VIGILIX_ROOT", tree_.root().string()};
+  std::optional<DbusMock> lowPowerDaemon_;
 };
 
 std::string inAnHour() { return std::to_string(std::time(nullptr) + 3600) + ".0"; }
@@ -248,11 +269,32 @@ TEST_F(ActionsEndToEndTest, AManagedOrHotMachineRefusesWhatItForbids) {
        kAsleep},
       {"the control on while hot",
        Machine::hot,
-       {{"KeepAwake", "0.0"}},
+       {},
        {"SetKeepAwakeControl", "true"},
        false,
        kDenied + "Paused because your computer is hot\n",
-       kAsleep},
+       kAsleepHot},
+      {"half an hour while hot",
+       Machine::hot,
+       {},
+       {"KeepAwake", "1800.0"},
+       false,
+       kDenied + "Paused because your computer is hot\n",
+       kAsleepHot},
+      {"until an hour ahead in Low Power Mode",
+       Machine::lowPower,
+       {},
+       {"KeepAwakeUntil", inAnHour()},
+       false,
+       kDenied + "Paused because Low Power Mode is on\n",
+       kAsleepLowPower},
+      {"without an end in Low Power Mode",
+       Machine::lowPower,
+       {},
+       {"KeepAwakeWithoutDuration"},
+       false,
+       kDenied + "Paused because Low Power Mode is on\n",
+       kAsleepLowPower},
   });
 }
 
