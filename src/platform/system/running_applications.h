@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/system/desktop_entries.h"
+#include "platform/system/process_naming.h"
 
 namespace vigilix::platform {
 
@@ -80,6 +81,9 @@ class LiveRunningApplications final : public RunningApplications {
     std::uint64_t inode = 0;  // of its /proc folder; 0 when not known
     bool kernelThread = false;
     std::string executable;  // the target of its exe link; empty when it could not be read
+    // Its kernel name was found unchanged a pass after it was first read: past the moment
+    // between a fork and the new program.
+    bool settled = false;
   };
   using Visit = std::function<void(std::int32_t pid, const std::optional<std::string>&)>;
 
@@ -95,8 +99,12 @@ class LiveRunningApplications final : public RunningApplications {
   std::optional<std::string> identifierFor(std::int32_t pid);
   // What is known of one process from `prior` (taken when still true) and its files under the
   // open /proc; none when its stat line cannot be read either (nothing to keep).
+  // `due`: a settled process whose executable cannot be read has its kernel name checked.
   static std::optional<Known> lookAt(int proc, const std::string& procPath, std::int32_t pid,
-                                     std::uint64_t inode, Known* prior);
+                                     std::uint64_t inode, Known* prior, bool due,
+                                     const StartsInterpreter& startsInterpreter);
+  // Reads the desktop entries on its first question only.
+  StartsInterpreter interpreterEntries();
 
   std::filesystem::path root_;
   std::optional<std::vector<std::filesystem::path>> applicationFolders_;
@@ -109,6 +117,7 @@ class LiveRunningApplications final : public RunningApplications {
   std::mutex knownMutex_;
   std::vector<Known> known_;
   std::vector<Known> previous_;
+  std::uint32_t passes_ = 0;
 };
 
 }  // namespace vigilix::platform
