@@ -361,6 +361,37 @@ TEST_F(ActionsEndToEndTest, RunningAppsListsEachLaunchedApplicationOnceSortedByN
   EXPECT_TRUE(shown.starts_with(kAwake)) << shown;
 }
 
+// Firefox's way of downloading: written as "x.part", renamed to "x" once complete.
+TEST_F(ActionsEndToEndTest, ADownloadRenamedFromItsPartialNameFinishesWithANotice) {
+  DbusMock notices(sessionBus_, "notification_daemon", kNotices.service);
+  const std::filesystem::path partial = home_ / "Downloads/big.iso.part";
+  std::filesystem::create_directories(partial.parent_path());
+  std::ofstream(partial) << std::string(4096, 'x');
+  // The person asked to be told when keeping awake stops.
+  startOn(Machine::plain, R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0"><dict>
+<key>run.tarvo.vigilix.NotifyOnAwakeStateChange</key><true/>
+</dict></plist>
+)");
+  ASSERT_TRUE(action({"KeepAwakeUntilDownloadFinishes", "'" + partial.string() + "'"}).first);
+  ASSERT_TRUE(status().starts_with(kAwake)) << status();
+
+  std::filesystem::rename(partial, home_ / "Downloads/big.iso");
+  EXPECT_TRUE(waitUntil(
+      [&] {
+        for (const auto& notice : mockMethodCalls(kNotices, "Notify")) {
+          for (const auto& field : notice) {
+            if (field.find("“big.iso.part” finished downloading") != std::string::npos) return true;
+          }
+        }
+        return false;
+      },
+      30s))
+      << notices.log() << readFile(home_ / "app.log");
+  EXPECT_TRUE(status().starts_with(kAsleep)) << status();
+}
+
 // A program that python3 runs is that program: a rule on it keeps the computer awake, and the
 // running applications list it by its desktop entry's name.
 TEST_F(ActionsEndToEndTest, AProgramItsInterpreterRunsIsTheApplication) {
