@@ -47,18 +47,15 @@ class RunningApplications {
   static RunningApplications* setCurrent(RunningApplications* applications);
 };
 
-// The processes of <root>/proc in numeric order, one scan of /proc per
-// listing, each file read relative to the listing's own handle on /proc. A
-// process's identifier is worked out once and kept while it is the same
-// process (its /proc folder has the same inode number) running the same
-// program: for a process whose executable can be read, one readlink of its
-// exe link per listing; for another user's process, one read of its stat
-// line (the same start time and kernel name, which a new program changes);
-// for a kernel thread, known from the flags of its stat line, nothing. A process's identifier is
-// the file name of its executable (when that cannot be read, another user's process, the file name
-// of its first argument if the kernel's name for the process confirms it); kernel threads (no
-// command line) and processes that are gone have none. The name shown is that of the matching
-// desktop entry of the XDG applications folders (by default those of the environment, mapped under
+// The processes of <root>/proc in numeric order, one scan of /proc per listing, each file read
+// relative to the listing's own handle on /proc. A process's identifier (processIdentifier) is
+// worked out once and kept while it is the same process (its /proc folder has the same inode
+// number) running the same program: for a process whose executable can be read, one readlink of
+// its exe link per listing; for another user's process, nothing but a read of its kernel name
+// on the next listing and then once in a dozen (a new program changes that name); for a kernel
+// thread, known from the flags of its stat line, nothing. Kernel threads (no command line) and
+// processes that are gone have no identifier. The name shown is that of the matching desktop
+// entry of the XDG applications folders (by default those of the environment, mapped under
 // <root>), else the identifier. The frontmost application is the process of the desktop's active
 // window (ActiveWindowOwner), named the same way; none when that process has no identifier.
 class LiveRunningApplications final : public RunningApplications {
