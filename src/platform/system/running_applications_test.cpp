@@ -372,6 +372,8 @@ TEST_F(RunningApplicationsTest, AProcessIsLookedAtAgainOnlyWhenItMayRunAnotherPr
       {"a new process that runs another program after its first pass is looked at again",
        [&] {
          tree.remove("proc/7");
+         // Gone from one listing: a temporary folder may give the next one the same inode.
+         ASSERT_TRUE(live.runningIdentifiers().empty());
          unreadable("/bin/sh", "sh", 500);
          ASSERT_EQ(live.runningIdentifiers(), std::vector<std::string>{"sh"});
          unreadable("/usr/bin/rsync", "rsync", 500);
