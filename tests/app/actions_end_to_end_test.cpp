@@ -103,8 +103,8 @@ class ActionsEndToEndTest : public AppEndToEndFixture {
     }
   }
 
-  // A fresh application on `machine`, ready to serve.
-  void startOn(Machine machine) {
+  // A fresh application on `machine`, ready to serve, with the user's own settings when given.
+  void startOn(Machine machine, const std::string& userSettings = {}) {
     app_.reset();
     std::filesystem::remove_all(home_ / ".config");
     std::filesystem::remove_all(home_ / ".local");
@@ -138,6 +138,10 @@ class ActionsEndToEndTest : public AppEndToEndFixture {
 <key>run.tarvo.vigilix.Triggers</key><string>{"isEnabled":false}</string>
 </dict></plist>
 )";
+    }
+    if (!userSettings.empty()) {
+      std::filesystem::create_directories(home_ / ".config/vigilix");
+      std::ofstream(home_ / ".config/vigilix/run.tarvo.vigilix.plist") << userSettings;
     }
     startApplication();
     ASSERT_TRUE(waitUntil([&] { return !status().empty(); }, 30s)) << readFile(home_ / "app.log");
@@ -397,6 +401,69 @@ TEST_F(ActionsEndToEndTest, RunningAppsListsEachLaunchedApplicationOnceSortedByN
   ASSERT_TRUE(action({"KeepAwakeWhileAppRuns", "'vigilix-zeta'"}).first);
   const std::string shown = status();
   EXPECT_TRUE(shown.starts_with(kAwake)) << shown;
+}
+
+// Firefox's way of downloading: written as "x.part", renamed to "x" once complete.
+TEST_F(ActionsEndToEndTest, ADownloadRenamedFromItsPartialNameFinishesWithANotice) {
+  DbusMock notices(sessionBus_, "notification_daemon", kNotices.service);
+  const std::filesystem::path partial = home_ / "Downloads/big.iso.part";
+  std::filesystem::create_directories(partial.parent_path());
+  std::ofstream(partial) << std::string(4096, 'x');
+  // The person asked to be told when keeping awake stops.
+  startOn(Machine::plain, R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0"><dict>
+<key>run.tarvo.vigilix.NotifyOnAwakeStateChange</key><true/>
+</dict></plist>
+)");
+  ASSERT_TRUE(action({"KeepAwakeUntilDownloadFinishes", "'" + partial.string() + "'"}).first);
+  ASSERT_TRUE(status().starts_with(kAwake)) << status();
+
+  std::filesystem::rename(partial, home_ / "Downloads/big.iso");
+  EXPECT_TRUE(waitUntil(
+      [&] {
+        for (const auto& notice : mockMethodCalls(kNotices, "Notify")) {
+          for (const auto& field : notice) {
+            if (field.find("“big.iso.part” finished downloading") != std::string::npos) return true;
+          }
+        }
+        return false;
+      },
+      30s))
+      << notices.log() << readFile(home_ / "app.log");
+  EXPECT_TRUE(status().starts_with(kAsleep)) << status();
+}
+
+// A program that python3 runs is that program: a rule on it keeps the computer awake, and the
+// running applications list it by its desktop entry's name.
+TEST_F(ActionsEndToEndTest, AProgramItsInterpreterRunsIsTheApplication) {
+  ScopedEnvironment dataHome("XDG_DATA_HOME", "/data");
+  const std::filesystem::path entries = tree_.pathFor("data/applications");
+  std::filesystem::create_directories(entries);
+  std::ofstream(entries / "org.example.VigilixMeld.desktop")
+      << "[Desktop Entry]\nName=Meld\nComment=Compare and merge your files\n"
+         "Exec=vigilix-meld %F\nIcon=org.gnome.Meld\nTerminal=false\nType=Application\n"
+         "Categories=GTK;Development;\nStartupNotify=true\n";
+  const std::filesystem::path script = home_ / "bin/vigilix-meld";
+  std::filesystem::create_directories(script.parent_path());
+  std::ofstream(script) << "#!/usr/bin/python3\nimport time\ntime.sleep(600)\n";
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  const TestChildProcess meld({script.string()}, home_ / "meld.log");
+  startOn(Machine::plain, R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0"><dict>
+<key>run.tarvo.vigilix.Triggers</key><string>{"isEnabled":true,"appBundleIdentifiers":["vigilix-meld"]}</string>
+</dict></plist>
+)");
+
+  EXPECT_TRUE(waitUntil([&] { return status().starts_with(kAwake); }, 40s))
+      << status() << readFile(home_ / "app.log");
+  EXPECT_NE(status().find("Meld is running"), std::string::npos) << status();
+  const auto [listed, apps] = action({"RunningApps"});
+  ASSERT_TRUE(listed) << apps;
+  EXPECT_TRUE(std::regex_match(
+      apps, std::regex(R"(\(\[\('vigilix-meld', \d+, 'Meld', 'vigilix-meld'\)\],\)\n)")))
+      << apps;
 }
 
 // Shells follow the shared control state through ControlsChanged.
