@@ -50,6 +50,13 @@ class VGXSleepGuardCore {
   void tick();
   void handleWake();
 
+  // Readable when the runner has finished confirming, in the background, that
+  // sleep is back on (-1 with a runner whose answers are final at once); then
+  // `settleRelease` takes the outcome: a setting the system still holds turns
+  // the guard to clearFailed, which the tick repairs as any failed clear.
+  int releaseFd() const { return runner_.releaseFd(); }
+  void settleRelease();
+
   // Maintenance and life cycle. `recoverAtStart` runs once, before anything
   // else; `shutdown` on SIGTERM or SIGINT.
   std::expected<void, VGXGuardError> beginDrain();
