@@ -73,6 +73,13 @@ struct VGXGuardStore {
                                                             const platform::Bytes& data) {
     return write(file, data);
   }
+  // Marks a record with a time of the caller's clock, its contents untouched
+  // (an update of the file's modification time: no data written, nothing
+  // flushed); a write of the record clears the mark. `markOf` answers it,
+  // none when the record is absent or unmarked. A store that keeps no marks
+  // answers none.
+  virtual std::expected<void, VGXGuardError> mark(const VGXGuardFile&, std::uint64_t) { return {}; }
+  virtual std::optional<std::uint64_t> markOf(const VGXGuardFile&) { return std::nullopt; }
   virtual std::expected<void, VGXGuardError> remove(const VGXGuardFile& file) = 0;
   virtual std::expected<void, VGXGuardError> quarantine(const VGXGuardFile& file) = 0;
 };

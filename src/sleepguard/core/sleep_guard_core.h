@@ -84,8 +84,12 @@ class VGXSleepGuardCore {
   Safety exhaustedSafety(std::uint32_t uid, std::uint64_t now, bool write);
   void checkpoint(std::uint32_t uid, const std::optional<VGXSensorSample>& sample,
                   std::uint64_t now);
-  // `routine`: only the counters moved on since the last write (see checkpoint).
-  std::expected<void, VGXGuardError> persistSafety(std::uint32_t uid, bool routine = false);
+  // Charges a record an earlier guard left active for its hold's time: up to
+  // the lease's lapse after the renewal marked on it, never past `now`.
+  void chargeUntilLapse(std::uint32_t uid, Safety& record, std::uint64_t now);
+  std::expected<void, VGXGuardError> persistSafety(std::uint32_t uid);
+  // Marks the holder's record with the lease's start, for a restart to charge from.
+  void markRenewal();
   void markInactive(std::uint32_t uid);
   void markRearmRequired(std::uint32_t uid);
   void setLatch(std::uint32_t uid, VGXGuardLatch latch);
