@@ -149,7 +149,7 @@ TEST_F(GuardLoopLiveTest, AClientThatNeverReadsStallsNothing) {
   EXPECT_TRUE(holdsSleepSwitch());
   clock_.advance(0.001);
   server_->step(0);
-  EXPECT_FALSE(holdsSleepSwitch());  // gone before the loop moves on
+  EXPECT_TRUE(stepUntil([] { return !holdsSleepSwitch(); }));
   const UniqueFd third = connect();
   EXPECT_TRUE(ask(third, kStatus).starts_with(kIdle));
 }
@@ -279,6 +279,46 @@ TEST_F(GuardLoopLiveTest, ASlowLogindAndAFloodOfStrangersDelayNobody) {
   EXPECT_TRUE(holdsSleepSwitch());
   clock_.advance(2);
   EXPECT_TRUE(stepUntil([] { return !holdsSleepSwitch(); }));
+}
+
+// logind answering each call in 0.5 s and dropping a closed lock a second
+// later: one client's release and the lease's lapse leave another client's
+// status answered at once, and the lock still goes.
+TEST_F(GuardLoopLiveTest, ALaggingLogindLettingGoDelaysNobody) {
+  const struct {
+    const char* name;
+    std::function<void(const UniqueFd&, const std::string&)> end;
+  } rows[] = {
+      {"released",
+       [](const UniqueFd& holder, const std::string& token) {
+         ASSERT_TRUE(platform::sendPacket(holder.get(),
+                                          R"({"method":"release","token":")" + token + R"("})"));
+       }},
+      {"lapsed", [this](const UniqueFd&,
+                        const std::string&) { clock_.advance(VGXGuardDaemon::kLeaseSeconds); }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    setCallLag(0);
+    const UniqueFd holder = admitted();
+    const UniqueFd other = admitted();
+    const std::string token = tokenOf(hold(holder));
+    ASSERT_FALSE(token.empty());
+    ASSERT_TRUE(holdsSleepSwitch());
+    setReleaseLag(1000);
+    setCallLag(500);
+
+    const auto asked = std::chrono::steady_clock::now();
+    row.end(holder, token);
+    const std::string status = ask(other, kStatus);
+    const auto took = std::chrono::steady_clock::now() - asked;
+    EXPECT_TRUE(status.starts_with(kIdle)) << status;
+    EXPECT_LT(took, std::chrono::milliseconds(100));
+    EXPECT_TRUE(stepUntil([] { return !holdsSleepSwitch(); }));
+    EXPECT_TRUE(ask(other, kStatus).starts_with(kIdle));
+    setReleaseLag(0);
+  }
+  setCallLag(0);
 }
 
 }  // namespace

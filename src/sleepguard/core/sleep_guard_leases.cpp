@@ -177,6 +177,7 @@ std::expected<VGXHoldGrant, VGXGuardError> VGXSleepGuardCore::renew(std::uint32_
   if (snapshot_.state.isHeldBy(uid) && grant_) {
     noteSleepOffset();
     leaseAt_ = now();
+    markRenewal();
     return *grant_;
   }
   if (snapshot_.state.kind == VGXGuardState::Kind::clearFailed) {

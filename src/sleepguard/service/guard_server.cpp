@@ -142,10 +142,12 @@ bool VGXGuardServer::step(std::optional<std::uint64_t> longestNanoseconds) {
        static_cast<short>(parts_.wake ? parts_.wake->events() : 0), 0},
   };
   fds.push_back({parts_.seats->fd(), POLLIN, 0});
+  fds.push_back({daemon_.core().releaseFd(), POLLIN, 0});
   constexpr std::size_t kSignal = 0;
   constexpr std::size_t kWake = 1;
   constexpr std::size_t kSeats = 2;
-  constexpr std::size_t kFirstOfServer = 3;
+  constexpr std::size_t kRelease = 3;
+  constexpr std::size_t kFirstOfServer = 4;
   server_.appendPollFds(fds);
 
   std::uint64_t now = clock_.continuousNanoseconds();
@@ -181,6 +183,7 @@ bool VGXGuardServer::step(std::optional<std::uint64_t> longestNanoseconds) {
     if (wakes < 0) parts_.wake.reset();
   }
   if (fds[kSeats].revents != 0) seeDepartures();
+  if (fds[kRelease].revents != 0) daemon_.core().settleRelease();
   server_.serve(std::span(fds).subspan(kFirstOfServer));
   return true;
 }
