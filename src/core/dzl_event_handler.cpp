@@ -34,7 +34,7 @@ void DZLEventHandler::handleEventForURL(const std::optional<std::string>& url) {
     platform::onMain(weak, [url, event = std::move(*event)](DZLEventHandler& self) {
       const auto found = self.eventTable_.find(event.name);
       if (found == self.eventTable_.end()) return;
-      self.log_.log("Handling event:\n{}\nfor URL: {}", event.debugDescription(), url);
+      self.log_.log("Handling the address {}", url);
       // A copy: the action may replace its own table entry.
       const auto action = found->second;
       (*action)(event);
