@@ -150,6 +150,34 @@ TEST_F(WindowRenderingTest, ShownWindowsFollowTheModelUntilClosed) {
   EXPECT_EQ(renderer.shown.size(), 2u);
 }
 
+// The log names each shown window as its reader knows it; an untitled one by the text it shows.
+TEST_F(WindowRenderingTest, TheLogNamesEachShownWindow) {
+  struct Row {
+    const char* name;
+    const char* title;
+    const char* text;
+    const char* logged;
+  };
+  const Row rows[] = {
+      {"titled", "Custom Duration", "Keep awake for", "Showing the window \"Custom Duration\""},
+      {"untitled, as an alert", "", "Turn on closed-lid mode?",
+       "Showing the window \"Turn on closed-lid mode?\""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    testing::CapturedLog log;
+    auto window = std::make_shared<Window>(Rect(0, 0, 200, 100), WindowStyle::Titled);
+    window->setTitle(row.title);
+    auto group = std::make_shared<View>(Rect(0, 0, 200, 100));
+    group->addSubview(TextField::labelWithString(""));
+    group->addSubview(TextField::labelWithString(row.text));
+    window->contentView()->addSubview(group);
+    window->makeKeyAndOrderFront();
+    EXPECT_TRUE(log.contains(row.logged)) << ::testing::PrintToString(log.messages());
+    window->close();
+  }
+}
+
 TEST_F(WindowRenderingTest, PanelsOpenWhereTheyWereKeptAndKeepTheDesktopsMoves) {
   // The main screen 1000 high under a panel 30 high; a second one to its right.
   RecordingRenderer::desktop = {1000, {Rect(0, 30, 1600, 970), Rect(1600, 0, 1280, 1024)}};
