@@ -86,7 +86,16 @@ bool DZLSleepWakeTimer::scheduleWithTimeInterval(double interval, Completion com
     log_.error("{} refused a time interval that is not finite.", description());
     return false;
   }
-  log_.log("{} will activate with time interval {}.", description(), interval);
+  // The application renews the lock it holds whenever its inputs change; only a new hold is news.
+  const bool renewsHold = assertionID_ != 0 && interval == 0 && scheduledTimeInterval_ == 0;
+  if (!renewsHold) {
+    if (interval == 0) {
+      log_.log("Keeping the computer awake until stopped.");
+    } else {
+      log_.log("Keeping the computer awake for {} seconds.", interval);
+    }
+  }
+  const bool heldBefore = assertionID_ != 0;
   if (auto delegate = delegate_.lock())
     delegate->sleepWakeTimerWillActivateWithTimeInterval(*this, interval);
   if (completion) completionBlock_ = std::move(completion);
@@ -106,7 +115,7 @@ bool DZLSleepWakeTimer::scheduleWithTimeInterval(double interval, Completion com
     logAssertionCreateFailureOnce(created.error());
     fireDate_.reset();
     scheduledTimeInterval_ = 0;
-    notifyFinishedCancelled(true);
+    notifyFinishedCancelled(true, heldBefore);
     return true;
   }
 
@@ -118,13 +127,14 @@ bool DZLSleepWakeTimer::scheduleWithTimeInterval(double interval, Completion com
 }
 
 void DZLSleepWakeTimer::invalidate() {
+  const bool held = assertionID_ != 0;
   ++scheduleGeneration_;
   lastCreateFailed_ = false;
   cancelExpirationTimer();
   fireDate_.reset();
   scheduledTimeInterval_ = 0;
   releaseHeldAssertion();
-  notifyFinishedCancelled(true);
+  notifyFinishedCancelled(true, held);
 }
 
 void DZLSleepWakeTimer::storeAssertionID(platform::LockID assertionID) {
@@ -144,7 +154,7 @@ void DZLSleepWakeTimer::releaseHeldAssertion() {
 
 void DZLSleepWakeTimer::logAssertionCreateFailureOnce(platform::LockError error) {
   createFailureLogOnce().call([this, error] {
-    log_.log("Failed to create power assertion: {}", platform::lockErrorCode(error));
+    log_.log("The computer cannot be kept awake: {}", platform::lockErrorText(error));
   });
 }
 
@@ -172,12 +182,13 @@ void DZLSleepWakeTimer::cancelExpirationTimer() {
 
 void DZLSleepWakeTimer::expireNaturally() {
   if (assertionID_ == 0 && !completionBlock_) return;
+  const bool held = assertionID_ != 0;
   ++scheduleGeneration_;
   cancelExpirationTimer();
   fireDate_.reset();
   scheduledTimeInterval_ = 0;
   releaseHeldAssertion();
-  notifyFinishedCancelled(false);
+  notifyFinishedCancelled(false, held);
 }
 
 void DZLSleepWakeTimer::handleDidWake() {
@@ -189,16 +200,16 @@ void DZLSleepWakeTimer::handleDidWake() {
   }));
 }
 
-void DZLSleepWakeTimer::notifyFinishedCancelled(bool cancelled) {
+void DZLSleepWakeTimer::notifyFinishedCancelled(bool cancelled, bool released) {
   Completion completion = std::move(completionBlock_);
   completionBlock_ = nullptr;
   if (completion) {
     environment_.mainQueue->async(
         [completion = std::move(completion), cancelled] { completion(cancelled); });
   }
-  environment_.mainQueue->async(weakly(this, [](DZLSleepWakeTimer& self) {
+  environment_.mainQueue->async(weakly(this, [released](DZLSleepWakeTimer& self) {
     if (auto delegate = self.delegate_.lock()) delegate->sleepWakeTimerDidDeactivate(self);
-    self.log_.log("{} did deactivate.", self.description());
+    if (released) self.log_.log("The computer may sleep again.");
   }));
 }
 

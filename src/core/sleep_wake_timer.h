@@ -124,7 +124,8 @@ class DZLSleepWakeTimer : public std::enable_shared_from_this<DZLSleepWakeTimer>
   void cancelExpirationTimer();
   void expireNaturally();
   void handleDidWake();
-  void notifyFinishedCancelled(bool cancelled);
+  // `released`: a lock was let go, which the log tells.
+  void notifyFinishedCancelled(bool cancelled, bool released);
   // Stores a new identifier, telling `scheduled` observers when it changes.
   void storeAssertionID(platform::LockID assertionID);
 

@@ -424,7 +424,7 @@ class SettingsWindowFrameTest : public TrayScreenTest {
 // the desktop is written to the defaults and used at the next opening. With
 // no window manager, the X window's geometry is the window's own frame.
 TEST_F(SettingsWindowFrameTest, TheWindowOpensWhereItWasLeftAndKeepsWhereItIsMoved) {
-  const std::string key = "NSWindow Frame PreferencesWindow";
+  const std::string key = "run.tarvo.vigilix.WindowFrame.PreferencesWindow";
   auto kept = [&] {
     return platform::LiveUserDefaults(platform::kStandardDomain, false)
         .stringValue(key)

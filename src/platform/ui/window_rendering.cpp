@@ -34,6 +34,23 @@ namespace vigilix::platform {
 
 namespace {
 
+// What a log reader knows a window by: its title, else (an alert has none) the first text it
+// shows.
+std::string firstText(const View& view) {
+  if (const auto* field = dynamic_cast<const TextField*>(&view);
+      field && !field->stringValue().empty())
+    return field->stringValue();
+  for (const auto& subview : view.subviews()) {
+    if (std::string text = firstText(*subview); !text.empty()) return text;
+  }
+  return {};
+}
+
+std::string shownName(const Window& window) {
+  if (!window.title().empty() || !window.contentView()) return window.title();
+  return firstText(*window.contentView());
+}
+
 const Logger& log() {
   static const Logger logger{"Windows"};
   return logger;
@@ -518,7 +535,7 @@ void WindowRendering::windowDidShow(Window& window) {
   if (!makeRenderer()) return;
   s.shown[idOf(&window)] = window.weak_from_this();
   s.dirty.erase(idOf(&window));
-  log().debug("Showing the window \"{}\"", window.title());
+  log().debug("Showing the window \"{}\"", shownName(window));
   s.renderer->show(render(window));
 }
 
