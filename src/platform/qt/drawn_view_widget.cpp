@@ -71,6 +71,9 @@ void DrawnViewWidget::paintEvent(QPaintEvent*) {
   auto shadowOffset = [](const std::optional<Shadow>& shadow) {
     return QPointF(shadow->offset.width, -shadow->offset.height);
   };
+  // Text drawn on a control's own background reads against the palette's base.
+  QPalette::ColorRole ground = QPalette::Window;
+  const QPalette& colors = palette();
   for (const DrawCommand& command : commands_) {
     std::visit(Overloaded{
                    [&](const FillRoundedRect& c) {
@@ -78,17 +81,18 @@ void DrawnViewWidget::paintEvent(QPaintEvent*) {
                      path.addRoundedRect(toQt(c.rect), c.radiusX, c.radiusY);
                      if (c.shadow)
                        painter.fillPath(path.translated(shadowOffset(c.shadow)),
-                                        qtColor(c.shadow->color));
-                     painter.fillPath(path, qtColor(c.color));
+                                        qtColor(c.shadow->color, colors));
+                     painter.fillPath(path, qtColor(c.color, colors));
+                     if (c.color.name() == Color::Name::ControlBackground) ground = QPalette::Base;
                    },
                    [&](const StrokeRoundedRect& c) {
-                     painter.setPen(QPen(qtColor(c.color), c.lineWidth));
+                     painter.setPen(QPen(qtColor(c.color, colors), c.lineWidth));
                      painter.setBrush(Qt::NoBrush);
                      painter.drawRoundedRect(toQt(c.rect), c.radiusX, c.radiusY);
                    },
                    [&](const DrawText& c) {
                      painter.setFont(qtFont(c.font));
-                     painter.setPen(qtColor(c.color));
+                     painter.setPen(qtTextColor(c.color, colors, ground));
                      double line = c.font.lineHeight();
                      double top = flipped_ ? c.origin.y : height - c.origin.y - line;
                      painter.drawText(QRectF(c.origin.x, top, width() - c.origin.x + line, line),

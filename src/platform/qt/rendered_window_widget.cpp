@@ -52,6 +52,25 @@ class StepperWidget : public QWidget {
   }
 };
 
+// A push button whose keyboard focus shows also when it is the default
+// button, which the style draws alike focused or not.
+class PushButton : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QPushButton::paintEvent(event);
+    if (!isDefault() || !hasFocus() || !window()->testAttribute(Qt::WA_KeyboardFocusChange)) return;
+    QPainter painter(this);
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    focus.rect = style()->subElementRect(QStyle::SE_PushButtonFocusRect, &focus, this);
+    focus.backgroundColor = palette().color(QPalette::Button);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+  }
+};
+
 QDateTime qtDateTime(Date date) {
   return QDateTime::fromMSecsSinceEpoch(
       static_cast<qint64>(std::llround(date.timeIntervalSince1970() * 1000)));
@@ -149,7 +168,15 @@ void RenderedWindowWidget::apply(const RenderedWindow& window) {
     if (view.focused) focus = widget;
   }
   for (auto& [id, gone] : previous) discard_(gone.widget);
-  if (focus && !focus->hasFocus()) focus->setFocus(Qt::OtherFocusReason);
+  // Focus the keyboard moved shows the style's focus indicator; a click's does not.
+  if (focus && lastInput_ == Input::Keyboard && !testAttribute(Qt::WA_KeyboardFocusChange)) {
+    setAttribute(Qt::WA_KeyboardFocusChange);
+    focus->update();
+  }
+  if (focus && !focus->hasFocus())
+    focus->setFocus(lastInput_ == Input::Keyboard  ? Qt::TabFocusReason
+                    : lastInput_ == Input::Pointer ? Qt::MouseFocusReason
+                                                   : Qt::OtherFocusReason);
   applying_ = false;
 }
 
@@ -202,7 +229,7 @@ QWidget* RenderedWindowWidget::make(const RenderedView& view) {
   QWidget* widget = nullptr;
   switch (view.kind) {
     case RenderedView::Kind::Button: {
-      auto* button = new QPushButton(this);
+      auto* button = new PushButton(this);
       button->setAutoDefault(false);
       widget = button;
       break;
@@ -314,9 +341,7 @@ void RenderedWindowWidget::update(QWidget* widget, const RenderedView& view) {
       label->setWordWrap(view.maximumLines != 1);
       label->setTextInteractionFlags(view.selectable ? Qt::TextSelectableByMouse
                                                      : Qt::NoTextInteraction);
-      QPalette palette = label->palette();
-      palette.setColor(QPalette::WindowText, qtColor(view.textColor));
-      label->setPalette(palette);
+      colourLabel(label, view.textColor);
       break;
     }
     case RenderedView::Kind::Image: {
@@ -397,6 +422,23 @@ void RenderedWindowWidget::updateTable(QTableWidget* table, const RenderedView& 
   }
 }
 
+void RenderedWindowWidget::colourLabel(QLabel* label, const Color& color) const {
+  // From the window's palette, which the label's own colour would compound.
+  QPalette colors = label->palette();
+  colors.setColor(QPalette::WindowText, qtTextColor(color, palette()));
+  label->setPalette(colors);
+}
+
+void RenderedWindowWidget::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  // The desktop's scheme changed: the labels' colours follow it.
+  if (event->type() != QEvent::PaletteChange) return;
+  for (auto& [id, child] : children_) {
+    if (child.view.kind == RenderedView::Kind::Label)
+      colourLabel(static_cast<QLabel*>(child.widget), child.view.textColor);
+  }
+}
+
 Point RenderedWindowWidget::inWindow(QWidget* widget, QPointF position) const {
   QPointF p = widget == this ? position : widget->mapTo(this, position);
   return Point{p.x(), p.y()};
@@ -458,6 +500,7 @@ bool RenderedWindowWidget::eventFilter(QObject* watched, QEvent* event) {
       auto* mouse = static_cast<QMouseEvent*>(event);
       if (mouse->button() != Qt::LeftButton) return !showsOwnPress;
       Point at = inWindow(widget, mouse->position());
+      lastInput_ = Input::Pointer;
       if (event->type() == QEvent::MouseButtonRelease) {
         input_.mouseUp(id_, at);
       } else {
@@ -479,6 +522,7 @@ bool RenderedWindowWidget::eventFilter(QObject* watched, QEvent* event) {
       auto* key = static_cast<QKeyEvent*>(event);
       if (qobject_cast<QDateTimeEdit*>(widget) && dateEditorKeepsKey(key->key())) return false;
       if (auto model = modelKeyEvent(key->key(), key->modifiers(), key->text())) {
+        lastInput_ = Input::Keyboard;
         input_.keyDown(id_, *model);
       }
       return true;

@@ -40,6 +40,7 @@ class RenderedWindowWidget : public QDialog {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   struct Child {
@@ -50,6 +51,7 @@ class RenderedWindowWidget : public QDialog {
   QWidget* make(const RenderedView& view);
   void update(QWidget* widget, const RenderedView& view);
   void updateTable(QTableWidget* table, const RenderedView& view);
+  void colourLabel(QLabel* label, const Color& color) const;
   Point inWindow(QWidget* widget, QPointF position) const;
   void resizeTo(QSize size, bool animate);
   void frameMayHaveChanged();
@@ -59,6 +61,9 @@ class RenderedWindowWidget : public QDialog {
   std::function<void(QWidget*)> discard_;
   std::map<std::uint64_t, Child> children_;
   bool applying_ = false;
+  // What the person last used, which the focus it moves is set with.
+  enum class Input { None, Keyboard, Pointer };
+  Input lastInput_ = Input::None;
   Qt::WindowFlags flags_;
   QVariantAnimation* resize_ = nullptr;
   bool reportsFrame_ = false;

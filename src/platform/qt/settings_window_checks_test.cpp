@@ -15,20 +15,24 @@
 #include "agents/agent_settings_slot.h"
 #include "agentsettings/agent_hook_features.h"
 #include "agentsettings/agent_settings_section.h"
+#include "closedlid/closed_lid_dialogs.h"
 #include "closedlid/closed_lid_settings_section.h"
-#include "testing/closedlid/closed_lid_test_world.h"
 #include "direct/presence/presence_settings_section.h"
 #include "health/app_notification_names.h"
 #include "menubar/activation_durations_controller.h"
+#include "menubar/deadline_picker.h"
 #include "menubar/global_shortcut_center.h"
+#include "platform/qt/appearance_check.h"
 #include "platform/qt/layout_check.h"
-#include "testing/qt/test_screen.h"
+#include "settings/about_settings_pane.h"
 #include "settings/closed_lid_settings_slot.h"
 #include "settings/settings_window.h"
 #include "settings/triggers/triggers_settings_pane.h"
+#include "testing/closedlid/closed_lid_test_world.h"
 #include "testing/fake_hot_keys.h"
 #include "testing/fake_login_item.h"
 #include "testing/pinned_locale.h"
+#include "testing/qt/test_screen.h"
 #include "testing/temporary_root.h"
 #include "testing/test_platform.h"
 
@@ -248,6 +252,113 @@ TEST_F(WindowLayoutTest, EverySheetAndAlertShowsAllItsTextAndAnswersItsKeys) {
     EXPECT_FALSE(sheet->isVisible());
     EXPECT_EQ(window->attachedSheet(), nullptr);
     EXPECT_TRUE(row.answered());
+  }
+}
+
+class WindowAppearanceTest : public WindowLayoutTest {
+ public:
+  ~WindowAppearanceTest() override {
+    QApplication::setPalette(QApplication::style()->standardPalette());
+  }
+  // Tab as the person presses it; the widget that has the focus after.
+  QWidget* tab(QWidget* shown) {
+    // The desktop gives the window it shows the keyboard.
+    if (!shown->isActiveWindow()) {
+      shown->activateWindow();
+      EXPECT_TRUE(QTest::qWaitForWindowActive(shown, 10000));
+    }
+    press(shown, Qt::Key_Tab);
+    QWidget* focused = shown->focusWidget();
+    return focused && focused->hasFocus() ? focused : nullptr;
+  }
+};
+
+// Every pane, sheet and alert in the desktop's light and dark schemes: each
+// text reads at 4.5:1 or more against what is behind it, and each control
+// Tab reaches shows that it has the focus.
+TEST_F(WindowAppearanceTest, EveryWindowReadsAndShowsTheFocusInLightAndDarkSchemes) {
+  auto& durationsPane = window->durationsPane();
+  auto& general = window->generalPane();
+  auto agents = std::dynamic_pointer_cast<VGXAgentSettingsSection>(triggers->agentSection());
+  auto chat = std::dynamic_pointer_cast<VGXPresenceSettingsSection>(triggers->chatSection());
+  ASSERT_TRUE(agents && chat);
+  VGXAboutWindow about({{"CFBundleShortVersionString", "1.0.0"}, {"CFBundleVersion", "1"}},
+                       std::nullopt);
+  auto picker = [] { return VGXDeadlinePicker::current()->window(); };
+  auto alert = [](std::shared_ptr<platform::Alert> shown) {
+    VGXClosedLidDialogs::present(shown, 0, [](bool) {});
+    return shown->window();
+  };
+  struct Row {
+    const char* name;
+    const char* pane;  // the pane shown beneath, or the pane itself without `open`
+    std::function<std::shared_ptr<platform::Window>()> open;
+  };
+  const Row rows[] = {
+      {"general pane", "general", nullptr},
+      {"durations pane", "durations", nullptr},
+      {"triggers pane", "triggers", nullptr},
+      {"welcome", "general",
+       [&] { return general.setShowWelcome(true), general.welcomeSheet()->window(); }},
+      {"add duration", "durations",
+       [&] {
+         return durationsPane.addButton()->performClick(), durationsPane.addSheet()->window();
+       }},
+      {"reset alert", "durations",
+       [&] {
+         return durationsPane.resetButton()->performClick(), durationsPane.resetAlertWindow();
+       }},
+      {"agent install sheet", "triggers",
+       [&] {
+         agents->rows().at(0)->buttons().at(0)->performClick();
+         return agents->presentedSheet()->window();
+       }},
+      {"chat explanation", "triggers",
+       [&] { return chat->toggle()->performClick(), chat->presentedSheet()->window(); }},
+      {"custom duration", "general",
+       [&] { return VGXDeadlinePicker::presentDuration([](double) {}), picker(); }},
+      {"keep awake until", "general",
+       [&] { return VGXDeadlinePicker::presentUntil([](platform::Date) {}), picker(); }},
+      {"about", "general", [&] { return about.show(), about.window(); }},
+      {"closed-lid enable alert", "general",
+       [&] { return alert(VGXClosedLidDialogs::makeEnableConfirmation(30, 3)); }},
+      {"closed-lid removal alert", "general",
+       [&] { return alert(VGXClosedLidDialogs::makeRemovalConfirmation()); }},
+  };
+  for (const auto& [scheme, palette] : testing::checkedPalettes()) {
+    QApplication::setPalette(palette);
+    for (const Row& row : rows) {
+      SCOPED_TRACE(scheme + " " + row.name);
+      std::vector<std::string> faults;
+      if (!row.open) {
+        throughPane(row.pane, [&](QWidget* shown) {
+          for (auto& fault : testing::contrastFaults(shown)) faults.push_back(fault);
+        });
+        ASSERT_TRUE(window->selectPaneWithIdentifier(row.pane));
+        window->layoutIfNeeded();
+        WindowRendering::flush();
+        const auto focus = testing::focusFaults(dialog(), 40, [&] { return tab(dialog()); });
+        faults.insert(faults.end(), focus.begin(), focus.end());
+      } else {
+        ASSERT_TRUE(window->selectPaneWithIdentifier(row.pane));
+        platform.runUntilIdle();
+        const auto opened = row.open();
+        ASSERT_TRUE(opened);
+        WindowRendering::flush();
+        QWidget* shown = screen.dialogOf(opened.get());
+        ASSERT_TRUE(shown);
+        testing::saveScreenshot(shown, std::string("appearance_") + scheme + "_" + row.name);
+        faults = testing::contrastFaults(shown);
+        const auto focus = testing::focusFaults(shown, 12, [&] { return tab(shown); });
+        faults.insert(faults.end(), focus.begin(), focus.end());
+        // Escape closes every one of them, as it does the desktop's dialogs.
+        press(shown, Qt::Key_Escape);
+        EXPECT_FALSE(opened->isVisible());
+      }
+      std::ranges::sort(faults);
+      faults.erase(std::ranges::unique(faults).begin(), faults.end());
+      EXPECT_TRUE(faults.empty()) << joined(faults);
+    }
   }
 }
 

@@ -45,9 +45,10 @@ std::shared_ptr<Button> Alert::addButtonWithTitle(const std::string& title) {
   if (buttons_.empty()) {
     button->setKeyEquivalent(KeyEquivalent::Return);
     window_->setDefaultButton(button);
-  } else if (title == "Cancel") {
-    button->setKeyEquivalent(KeyEquivalent::Escape);
   }
+  // Escape cancels wherever Cancel stands; as the first it also takes Return,
+  // being the window's default button.
+  if (title == "Cancel") button->setKeyEquivalent(KeyEquivalent::Escape);
   ModalResponse response = responseOfButtonAt(buttons_.size());
   button->setAction(weakly(this, [response](Alert& alert) { alert.finish(response); }));
   window_->contentView()->addSubview(button);

@@ -55,7 +55,7 @@ class Alert : public std::enable_shared_from_this<Alert> {
   void setAlertStyle(AlertStyle style) { style_ = style; }
 
   // Appends a button answering AlertFirstButtonReturn + its position. The
-  // first button's key equivalent is Return; a later button titled "Cancel"
+  // first button's key equivalent is Return; a button titled "Cancel"
   // answers to Escape, like the platform's.
   std::shared_ptr<Button> addButtonWithTitle(const std::string& title);
   // In the order added. An alert presented without any gets one "OK".
