@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/qt/qt_style.h"
+#include "platform/qt/stepper_widget.h"
 
 namespace vigilix::platform {
 
@@ -26,19 +27,62 @@ QAccessible::Role qtRole(AccessibilityRole role) {
   }
 }
 
-QAccessibleInterface* drawnViewAccessible(const QString& className, QObject* object) {
-  auto* drawn = dynamic_cast<DrawnViewWidget*>(object);
-  if (!drawn || className != QLatin1String(DrawnViewWidget::staticMetaObject.className())) {
-    return nullptr;
+// A drawn view that reads as a button presses as one.
+class DrawnViewAccessible : public QAccessibleWidget {
+ public:
+  explicit DrawnViewAccessible(DrawnViewWidget* drawn)
+      : QAccessibleWidget(drawn, qtRole(drawn->accessibilityRole())) {}
+  QStringList actionNames() const override {
+    QStringList names = QAccessibleWidget::actionNames();
+    if (role() == QAccessible::Button || role() == QAccessible::CheckBox)
+      names.prepend(pressAction());
+    return names;
   }
-  return new QAccessibleWidget(drawn, qtRole(drawn->accessibilityRole()));
+  void doAction(const QString& name) override {
+    if (name == pressAction() && actionNames().contains(name)) {
+      static_cast<DrawnViewWidget*>(widget())->press();
+      return;
+    }
+    QAccessibleWidget::doAction(name);
+  }
+};
+
+// A stepper is a spin button whose value is the number it steps.
+class StepperAccessible : public QAccessibleWidget {
+ public:
+  explicit StepperAccessible(StepperWidget* stepper)
+      : QAccessibleWidget(stepper, QAccessible::SpinBox) {}
+  QString text(QAccessible::Text kind) const override {
+    if (kind == QAccessible::Value) return static_cast<StepperWidget*>(widget())->valueText();
+    return QAccessibleWidget::text(kind);
+  }
+  QStringList actionNames() const override {
+    return QStringList{increaseAction(), decreaseAction()} + QAccessibleWidget::actionNames();
+  }
+  void doAction(const QString& name) override {
+    if (name == increaseAction() || name == decreaseAction()) {
+      static_cast<StepperWidget*>(widget())->step(name == increaseAction());
+      return;
+    }
+    QAccessibleWidget::doAction(name);
+  }
+};
+
+QAccessibleInterface* rendererAccessible(const QString& className, QObject* object) {
+  if (className == QLatin1String(DrawnViewWidget::staticMetaObject.className())) {
+    if (auto* drawn = dynamic_cast<DrawnViewWidget*>(object)) return new DrawnViewAccessible(drawn);
+  }
+  if (className == QLatin1String(StepperWidget::staticMetaObject.className())) {
+    if (auto* stepper = dynamic_cast<StepperWidget*>(object)) return new StepperAccessible(stepper);
+  }
+  return nullptr;
 }
 
 }  // namespace
 
-void installDrawnViewAccessibility() {
+void installRendererAccessibility() {
   static const bool installed = [] {
-    QAccessible::installFactory(drawnViewAccessible);
+    QAccessible::installFactory(rendererAccessible);
     return true;
   }();
   (void)installed;

@@ -349,7 +349,7 @@ WindowRenderer* makeQtWindowRenderer(WindowInput& input, DescriptorSources& sour
                                      DispatchQueue& mainQueue) {
   if (!canReachScreen()) return nullptr;
   ensureApplication();
-  installDrawnViewAccessibility();
+  installRendererAccessibility();
   return new QtWindowRenderer(input, sources, mainQueue);
 }
 

@@ -1,5 +1,6 @@
 #include "platform/qt/rendered_window_widget.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDateTimeEdit>
@@ -24,33 +25,11 @@
 #include "platform/qt/drawn_view_widget.h"
 #include "platform/qt/key_events.h"
 #include "platform/qt/qt_style.h"
+#include "platform/qt/stepper_widget.h"
 
 namespace vigilix::platform {
 
 namespace {
-
-// The model's stepper: two arrows, the upper half steps up. The number it
-// steps is shown by the field beside it.
-class StepperWidget : public QWidget {
- public:
-  using QWidget::QWidget;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    QStyleOption option;
-    option.initFrom(this);
-    option.rect = QRect(0, 0, width(), height() / 2);
-    style()->drawPrimitive(QStyle::PE_IndicatorArrowUp, &option, &painter, this);
-    option.rect = QRect(0, height() / 2, width(), height() - height() / 2);
-    style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &option, &painter, this);
-    if (hasFocus()) {
-      QStyleOptionFocusRect focus;
-      focus.initFrom(this);
-      style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
-    }
-  }
-};
 
 // A push button whose keyboard focus shows also when it is the default
 // button, which the style draws alike focused or not.
@@ -231,12 +210,27 @@ QWidget* RenderedWindowWidget::make(const RenderedView& view) {
     case RenderedView::Kind::Button: {
       auto* button = new PushButton(this);
       button->setAutoDefault(false);
+      // A click, a mnemonic or assistive technology's press: the model acts.
+      connect(button, &QPushButton::clicked, button, [this, id = view.id] {
+        if (!applying_) input_.press(id_, id);
+      });
       widget = button;
       break;
     }
-    case RenderedView::Kind::CheckBox:
-      widget = new QCheckBox(this);
+    case RenderedView::Kind::CheckBox: {
+      auto* box = new QCheckBox(this);
+      // A click, a mnemonic or assistive technology's toggle: the model flips it.
+      connect(box, &QCheckBox::toggled, box, [this, box, id = view.id] {
+        if (applying_) return;
+        input_.press(id_, id);
+        // The box shows the model's state, which may not have flipped.
+        const QSignalBlocker quiet(box);
+        if (auto it = children_.find(id); it != children_.end() && it->second.widget == box)
+          box->setChecked(it->second.view.checked);
+      });
+      widget = box;
       break;
+    }
     case RenderedView::Kind::TextField:
       widget = new QLineEdit(this);
       break;
@@ -252,9 +246,12 @@ QWidget* RenderedWindowWidget::make(const RenderedView& view) {
       widget = label;
       break;
     }
-    case RenderedView::Kind::Stepper:
-      widget = new StepperWidget(this);
+    case RenderedView::Kind::Stepper: {
+      auto* stepper = new StepperWidget(this);
+      stepper->setStep([this, id = view.id](bool up) { input_.step(id_, id, up); });
+      widget = stepper;
       break;
+    }
     case RenderedView::Kind::DatePicker: {
       auto* editor = new QDateTimeEdit(this);
       std::uint64_t id = view.id;
@@ -286,6 +283,7 @@ QWidget* RenderedWindowWidget::make(const RenderedView& view) {
       // Before anything asks for its accessible interface, which keeps the role.
       auto* drawn = new DrawnViewWidget(this);
       drawn->setAccessibilityRole(view.role);
+      drawn->setPress([this, id = view.id] { input_.press(id_, id); });
       widget = drawn;
       break;
     }
@@ -360,7 +358,7 @@ void RenderedWindowWidget::update(QWidget* widget, const RenderedView& view) {
       break;
     }
     case RenderedView::Kind::Stepper:
-      widget->setAccessibleDescription(qtString(view.text));
+      static_cast<StepperWidget*>(widget)->setValueText(qtString(view.text));
       widget->update();
       break;
     case RenderedView::Kind::DatePicker: {
@@ -439,6 +437,12 @@ void RenderedWindowWidget::changeEvent(QEvent* event) {
   }
 }
 
+std::uint64_t RenderedWindowWidget::viewOf(const QWidget* widget) const {
+  for (const auto& [id, child] : children_)
+    if (child.widget == widget) return id;
+  return 0;
+}
+
 Point RenderedWindowWidget::inWindow(QWidget* widget, QPointF position) const {
   QPointF p = widget == this ? position : widget->mapTo(this, position);
   return Point{p.x(), p.y()};
@@ -447,11 +451,28 @@ Point RenderedWindowWidget::inWindow(QWidget* widget, QPointF position) const {
 bool RenderedWindowWidget::eventFilter(QObject* watched, QEvent* event) {
   auto* widget = qobject_cast<QWidget*>(watched);
   if (!widget) return false;
-  // A push button keeps its own press for the pressed look; the model
-  // decides whether the press is a click.
   // A scroll bar is the toolkit's own: its moves reach the model as offsets.
+  // So are a button's and a check box's clicks, which reach it as presses.
   if (qobject_cast<QScrollBar*>(widget)) return false;
-  bool showsOwnPress = qobject_cast<QPushButton*>(widget) && widget->isEnabled();
+  if (qobject_cast<QAbstractButton*>(widget)) {
+    switch (event->type()) {
+      case QEvent::FocusIn:
+        // A click gives a button the keys, here as in the model.
+        if (!applying_ && static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason)
+          input_.focus(id_, viewOf(widget));
+        return false;
+      case QEvent::MouseButtonPress:
+        lastInput_ = Input::Pointer;
+        return false;
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+        return false;
+      default:
+        break;
+    }
+  }
+  bool showsOwnPress = false;
   // A selectable label selects with the mouse and offers Copy itself.
   if (auto* label = qobject_cast<QLabel*>(widget)) {
     showsOwnPress = label->textInteractionFlags() != Qt::NoTextInteraction;

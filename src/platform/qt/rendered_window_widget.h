@@ -53,6 +53,8 @@ class RenderedWindowWidget : public QDialog {
   void updateTable(QTableWidget* table, const RenderedView& view);
   void colourLabel(QLabel* label, const Color& color) const;
   Point inWindow(QWidget* widget, QPointF position) const;
+  // The model view `widget` shows, else 0.
+  std::uint64_t viewOf(const QWidget* widget) const;
   void resizeTo(QSize size, bool animate);
   void frameMayHaveChanged();
 

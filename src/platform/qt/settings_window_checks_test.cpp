@@ -260,6 +260,17 @@ class WindowAppearanceTest : public WindowLayoutTest {
   ~WindowAppearanceTest() override {
     QApplication::setPalette(QApplication::style()->standardPalette());
   }
+  // Scrolls the pane shown until the control named `name` is on the screen:
+  // only what is scrolled into sight is.
+  void ensureShown(const char* name) {
+    auto* scroll = dynamic_cast<platform::ScrollView*>(window->selectedPaneView().get());
+    for (double offset = 0; scroll && !testing::accessibleControl(dialog(), name); offset += 80) {
+      scroll->scrollToVerticalOffset(offset);
+      window->layoutIfNeeded();
+      WindowRendering::flush();
+      if (offset >= scroll->maximumVerticalOffset()) break;
+    }
+  }
   // Tab as the person presses it; the widget that has the focus after.
   QWidget* tab(QWidget* shown) {
     // The desktop gives the window it shows the keyboard.
@@ -359,6 +370,80 @@ TEST_F(WindowAppearanceTest, EveryWindowReadsAndShowsTheFocusInLightAndDarkSchem
       faults.erase(std::ranges::unique(faults).begin(), faults.end());
       EXPECT_TRUE(faults.empty()) << joined(faults);
     }
+  }
+}
+
+// Every window used through assistive technology alone, as AT-SPI does:
+// each control found by its visible name, its action acting on the model.
+TEST_F(WindowAppearanceTest, EachWindowIsUsedThroughItsAccessibleActions) {
+  auto agents = std::dynamic_pointer_cast<VGXAgentSettingsSection>(triggers->agentSection());
+  ASSERT_TRUE(agents);
+  auto& general = window->generalPane();
+  auto sheetShown = [&] { return window->attachedSheet() != nullptr; };
+  auto noSheet = [&] { return window->attachedSheet() == nullptr; };
+  auto valueOf = [&](const char* name) {
+    ensureShown(name);
+    QAccessibleInterface* node = testing::accessibleControl(dialog(), name);
+    return node ? node->text(QAccessible::Value).toStdString() : std::string();
+  };
+  auto checked = [&](const char* name) {
+    ensureShown(name);
+    QAccessibleInterface* node = testing::accessibleControl(dialog(), name);
+    return node && node->state().checked;
+  };
+  ASSERT_TRUE(window->selectPaneWithIdentifier("general"));
+  const bool trayTime = checked("Show Time Left in Tray");
+  const std::string floor = valueOf("Battery Floor");
+  struct Row {
+    const char* name;
+    const char* pane;
+    const char* control;
+    QString action;
+    std::function<bool()> acted;
+  };
+  const QString press = QAccessibleActionInterface::pressAction();
+  const Row rows[] = {
+      {"a check box toggles", "general", "Show Time Left in Tray",
+       QAccessibleActionInterface::toggleAction(),
+       [&] { return checked("Show Time Left in Tray") != trayTime; }},
+      {"a stepper steps", "general", "Battery Floor", QAccessibleActionInterface::increaseAction(),
+       [&] { return valueOf("Battery Floor") != floor; }},
+      {"a button opens the welcome", "general", "Show Welcome Again", press,
+       [&] { return general.welcomeSheet() && sheetShown(); }},
+      {"the welcome's button closes it", "general", "Not Now", press, noSheet},
+      {"a button opens an alert", "durations", "Reset Durations", press, sheetShown},
+      {"the alert's Cancel closes it", "durations", "Cancel", press, noSheet},
+      {"a button opens a sheet", "durations", "Add Duration", press, sheetShown},
+      {"the sheet's Cancel closes it", "durations", "Cancel", press, noSheet},
+      {"an agent's button opens its sheet", "triggers", "Install\u2026", press,
+       [&] { return agents->presentedSheet() && sheetShown(); }},
+      {"its Cancel closes it", "triggers", "Cancel", press, noSheet},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (!window->attachedSheet()) {
+      ASSERT_TRUE(window->selectPaneWithIdentifier(row.pane));
+    }
+    platform.runUntilIdle();
+    WindowRendering::flush();
+    const auto sheet = window->attachedSheet();
+    QAccessibleInterface* control = nullptr;
+    if (sheet) {
+      control = testing::accessibleControl(screen.dialogOf(sheet.get()), row.control);
+    } else {
+      ensureShown(row.control);
+      control = testing::accessibleControl(dialog(), row.control);
+    }
+    ASSERT_TRUE(control) << row.control << " is not found by its name";
+    ASSERT_TRUE(control->actionInterface()->actionNames().contains(row.action));
+    control->actionInterface()->doAction(row.action);
+    // Qt shows a pressed button for a moment before it clicks, as on the desktop.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          platform.runUntilIdle();
+          return row.acted();
+        },
+        10000));
   }
 }
 
@@ -498,7 +583,8 @@ TEST_F(WindowKeyboardTest, EveryControlIsNamedByItsLabel) {
         QAccessibleInterface* node = QAccessible::queryAccessibleInterface(widget);
         const auto role = node->role();
         if (role != QAccessible::Button && role != QAccessible::CheckBox &&
-            role != QAccessible::Table && widget->metaObject()->className() != QString("QWidget"))
+            role != QAccessible::Table && role != QAccessible::SpinBox &&
+            widget->metaObject()->className() != QString("QWidget"))
           continue;
         const std::string name = node->text(QAccessible::Name).toStdString();
         const std::string text = testing::textOf(widget);

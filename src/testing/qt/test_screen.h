@@ -81,6 +81,21 @@ inline std::vector<std::string> accessibleTexts(QWidget* widget) {
   return texts;
 }
 
+// The first element under `widget` (depth first) that assistive technology
+// knows by `name` and that has actions, else nullptr.
+inline QAccessibleInterface* accessibleControl(QWidget* widget, const std::string& name) {
+  auto visit = [&](auto&& self, QAccessibleInterface* node) -> QAccessibleInterface* {
+    if (!node) return nullptr;
+    if (node->text(QAccessible::Name).toStdString() == name && node->actionInterface() &&
+        !node->actionInterface()->actionNames().isEmpty())
+      return node;
+    for (int i = 0; i < node->childCount(); ++i)
+      if (auto* found = self(self, node->child(i))) return found;
+    return nullptr;
+  };
+  return visit(visit, QAccessible::queryAccessibleInterface(widget));
+}
+
 // Saves the window as screenshots/<name>.png in the test's working folder
 // (the build tree) and reads it back.
 inline QImage saveScreenshot(QWidget* window, const std::string& name) {
