@@ -57,7 +57,7 @@ TEST_F(DeadlinePickerWindowTest, TypedDurationReachesTheCompletionThroughStart) 
   auto picker = VGXDeadlinePicker::current();
   ASSERT_TRUE(dialog());
   EXPECT_TRUE(dialog()->isVisible());
-  EXPECT_EQ(dialog()->windowTitle(), "Custom Duration");
+  EXPECT_EQ(dialog()->windowTitle(), "Custom Duration \u2014 Vigilix");
 
   // The hours field has the focus and its text selected: typing replaces it.
   QTest::keyClicks(widget<QLineEdit>(picker->hoursField()), "2");
@@ -108,6 +108,15 @@ TEST_F(DeadlinePickerWindowTest, KeysAndButtonsFollowTheModel) {
          QTest::keyClick(t.template widget<QLineEdit>(p.hoursField()), Qt::Key_Return);
        },
        {2 * 3600},
+       false},
+      {"hours, Tab, minutes and Return: Tab goes from field to field",
+       [](auto& t, auto& p) {
+         QTest::keyClicks(t.template widget<QLineEdit>(p.hoursField()), "2");
+         QTest::keyClick(t.dialog()->focusWidget(), Qt::Key_Tab);
+         QTest::keyClicks(t.dialog()->focusWidget(), "15");
+         QTest::keyClick(t.dialog()->focusWidget(), Qt::Key_Return);
+       },
+       {2 * 3600 + 15 * 60},
        false},
       {"a click on the stepper's upper half steps up",
        [](auto& t, auto& p) {

@@ -119,8 +119,12 @@ void RenderedWindowWidget::apply(const RenderedWindow& window) {
   applying_ = true;
   // A window without a title of its own (an alert, most sheets) is the
   // application's, as the desktop's title bars and window lists say.
-  setWindowTitle(window.title.empty() ? QCoreApplication::applicationName()
-                                      : qtString(window.title));
+  // A window of its own also says whose it is ("General — Vigilix").
+  const QString application = QCoreApplication::applicationName();
+  QString title = window.title.empty() ? application : qtString(window.title);
+  if (window.kind == RenderedWindow::Kind::Panel && !title.contains(application))
+    title += QStringLiteral(" \u2014 ") + application;
+  setWindowTitle(title);
   resizeTo(QSize(static_cast<int>(std::lround(window.contentSize.width)),
                  static_cast<int>(std::lround(window.contentSize.height))),
            window.animateResize);

@@ -116,7 +116,7 @@ TEST_F(TriggersPaneWindowTest, ThePaneAndItsOpenPartsAreShown) {
                           platform::Date()});
   open();
   ASSERT_TRUE(dialog());
-  EXPECT_EQ(dialog()->windowTitle(), "Triggers");
+  EXPECT_EQ(dialog()->windowTitle(), "Triggers \u2014 Vigilix");
   auto* scroll = dynamic_cast<platform::ScrollView*>(pane->paneView().get());
   ASSERT_TRUE(scroll);
   // The form from top to bottom, a screenshot a screen apart.
