@@ -191,6 +191,7 @@ void DZLDurationSettingsViewController::presentResetAlert() {
   if (!window || window->attachedSheet()) return;
   alert_ = platform::Alert::make();
   alert_->setAlertStyle(platform::AlertStyle::Warning);
+  alert_->setIcon(platform::Image::systemSymbol("exclamationmark.triangle", "Caution"));
   alert_->setMessageText("Reset Durations");
   alert_->setInformativeText("Do you really want to reset the durations to the default values?");
   alert_->addButtonWithTitle("Reset Durations");

@@ -156,6 +156,10 @@ TEST_F(DeadlinePickerWindowTest, DateChosenInTheEditorIsTheDeadline) {
   auto picker = VGXDeadlinePicker::current();
   auto* editor = widget<QDateTimeEdit>(picker->datePicker());
   ASSERT_TRUE(editor);
+  // The locale's hours and minutes, never seconds; the date also from a calendar.
+  EXPECT_FALSE(editor->displayFormat().contains('s')) << editor->displayFormat().toStdString();
+  EXPECT_TRUE(editor->displayFormat().contains('m'));
+  EXPECT_TRUE(editor->calendarPopup());
   EXPECT_EQ(editor->dateTime().toMSecsSinceEpoch() / 1000,
             static_cast<qint64>(picker->datePicker()->dateValue().timeIntervalSince1970()));
   editor->setDateTime(editor->dateTime().addSecs(30 * 60));

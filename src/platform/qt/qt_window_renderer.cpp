@@ -71,6 +71,7 @@ struct QtWindowRenderer::Probes {
   QTableWidget* table = new QTableWidget(1, 1, &parent);
   Probes() {
     configureLabel(label);
+    configureDateEditor(date);
     configureTable(table);
     table->setItem(0, 0, new QTableWidgetItem(QStringLiteral("Xg")));
   }

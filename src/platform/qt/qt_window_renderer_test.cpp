@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDateTimeEdit>
+#include <QDialogButtonBox>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QLabel>
@@ -229,6 +230,50 @@ TEST_F(QtWindowRendererTest, EachViewKindBecomesItsWidgetWithItsAccessibleText) 
       EXPECT_TRUE(QTest::qWaitFor([&] { return !input.calls.empty(); }, 10000));
     }
     EXPECT_EQ(input.calls, row.calls);
+    renderer->close(1);
+  }
+}
+
+// Whichever button the model put first, an alert's Cancel stands where the
+// desktop puts a refusal: the same side in every alert.
+TEST_F(QtWindowRendererTest, AnAlertsButtonsStandInTheDesktopsOrder) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> titles;  // the first is the default button
+  };
+  const Row rows[] = {
+      {"the answer first", {"Reset Durations", "Cancel"}},
+      {"Cancel first", {"Cancel", "Enable Closed-Lid Mode"}},
+  };
+  std::optional<bool> cancelRightmost;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<RenderedView> views;
+    double right = 280;
+    for (std::size_t i = 0; i < row.titles.size(); ++i) {
+      views.push_back(
+          view(2 + i, RenderedView::Kind::Button, Rect(right - 100, 150, 100, 24), row.titles[i]));
+      views.back().isDefault = i == 0;
+      right -= 112;
+    }
+    RenderedWindow alert = window(views);
+    alert.kind = RenderedWindow::Kind::Alert;
+    renderer->show(alert);
+    auto* cancel = qobject_cast<QPushButton*>(shown().widgetFor(row.titles[0] == "Cancel" ? 2 : 3));
+    auto* other = qobject_cast<QPushButton*>(shown().widgetFor(row.titles[0] == "Cancel" ? 3 : 2));
+    auto* box = qobject_cast<QDialogButtonBox*>(cancel->parentWidget());
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->buttonRole(cancel), QDialogButtonBox::RejectRole);
+    EXPECT_EQ(box->buttonRole(other), QDialogButtonBox::AcceptRole);
+    const bool rightmost = cancel->x() > other->x();
+    if (cancelRightmost) {
+      EXPECT_EQ(rightmost, *cancelRightmost);
+    }
+    cancelRightmost = rightmost;
+    input.calls.clear();
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_EQ(input.calls, std::vector<std::string>{
+                               "press " + std::to_string(row.titles[0] == "Cancel" ? 2 : 3)});
     renderer->close(1);
   }
 }

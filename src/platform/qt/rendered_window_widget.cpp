@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDateTimeEdit>
+#include <QDialogButtonBox>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QIcon>
@@ -14,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOption>
@@ -89,6 +91,16 @@ void configureLabel(QLabel* label) {
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
+void configureDateEditor(QDateTimeEdit* editor) {
+  // The locale's own short date and time, as the rest of the desktop shows
+  // them (no seconds), the date chosen also from a calendar.
+  const QLocale locale;
+  QString time = locale.timeFormat(QLocale::ShortFormat);
+  time.remove(QRegularExpression(QStringLiteral("[:.]?s+")));  // the C locale's has seconds
+  editor->setDisplayFormat(locale.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') + time);
+  editor->setCalendarPopup(true);
+}
+
 void configureTable(QTableWidget* table) {
   table->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -151,6 +163,7 @@ void RenderedWindowWidget::apply(const RenderedWindow& window) {
     if (view.focused) focus = widget;
   }
   for (auto& [id, gone] : previous) discard_(gone.widget);
+  if (window.kind == RenderedWindow::Kind::Alert) arrangeAlertButtons(window);
   // Focus the keyboard moved shows the style's focus indicator; a click's does not.
   if (focus && lastInput_ == Input::Keyboard && !testAttribute(Qt::WA_KeyboardFocusChange)) {
     setAttribute(Qt::WA_KeyboardFocusChange);
@@ -161,6 +174,43 @@ void RenderedWindowWidget::apply(const RenderedWindow& window) {
                     : lastInput_ == Input::Pointer ? Qt::MouseFocusReason
                                                    : Qt::OtherFocusReason);
   applying_ = false;
+}
+
+void RenderedWindowWidget::arrangeAlertButtons(const RenderedWindow& window) {
+  // The buttons' row as the model placed it, from the first button's top to
+  // the window's margin on either side.
+  std::vector<std::pair<const RenderedView*, QPushButton*>> buttons;
+  QRect row;
+  for (const RenderedView& view : window.views) {
+    if (view.kind != RenderedView::Kind::Button) continue;
+    auto* button = static_cast<QPushButton*>(children_.at(view.id).widget);
+    buttons.emplace_back(&view, button);
+    const QRect frame(static_cast<int>(std::lround(view.frame.minX())),
+                      static_cast<int>(std::lround(view.frame.minY())),
+                      static_cast<int>(std::lround(view.frame.width())),
+                      static_cast<int>(std::lround(view.frame.height())));
+    row = row.united(frame);
+  }
+  if (buttons.empty()) return;
+  if (!buttonBox_) {
+    buttonBox_ = new QDialogButtonBox(this);
+    buttonBox_->show();
+  }
+  const int margin = std::max(0, width() - 1 - row.right());
+  buttonBox_->setGeometry(margin, row.top(), width() - 2 * margin, row.height());
+  // In the desktop's order: Cancel where the desktop puts a refusal, the
+  // first other button where it puts the answer, any more among the actions.
+  bool answered = false;
+  for (auto [view, button] : buttons) {
+    const bool cancel = view->text == "Cancel";
+    const QDialogButtonBox::ButtonRole role = cancel      ? QDialogButtonBox::RejectRole
+                                              : !answered ? QDialogButtonBox::AcceptRole
+                                                          : QDialogButtonBox::ActionRole;
+    answered = answered || !cancel;
+    if (button->parentWidget() == buttonBox_) continue;
+    buttonBox_->addButton(button, role);
+    button->show();
+  }
 }
 
 void RenderedWindowWidget::resizeTo(QSize size, bool animate) {
@@ -258,6 +308,7 @@ QWidget* RenderedWindowWidget::make(const RenderedView& view) {
     }
     case RenderedView::Kind::DatePicker: {
       auto* editor = new QDateTimeEdit(this);
+      configureDateEditor(editor);
       std::uint64_t id = view.id;
       connect(editor, &QDateTimeEdit::dateTimeChanged, editor, [this, id](const QDateTime& date) {
         if (!applying_) input_.chooseDate(id_, id, modelDate(date));
@@ -297,10 +348,12 @@ QWidget* RenderedWindowWidget::make(const RenderedView& view) {
 }
 
 void RenderedWindowWidget::update(QWidget* widget, const RenderedView& view) {
-  widget->setGeometry(static_cast<int>(std::lround(view.frame.minX())),
-                      static_cast<int>(std::lround(view.frame.minY())),
-                      static_cast<int>(std::lround(view.frame.width())),
-                      static_cast<int>(std::lround(view.frame.height())));
+  // A button in the alert's button box is where the box puts it.
+  if (widget->parentWidget() == this)
+    widget->setGeometry(static_cast<int>(std::lround(view.frame.minX())),
+                        static_cast<int>(std::lround(view.frame.minY())),
+                        static_cast<int>(std::lround(view.frame.width())),
+                        static_cast<int>(std::lround(view.frame.height())));
   if (view.clip) {
     widget->setMask(QRegion(static_cast<int>(std::lround(view.clip->minX() - view.frame.minX())),
                             static_cast<int>(std::lround(view.clip->minY() - view.frame.minY())),

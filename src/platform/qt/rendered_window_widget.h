@@ -9,6 +9,8 @@
 
 #include "platform/ui/rendered_window.h"
 
+class QDateTimeEdit;
+class QDialogButtonBox;
 class QLabel;
 class QTableWidget;
 
@@ -16,6 +18,8 @@ namespace vigilix::platform {
 
 // A label as the windows show model text: plain, from the top left corner.
 void configureLabel(QLabel* label);
+// A date and time editor in the locale's short formats, with a calendar.
+void configureDateEditor(QDateTimeEdit* editor);
 // A list of rows that the model selects: no editing, no headers, no grid.
 void configureTable(QTableWidget* table);
 
@@ -52,6 +56,8 @@ class RenderedWindowWidget : public QDialog {
   void update(QWidget* widget, const RenderedView& view);
   void updateTable(QTableWidget* table, const RenderedView& view);
   void colourLabel(QLabel* label, const Color& color) const;
+  // An alert's buttons in the desktop's order, in a button box.
+  void arrangeAlertButtons(const RenderedWindow& window);
   Point inWindow(QWidget* widget, QPointF position) const;
   // The model view `widget` shows, else 0.
   std::uint64_t viewOf(const QWidget* widget) const;
@@ -68,6 +74,7 @@ class RenderedWindowWidget : public QDialog {
   Input lastInput_ = Input::None;
   Qt::WindowFlags flags_;
   QVariantAnimation* resize_ = nullptr;
+  QDialogButtonBox* buttonBox_ = nullptr;
   bool reportsFrame_ = false;
   // The frame as last made or reported: its top left corner and content size.
   QPoint frameOrigin_;
