@@ -278,6 +278,37 @@ TEST_F(QtWindowRendererTest, AnAlertsButtonsStandInTheDesktopsOrder) {
   }
 }
 
+// Each button and check box has an Alt+letter of its own, as on the
+// desktop's dialogs: a word's first letter where it is free.
+TEST_F(QtWindowRendererTest, ButtonsAndCheckBoxesHaveMnemonicsOfTheirOwn) {
+  RenderedView box = view(4, RenderedView::Kind::CheckBox, Rect(10, 70, 120, 18), "Show Time");
+  RenderedView plain = view(5, RenderedView::Kind::Button, Rect(10, 100, 80, 21), "R&D");
+  renderer->show(
+      window({view(2, RenderedView::Kind::Button, Rect(10, 10, 80, 21), "Start"),
+              view(3, RenderedView::Kind::Button, Rect(10, 40, 80, 21), "Stop"), box, plain}));
+  shown().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&shown(), 10000));
+  const struct {
+    std::uint64_t view;
+    const char* text;
+  } rows[] = {
+      {2, "&Start"},
+      {3, "S&top"},
+      {4, "S&how Time"},  // both words' first letters are taken
+      {5, "&R&&D"},       // the model's "&" is text
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    auto* button = qobject_cast<QAbstractButton*>(shown().widgetFor(row.view));
+    EXPECT_EQ(button->text().toStdString(), row.text);
+  }
+  input.calls.clear();
+  QTest::keyClick(&shown(), Qt::Key_T, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !input.calls.empty(); }, 10000));
+  EXPECT_EQ(input.calls, std::vector<std::string>{"press 3"});
+  renderer->close(1);
+}
+
 TEST_F(QtWindowRendererTest, APlacedPanelOpensOnAScreenAndTheUsersMovesGoBack) {
   // The offscreen platform's one screen.
   ASSERT_EQ(renderer->screens(), (RenderedScreens{800, {Rect(0, 0, 1280, 800)}}));
@@ -498,7 +529,7 @@ TEST_F(QtWindowRendererTest, AReleaseEndsTheApplicationWhichTheNextRendererMakes
   renderer->show(window({view(2, RenderedView::Kind::Button, Rect(10, 10, 80, 21), "Again")}));
   const auto* button = shown().findChild<QPushButton*>();
   ASSERT_NE(button, nullptr);
-  EXPECT_EQ(button->text(), "Again");
+  EXPECT_EQ(button->text(), "&Again");
 }
 
 }  // namespace

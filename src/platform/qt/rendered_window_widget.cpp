@@ -23,6 +23,7 @@
 #include <QUrl>
 #include <QWheelEvent>
 #include <cmath>
+#include <set>
 
 #include "platform/qt/drawn_view_widget.h"
 #include "platform/qt/key_events.h"
@@ -85,6 +86,24 @@ bool dateEditorKeepsKey(int key) {
 }
 
 }  // namespace
+
+QString withMnemonic(const QString& text, std::set<QChar>& used) {
+  QString shown = text;
+  shown.replace(QLatin1Char('&'), QStringLiteral("&&"));  // the model's text is plain
+  // A word's first letter where one is free, else any free letter.
+  for (const bool wordStart : {true, false}) {
+    qsizetype ampersands = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      const QChar c = text.at(i);
+      if (c == QLatin1Char('&')) ++ampersands;
+      if (!c.isLetterOrNumber() || c.unicode() > 0x7f) continue;
+      if (wordStart && i > 0 && text.at(i - 1).isLetterOrNumber()) continue;
+      if (!used.insert(c.toLower()).second) continue;
+      return shown.insert(i + ampersands, QLatin1Char('&'));
+    }
+  }
+  return shown;
+}
 
 void configureLabel(QLabel* label) {
   label->setTextFormat(Qt::PlainText);  // model text is never markup
@@ -163,6 +182,7 @@ void RenderedWindowWidget::apply(const RenderedWindow& window) {
     if (view.focused) focus = widget;
   }
   for (auto& [id, gone] : previous) discard_(gone.widget);
+  assignMnemonics(window);
   if (window.kind == RenderedWindow::Kind::Alert) arrangeAlertButtons(window);
   // Focus the keyboard moved shows the style's focus indicator; a click's does not.
   if (focus && lastInput_ == Input::Keyboard && !testAttribute(Qt::WA_KeyboardFocusChange)) {
@@ -174,6 +194,16 @@ void RenderedWindowWidget::apply(const RenderedWindow& window) {
                     : lastInput_ == Input::Pointer ? Qt::MouseFocusReason
                                                    : Qt::OtherFocusReason);
   applying_ = false;
+}
+
+void RenderedWindowWidget::assignMnemonics(const RenderedWindow& window) {
+  std::set<QChar> used;
+  for (const RenderedView& view : window.views) {
+    if (view.kind != RenderedView::Kind::Button && view.kind != RenderedView::Kind::CheckBox)
+      continue;
+    auto* button = static_cast<QAbstractButton*>(children_.at(view.id).widget);
+    button->setText(withMnemonic(qtString(view.text), used));
+  }
 }
 
 void RenderedWindowWidget::arrangeAlertButtons(const RenderedWindow& window) {
@@ -369,14 +399,12 @@ void RenderedWindowWidget::update(QWidget* widget, const RenderedView& view) {
   switch (view.kind) {
     case RenderedView::Kind::Button: {
       auto* button = static_cast<QPushButton*>(widget);
-      button->setText(qtString(view.text));
       button->setDefault(view.isDefault);
       button->setFlat(!view.bordered);
       break;
     }
     case RenderedView::Kind::CheckBox: {
       auto* box = static_cast<QCheckBox*>(widget);
-      box->setText(qtString(view.text));
       box->setChecked(view.checked);
       break;
     }

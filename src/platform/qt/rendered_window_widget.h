@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "platform/ui/rendered_window.h"
 
@@ -20,6 +21,9 @@ namespace vigilix::platform {
 void configureLabel(QLabel* label);
 // A date and time editor in the locale's short formats, with a calendar.
 void configureDateEditor(QDateTimeEdit* editor);
+// `text` with an Alt+letter mnemonic on the first of its letters (a word's
+// first, where one is free) not in `used`, which takes it.
+QString withMnemonic(const QString& text, std::set<QChar>& used);
 // A list of rows that the model selects: no editing, no headers, no grid.
 void configureTable(QTableWidget* table);
 
@@ -56,6 +60,9 @@ class RenderedWindowWidget : public QDialog {
   void update(QWidget* widget, const RenderedView& view);
   void updateTable(QTableWidget* table, const RenderedView& view);
   void colourLabel(QLabel* label, const Color& color) const;
+  // Each button's and check box's title with a mnemonic of its own, as the
+  // desktop's dialogs have them.
+  void assignMnemonics(const RenderedWindow& window);
   // An alert's buttons in the desktop's order, in a button box.
   void arrangeAlertButtons(const RenderedWindow& window);
   Point inWindow(QWidget* widget, QPointF position) const;

@@ -528,6 +528,28 @@ TEST_F(WindowKeyboardTest, TabReachesEveryControlOfEachPaneInReadingOrder) {
   }
 }
 
+TEST_F(WindowKeyboardTest, ControlTabAndControlPageKeysTurnThePanes) {
+  const struct {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    std::size_t pane;
+  } rows[] = {
+      {"Ctrl+Tab", Qt::Key_Tab, Qt::ControlModifier, 1},
+      {"Ctrl+Page Down", Qt::Key_PageDown, Qt::ControlModifier, 2},
+      {"Ctrl+Tab round the panes", Qt::Key_Tab, Qt::ControlModifier, 0},
+      {"Ctrl+Shift+Tab", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 2},
+      {"Ctrl+Page Up", Qt::Key_PageUp, Qt::ControlModifier, 1},
+  };
+  ASSERT_TRUE(window->selectPaneWithIdentifier("general"));
+  WindowRendering::flush();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    press(dialog(), row.key, row.modifiers);
+    EXPECT_EQ(window->selection().selectedIndex(), row.pane);
+  }
+}
+
 TEST_F(WindowKeyboardTest, ArrowKeysMoveTheDurationsSelection) {
   ASSERT_TRUE(window->selectPaneWithIdentifier("durations"));
   WindowRendering::flush();
