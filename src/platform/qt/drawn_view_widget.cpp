@@ -1,8 +1,10 @@
 #include "platform/qt/drawn_view_widget.h"
 
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <optional>
 
 #include "platform/qt/qt_style.h"
@@ -81,11 +83,12 @@ QAccessibleInterface* rendererAccessible(const QString& className, QObject* obje
 }  // namespace
 
 void installRendererAccessibility() {
-  static const bool installed = [] {
-    QAccessible::installFactory(rendererAccessible);
-    return true;
-  }();
-  (void)installed;
+  // Qt forgets the factories with its application, which a released
+  // renderer ends and the next one makes again.
+  static QPointer<QCoreApplication> installedFor;
+  if (installedFor == QCoreApplication::instance()) return;
+  installedFor = QCoreApplication::instance();
+  QAccessible::installFactory(rendererAccessible);
 }
 
 namespace {

@@ -337,7 +337,14 @@ TEST_F(WindowAppearanceTest, EveryWindowReadsAndShowsTheFocusInLightAndDarkSchem
        [&] { return alert(VGXClosedLidDialogs::makeRemovalConfirmation()); }},
   };
   for (const auto& [scheme, palette] : testing::checkedPalettes()) {
+    // The scheme the desktop had when the window opened (no Qt loop runs to
+    // pass a later change on).
     QApplication::setPalette(palette);
+    window->close();
+    window->makeKeyAndOrderFront();
+    platform.runUntilIdle();
+    WindowRendering::flush();
+    ASSERT_EQ(dialog()->palette().color(QPalette::Window), palette.color(QPalette::Window));
     for (const Row& row : rows) {
       SCOPED_TRACE(scheme + " " + row.name);
       std::vector<std::string> faults;
@@ -348,6 +355,7 @@ TEST_F(WindowAppearanceTest, EveryWindowReadsAndShowsTheFocusInLightAndDarkSchem
         ASSERT_TRUE(window->selectPaneWithIdentifier(row.pane));
         window->layoutIfNeeded();
         WindowRendering::flush();
+        testing::saveScreenshot(dialog(), std::string("appearance_") + scheme + "_" + row.name);
         const auto focus = testing::focusFaults(dialog(), 40, [&] { return tab(dialog()); });
         faults.insert(faults.end(), focus.begin(), focus.end());
       } else {
