@@ -394,8 +394,21 @@ void RenderedWindowWidget::update(QWidget* widget, const RenderedView& view) {
   }
   widget->setEnabled(view.enabled);
   widget->setFont(qtFont(view.font));
-  if (!view.accessibilityLabel.empty())
-    widget->setAccessibleName(qtString(view.accessibilityLabel));
+  const QString label = qtString(view.accessibilityLabel);
+  if (view.kind == RenderedView::Kind::Button || view.kind == RenderedView::Kind::CheckBox) {
+    // A control that shows words is known by them, as voice control says
+    // them: the model's label names it only when it starts with them
+    // ("Install Claude Code hooks…" for "Install…"), else it describes it.
+    QString words = qtString(view.text);
+    if (words.endsWith(QChar(0x2026))) words.chop(1);
+    const bool showsWords =
+        std::any_of(words.begin(), words.end(), [](QChar c) { return c.isLetter(); });
+    const bool named = !label.isEmpty() && (!showsWords || label.startsWith(words));
+    widget->setAccessibleName(named ? label : QString());
+    widget->setAccessibleDescription(named ? QString() : label);
+  } else if (!label.isEmpty()) {
+    widget->setAccessibleName(label);
+  }
   switch (view.kind) {
     case RenderedView::Kind::Button: {
       auto* button = static_cast<QPushButton*>(widget);

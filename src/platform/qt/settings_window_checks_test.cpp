@@ -423,7 +423,7 @@ TEST_F(WindowAppearanceTest, EachWindowIsUsedThroughItsAccessibleActions) {
       {"the alert's Cancel closes it", "durations", "Cancel", press, noSheet},
       {"a button opens a sheet", "durations", "Add Duration", press, sheetShown},
       {"the sheet's Cancel closes it", "durations", "Cancel", press, noSheet},
-      {"an agent's button opens its sheet", "triggers", "Install\u2026", press,
+      {"an agent's button opens its sheet", "triggers", "Install Claude Code hooks\u2026", press,
        [&] { return agents->presentedSheet() && sheetShown(); }},
       {"its Cancel closes it", "triggers", "Cancel", press, noSheet},
   };
@@ -592,10 +592,6 @@ TEST_F(WindowKeyboardTest, EveryControlIsNamedByItsLabel) {
       {"\u2212", "Remove Duration"},
       {"+", "Add Duration"},
       {"Reset\u2026", "Reset Durations"},
-      {"Add +", "Add app"},
-      {"Remove \u2212", "Remove app"},
-      {"Watch a Download\u2026", "Choose a file or folder to watch"},
-      {"Keep Awake Until an App Quits\u2026", "Pick a running app to watch"},
   };
   const std::map<const char*, std::vector<std::string>> besideTheirLabels{
       {"general", {"Battery Floor", "On Battery, Stop After", "Global shortcut recorder"}},
@@ -619,10 +615,14 @@ TEST_F(WindowKeyboardTest, EveryControlIsNamedByItsLabel) {
         const std::string name = node->text(QAccessible::Name).toStdString();
         const std::string text = testing::textOf(widget);
         const auto apart = namedApart.find(text);
-        EXPECT_EQ(name, apart != namedApart.end() ? apart->second
-                        : text.empty()            ? name
-                                                  : text)
-            << testing::describe(widget);
+        // The visible words begin the name ("Install Claude Code hooks…" for "Install…").
+        std::string words = text;
+        if (words.ends_with("\u2026")) words.resize(words.size() - 3);
+        if (apart != namedApart.end()) {
+          EXPECT_EQ(name, apart->second) << testing::describe(widget);
+        } else {
+          EXPECT_TRUE(name.starts_with(words)) << testing::describe(widget) << " is named " << name;
+        }
         EXPECT_FALSE(name.empty()) << testing::describe(widget) << " has no name";
         names.push_back(name);
       }
