@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
@@ -556,6 +557,46 @@ TEST_F(WindowKeyboardTest, ControlTabAndControlPageKeysTurnThePanes) {
     press(dialog(), row.key, row.modifiers);
     EXPECT_EQ(window->selection().selectedIndex(), row.pane);
   }
+}
+
+// Add Duration's fields as the desktop's: Ctrl+A selects all, and the error
+// line goes at the first edit.
+TEST_F(WindowKeyboardTest, AddDurationsFieldsSelectAllAndAnEditTakesTheErrorAway) {
+  auto& pane = window->durationsPane();
+  ASSERT_TRUE(window->selectPaneWithIdentifier("durations"));
+  pane.addButton()->performClick();
+  auto* sheet = pane.addSheet();
+  sheet->hoursField()->setStringValue("1000");
+  sheet->addButton()->performClick();  // clamped to 999, with the error line
+  WindowRendering::flush();
+  QWidget* shown = screen.dialogOf(sheet->window().get());
+  ASSERT_TRUE(shown);
+  ASSERT_FALSE(sheet->warningLabel()->isHidden());
+  sheet->window()->makeFirstResponder(sheet->hoursField().get());
+  WindowRendering::flush();
+  const struct {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    std::string text;
+    std::string selected;
+    bool errorShown;
+  } rows[] = {
+      {"Ctrl+A selects the whole field", Qt::Key_A, Qt::ControlModifier, "999", "999", true},
+      {"typing replaces it and the error goes", Qt::Key_5, {}, "5", "", false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    press(shown, row.key, row.modifiers);
+    auto* field =
+        qobject_cast<QLineEdit*>(screen.widgetOf(sheet->window().get(), sheet->hoursField().get()));
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->text().toStdString(), row.text);
+    EXPECT_EQ(field->selectedText().toStdString(), row.selected);
+    EXPECT_EQ(!sheet->warningLabel()->isHidden(), row.errorShown);
+    EXPECT_TRUE(testing::layoutFaults(shown).empty()) << joined(testing::layoutFaults(shown));
+  }
+  press(shown, Qt::Key_Escape);
 }
 
 TEST_F(WindowKeyboardTest, ArrowKeysMoveTheDurationsSelection) {
