@@ -153,6 +153,7 @@ VGXAgentSettingsSection::VGXAgentSettingsSection(std::shared_ptr<VGXAgentSetting
       content_(column(kSectionSpacing)),
       footer_(column(kLineSpacing)) {
   header_->setFont(platform::Font::headlineFont());
+  header_->setAccessibilityRole(platform::AccessibilityRole::Heading);
   for (const auto& view :
        std::initializer_list<std::shared_ptr<View>>{header_, content_, footer_}) {
     body_->addArrangedSubview(view);

@@ -93,6 +93,7 @@ void VGXHealthView::build() {
 
   heading_ = label(platform::localized("Keep-Awake Health", "Health check sheet title"),
                    platform::Font::headlineFont());
+  heading_->setAccessibilityRole(platform::AccessibilityRole::Heading);
 
   rowStack_ = std::make_shared<StackView>(Orientation::Vertical);
   rowStack_->setAlignment(Alignment::Leading);

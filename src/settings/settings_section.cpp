@@ -26,7 +26,7 @@ VGXSettingsSection::VGXSettingsSection(const std::optional<std::string>& header)
   if (header) {
     auto title = platform::TextField::labelWithString(*header);
     title->setFont(platform::Font::headlineFont());
-    title->setAccessibilityRole(platform::AccessibilityRole::StaticText);
+    title->setAccessibilityRole(platform::AccessibilityRole::Heading);
     view_->addArrangedSubview(title);
   }
   footer_->setHidden(true);

@@ -1,5 +1,7 @@
 #include "settings/settings_window.h"
 
+#include <algorithm>
+
 #include "platform/runloop/dispatch_queue.h"
 #include "platform/ui/event.h"
 #include "platform/ui/font.h"
@@ -46,6 +48,16 @@ class SettingsContentView : public platform::View {
     if (modifiers == Flag::Control &&
         (event.keyCode == Key::PageDown || event.keyCode == Key::PageUp)) {
       turnPane_(event.keyCode == Key::PageDown ? 1 : -1);
+      return true;
+    }
+    // The arrows turn the panes from the selected tab, the bar's one stop.
+    const bool onTab =
+        window() && std::ranges::any_of(tabBar_->subviews(), [this](const auto& tab) {
+          return window()->firstResponder() == tab.get();
+        });
+    if (onTab && modifiers == 0 &&
+        (event.keyCode == Key::LeftArrow || event.keyCode == Key::RightArrow)) {
+      turnPane_(event.keyCode == Key::RightArrow ? 1 : -1);
       return true;
     }
     return platform::View::performKeyEquivalent(event);
@@ -118,10 +130,14 @@ DZLSettingsWindow::DZLSettingsWindow(Inputs inputs)
   bar->setEdgeInsets({8, 20, 8, 20});
   for (std::size_t i = 0; i < std::size(kTabTitles); ++i) {
     auto tab = platform::Button::withTitle(kTabTitles[i]);
+    tab->setAccessibilityRole(platform::AccessibilityRole::Tab);
     tab->setAction([this, i](platform::Control&) { selectPaneAtIndex(i); });
     bar->addArrangedSubview(tab);
     tabs_.push_back(tab);
   }
+  bar->setAccessibilityElement(true);
+  bar->setAccessibilityRole(platform::AccessibilityRole::TabGroup);
+  bar->setAccessibilityLabel("Settings");
   tabBar_ = bar;
   setContentView(std::make_shared<SettingsContentView>(
       tabBar_, panes_, [this] { contentDidAppear(); },
@@ -163,12 +179,15 @@ const std::shared_ptr<platform::View>& DZLSettingsWindow::selectedPaneView() con
 
 void DZLSettingsWindow::showSelectedPane() {
   std::size_t selected = selection_.selectedIndex();
+  const bool tabFocused =
+      std::ranges::any_of(tabs_, [this](const auto& tab) { return firstResponder() == tab.get(); });
   for (std::size_t i = 0; i < panes_.size(); ++i) {
     panes_[i]->setHidden(i != selected);
-    tabs_[i]->setFont(platform::Font::systemFont(
-        platform::Font::systemFontSize(),
-        i == selected ? platform::Font::Weight::Bold : platform::Font::Weight::Regular));
+    // The tab bar is one stop of the keyboard's: the selected tab.
+    tabs_[i]->setSelected(i == selected);
+    tabs_[i]->setRefusesFirstResponder(i != selected);
   }
+  if (tabFocused) makeFirstResponder(tabs_[selected].get());
   if (selected == 0 && isVisible()) general_.paneDidAppear();
   if (selected == 0 && !isVisible()) general_.refresh();
   if (selected == 1) durations_.reload();

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <map>
 #include <optional>
 
 #include "platform/qt/qt_style.h"
@@ -24,6 +25,8 @@ QAccessible::Role qtRole(AccessibilityRole role) {
       return QAccessible::StaticText;
     case AccessibilityRole::Image:
       return QAccessible::Graphic;
+    case AccessibilityRole::Group:
+      return QAccessible::Grouping;
     default:
       return QAccessible::Client;
   }
@@ -34,6 +37,11 @@ class DrawnViewAccessible : public QAccessibleWidget {
  public:
   explicit DrawnViewAccessible(DrawnViewWidget* drawn)
       : QAccessibleWidget(drawn, qtRole(drawn->accessibilityRole())) {}
+  QString text(QAccessible::Text kind) const override {
+    if (kind == QAccessible::Value)
+      return static_cast<DrawnViewWidget*>(widget())->accessibleValue();
+    return QAccessibleWidget::text(kind);
+  }
   QStringList actionNames() const override {
     QStringList names = QAccessibleWidget::actionNames();
     if (role() == QAccessible::Button || role() == QAccessible::CheckBox)
@@ -70,9 +78,112 @@ class StepperAccessible : public QAccessibleWidget {
   }
 };
 
+// One page tab: selected while its page shows, focused only while the bar
+// has the keyboard focus, pressed to show its page.
+class PageTabAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+ public:
+  PageTabAccessible(PageTabBar* bar, int index) : bar_(bar), index_(index) {}
+  bool isValid() const override { return bar_ && index_ < bar_->count(); }
+  QObject* object() const override { return nullptr; }
+  QWindow* window() const override { return parent() ? parent()->window() : nullptr; }
+  QAccessibleInterface* focusChild() const override { return nullptr; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  QAccessibleInterface* parent() const override {
+    return QAccessible::queryAccessibleInterface(bar_.data());
+  }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QString text(QAccessible::Text kind) const override {
+    return kind == QAccessible::Name && isValid() ? bar_->tabText(index_) : QString();
+  }
+  void setText(QAccessible::Text, const QString&) override {}
+  QRect rect() const override {
+    if (!isValid()) return {};
+    const QRect tab = bar_->tabRect(index_);
+    return QRect(bar_->mapToGlobal(tab.topLeft()), tab.size());
+  }
+  QAccessible::Role role() const override { return QAccessible::PageTab; }
+  QAccessible::State state() const override {
+    QAccessible::State state;
+    if (!isValid()) return state;
+    state.selectable = state.focusable = true;
+    state.selected = bar_->currentIndex() == index_;
+    state.focused = state.selected && bar_->hasFocus();
+    state.disabled = !bar_->isTabEnabled(index_);
+    state.invisible = !bar_->isVisible();
+    return state;
+  }
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                : nullptr;
+  }
+  QStringList actionNames() const override { return {pressAction()}; }
+  void doAction(const QString& name) override {
+    if (name == pressAction() && isValid()) bar_->setCurrentIndex(index_);
+  }
+  QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+ private:
+  QPointer<PageTabBar> bar_;
+  int index_;
+};
+
+class PageTabListAccessible : public QAccessibleWidget {
+ public:
+  explicit PageTabListAccessible(PageTabBar* bar)
+      : QAccessibleWidget(bar, QAccessible::PageTabList) {}
+  ~PageTabListAccessible() override {
+    for (const auto& [index, id] : tabs_) QAccessible::deleteAccessibleInterface(id);
+  }
+  int childCount() const override { return bar()->count(); }
+  QAccessibleInterface* child(int index) const override {
+    if (index < 0 || index >= bar()->count()) return nullptr;
+    if (const auto it = tabs_.find(index); it != tabs_.end())
+      return QAccessible::accessibleInterface(it->second);
+    auto* tab = new PageTabAccessible(bar(), index);
+    tabs_[index] = QAccessible::registerAccessibleInterface(tab);
+    return tab;
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    for (const auto& [index, id] : tabs_)
+      if (QAccessible::accessibleInterface(id) == child) return index;
+    return -1;
+  }
+  QAccessibleInterface* focusChild() const override {
+    return bar()->hasFocus() ? child(bar()->currentIndex()) : nullptr;
+  }
+  QAccessibleInterface* childAt(int x, int y) const override {
+    for (int i = 0; i < childCount(); ++i)
+      if (child(i)->rect().contains(x, y)) return child(i);
+    return nullptr;
+  }
+
+ private:
+  PageTabBar* bar() const { return static_cast<PageTabBar*>(widget()); }
+  mutable std::map<int, QAccessible::Id> tabs_;
+};
+
+// A section's title is a heading named by its words.
+class HeadingAccessible : public QAccessibleWidget {
+ public:
+  explicit HeadingAccessible(HeadingLabel* label)
+      : QAccessibleWidget(label, QAccessible::Heading) {}
+  QString text(QAccessible::Text kind) const override {
+    if (kind == QAccessible::Name) return static_cast<QLabel*>(widget())->text();
+    return QAccessibleWidget::text(kind);
+  }
+};
+
 QAccessibleInterface* rendererAccessible(const QString& className, QObject* object) {
   if (className == QLatin1String(DrawnViewWidget::staticMetaObject.className())) {
     if (auto* drawn = dynamic_cast<DrawnViewWidget*>(object)) return new DrawnViewAccessible(drawn);
+  }
+  if (className == QLatin1String(PageTabBar::staticMetaObject.className())) {
+    if (auto* bar = dynamic_cast<PageTabBar*>(object)) return new PageTabListAccessible(bar);
+  }
+  if (className == QLatin1String(HeadingLabel::staticMetaObject.className())) {
+    if (auto* label = dynamic_cast<HeadingLabel*>(object)) return new HeadingAccessible(label);
   }
   if (className == QLatin1String(StepperWidget::staticMetaObject.className())) {
     if (auto* stepper = dynamic_cast<StepperWidget*>(object)) return new StepperAccessible(stepper);

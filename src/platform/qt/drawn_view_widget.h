@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QLabel>
+#include <QTabBar>
 #include <QWidget>
 #include <functional>
 #include <vector>
@@ -23,6 +25,9 @@ class DrawnViewWidget : public QWidget {
   // reads as a button).
   void setAccessibilityRole(AccessibilityRole role) { role_ = role; }
   AccessibilityRole accessibilityRole() const { return role_; }
+  // What a screen reader reads as the view's value (a row's status).
+  void setAccessibleValue(const QString& value) { value_ = value; }
+  const QString& accessibleValue() const { return value_; }
   // What assistive technology's press does.
   void setPress(std::function<void()> press) { press_ = std::move(press); }
   void press() const {
@@ -37,9 +42,31 @@ class DrawnViewWidget : public QWidget {
   bool flipped_ = false;
   AccessibilityRole role_ = AccessibilityRole::Unknown;
   std::function<void()> press_;
+  QString value_;
 };
 
-// Gives drawn views their model role and press, and steppers theirs, in
+// A section's title: assistive technology reads it as a heading, by which
+// its users move from section to section.
+class HeadingLabel : public QLabel {
+  // A class name of its own, by which Qt asks for its accessible interface.
+  Q_OBJECT
+
+ public:
+  explicit HeadingLabel(QWidget* parent) : QLabel(parent) {}
+};
+
+// The window's page tabs. Assistive technology reads them as a page tab
+// list whose selected tab has the focus only while the bar has it.
+class PageTabBar : public QTabBar {
+  // A class name of its own, by which Qt asks for its accessible interface.
+  Q_OBJECT
+
+ public:
+  explicit PageTabBar(QWidget* parent) : QTabBar(parent) {}
+};
+
+// Gives drawn views their model role, value and press, headings and
+// steppers theirs, in
 // Qt's accessibility tree; installed once with the renderer.
 void installRendererAccessibility();
 

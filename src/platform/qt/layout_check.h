@@ -62,7 +62,10 @@ inline std::vector<const QWidget*> shownChildren(const QWidget* window) {
   std::vector<const QWidget*> shown;
   for (const QObject* child : window->children()) {
     const auto* widget = qobject_cast<const QWidget*>(child);
-    if (widget && !widget->isWindow() && widget->isVisibleTo(window)) shown.push_back(widget);
+    // A group that only names what it holds shows nothing of its own.
+    if (widget && !widget->isWindow() && widget->isVisibleTo(window) &&
+        !widget->testAttribute(Qt::WA_TransparentForMouseEvents))
+      shown.push_back(widget);
   }
   return shown;
 }

@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOption>
+#include <QTabBar>
 #include <QTableWidget>
 #include <QUrl>
 #include <QWheelEvent>
@@ -181,8 +182,19 @@ void RenderedWindowWidget::apply(const RenderedWindow& window) {
     children_.emplace(view.id, Child{view, widget});
     if (view.focused) focus = widget;
   }
-  for (auto& [id, gone] : previous) discard_(gone.widget);
+  // The page tabs share their bar's widget, which goes only with the last of them.
+  std::set<QWidget*> kept;
+  for (const auto& [id, child] : children_) kept.insert(child.widget);
+  if (tabBar_ && !kept.contains(tabBar_)) {
+    tabBar_ = nullptr;
+    tabViews_.clear();
+  }
+  for (auto& [id, gone] : previous) {
+    if (gone.view.role == AccessibilityRole::Tab) std::erase(tabViews_, id);
+    if (kept.insert(gone.widget).second) discard_(gone.widget);
+  }
   assignMnemonics(window);
+  describeControls(window);
   if (window.kind == RenderedWindow::Kind::Alert) arrangeAlertButtons(window);
   // Focus the keyboard moved shows the style's focus indicator; a click's does not.
   if (focus && lastInput_ == Input::Keyboard && !testAttribute(Qt::WA_KeyboardFocusChange)) {
@@ -199,10 +211,61 @@ void RenderedWindowWidget::apply(const RenderedWindow& window) {
 void RenderedWindowWidget::assignMnemonics(const RenderedWindow& window) {
   std::set<QChar> used;
   for (const RenderedView& view : window.views) {
-    if (view.kind != RenderedView::Kind::Button && view.kind != RenderedView::Kind::CheckBox)
+    if ((view.kind != RenderedView::Kind::Button && view.kind != RenderedView::Kind::CheckBox) ||
+        view.role == AccessibilityRole::Tab)
       continue;
     auto* button = static_cast<QAbstractButton*>(children_.at(view.id).widget);
     button->setText(withMnemonic(qtString(view.text), used));
+  }
+}
+
+namespace {
+
+bool isControl(const RenderedView& view) {
+  using Kind = RenderedView::Kind;
+  if (view.role == AccessibilityRole::Tab) return false;
+  return view.kind == Kind::Button || view.kind == Kind::CheckBox || view.kind == Kind::TextField ||
+         view.kind == Kind::Stepper || view.kind == Kind::DatePicker || view.kind == Kind::Table;
+}
+
+// A caption: a secondary line just under the control before it.
+constexpr double kCaptionGap = 24;
+
+bool isCaptionOf(const RenderedView& label, const RenderedView& control) {
+  return label.kind == RenderedView::Kind::Label &&
+         label.textColor.name() == Color::Name::SecondaryLabel &&
+         label.frame.minY() >= control.frame.maxY() - 1 &&
+         label.frame.minY() - control.frame.maxY() <= kCaptionGap;
+}
+
+}  // namespace
+
+void RenderedWindowWidget::describeControls(const RenderedWindow& window) {
+  std::map<std::uint64_t, QStringList> descriptions;
+  const RenderedView* control = nullptr;
+  const RenderedView* below = nullptr;  // the last line of the control's captions
+  for (const RenderedView& view : window.views) {
+    if (isControl(view)) {
+      control = below = &view;
+      QString label = qtString(view.accessibilityLabel);
+      auto& lines = descriptions[view.id];
+      // The model's label describes a button that shows other words.
+      if ((view.kind == RenderedView::Kind::Button || view.kind == RenderedView::Kind::CheckBox) &&
+          children_.at(view.id).widget->accessibleName().isEmpty() && !label.isEmpty())
+        lines.append(label);
+    } else if (control && view.kind == RenderedView::Kind::Label && isCaptionOf(view, *below)) {
+      descriptions[control->id].append(qtString(view.text));
+      below = &view;
+    } else if (view.kind == RenderedView::Kind::Label && control &&
+               view.frame.minY() > below->frame.maxY()) {
+      control = below = nullptr;  // other words stand between
+    }
+  }
+  for (const auto& [id, lines] : descriptions) {
+    QWidget* widget = children_.at(id).widget;
+    const QString description = lines.join(QLatin1Char(' '));
+    if (widget->accessibleDescription() != description)
+      widget->setAccessibleDescription(description);
   }
 }
 
@@ -292,6 +355,7 @@ QWidget* RenderedWindowWidget::make(const RenderedView& view) {
   QWidget* widget = nullptr;
   switch (view.kind) {
     case RenderedView::Kind::Button: {
+      if (view.role == AccessibilityRole::Tab && tabBar_) return makeTab(view);
       auto* button = new PushButton(this);
       button->setAutoDefault(false);
       // A click, a mnemonic or assistive technology's press: the model acts.
@@ -319,7 +383,8 @@ QWidget* RenderedWindowWidget::make(const RenderedView& view) {
       widget = new QLineEdit(this);
       break;
     case RenderedView::Kind::Label: {
-      auto* label = new QLabel(this);
+      auto* label =
+          view.role == AccessibilityRole::Heading ? new HeadingLabel(this) : new QLabel(this);
       configureLabel(label);
       widget = label;
       break;
@@ -365,10 +430,28 @@ QWidget* RenderedWindowWidget::make(const RenderedView& view) {
       break;
     }
     case RenderedView::Kind::Drawn: {
+      if (view.role == AccessibilityRole::TabGroup) {
+        // The window's pages turn with the desktop's own tab bar, whose tabs
+        // keep their place and width whichever is selected.
+        tabBar_ = new PageTabBar(this);
+        tabBar_->setExpanding(false);
+        tabBar_->setDrawBase(true);
+        connect(tabBar_, &QTabBar::currentChanged, tabBar_, [this](int index) {
+          if (!applying_ && index >= 0 && static_cast<std::size_t>(index) < tabViews_.size())
+            input_.press(id_, tabViews_[static_cast<std::size_t>(index)]);
+        });
+        widget = tabBar_;
+        break;
+      }
       // Before anything asks for its accessible interface, which keeps the role.
       auto* drawn = new DrawnViewWidget(this);
       drawn->setAccessibilityRole(view.role);
       drawn->setPress([this, id = view.id] { input_.press(id_, id); });
+      // A group only names what it holds, which takes the pointer.
+      if (view.role == AccessibilityRole::Group) {
+        drawn->setAttribute(Qt::WA_TransparentForMouseEvents);
+        drawn->lower();
+      }
       widget = drawn;
       break;
     }
@@ -377,7 +460,23 @@ QWidget* RenderedWindowWidget::make(const RenderedView& view) {
   return widget;
 }
 
+QWidget* RenderedWindowWidget::makeTab(const RenderedView& view) {
+  const QSignalBlocker quiet(tabBar_);
+  tabBar_->addTab(qtString(view.text));
+  tabViews_.push_back(view.id);
+  return tabBar_;
+}
+
 void RenderedWindowWidget::update(QWidget* widget, const RenderedView& view) {
+  if (view.role == AccessibilityRole::Tab && widget == tabBar_) {
+    const auto at = std::ranges::find(tabViews_, view.id);
+    if (at == tabViews_.end()) return;
+    const int index = static_cast<int>(at - tabViews_.begin());
+    tabBar_->setTabText(index, qtString(view.text));
+    tabBar_->setTabEnabled(index, view.enabled);
+    if (view.checked) tabBar_->setCurrentIndex(index);
+    return;
+  }
   // A button in the alert's button box is where the box puts it.
   if (widget->parentWidget() == this)
     widget->setGeometry(static_cast<int>(std::lround(view.frame.minX())),
@@ -405,7 +504,6 @@ void RenderedWindowWidget::update(QWidget* widget, const RenderedView& view) {
         std::any_of(words.begin(), words.end(), [](QChar c) { return c.isLetter(); });
     const bool named = !label.isEmpty() && (!showsWords || label.startsWith(words));
     widget->setAccessibleName(named ? label : QString());
-    widget->setAccessibleDescription(named ? QString() : label);
   } else if (!label.isEmpty()) {
     widget->setAccessibleName(label);
   }
@@ -466,7 +564,9 @@ void RenderedWindowWidget::update(QWidget* widget, const RenderedView& view) {
       break;
     }
     case RenderedView::Kind::Drawn: {
+      if (widget == tabBar_) break;
       static_cast<DrawnViewWidget*>(widget)->setDrawing(view.drawing, view.flipped);
+      static_cast<DrawnViewWidget*>(widget)->setAccessibleValue(qtString(view.accessibilityValue));
       break;
     }
     case RenderedView::Kind::Table:
@@ -508,10 +608,16 @@ void RenderedWindowWidget::updateTable(QTableWidget* table, const RenderedView& 
   }
   table->verticalHeader()->setDefaultSectionSize(static_cast<int>(std::lround(view.rowHeight)));
   const QSignalBlocker quiet(table);
+  // The current cell is where assistive technology says the focus is: only
+  // while the table has it.
+  table->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
   if (view.selectedRow && *view.selectedRow < view.cells.size()) {
     const int row = static_cast<int>(*view.selectedRow);
-    table->setCurrentCell(row, 0);
-    table->selectRow(row);
+    if (view.focused) table->setCurrentCell(row, 0);
+    const QModelIndex first = table->model()->index(row, 0);
+    table->selectionModel()->select(
+        QItemSelection(first, table->model()->index(row, table->columnCount() - 1)),
+        QItemSelectionModel::ClearAndSelect);
     table->scrollToItem(table->item(row, 0));
   } else {
     table->clearSelection();
@@ -552,6 +658,12 @@ bool RenderedWindowWidget::eventFilter(QObject* watched, QEvent* event) {
   // A scroll bar is the toolkit's own: its moves reach the model as offsets.
   // So are a button's and a check box's clicks, which reach it as presses.
   if (qobject_cast<QScrollBar*>(widget)) return false;
+  // So are the page tabs' clicks, which reach it as the tab's press.
+  if (widget == tabBar_ && event->type() >= QEvent::MouseButtonPress &&
+      event->type() <= QEvent::MouseMove) {
+    lastInput_ = Input::Pointer;
+    return false;
+  }
   if (qobject_cast<QAbstractButton*>(widget)) {
     switch (event->type()) {
       case QEvent::FocusIn:

@@ -13,6 +13,7 @@
 class QDateTimeEdit;
 class QDialogButtonBox;
 class QLabel;
+class QTabBar;
 class QTableWidget;
 
 namespace vigilix::platform {
@@ -60,6 +61,11 @@ class RenderedWindowWidget : public QDialog {
   void update(QWidget* widget, const RenderedView& view);
   void updateTable(QTableWidget* table, const RenderedView& view);
   void colourLabel(QLabel* label, const Color& color) const;
+  // One of the window's page tabs, which the tab bar shows.
+  QWidget* makeTab(const RenderedView& view);
+  // Each control described by its own words, where they are not its name,
+  // and by the captions under it.
+  void describeControls(const RenderedWindow& window);
   // Each button's and check box's title with a mnemonic of its own, as the
   // desktop's dialogs have them.
   void assignMnemonics(const RenderedWindow& window);
@@ -82,6 +88,9 @@ class RenderedWindowWidget : public QDialog {
   Qt::WindowFlags flags_;
   QVariantAnimation* resize_ = nullptr;
   QDialogButtonBox* buttonBox_ = nullptr;
+  // The page tabs, and the view of each tab in their order.
+  QTabBar* tabBar_ = nullptr;
+  std::vector<std::uint64_t> tabViews_;
   bool reportsFrame_ = false;
   // The frame as last made or reported: its top left corner and content size.
   QPoint frameOrigin_;

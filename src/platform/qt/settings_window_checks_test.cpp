@@ -676,5 +676,72 @@ TEST_F(WindowKeyboardTest, EveryControlIsNamedByItsLabel) {
   }
 }
 
+// What assistive technology reads beside the names: section titles are
+// headings, captions describe their controls, an agent's row is one element
+// with the tool's name and its status, and only the control with the
+// keyboard focus says it has it.
+TEST_F(WindowKeyboardTest, HeadingsCaptionsRowsAndTheFocusReadAsTheyShow) {
+  struct Row {
+    const char* name;
+    const char* pane;
+    QAccessible::Role role;
+    std::string accessibleName;
+    QAccessible::Text kind;  // what else it reads
+    std::string begins;
+  };
+  const Row rows[] = {
+      {"a section title", "general", QAccessible::Heading, "Startup", QAccessible::Name, "Startup"},
+      {"a caption under a check box", "general", QAccessible::CheckBox, "Open at Login",
+       QAccessible::Description, "Automatically opens Vigilix when you start your computer."},
+      {"a caption under a spin button", "general", QAccessible::SpinBox, "On Battery, Stop After",
+       QAccessible::Description, "Stops if your computer gets hot"},
+      {"a footer under the last control", "triggers", QAccessible::CheckBox,
+       "Enable Automatic Keep-Awake", QAccessible::Description, "Vigilix keeps your computer"},
+      {"an agent's row", "triggers", QAccessible::Grouping, "Claude Code", QAccessible::Value,
+       "Not found"},
+      {"the agents' title", "triggers", QAccessible::Heading, "AI Agents", QAccessible::Name,
+       "AI Agents"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string read;
+    bool found = false;
+    throughPane(row.pane, [&](QWidget* shown) {
+      for (QObject* child : shown->children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (found || !widget || !widget->isVisible()) continue;
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(widget);
+        if (node->role() != row.role ||
+            node->text(QAccessible::Name).toStdString() != row.accessibleName)
+          continue;
+        found = true;
+        read = node->text(row.kind).toStdString();
+      }
+    });
+    ASSERT_TRUE(found) << "nothing is read as " << row.accessibleName;
+    EXPECT_TRUE(read.starts_with(row.begins)) << row.accessibleName << " reads " << read;
+  }
+
+  // Tab through the durations: what says it has the focus is what has it.
+  ASSERT_TRUE(window->selectPaneWithIdentifier("durations"));
+  WindowRendering::flush();
+  for (int step = 0; step < 6; ++step) {
+    press(dialog(), Qt::Key_Tab);
+    QWidget* focus = dialog()->focusWidget();
+    ASSERT_TRUE(focus);
+    std::vector<std::string> focused;
+    auto visit = [&](auto&& self, QAccessibleInterface* node) -> void {
+      if (!node) return;
+      if (node->state().focused && node->object() != focus)
+        focused.push_back(node->text(QAccessible::Name).toStdString() + " (role " +
+                          std::to_string(node->role()) + ")");
+      for (int i = 0; i < node->childCount(); ++i) self(self, node->child(i));
+    };
+    visit(visit, QAccessible::queryAccessibleInterface(dialog()));
+    EXPECT_TRUE(focused.empty()) << testing::describe(focus) << " has the focus, but "
+                                 << joined(focused) << "says it has";
+  }
+}
+
 }  // namespace
 }  // namespace vigilix

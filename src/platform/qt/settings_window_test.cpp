@@ -63,6 +63,13 @@ class SettingsWindowTest : public ::testing::Test {
   void click(const std::shared_ptr<platform::View>& view, const platform::Window* in = nullptr) {
     QWidget* widget = widgetOf(view, in);
     ASSERT_TRUE(widget) << "not on screen";
+    // A page's tab is where the tab bar shows it.
+    auto* tabs = qobject_cast<QTabBar*>(widget);
+    auto* tab = dynamic_cast<platform::Button*>(view.get());
+    for (int i = 0; tabs && tab && i < tabs->count(); ++i) {
+      if (tabs->tabText(i) == platform::qtString(tab->title()))
+        return QTest::mouseClick(widget, Qt::LeftButton, {}, tabs->tabRect(i).center());
+    }
     QTest::mouseClick(widget, Qt::LeftButton);
   }
 
@@ -154,7 +161,6 @@ TEST_F(SettingsWindowTest, ControlsHaveTheirAccessibleNamesAndRoles) {
       {general.copyButton(), "Copy", QAccessible::Button},
       {general.healthButton(), "Check Keep-Awake Health…", QAccessible::Button},
       {general.welcomeButton(), "Show Welcome Again", QAccessible::Button},
-      {window->tabs()[1], "Durations", QAccessible::Button},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -173,7 +179,17 @@ TEST_F(SettingsWindowTest, ControlsHaveTheirAccessibleNamesAndRoles) {
     EXPECT_EQ(accessible->role(), row.role);
     EXPECT_EQ(accessible->text(QAccessible::Name).toStdString(), row.name);
   }
+  // The panes turn with a page tab list, the shown pane's tab selected.
   click(window->tabs()[1]);
+  QAccessibleInterface* tabs = QAccessible::queryAccessibleInterface(widgetOf(window->tabs()[1]));
+  ASSERT_TRUE(tabs);
+  EXPECT_EQ(tabs->role(), QAccessible::PageTabList);
+  ASSERT_GE(tabs->childCount(), 3);  // and the bar's scroll buttons
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(tabs->child(i)->role(), QAccessible::PageTab);
+    EXPECT_EQ(tabs->child(i)->text(QAccessible::Name).toStdString(), window->tabs()[i]->title());
+    EXPECT_EQ(tabs->child(i)->state().selected, i == 1);
+  }
   const Row durationRows[] = {
       {window->durationsPane().addButton(), "Add Duration", QAccessible::Button},
       {window->durationsPane().removeButton(), "Remove Duration", QAccessible::Button},

@@ -22,6 +22,9 @@ enum class AccessibilityRole {
   DateTimeArea,
   Window,
   Table,
+  Heading,   // a section's title
+  TabGroup,  // the row of tabs that turns a window's pages
+  Tab,       // one of them
 };
 
 enum class AccessibilitySubrole { None, Switch };

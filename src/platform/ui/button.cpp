@@ -55,6 +55,17 @@ std::optional<std::string> Button::accessibilityLabel() const {
   return title_;
 }
 
+AccessibilityRole Button::accessibilityRole() const {
+  if (View::accessibilityRole() != AccessibilityRole::Unknown) return View::accessibilityRole();
+  return AccessibilityRole::Button;
+}
+
+void Button::setSelected(bool selected) {
+  if (selected_ == selected) return;
+  selected_ = selected;
+  setNeedsDisplay();
+}
+
 Size Button::intrinsicContentSize() const {
   if (auto measured = WindowRendering::measuredSize({.kind = RenderedView::Kind::Button,
                                                      .text = title_,

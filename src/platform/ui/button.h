@@ -39,13 +39,18 @@ class Button : public Control {
   bool accessibilityPerformPress() override { return performClick(); }
   std::optional<std::string> accessibilityLabel() const override;
   Size intrinsicContentSize() const override;
-  AccessibilityRole accessibilityRole() const override { return AccessibilityRole::Button; }
+  AccessibilityRole accessibilityRole() const override;
+  // A button that stands for something shown now, as a window's tab for its
+  // page.
+  void setSelected(bool selected);
+  bool isSelected() const { return selected_; }
 
  private:
   std::string title_;
   std::string keyEquivalent_;
   bool bordered_ = true;
   bool pressed_ = false;
+  bool selected_ = false;
 };
 
 }  // namespace vigilix::platform

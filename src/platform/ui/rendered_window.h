@@ -47,7 +47,7 @@ struct RenderedView {
   bool focused = false;
   bool isDefault = false;   // the window's default button
   bool bordered = true;     // buttons: a borderless one shows its title flat
-  bool checked = false;     // check boxes
+  bool checked = false;     // check boxes; buttons: selected (a tab)
   int maximumLines = 1;     // labels: 0 = wrap freely
   bool selectable = false;  // labels whose text may be selected and copied
   // The part of the frame that shows, when a scrolling view cuts it.

@@ -405,6 +405,7 @@ void renderViews(View& view, const Window& window, double contentHeight, std::op
     r.kind = RenderedView::Kind::Button;
     r.text = button->title();
     r.isDefault = window.defaultButton().get() == button;
+    r.checked = button->isSelected();
     r.bordered = button->isBordered();
   } else if (auto* field = dynamic_cast<TextField*>(&view)) {
     r.kind = field->isEditable() ? RenderedView::Kind::TextField : RenderedView::Kind::Label;
@@ -450,7 +451,11 @@ void renderViews(View& view, const Window& window, double contentHeight, std::op
     r.kind = RenderedView::Kind::Drawn;
     r.drawing = view.display().commands();
     r.flipped = view.isFlipped();
-    rendered = !r.drawing.empty();
+    // A group that assistive technology knows by a name shows, drawn or not.
+    const bool namedGroup =
+        (r.role == AccessibilityRole::Group || r.role == AccessibilityRole::TabGroup) &&
+        !r.accessibilityLabel.empty();
+    rendered = !r.drawing.empty() || namedGroup;
   }
   if (rendered) out.push_back(std::move(r));
   if (dynamic_cast<ScrollView*>(&view)) clip = clip ? intersection(*clip, viewFrame) : viewFrame;
