@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QAccessible>
-#include <QDir>
 #include <QImage>
 #include <QWidget>
 #include <cstdlib>
@@ -100,11 +99,25 @@ inline QAccessibleInterface* accessibleControl(QWidget* widget, const std::strin
   return visit(visit, QAccessible::queryAccessibleInterface(widget));
 }
 
-// Saves the window as screenshots/<name>.png in the test's working folder
-// (the build tree) and reads it back.
+// Where screenshots go: the folder VIGILIX_TEST_SCREENSHOTS names, for a
+// person to look at, else a temporary one of the test's own, gone at its end.
+inline std::filesystem::path screenshotFolder() {
+  static const std::filesystem::path folder = [] {
+    const char* asked = std::getenv("VIGILIX_TEST_SCREENSHOTS");
+    if (asked && *asked) {
+      std::filesystem::create_directories(asked);
+      return std::filesystem::path(asked);
+    }
+    static const std::filesystem::path made = makeTemporaryFolder("vigilix-screenshots");
+    std::atexit([] { std::filesystem::remove_all(made); });
+    return made;
+  }();
+  return folder;
+}
+
+// Saves the window as <name>.png in the screenshot folder and reads it back.
 inline QImage saveScreenshot(QWidget* window, const std::string& name) {
-  QDir().mkpath("screenshots");
-  QString path = platform::qtString("screenshots/" + name + ".png");
+  const QString path = platform::qtString((screenshotFolder() / (name + ".png")).string());
   window->grab().save(path);
   return QImage(path);
 }
