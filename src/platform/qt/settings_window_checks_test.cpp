@@ -456,6 +456,53 @@ TEST_F(WindowAppearanceTest, EachWindowIsUsedThroughItsAccessibleActions) {
   }
 }
 
+// Controls that open or grow a part of their pane, used as a person uses
+// them: nothing is cut off or drawn over another, where the pane stands and
+// scrolled through, and again once they are used back.
+TEST_F(WindowAppearanceTest, NothingOverlapsAfterAControlOpensOrGrows) {
+  struct Row {
+    const char* name;
+    const char* pane;
+    const char* control;
+    QString action;
+  };
+  const QString press = QAccessibleActionInterface::pressAction();
+  const QString toggle = QAccessibleActionInterface::toggleAction();
+  const Row rows[] = {
+      {"the apps' Add opens its list", "triggers", "Add +", press},
+      {"the apps' Add closes it", "triggers", "Add +", press},
+      {"automatic keep-awake turns on", "triggers", "Enable Automatic Keep-Awake", toggle},
+      {"and off", "triggers", "Enable Automatic Keep-Awake", toggle},
+      {"the battery floor shows its level", "general", "Stop Keeping Awake on Low Battery", toggle},
+      {"and hides it", "general", "Stop Keeping Awake on Low Battery", toggle},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(window->selectPaneWithIdentifier(row.pane));
+    platform.runUntilIdle();
+    WindowRendering::flush();
+    ensureShown(row.control);
+    QAccessibleInterface* control = testing::accessibleControl(dialog(), row.control);
+    ASSERT_TRUE(control) << row.control << " is not found by its name";
+    const QImage before = dialog()->grab().toImage();
+    control->actionInterface()->doAction(row.action);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          platform.runUntilIdle();
+          WindowRendering::flush();
+          return dialog()->grab().toImage() != before;
+        },
+        10000));
+    std::vector<std::string> faults = testing::layoutFaults(dialog());
+    throughPane(row.pane, [&](QWidget* shown) {
+      for (auto& fault : testing::layoutFaults(shown)) faults.push_back(fault);
+    });
+    std::ranges::sort(faults);
+    faults.erase(std::ranges::unique(faults).begin(), faults.end());
+    EXPECT_TRUE(faults.empty()) << joined(faults);
+  }
+}
+
 class WindowKeyboardTest : public WindowLayoutTest {};
 
 // The controls of the shown pane and the tabs in the order a person reads
