@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 #include "platform/base/format_placeholders.h"
 #include "platform/base/localized.h"
@@ -47,7 +48,10 @@ std::optional<std::string> availabilityText(const VGXLidAvailability& a) {
     case ready:
       return std::nullopt;
     case unsupportedMac:
-      return localized("Not available on this computer yet", "closed-lid reason");
+      // Where the services were looked for, which a person can check and fill.
+      return platform::fillPlaceholders(
+          localized("Needs Vigilix's services in %@", "closed-lid reason"),
+          {std::filesystem::path(VGXGuardNames::embeddedGuardPath()).parent_path().string()});
     case unknownLid:
       return localized("Couldn't check this computer's lid", "closed-lid reason");
     case policyDisabled:

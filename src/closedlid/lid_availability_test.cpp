@@ -67,7 +67,7 @@ TEST(LidAvailabilityTest, TheFirstMatchingRuleDecidesAndTheReasonLineFollows) {
          e.hardware = VGXLidHardware::unknown;
        },
        {unsupportedMac, {}},
-       "Not available on this computer yet",
+       "Needs Vigilix's services in " + VGXGuardNames::installPrefix() + "/libexec/vigilix",
        false},
       {"lid unknown, before the policy",
        [](VGXLidEnvironment& e) {

@@ -300,8 +300,10 @@ TEST_F(TrayScreenTest, TheItemShowsInTheTrayAndAClickOpensItsMenu) {
   if (VIGILIX_DIRECT_BUILD) {
     const auto below =
         std::find(firstStart.begin(), firstStart.end(), "label=Allow Display to Sleep");
-    firstStart.insert(below + 1, {"enabled=false label=Keep Awake With Lid Closed",
-                                  "enabled=false label=Not available on this computer yet"});
+    firstStart.insert(below + 1,
+                      {"enabled=false label=Keep Awake With Lid Closed",
+                       "enabled=false label=Needs Vigilix's services in " VIGILIX_INSTALL_PREFIX
+                       "/libexec/vigilix"});
   }
   EXPECT_EQ(rows, firstStart) << logs();
 }
