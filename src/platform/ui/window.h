@@ -172,7 +172,8 @@ class Window : public Responder, public std::enable_shared_from_this<Window> {
   // application-modal.
   bool acceptsEvents() const;
 
-  // End of the responder chain: Tab and Shift-Tab move through the loop.
+  // End of the responder chain: Tab and Shift-Tab move through the loop;
+  // Escape closes a closable window.
   void keyDown(const Event& event) override;
 
  private:
