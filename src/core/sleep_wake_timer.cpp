@@ -58,10 +58,7 @@ DZLSleepWakeTimer::~DZLSleepWakeTimer() {
   willTerminateObserver_.reset();
   didWakeObserver_.reset();
   cancelExpirationTimer();
-  if (assertionID_ != 0) {
-    (void)environment_.assertions->release(assertionID_);
-    assertionID_ = 0;
-  }
+  lock_.reset();
   if (completionBlock_) {
     environment_.mainQueue->async([completion = std::move(completionBlock_)] { completion(true); });
   }
@@ -87,7 +84,7 @@ bool DZLSleepWakeTimer::scheduleWithTimeInterval(double interval, Completion com
     return false;
   }
   // The application renews the lock it holds whenever its inputs change; only a new hold is news.
-  const bool renewsHold = assertionID_ != 0 && interval == 0 && scheduledTimeInterval_ == 0;
+  const bool renewsHold = lock_ && interval == 0 && scheduledTimeInterval_ == 0;
   if (!renewsHold) {
     if (interval == 0) {
       log_.log("Keeping the computer awake until stopped.");
@@ -95,7 +92,7 @@ bool DZLSleepWakeTimer::scheduleWithTimeInterval(double interval, Completion com
       log_.log("Keeping the computer awake for {} seconds.", interval);
     }
   }
-  const bool heldBefore = assertionID_ != 0;
+  const bool heldBefore = isScheduled();
   if (auto delegate = delegate_.lock())
     delegate->sleepWakeTimerWillActivateWithTimeInterval(*this, interval);
   if (completion) completionBlock_ = std::move(completion);
@@ -107,8 +104,8 @@ bool DZLSleepWakeTimer::scheduleWithTimeInterval(double interval, Completion com
   scheduledTimeInterval_ = interval;
   fireDate_ = interval != 0 ? std::optional(environment_.clock->now() + interval) : std::nullopt;
 
-  const platform::LockKind type = desiredAssertionType();
-  const auto created = environment_.assertions->take(type, assertionName());
+  auto created = platform::KeepAwakeLock::take(*environment_.assertions, desiredAssertionType(),
+                                               assertionName());
   lastCreateResult_ = created ? std::nullopt : std::optional(created.error());
   if (!created) {
     lastCreateFailed_ = true;
@@ -120,14 +117,13 @@ bool DZLSleepWakeTimer::scheduleWithTimeInterval(double interval, Completion com
   }
 
   lastCreateFailed_ = false;
-  currentAssertionType_ = type;
-  storeAssertionID(*created);
+  storeLock(std::move(*created));
   if (interval != 0) startExpirationTimerForGeneration(generation);
   return true;
 }
 
 void DZLSleepWakeTimer::invalidate() {
-  const bool held = assertionID_ != 0;
+  const bool held = isScheduled();
   ++scheduleGeneration_;
   lastCreateFailed_ = false;
   cancelExpirationTimer();
@@ -137,20 +133,14 @@ void DZLSleepWakeTimer::invalidate() {
   notifyFinishedCancelled(true, held);
 }
 
-void DZLSleepWakeTimer::storeAssertionID(platform::LockID assertionID) {
-  const bool changes = (assertionID_ != 0) != (assertionID != 0);
+void DZLSleepWakeTimer::storeLock(std::optional<platform::KeepAwakeLock> lock) {
+  const bool changes = lock.has_value() != isScheduled();
   if (changes) scheduledObservers_.notify({true, isScheduled()});
-  assertionID_ = assertionID;
+  lock_ = std::move(lock);
   if (changes) scheduledObservers_.notify({false, isScheduled()});
 }
 
-void DZLSleepWakeTimer::releaseHeldAssertion() {
-  if (assertionID_ != 0) {
-    (void)environment_.assertions->release(assertionID_);
-    storeAssertionID(0);
-  }
-  currentAssertionType_.reset();
-}
+void DZLSleepWakeTimer::releaseHeldAssertion() { storeLock(std::nullopt); }
 
 void DZLSleepWakeTimer::logAssertionCreateFailureOnce(platform::LockError error) {
   createFailureLogOnce().call([this, error] {
@@ -181,8 +171,8 @@ void DZLSleepWakeTimer::cancelExpirationTimer() {
 }
 
 void DZLSleepWakeTimer::expireNaturally() {
-  if (assertionID_ == 0 && !completionBlock_) return;
-  const bool held = assertionID_ != 0;
+  if (!isScheduled() && !completionBlock_) return;
+  const bool held = isScheduled();
   ++scheduleGeneration_;
   cancelExpirationTimer();
   fireDate_.reset();

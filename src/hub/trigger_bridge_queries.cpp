@@ -1,5 +1,6 @@
 #include <climits>
 
+#include "core/dzl_keys.h"
 #include "health/protection_state.h"
 #include "hub/trigger_bridge.h"
 #include "menubar/awake_status_text.h"
@@ -77,6 +78,19 @@ std::string VGXTriggerBridge::statusReasonLine() const {
     if (auto line = verifier()) return *line;
   }
   return VGXMenuHeaderModel::reasonLine(controller_.snapshot(), statusTextContext());
+}
+
+VGXPublishedState VGXTriggerBridge::published() const {
+  return {.snapshot = controller_.snapshot(),
+          .allowDisplaySleep = DZLKeys::dzl_shouldAllowDisplaySleep(defaults_),
+          .lockReason = assertionReason(),
+          .manualFireDate = manualFireDate(),
+          .heatBlocked = isHeatBlocked()};
+}
+
+void VGXTriggerBridgeDelegate::triggerBridgeDidPublish(VGXTriggerBridge& bridge,
+                                                       const VGXPublishedState& /*state*/) {
+  triggerBridgeDidChangeSnapshot(bridge);
 }
 
 std::string VGXTriggerBridge::assertionReason() const {
