@@ -57,7 +57,7 @@ void VGXTriggersAppsSection::refresh() {
   }
   remove_->setEnabled(model_->selectedApp.has_value());
   add_->setEnabled(true);
-  section_.view()->setNeedsLayout(true);
+  section_.view()->invalidateIntrinsicContentSize();
 }
 
 void VGXTriggersAppsSection::rebuildRows() {
@@ -143,12 +143,13 @@ void VGXTriggersAppsSection::toggleMenu() {
     menu_->addArrangedSubview(entries_[i]);
   }
   menu_->setHidden(false);
-  section_.view()->setNeedsLayout(true);
+  // The section grows: what stands below it in the pane moves down.
+  section_.view()->invalidateIntrinsicContentSize();
 }
 
 void VGXTriggersAppsSection::closeMenu() {
   menu_->setHidden(true);
-  section_.view()->setNeedsLayout(true);
+  section_.view()->invalidateIntrinsicContentSize();
 }
 
 }  // namespace vigilix

@@ -237,7 +237,7 @@ void VGXTriggersConditionsSections::refresh() {
   }
   sustain_->setStringValue(controls_.sustainExplanation());
   for (auto* section : {&conditions_, &schedule_, &advanced_})
-    section->view()->setNeedsLayout(true);
+    section->view()->invalidateIntrinsicContentSize();
 }
 
 }  // namespace vigilix

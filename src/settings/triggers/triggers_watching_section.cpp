@@ -85,7 +85,7 @@ void VGXTriggersWatchingSection::refresh() {
     list_->addArrangedSubview(triggersPaneLine({row.clause, row.stop}));
     rows_.push_back(std::move(row));
   }
-  section_.view()->setNeedsLayout(true);
+  section_.view()->invalidateIntrinsicContentSize();
 }
 
 void VGXTriggersWatchingSection::watchDownload() {
@@ -117,7 +117,7 @@ void VGXTriggersWatchingSection::watchDownload() {
 void VGXTriggersWatchingSection::toggleAppMenu() {
   if (!appMenu_->isHidden()) {
     appMenu_->setHidden(true);
-    section_.view()->setNeedsLayout(true);
+    section_.view()->invalidateIntrinsicContentSize();
     return;
   }
   retiredEntries_ = std::move(entries_);
@@ -136,7 +136,7 @@ void VGXTriggersWatchingSection::toggleAppMenu() {
     entries_.push_back(entry);
   }
   appMenu_->setHidden(false);
-  section_.view()->setNeedsLayout(true);
+  section_.view()->invalidateIntrinsicContentSize();
 }
 
 }  // namespace vigilix
