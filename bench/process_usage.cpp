@@ -52,6 +52,7 @@ ProcessUsage usageOf(pid_t pid, const std::string& leftOut) {
   const std::string rollup = readText(folder / "smaps_rollup");
   usage.rssKiB = fieldOf(rollup, "Rss");
   usage.pssKiB = fieldOf(rollup, "Pss");
+  usage.anonymousKiB = fieldOf(rollup, "Anonymous");
   usage.peakRssKiB = fieldOf(readText(folder / "status"), "VmHWM");
   return usage;
 }

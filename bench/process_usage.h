@@ -16,7 +16,8 @@ struct ProcessUsage {
   std::uint64_t timeslices = 0;      // times a thread was put on a CPU (schedstat)
   long voluntarySwitches = 0;        // sleeps that ended in a wake-up, every thread
   long rssKiB = 0;
-  long pssKiB = 0;  // shared pages divided among the processes that map them
+  long pssKiB = 0;        // shared pages divided among the processes that map them
+  long anonymousKiB = 0;  // pages of its own: heap, stacks, and file pages it wrote
   long peakRssKiB = 0;
 };
 
