@@ -656,6 +656,8 @@ int main(int argc, char** argv) {
     }
     ++index;
   }
+  // Each line as it comes, also into a file or a pipe: a long run shows how far it got.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   // A desktop's locale, unless the caller gives one.
   ::setenv("LANG", "en_US.UTF-8", 0);
   try {
