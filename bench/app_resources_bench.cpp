@@ -80,6 +80,7 @@ struct IdleFigures {
   double rssMB = 0;
   double pssMB = 0;
   double anonymousMB = 0;            // memory of its own
+  bench::OwnMemory ownMemory;        // where it lies
   double instructionsPerMinute = 0;  // under callgrind only
   double clockNotices = 0;           // "The clock was set." lines, under a stepped clock only
   double openRssMB = 0;              // after a first launch, with its windows open
@@ -433,6 +434,7 @@ int run(const Options& options, bool automation, Window window, bool askRequests
   figures.rssMB = static_cast<double>(after.rssKiB) / 1024.0;
   figures.pssMB = static_cast<double>(after.pssKiB) / 1024.0;
   figures.anonymousMB = static_cast<double>(after.anonymousKiB) / 1024.0;
+  figures.ownMemory = bench::ownMemoryOf(app.pid());
   figures.peerCpuPercent =
       100.0 * static_cast<double>(peerAfter.cpuNanoseconds - peerBefore.cpuNanoseconds) /
       (idleSeconds * 1e9);
@@ -527,6 +529,10 @@ bool printIdle(const std::string& title, const std::vector<IdleFigures>& all,
   row("RSS idle, MB", &IdleFigures::rssMB, "%.2f");
   row("PSS idle, MB", &IdleFigures::pssMB, "%.2f");
   row("memory of its own, MB", &IdleFigures::anonymousMB, "%.2f");
+  const auto& own = runs.back().ownMemory;
+  std::printf("  %-26s heap %.2f, unnamed %.2f, Qt's files %.2f, other files %.2f (last run)\n",
+              "  of which, MB", own.heapKiB / 1024.0, own.unnamedKiB / 1024.0,
+              own.toolkitKiB / 1024.0, own.otherFilesKiB / 1024.0);
   if (runs.front().openRssMB > 0) {
     row("RSS, its windows open, MB", &IdleFigures::openRssMB, "%.2f");
     row("PSS, its windows open, MB", &IdleFigures::openPssMB, "%.2f");
