@@ -380,8 +380,9 @@ int run(const Options& options, bool automation, Window window, bool askRequests
                  testing::readFile(home / "app.log").c_str());
     return finish(1);
   }
-  // Let start-up work settle before the idle window opens.
-  std::this_thread::sleep_for(std::chrono::seconds(callgrind ? 10 : 2));
+  // Let start-up work settle before the idle window opens: on a loaded machine a start that
+  // keeps the computer awake was still at work 5 s after it answered.
+  std::this_thread::sleep_for(std::chrono::seconds(10));
   const auto control = [&](const char* what) {
     const std::string command = "callgrind_control " + std::string(what) + " " +
                                 std::to_string(app.pid()) + " >/dev/null 2>&1";
