@@ -43,7 +43,7 @@ AwakeController savedController(const platform::UserDefaults& defaults, platform
 AwakeController restoredController(const platform::UserDefaults& defaults, platform::Clock& clock) {
   AwakeController controller = savedController(defaults, clock);
   // Tests of the built program do not wait out the real cool-down.
-  if (const auto seconds = platform::testSeconds("VIGILIX_TEST_HEAT_COOL_DOWN")) {
+  if (const auto seconds = platform::testSeconds(platform::TestSetting::heatCoolDown)) {
     controller.setHeatCoolDown(*seconds);
   }
   return controller;
