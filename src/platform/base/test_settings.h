@@ -7,9 +7,9 @@ namespace vigilix::platform {
 // The waits a test of the built program may shorten. Their variables' names are compiled only into
 // a build with the tests, so a product carries none of them.
 enum class TestSetting {
-  heatCoolDown,    // the heat stop's cool-down
-  thermalPoll,     // how often the thermal sensors are read
-  guardLease,      // the guard's lease
+  heatCoolDown,  // the heat stop's cool-down
+  thermalPoll,   // how often the thermal sensors are read
+  guardLease,    // the guard's lease
 };
 
 // A length of time, in seconds, that a test hands the built program in the environment, so that
