@@ -107,7 +107,6 @@ class DZLSleepWakeTimer : public std::enable_shared_from_this<DZLSleepWakeTimer>
   std::optional<platform::Date> fireDate() const { return fireDate_; }
   double scheduledTimeInterval() const { return scheduledTimeInterval_; }
   std::optional<platform::LockKind> currentAssertionType() const { return currentAssertionType_; }
-  std::uint64_t scheduleGeneration() const { return scheduleGeneration_; }
   bool hasExpirationTimer() const { return expirationTimer_ != nullptr; }
 
   // "The keep-awake timer", as the log shows it.
