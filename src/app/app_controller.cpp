@@ -61,7 +61,7 @@ std::shared_ptr<DZLAppController> DZLAppController::make(Environment environment
   DZLAppController& self = *controller;
   self.defaults_.registerDefaults({
       {kDZLAllowDisplaySleepKey, true},
-      {kDZLBatteryCapacityThresholdKey, std::int64_t{20}},
+      {kDZLBatteryCapacityThresholdKey, kDZLDefaultBatteryCapacityThreshold},
       {"run.tarvo.vigilix.ShowTimeLeftInMenuBar", true},
       {"VGXStopWhenHot", true},
       {"VGXRestartTimerOnActivity", false},

@@ -29,11 +29,10 @@ constexpr const char* kClockDidChangeNotification = "NSSystemClockDidChangeNotif
 constexpr const char* kTimeZoneDidChangeNotification = "NSSystemTimeZoneDidChangeNotification";
 constexpr const char* kDidMigrateExternalDisplayKey =
     "run.tarvo.vigilix.DidMigrateExternalDisplayTrigger";
-constexpr double kFallbackBatteryThreshold = 20;
 
 AwakeController savedController(const platform::UserDefaults& defaults, platform::Clock& clock) {
   const platform::Date at = clock.now();
-  const double threshold = effectiveBatteryThreshold(defaults);
+  const double threshold = DZLKeys::dzl_batteryCapacityThreshold(defaults);
   if (auto data = defaults.dataValue(VGXTriggerBridge::awakeStateDefaultsKey)) {
     if (auto restored = AwakeController::restore(*data, at, threshold)) return *restored;
   }
@@ -59,12 +58,6 @@ constinit platform::SharedInstance<SharedHub> sharedHub;
 constinit platform::SharedInstance<VGXTriggerBridge::Slots> sharedSlots;
 
 }  // namespace
-
-double effectiveBatteryThreshold(const platform::UserDefaults& defaults) {
-  const std::optional<double> stored = defaults.doubleValue(kDZLBatteryCapacityThresholdKey);
-  if (!stored || !std::isfinite(*stored) || *stored <= 0) return kFallbackBatteryThreshold;
-  return std::max(*stored, kDZLMinimumBatteryCapacityThreshold);
-}
 
 VGXTriggerBridge::VGXTriggerBridge(Passkey, platform::UserDefaults& defaults,
                                    BookmarkResolver resolveBookmark, VGXHubNeighbours neighbours)

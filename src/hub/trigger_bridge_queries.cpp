@@ -1,5 +1,6 @@
 #include <climits>
 
+#include "core/dzl_keys.h"
 #include "hub/trigger_bridge.h"
 #include "menubar/awake_status_text.h"
 #include "menubar/menu_header_model.h"
@@ -31,7 +32,7 @@ StatusTextContext VGXTriggerBridge::statusTextContext() const {
   context.scheduleEnd = scheduleEnd(triggerConfiguration(), context.now, context.calendar);
   context.appName = &VGXTriggerBridge::appDisplayName;
   context.lowPowerModeBlocks = controller_.lowPowerModeEnabled();
-  context.batteryThreshold = effectiveBatteryThreshold(defaults_);
+  context.batteryThreshold = DZLKeys::dzl_batteryCapacityThreshold(defaults_);
   return context;
 }
 
