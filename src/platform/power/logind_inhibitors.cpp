@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <tuple>
 
+#include "platform/dbus/logind_names.h"
+
 namespace vigilix::platform {
 
 bool logindIsNotRunning(const BusError& error) {
@@ -15,8 +17,7 @@ bool logindIsNotRunning(const BusError& error) {
 namespace {
 
 MethodAddress managerMethod(const char* member) {
-  return MethodAddress{"org.freedesktop.login1", "/org/freedesktop/login1",
-                       "org.freedesktop.login1.Manager", member};
+  return MethodAddress{logind::kService, logind::kPath, logind::kManager, member};
 }
 
 }  // namespace

@@ -9,19 +9,19 @@
 #include "platform/dbus/bus_arguments.h"
 #include "platform/dbus/bus_connection.h"
 #include "platform/dbus/bus_types.h"
+#include "platform/dbus/logind_names.h"
 
 namespace vigilix {
 namespace {
 
-constexpr const char* kLogind = "org.freedesktop.login1";
-constexpr const char* kSessionInterface = "org.freedesktop.login1.Session";
 // A lookup at accept must not hold the guard's loop long.
 constexpr std::uint64_t kCallTimeoutMicroseconds = 2'000'000;
 
 // A Boolean property of a session; none when it cannot be read.
 std::optional<bool> sessionFlag(const platform::BusConnection& bus, const std::string& path,
                                 const char* name) {
-  auto value = bus.property<bool>(kLogind, path.c_str(), kSessionInterface, name);
+  auto value = bus.property<bool>(platform::logind::kService, path.c_str(),
+                                  platform::logind::kSession, name);
   return value ? std::optional(*value) : std::nullopt;
 }
 
@@ -50,8 +50,9 @@ class LiveSeatSessions final : public VGXSeatSessions {
     // without a seat (a remote login, a service) has an empty seat id.
     using Session =
         std::tuple<std::string, std::uint32_t, std::string, std::string, platform::BusObjectPath>;
-    const auto sessions = platform::readReply<std::vector<Session>>(bus->call(
-        {kLogind, "/org/freedesktop/login1", "org.freedesktop.login1.Manager", "ListSessions"}));
+    const auto sessions = platform::readReply<std::vector<Session>>(
+        bus->call({platform::logind::kService, platform::logind::kPath, platform::logind::kManager,
+                   "ListSessions"}));
     if (!sessions) return false;
     for (const auto& [id, owner, name, seat, path] : *sessions) {
       if (owner != uid || seat.empty()) continue;
