@@ -10,6 +10,7 @@
 #include "menubar/dzl_activation_user_notification.h"
 #include "menubar/dzl_user_notification_center.h"
 #include "platform/notifications/notification_center.h"
+#include "platform/notifications/sleep_notifications.h"
 #include "platform/runloop/clock.h"
 #include "platform/runloop/dispatch_queue.h"
 #include "platform/runloop/weakly.h"
@@ -166,8 +167,8 @@ void DZLAppController::installObservers() {
   // The countdown is right again after a sleep or a change of its setting.
   const auto updateCountdown =
       weakly(this, [](DZLAppController& self) { self.updateStatusItemCountdown(); });
-  observers_.push_back(
-      workspace.addObserver("NSWorkspaceDidWakeNotification", nullptr, main, updateCountdown));
+  observers_.push_back(workspace.addObserver(platform::kWorkspaceDidWakeNotification, nullptr, main,
+                                             updateCountdown));
   observers_.push_back(center.addObserver(platform::kUserDefaultsDidChangeNotification, nullptr,
                                           main, updateCountdown));
 }

@@ -10,12 +10,14 @@
 #include "platform/base/shared_instances.h"
 #include "platform/base/test_settings.h"
 #include "platform/notifications/notification_center.h"
+#include "platform/notifications/sleep_notifications.h"
 #include "platform/runloop/clock.h"
 #include "platform/runloop/dispatch_process_source.h"
 #include "platform/runloop/dispatch_queue.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/runloop/weakly.h"
 #include "platform/system/bookmarks.h"
+#include "platform/system/clock_change_monitor.h"
 #include "triggers/watch_store.h"
 
 namespace vigilix {
@@ -24,9 +26,10 @@ using platform::weakly;
 
 namespace {
 
-constexpr const char* kDidWakeNotification = "NSWorkspaceDidWakeNotification";
-constexpr const char* kClockDidChangeNotification = "NSSystemClockDidChangeNotification";
-constexpr const char* kTimeZoneDidChangeNotification = "NSSystemTimeZoneDidChangeNotification";
+constexpr const char* kDidWakeNotification = platform::kWorkspaceDidWakeNotification;
+constexpr const char* kClockDidChangeNotification = platform::kSystemClockDidChangeNotification;
+constexpr const char* kTimeZoneDidChangeNotification =
+    platform::kSystemTimeZoneDidChangeNotification;
 constexpr const char* kDidMigrateExternalDisplayKey =
     "run.tarvo.vigilix.DidMigrateExternalDisplayTrigger";
 

@@ -14,6 +14,7 @@
 #include "platform/buswire/match_rule.h"
 #include "platform/dbus/logind_names.h"
 #include "platform/notifications/notification_center.h"
+#include "platform/notifications/sleep_notifications.h"
 
 namespace vigilix::platform {
 
@@ -134,14 +135,14 @@ void LogindSleepMonitor::onPrepareForSleep(BusArgumentReader& signal) {
 void LogindSleepMonitor::prepareForSleep(bool sleeping) {
   if (!sleeping) {
     mainQueue_.async(
-        [] { NotificationCenter::workspaceCenter().post("NSWorkspaceDidWakeNotification"); });
+        [] { NotificationCenter::workspaceCenter().post(kWorkspaceDidWakeNotification); });
     (void)takeDelayLock();
     return;
   }
   auto posted = std::make_shared<std::promise<void>>();
   std::future<void> done = posted->get_future();
   mainQueue_.async([posted] {
-    NotificationCenter::workspaceCenter().post("NSWorkspaceWillSleepNotification");
+    NotificationCenter::workspaceCenter().post(kWorkspaceWillSleepNotification);
     posted->set_value();
   });
   if (done.wait_for(std::chrono::duration<double>(kWillSleepWaitSeconds)) !=
