@@ -2,7 +2,7 @@
 # except *_test.cpp; the tests of the folder form one executable registered
 # with CTest. Folders list only their dependencies. HEADER_DEPS names libraries
 # whose header types a folder uses without linking their code (the layering
-# check reads them like DEPS). SERIAL runs the folder's tests one at a time
+# check reads them like DEPS, from the link graph vigilix_write_link_graph writes). SERIAL runs the folder's tests one at a time
 # (programs that share names under one machine), beside the other folders' tests. COST starts
 # a folder's long tests ahead of the rest when CTest has no timings yet (a
 # clean clone), so that the slowest do not start last and set the run's length.
@@ -27,6 +27,7 @@ function(vigilix_module name)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
   endif()
+  set_target_properties(${name} PROPERTIES VIGILIX_MODULE 1 VIGILIX_HEADER_DEPS "${ARG_HEADER_DEPS}")
   if(_tests AND VIGILIX_TESTS AND NOT VIGILIX_FUZZ)
     add_executable(${name}_tests ${_tests})
     target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gmock GTest::gtest_main)
@@ -43,4 +44,36 @@ function(vigilix_module name)
       gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60)
     endif()
   endif()
+endfunction()
+
+# Writes the link graph as CMake knows it, every target_link_libraries included, for
+# scripts/check_layering: one line a target, tab-separated: name, type, source folder, whether
+# vigilix_module() made it, and its libraries (linked and HEADER_DEPS), ";"-separated.
+function(vigilix_write_link_graph file)
+  set(_lines "")
+  set(_folders ${PROJECT_SOURCE_DIR})
+  while(_folders)
+    list(POP_FRONT _folders _folder)
+    get_property(_subfolders DIRECTORY ${_folder} PROPERTY SUBDIRECTORIES)
+    list(APPEND _folders ${_subfolders})
+    get_property(_targets DIRECTORY ${_folder} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(_target IN LISTS _targets)
+      get_target_property(_type ${_target} TYPE)
+      set(_libraries "")
+      foreach(_property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES VIGILIX_HEADER_DEPS)
+        get_target_property(_named ${_target} ${_property})
+        if(_named)
+          list(APPEND _libraries ${_named})
+        endif()
+      endforeach()
+      list(TRANSFORM _libraries REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1")
+      list(REMOVE_DUPLICATES _libraries)
+      get_target_property(_module ${_target} VIGILIX_MODULE)
+      if(NOT _module)
+        set(_module 0)
+      endif()
+      string(APPEND _lines "${_target}\t${_type}\t${_folder}\t${_module}\t${_libraries}\n")
+    endforeach()
+  endwhile()
+  file(WRITE ${file} "${_lines}")
 endfunction()
