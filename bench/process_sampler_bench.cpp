@@ -3,11 +3,16 @@
 // seen: the pass a trigger on applications makes every 5 s. The tree lies in a temporary
 // folder, so the figures include the file-system calls but not the kernel's own /proc work;
 // the same pass over this machine's /proc, filled with sleeping processes up to 400 and
-// 2,000, has the kernel's.
+// 2,000, has the kernel's. Run as root, the desktop-user rows fill the table with root's,
+// another user's and the desktop user's own processes and take the passes as that user, who
+// cannot read the executable of any process but its own.
 #include <benchmark/benchmark.h>
+#include <grp.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -68,16 +73,18 @@ std::size_t processesListed() {
   return count;
 }
 
-// Sleeping processes that fill this machine's process table up to a number, ended with it.
+// Who owns the fillers and takes the desktop-user passes: nobody, and another system user.
+constexpr uid_t kDesktopUser = 65534;
+constexpr uid_t kOtherUser = 65533;
+
+// Sleeping processes that fill this machine's process table up to a number, ended with it;
+// owned in turn by each of `owners` (none: this process's user), which needs root.
 class Sleepers {
  public:
-  explicit Sleepers(std::size_t total) {
-    char program[] = "/bin/sleep";
-    char duration[] = "100000";
-    char* arguments[] = {program, duration, nullptr};
+  explicit Sleepers(std::size_t total, std::vector<uid_t> owners = {}) {
     for (std::size_t listed = processesListed(); listed + pids_.size() < total;) {
-      pid_t pid = 0;
-      if (::posix_spawn(&pid, program, nullptr, nullptr, arguments, environ) != 0) break;
+      const pid_t pid = owners.empty() ? spawn() : spawnAs(owners[pids_.size() % owners.size()]);
+      if (pid <= 0) break;
       pids_.push_back(pid);
     }
   }
@@ -89,7 +96,45 @@ class Sleepers {
   Sleepers& operator=(const Sleepers&) = delete;
 
  private:
+  static pid_t spawn() {
+    char program[] = "/bin/sleep";
+    char duration[] = "100000";
+    char* arguments[] = {program, duration, nullptr};
+    pid_t pid = 0;
+    return ::posix_spawn(&pid, program, nullptr, nullptr, arguments, environ) == 0 ? pid : -1;
+  }
+  static pid_t spawnAs(uid_t owner) {
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(owner, owner, owner) != 0 ||
+        ::setresuid(owner, owner, owner) != 0) {
+      ::_exit(127);
+    }
+    // Its owner can no longer be signalled by the bench once that runs as another user.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    ::execl("/bin/sleep", "sleep", "100000", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+
   std::vector<pid_t> pids_;
+};
+
+// This process as the desktop user for its lifetime: its own processes readable, others' not.
+// Root's saved identity brings it back.
+class AsDesktopUser {
+ public:
+  AsDesktopUser() {
+    ok_ = ::setresgid(-1, kDesktopUser, -1) == 0 && ::setresuid(-1, kDesktopUser, -1) == 0;
+  }
+  ~AsDesktopUser() {
+    if (::setresuid(-1, 0, -1) != 0 || ::setresgid(-1, 0, -1) != 0) std::abort();
+  }
+  AsDesktopUser(const AsDesktopUser&) = delete;
+  AsDesktopUser& operator=(const AsDesktopUser&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  bool ok_ = false;
 };
 
 // The pass over this machine's /proc holding `range(0)` processes, every one seen before.
@@ -113,6 +158,42 @@ void BM_RealTableFirstPass(benchmark::State& state) {
   state.SetLabel(std::to_string(processesListed()) + " processes");
 }
 BENCHMARK(BM_RealTableFirstPass)->Arg(400)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// Runs `passes` as a desktop user over a table of `range(0)` processes that also holds root's
+// and another user's, whose executables that user cannot read.
+template <typename Passes>
+void asDesktopUser(benchmark::State& state, const Passes& passes) {
+  if (::geteuid() != 0) {
+    state.SkipWithError("needs root, to start other users' processes");
+    return;
+  }
+  const Sleepers sleepers(static_cast<std::size_t>(state.range(0)), {0, kOtherUser, kDesktopUser});
+  const AsDesktopUser user;
+  if (!user.ok()) {
+    state.SkipWithError("cannot take the desktop user's identity");
+    return;
+  }
+  passes();
+  state.SetLabel(std::to_string(processesListed()) +
+                 " processes; target < 2 ms at 400, < 10 ms at 2,000");
+}
+
+void BM_DesktopUserTablePass(benchmark::State& state) {
+  asDesktopUser(state, [&] { steadyPasses(state, "/"); });
+}
+BENCHMARK(BM_DesktopUserTablePass)->Arg(400)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+void BM_DesktopUserTableFirstPass(benchmark::State& state) {
+  asDesktopUser(state, [&] {
+    SampleInputs inputs;
+    inputs.applications = true;
+    for (auto _ : state) {
+      LiveSystemSampler sampler(SystemSources::live("/"));
+      benchmark::DoNotOptimize(sampler.sample(inputs));
+    }
+  });
+}
+BENCHMARK(BM_DesktopUserTableFirstPass)->Arg(400)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vigilix

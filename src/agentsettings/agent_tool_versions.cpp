@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
+#include <set>
 #include <string_view>
 
 #include "agentcontracts/agent_paths.h"
@@ -39,15 +41,38 @@ std::optional<std::string> askProgram(const Path& program) {
   return std::string(platform::trimmedText(output.substr(0, output.find('\n'))));
 }
 
+// Shared by every lookup of the process; the settings window and health checks build new ones.
+std::shared_ptr<VGXAgentToolVersions::Failures> processFailures() {
+  static const auto failures = std::make_shared<VGXAgentToolVersions::Failures>();
+  return failures;
+}
+
 }  // namespace
+
+bool VGXAgentToolVersions::Failures::contains(const std::string& key) const {
+  const std::scoped_lock lock(mutex);
+  return keys.contains(key);
+}
+
+void VGXAgentToolVersions::Failures::insert(const std::string& key) {
+  const std::scoped_lock lock(mutex);
+  keys.insert(key);
+}
 
 std::optional<std::string> VGXAgentToolVersions::version(VGXAgentTool tool) const {
   const auto program = findProgram(folders, executableName(tool));
   if (!program) return std::nullopt;
   if (auto cached = VGXAgentVersionCache::cachedVersion(*program, cacheFile)) return cached;
+  // A program that answered no version is not asked again until its file changes: asking costs
+  // up to the deadline on the caller's thread, and health checks ask often. Only a version is
+  // stored in the cache, so the next start asks once more.
+  const auto key = VGXAgentVersionCache::cacheKey(*program);
+  if (key && failures->contains(*key)) return std::nullopt;
   auto answer = ask(*program);
-  // Only an answer that names a version is kept, so a program that failed is asked again.
-  if (!answer || !versionAtLeast(*answer, "0.0")) return std::nullopt;
+  if (!answer || !versionAtLeast(*answer, "0.0")) {
+    if (key) failures->insert(*key);
+    return std::nullopt;
+  }
   (void)VGXAgentVersionCache::store(*answer, *program, cacheFile);
   return answer;
 }
@@ -67,7 +92,7 @@ VGXAgentToolVersions VGXAgentToolVersions::current() {
   for (const char* own : {".local/bin", ".claude/local", ".npm-global/bin", "bin"}) {
     folders.push_back(home / own);
   }
-  return {std::move(folders), VGXAgentPaths::versionCacheFile(), askProgram};
+  return {std::move(folders), VGXAgentPaths::versionCacheFile(), askProgram, processFailures()};
 }
 
 VGXHookInstaller currentUserInstaller(VGXAgentTool tool) {

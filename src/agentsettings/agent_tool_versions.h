@@ -2,7 +2,10 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,9 +20,20 @@ namespace vigilix {
 struct VGXAgentToolVersions {
   using Ask = std::function<std::optional<std::string>(const std::filesystem::path& program)>;
 
+  // Program files, by version-cache key, that answered no version. Any thread.
+  struct Failures {
+    bool contains(const std::string& key) const;
+    void insert(const std::string& key);
+
+   private:
+    mutable std::mutex mutex;
+    std::set<std::string> keys;
+  };
+
   std::vector<std::filesystem::path> folders;  // searched in order
   std::filesystem::path cacheFile;
   Ask ask;
+  std::shared_ptr<Failures> failures = std::make_shared<Failures>();
 
   // None when no program is found or it names no version.
   std::optional<std::string> version(VGXAgentTool tool) const;

@@ -25,12 +25,18 @@ std::shared_ptr<VGXTriggerBridge> composeHub(const HubComposition& parts) {
       .pickers = makePickers(),
       .secondsSinceLastInput = parts.secondsSinceLastInput,
       .protectionReasonLine = {},
+      .protectionStateLine = {},
   };
   if (parts.protectionVerifier) {
     neighbours.protectionReasonLine =
         platform::weakly(parts.protectionVerifier,
                          [](VGXProtectionVerifier& verifier) -> std::optional<std::string> {
                            return verifier.reasonLine();
+                         });
+    neighbours.protectionStateLine =
+        platform::weakly(parts.protectionVerifier,
+                         [](VGXProtectionVerifier& verifier) -> std::optional<std::string> {
+                           return verifier.state().headerText();
                          });
   }
   platform::UserDefaults& defaults =

@@ -131,9 +131,8 @@ VGXCLIOutput textOutcome(const VGXCLICommand& command, const Answer<VGXCLIReply>
     output = refused(kPolicyDeniedMessage);
   } else if (const auto* status = std::get_if<VGXCLIReply::Status>(&value)) {
     if (command.kind == VGXCLICommandKind::status) {
-      output.out = !status->isAwake         ? "Not keeping awake.\n"
-                   : status->reason.empty() ? "Keeping awake.\n"
-                                            : "Keeping awake: " + status->reason + "\n";
+      const std::string state = status->isAwake ? "Keeping awake" : "Not keeping awake";
+      output.out = status->reason.empty() ? state + ".\n" : state + ": " + status->reason + "\n";
     } else {
       // A watch that could not be set up is answered with the state and why.
       output = refused(status->reason + "\n");

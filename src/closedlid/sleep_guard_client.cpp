@@ -94,8 +94,8 @@ void VGXSleepGuardClient::connectionLost() {
 }
 
 void VGXSleepGuardClient::scheduleReconnect() {
-  const int delay = backoffSeconds_;
-  backoffSeconds_ = backoffSeconds_ < 16 ? backoffSeconds_ * 2 : kLongestBackoffSeconds;
+  const int delay = backoffSeconds();
+  backoffSeconds_ = std::min(backoffSeconds_ * 2, kLongestBackoffSeconds);
   reconnectTask_ = scheduler_.schedule(
       delay, false, weakly(self_, [](VGXSleepGuardClient* client) { client->connect(); }));
 }

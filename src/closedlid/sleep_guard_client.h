@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -55,8 +56,12 @@ class VGXSleepGuardClient {
   // Called with the whole snapshot after every change.
   std::function<void(const Snapshot&)> onChange;
 
-  // The delay of the next reconnect.
-  int backoffSeconds() const { return backoffSeconds_; }
+  // The delay of the next reconnect: doubling up to 30 s, but while armed at
+  // most the renewal interval, so that a refused or dropped connection is
+  // tried again well before the guard lets the lease lapse.
+  int backoffSeconds() const {
+    return std::min(backoffSeconds_, armed_ ? kRenewSeconds : kLongestBackoffSeconds);
+  }
 
  private:
   enum class Request { hold, renew };

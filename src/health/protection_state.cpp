@@ -10,6 +10,12 @@ namespace {
 
 using State = VGXProtectionState;
 
+State unknownBecause(const std::optional<std::string>& error, const char* fallback) {
+  return State{State::unknown{error.value_or(fallback)}};
+}
+
+}  // namespace
+
 std::string pauseText(VGXPauseReason reason) {
   switch (reason) {
     case VGXPauseReason::battery:
@@ -27,12 +33,6 @@ std::string pauseText(VGXPauseReason reason) {
   }
   return {};
 }
-
-State unknownBecause(const std::optional<std::string>& error, const char* fallback) {
-  return State{State::unknown{error.value_or(fallback)}};
-}
-
-}  // namespace
 
 bool VGXProtectionState::needsAttention() const {
   return is<unknown>() || is<missing>() || is<closedLidClearFailed>();

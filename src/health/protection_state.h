@@ -10,6 +10,9 @@ namespace vigilix {
 // The safety rule that pauses keep-awake.
 enum class VGXPauseReason { battery, heat, closedLidLimit, lowPowerMode };
 
+// What the person is shown while `reason` pauses keep-awake.
+std::string pauseText(VGXPauseReason reason);
+
 // The result of one protection check. Plain value; any thread.
 struct VGXProtectionState {
   struct deliberatePause {

@@ -3,6 +3,7 @@
 #include "keepawake/health_registry.h"
 #include "platform/notifications/sleep_notifications.h"
 #include "platform/power/low_power_mode.h"
+#include "platform/power/power_assertions.h"
 #include "platform/power/power_sources.h"
 #include "platform/runloop/dispatch_queue.h"
 #include "platform/runloop/weakly.h"
@@ -51,8 +52,9 @@ void VGXProtectionVerifier::startObserving() {
   observers_.push_back(workspace.addObserver(
       kWillSleep, nullptr, nullptr,
       weakly(this, [](VGXProtectionVerifier& self) { self.recordSleepIncident(); })));
-  for (const char* name :
-       {platform::kPowerStateDidChangeNotification, kScreenParametersDidChange}) {
+  // A lock the system let go of is taken again now, not at the next timed check.
+  for (const char* name : {platform::kPowerStateDidChangeNotification, kScreenParametersDidChange,
+                           platform::kPowerAssertionVanishedNotification}) {
     observers_.push_back(center.addObserver(name, nullptr, main, checkLater));
   }
   // Without a change source the timer and the other observers still check.

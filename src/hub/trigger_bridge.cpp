@@ -149,6 +149,7 @@ void VGXTriggerBridge::start() {
     return;
   }
   started_ = true;
+  followClockSet();
   makeTriggerMonitor(triggerConfiguration());
   followTriggerConfiguration(false);
   installObservers();

@@ -82,6 +82,8 @@ struct VGXHubNeighbours {
   std::function<std::optional<double>()> secondsSinceLastInput = {};
   // The protection verifier's reason line, which the header shows first.
   std::function<std::optional<std::string>()> protectionReasonLine = {};
+  // The verifier's line for the protection as it is now (no past incident).
+  std::function<std::optional<std::string>()> protectionStateLine = {};
 };
 
 // The coordination hub: owns the keep-awake state machine, wires every source
@@ -195,6 +197,9 @@ class VGXTriggerBridge : public std::enable_shared_from_this<VGXTriggerBridge> {
   bool isManualSession() const;
   std::optional<platform::Date> manualFireDate() const;
   std::string headerReasonLine() const;
+  // What `vigilix status` says beside the state: why it keeps awake, the protection's present
+  // trouble, or the safety block that keeps it from keeping awake; no past incident.
+  std::string statusReasonLine() const;
   std::string assertionReason() const;
   // What the status texts read besides the state, taken now: every text of
   // one question describes the same moment.
@@ -268,6 +273,11 @@ class VGXTriggerBridge : public std::enable_shared_from_this<VGXTriggerBridge> {
 
   // Tick and publish.
   void tick();
+  // How far the wall clock is ahead of continuous time (which counts sleep).
+  double clockOffset() const;
+  // Tells the controller how far the wall clock was set since the last look; called before
+  // anything that measures elapsed time on wall dates, so that none sees a set first.
+  void followClockSet();
   void persistAndPublish(platform::Date now);
   void handleDefaultsChange();
   void thermalStateDidChange();
@@ -333,6 +343,7 @@ class VGXTriggerBridge : public std::enable_shared_from_this<VGXTriggerBridge> {
   const VGXHubPlatform& platform_ = neighbours_.platform;
   std::unique_ptr<HubTriggerMonitor> monitor_;
   bool started_ = false;
+  std::optional<double> clockOffset_;
   bool monitorRuns_ = false;
   TriggerConfiguration monitorConfiguration_;
   TriggerDecision decision_;

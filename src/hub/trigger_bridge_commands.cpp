@@ -178,6 +178,7 @@ void VGXTriggerBridge::reloadConfiguration() {
 void VGXTriggerBridge::tickNow() {
   const platform::Date at = now();
   applyRestartOnActivity(at);
+  followClockSet();
   controller_.tick(at);
   persistAndPublish(at);
   scheduleTickTimer(at);

@@ -63,6 +63,7 @@ void VGXTriggerBridge::applyPolicy(platform::Date now) {
   std::string signature = policySignature();
   if (signature == lastPolicySignature_) return;
   lastPolicySignature_ = std::move(signature);
+  followClockSet();
   controller_.setStopWhenHot(stopWhenHotSetting(defaults_), now);
   controller_.setRestartOnActivity(wantsRestartOnActivity());
   if (enforcedTrue(defaults_, kDisableAgentHooksKey)) controller_.setAgentReasons({});

@@ -1,6 +1,7 @@
 #include <climits>
 
 #include "core/dzl_keys.h"
+#include "health/protection_state.h"
 #include "hub/trigger_bridge.h"
 #include "menubar/awake_status_text.h"
 #include "menubar/menu_header_model.h"
@@ -61,6 +62,19 @@ std::optional<platform::Date> VGXTriggerBridge::manualFireDate() const {
 
 std::string VGXTriggerBridge::headerReasonLine() const {
   if (const auto& verifier = neighbours_.protectionReasonLine) {
+    if (auto line = verifier()) return *line;
+  }
+  return VGXMenuHeaderModel::reasonLine(controller_.snapshot(), statusTextContext());
+}
+
+std::string VGXTriggerBridge::statusReasonLine() const {
+  if (!isAwake()) {
+    if (isHeatBlocked()) return pauseText(VGXPauseReason::heat);
+    if (isBatteryBlocked()) return pauseText(VGXPauseReason::battery);
+    if (isLowPowerModeBlocked()) return pauseText(VGXPauseReason::lowPowerMode);
+    return {};
+  }
+  if (const auto& verifier = neighbours_.protectionStateLine) {
     if (auto line = verifier()) return *line;
   }
   return VGXMenuHeaderModel::reasonLine(controller_.snapshot(), statusTextContext());

@@ -73,7 +73,7 @@ std::optional<std::string> VGXTriggerBridge::processCLITextRequest(const std::st
     return VGXCLIProtocol::encodeReply(request->nonce, answer);
   };
   if (request->verb == VGXCLIVerb::status) {
-    return reply(VGXCLIReply::status(isAwake(), headerReasonLine()));
+    return reply(VGXCLIReply::status(isAwake(), statusReasonLine()));
   }
   if (VGXPolicyGate::isForced(defaults_, kTriggersDefaultsKey)) {
     return reply(VGXCLIReply::policyDenied());

@@ -59,7 +59,19 @@ void VGXTriggerBridge::scheduleTickTimer(platform::Date at) {
   platform_.mainLoop->addTimer(tickTimer_, platform::RunLoopMode::Common);
 }
 
+double VGXTriggerBridge::clockOffset() const {
+  return now().timeIntervalSinceReferenceDate() -
+         static_cast<double>(platform_.clock->continuousNanoseconds()) / 1e9;
+}
+
+void VGXTriggerBridge::followClockSet() {
+  const double offset = clockOffset();
+  if (clockOffset_) controller_.clockWasSet(offset - *clockOffset_);
+  clockOffset_ = offset;
+}
+
 void VGXTriggerBridge::tick() {
+  followClockSet();
   if (monitor_) monitor_->requestEvaluation();
   updatePowerInputs(now());
   applyHeatRule(thermalLevel(), now());
@@ -83,6 +95,7 @@ void VGXTriggerBridge::applyRestartOnActivity(platform::Date at) {
 void VGXTriggerBridge::applyHeatRule(platform::ThermalState thermal, platform::Date at) {
   const bool wasBlocked = controller_.heatBlocked();
   const bool wasAwake = controller_.snapshot().isAwake;
+  followClockSet();
   controller_.setStopWhenHot(stopWhenHotSetting(defaults_), at);
   controller_.setThermal(thermal, at);
   if (controller_.heatBlocked() && !wasBlocked && wasAwake &&

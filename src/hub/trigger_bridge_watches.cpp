@@ -42,12 +42,10 @@ std::string processLabel(std::int32_t pid, const std::string& label) {
   return std::string(platform::prefixGraphemes(trimmed, VGXCLIProtocol::maxLabelCharacters));
 }
 
-// A browser's partial download renamed to its final name has finished.
+// A partial download renamed to its final name has finished: browsers and download tools
+// (Firefox's and Transmission's "x.part" among them) end a download by that rename.
 bool renamedToFinalName(const platform::FileResources& files, const std::string& path) {
-  std::string extension = platform::pathExtension(path);
-  std::ranges::transform(extension, extension.begin(),
-                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (extension != "crdownload" && extension != "download") return false;
+  if (!hasPartialDownloadExtension(path)) return false;
   return !files.fileExists(path) && files.fileExists(platform::deletingPathExtension(path));
 }
 

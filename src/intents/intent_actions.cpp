@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "health/protection_state.h"
 #include "hub/trigger_bridge.h"
 #include "hub/trigger_configuration_store.h"
 #include "keepawake/focus_mode.h"
@@ -37,15 +38,22 @@ std::optional<VigilixIntentError> badSeconds(double seconds) {
                                      "Error of an action given no usable duration"));
 }
 
+// The safety block that would keep a start from keeping anything awake.
+std::optional<std::string> safetyRefusal(const VGXTriggerBridge& hub) {
+  if (hub.isHeatBlocked()) return pauseText(VGXPauseReason::heat);
+  if (hub.isBatteryBlocked()) return pauseText(VGXPauseReason::battery);
+  if (hub.isLowPowerModeBlocked()) return pauseText(VGXPauseReason::lowPowerMode);
+  return std::nullopt;
+}
+
 struct Performer {
   VGXTriggerBridge& hub;
   const platform::UserDefaults& defaults;
   const std::vector<platform::RunningApplication>& applications;
 
   Outcome operator()(const SetKeepAwakeControlIntent& action) const {
-    const auto refusal =
-        action.value ? VGXKeepAwakeActionPolicy::refusalReason(defaults, hub.isHeatBlocked())
-                     : VGXKeepAwakeActionPolicy::managedFooter(defaults);
+    auto refusal = action.value ? safetyRefusal(hub) : std::nullopt;
+    if (!refusal) refusal = VGXKeepAwakeActionPolicy::managedFooter(defaults);
     if (refusal) return std::unexpected(denied(*refusal));
     if (action.value) {
       hub.keepAwakeForDefaultDuration();
@@ -56,10 +64,11 @@ struct Performer {
   }
 
   Outcome operator()(const KeepAwakeIntent& action) const {
+    if (auto bad = badSeconds(action.seconds.value_or(0))) return std::unexpected(*bad);
+    if (const auto refusal = safetyRefusal(hub)) return std::unexpected(denied(*refusal));
     if (!action.seconds) {
       hub.keepAwakeForDefaultDuration();
     } else {
-      if (auto bad = badSeconds(*action.seconds)) return std::unexpected(*bad);
       hub.keepAwakeForDuration(*action.seconds);
     }
     return dialog(keepingAwakeDialog(hub.manualFireDate()));
@@ -76,6 +85,7 @@ struct Performer {
                              platform::localized("That time is in the past.",
                                                  "Error of an action given a past time")});
     }
+    if (const auto refusal = safetyRefusal(hub)) return std::unexpected(denied(*refusal));
     hub.keepAwakeUntil(action.date);
     return dialog(keepingAwakeDialog(hub.manualFireDate()));
   }

@@ -71,6 +71,10 @@ class AwakeController {
   // A cool-down of another length (tests of the built program); refused unless a positive
   // finite number.
   void setHeatCoolDown(double seconds);
+  // The wall clock was set `seconds` ahead (back when negative): what counts
+  // elapsed time (the heat cool-down) moves with it, so a set neither ends nor
+  // lengthens it.
+  void clockWasSet(double seconds);
   void setRestartOnActivity(bool enabled) { restartOnActivity_ = enabled; }
   void noteUserActivity(platform::Date activity, platform::Date now);
   void setPresenceEndedAt(std::optional<platform::Date> date);

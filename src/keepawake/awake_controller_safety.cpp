@@ -76,6 +76,11 @@ std::optional<platform::Date> AwakeController::heatResumesAt() const {
   return *heatCoolStartedAt_ + heatCoolDownSeconds_;
 }
 
+void AwakeController::clockWasSet(double seconds) {
+  if (heatCoolStartedAt_ && std::isfinite(seconds))
+    *heatCoolStartedAt_ = *heatCoolStartedAt_ + seconds;
+}
+
 void AwakeController::setHeatCoolDown(double seconds) {
   if (std::isfinite(seconds) && seconds > 0) heatCoolDownSeconds_ = seconds;
 }

@@ -35,10 +35,9 @@ class TestPlatform {
   // Posts "NSWorkspaceWillSleepNotification" on the workspace centre (an
   // observer without a queue runs before the sleep; one on a queue after
   // it). Then the machine sleeps for `seconds`: wall and continuous time move, uptime
-  // does not, nothing runs, and wall-clock timers whose fire date passes
-  // meanwhile miss it (a one-shot never fires; a repeating one goes on at its
-  // next fire date). Then posts "NSWorkspaceDidWakeNotification" on the
-  // workspace centre and runs what is due now.
+  // does not (run-loop timers wait it out), nothing runs, and wall-clock timer
+  // sources whose due time passes meanwhile miss it. Then posts "NSWorkspaceDidWakeNotification" on
+  // the workspace centre and runs what is due now.
   void sleepFor(double seconds);
   // Sets the wall clock alone (the user changed the date); runs nothing.
   void setNow(platform::Date date);

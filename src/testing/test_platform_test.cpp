@@ -3,6 +3,7 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -166,14 +167,6 @@ TEST_F(TestPlatformVerbs, SetNowMovesOnlyTheWallClock) {
   EXPECT_EQ(continuousSinceStart(), 0);
 }
 
-TEST_F(TestPlatformVerbs, WallTimerFiresByTheWallClockAfterSetNow) {
-  auto timer =
-      RunLoop::main().scheduleTimer(3600, false, [&](Timer&) { events.push_back("fired"); });
-  platform.setNow(startWall + 3600);
-  platform.runUntilIdle();
-  EXPECT_EQ(events, std::vector<std::string>{"fired"});
-}
-
 TEST_F(TestPlatformVerbs, TrackingVerbsReachTheMainRunLoop) {
   platform.beginTracking();
   EXPECT_EQ(RunLoop::main().currentMode(), platform::RunLoopMode::EventTracking);
@@ -201,24 +194,51 @@ TEST_F(TestPlatformSleep, MovesWallAndContinuousTimeButNotUptimeAndPostsDidWake)
   EXPECT_EQ(events, std::vector<std::string>{"did wake at 600"});
 }
 
-TEST_F(TestPlatformSleep, OneShotWallTimerDueDuringSleepNeverFiresAndTheWakeHandlerRunsFirst) {
-  auto timer = RunLoop::main().scheduleTimer(60, false, [&](Timer&) { events.push_back("timer"); });
-  platform.advance(30);
-  platform.sleepFor(60);
-  platform.advance(3600);
-  EXPECT_EQ(events, std::vector<std::string>{"did wake at 90"});
-}
-
-TEST_F(TestPlatformSleep, RepeatingWallTimerGoesOnAtItsNextFireDateAfterWake) {
-  std::vector<double> at;
-  auto timer =
-      RunLoop::main().scheduleTimer(60, true, [&](Timer&) { at.push_back(wallSinceStart()); });
-  platform.sleepFor(150);  // 60 and 120 pass asleep
-  EXPECT_TRUE(at.empty());
-  EXPECT_EQ(timer->fireDate(), startWall + 180);
-  platform.advance(30);
-  EXPECT_EQ(at, std::vector<double>{180});
-  timer->invalidate();
+// Timers of the main run loop count time awake: a set of the wall clock neither fires nor
+// holds one, and a sleep pauses it.
+TEST_F(TestPlatformSleep, RunLoopTimersCountTimeAwakeWhateverTheWallClockDoes) {
+  struct Row {
+    const char* name;
+    double interval;
+    bool repeats;
+    std::function<void(TestPlatform&)> before;
+    double awakeUntilFire;  // after `before`
+  };
+  const Row rows[] = {
+      {"the clock set ahead past a one-shot", 3600, false,
+       [](TestPlatform& p) { p.setNow(p.now() + 3600); }, 3600},
+      {"the clock set back before a one-shot", 60, false,
+       [](TestPlatform& p) {
+         p.advance(30);
+         p.setNow(p.now() - 3600);
+       },
+       30},
+      {"a sleep through a one-shot's time", 60, false,
+       [](TestPlatform& p) {
+         p.advance(30);
+         p.sleepFor(60);
+       },
+       30},
+      {"the clock set back in a repeating timer's interval", 60, true,
+       [](TestPlatform& p) {
+         p.advance(50);
+         p.setNow(p.now() - 3600);
+       },
+       10},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    int fired = 0;
+    auto timer = RunLoop::main().scheduleTimer(row.interval, row.repeats, [&](Timer&) { ++fired; });
+    row.before(platform);
+    EXPECT_EQ(fired, 0);
+    platform.advance(row.awakeUntilFire - 0.01);
+    EXPECT_EQ(fired, 0);
+    EXPECT_NEAR(timer->fireDate() - platform.now(), 0.01, 1e-6);
+    platform.advance(0.01);
+    EXPECT_EQ(fired, 1);
+    timer->invalidate();
+  }
 }
 
 TEST_F(TestPlatformSleep, UptimeWorkKeepsItsScheduleInAwakeTime) {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <string>
 #include <tuple>
@@ -26,11 +27,13 @@ using namespace std::chrono_literals;
 using Call = std::vector<std::string>;  // method, then its arguments as gdbus takes them
 
 // The machine each row runs on.
-enum class Machine { plain, managed, hot };
+enum class Machine { plain, managed, hot, lowPower };
 
 constexpr const char* kKeeping = "('Keeping your computer awake until ";
 constexpr const char* kAwake = "Keeping awake";
 constexpr const char* kAsleep = "Not keeping awake.";
+constexpr const char* kAsleepHot = "Not keeping awake: Paused because your computer is hot\n";
+constexpr const char* kAsleepLowPower = "Not keeping awake: Paused because Low Power Mode is on\n";
 
 // One action called with gdbus on a fresh application, after the calls `before`.
 struct ActionRow {
@@ -89,7 +92,7 @@ class ActionsEndToEndTest : public AppEndToEndFixture {
       for (const Call& before : row.before) ASSERT_TRUE(action(before).first);
       if (row.machine == Machine::hot) {
         // The hub learns of the heat at its next look at the sensors.
-        ASSERT_TRUE(waitUntil([&] { return status().starts_with(kAsleep); }, 40s))
+        ASSERT_TRUE(waitUntil([&] { return status() == kAsleepHot; }, 40s))
             << readFile(home_ / "app.log");
       }
       const auto [succeeded, answer] = action(row.call);
@@ -100,8 +103,8 @@ class ActionsEndToEndTest : public AppEndToEndFixture {
     }
   }
 
-  // A fresh application on `machine`, ready to serve.
-  void startOn(Machine machine) {
+  // A fresh application on `machine`, ready to serve, with the user's own settings when given.
+  void startOn(Machine machine, const std::string& userSettings = {}) {
     app_.reset();
     std::filesystem::remove_all(home_ / ".config");
     std::filesystem::remove_all(home_ / ".local");
@@ -109,6 +112,21 @@ class ActionsEndToEndTest : public AppEndToEndFixture {
     std::filesystem::remove_all(tree_.pathFor("sys"));
     tree_.setHwmon("hwmon0", "coretemp",
                    {{machine == Machine::hot ? 99'000 : 45'000, 84'000, 100'000}});
+    lowPowerDaemon_.reset();
+    if (machine == Machine::lowPower) {
+      std::filesystem::create_directories(home_ / ".config/vigilix");
+      std::ofstream(home_ / ".config/vigilix/run.tarvo.vigilix.plist")
+          << R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+<key>run.tarvo.vigilix.LowPowerModeMonitoringEnabled</key><true/>
+</dict></plist>
+)";
+      lowPowerDaemon_.emplace(systemBus_, "power_profiles_daemon", kPowerProfiles);
+      ASSERT_TRUE(
+          run({"/usr/bin/busctl", "--system", "set-property", kPowerProfiles,
+               "/net/hadess/PowerProfiles", kPowerProfiles, "ActiveProfile", "s", "power-saver"})
+              .first);
+    }
     if (machine == Machine::managed) {
       const std::filesystem::path managed = tree_.pathFor("etc/vigilix/managed");
       std::filesystem::create_directories(managed);
@@ -121,12 +139,19 @@ class ActionsEndToEndTest : public AppEndToEndFixture {
 </dict></plist>
 )";
     }
+    if (!userSettings.empty()) {
+      std::filesystem::create_directories(home_ / ".config/vigilix");
+      std::ofstream(home_ / ".config/vigilix/run.tarvo.vigilix.plist") << userSettings;
+    }
     startApplication();
     ASSERT_TRUE(waitUntil([&] { return !status().empty(); }, 30s)) << readFile(home_ / "app.log");
   }
 
+  static constexpr const char* kPowerProfiles = "net.hadess.PowerProfiles";
+
   FakeProcTree tree_;
   ScopedEnvironment root_{"VIGILIX_ROOT", tree_.root().string()};
+  std::optional<DbusMock> lowPowerDaemon_;
 };
 
 std::string inAnHour() { return std::to_string(std::time(nullptr) + 3600) + ".0"; }
@@ -248,11 +273,32 @@ TEST_F(ActionsEndToEndTest, AManagedOrHotMachineRefusesWhatItForbids) {
        kAsleep},
       {"the control on while hot",
        Machine::hot,
-       {{"KeepAwake", "0.0"}},
+       {},
        {"SetKeepAwakeControl", "true"},
        false,
        kDenied + "Paused because your computer is hot\n",
-       kAsleep},
+       kAsleepHot},
+      {"half an hour while hot",
+       Machine::hot,
+       {},
+       {"KeepAwake", "1800.0"},
+       false,
+       kDenied + "Paused because your computer is hot\n",
+       kAsleepHot},
+      {"until an hour ahead in Low Power Mode",
+       Machine::lowPower,
+       {},
+       {"KeepAwakeUntil", inAnHour()},
+       false,
+       kDenied + "Paused because Low Power Mode is on\n",
+       kAsleepLowPower},
+      {"without an end in Low Power Mode",
+       Machine::lowPower,
+       {},
+       {"KeepAwakeWithoutDuration"},
+       false,
+       kDenied + "Paused because Low Power Mode is on\n",
+       kAsleepLowPower},
   });
 }
 
@@ -355,6 +401,69 @@ TEST_F(ActionsEndToEndTest, RunningAppsListsEachLaunchedApplicationOnceSortedByN
   ASSERT_TRUE(action({"KeepAwakeWhileAppRuns", "'vigilix-zeta'"}).first);
   const std::string shown = status();
   EXPECT_TRUE(shown.starts_with(kAwake)) << shown;
+}
+
+// Firefox's way of downloading: written as "x.part", renamed to "x" once complete.
+TEST_F(ActionsEndToEndTest, ADownloadRenamedFromItsPartialNameFinishesWithANotice) {
+  DbusMock notices(sessionBus_, "notification_daemon", kNotices.service);
+  const std::filesystem::path partial = home_ / "Downloads/big.iso.part";
+  std::filesystem::create_directories(partial.parent_path());
+  std::ofstream(partial) << std::string(4096, 'x');
+  // The person asked to be told when keeping awake stops.
+  startOn(Machine::plain, R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0"><dict>
+<key>run.tarvo.vigilix.NotifyOnAwakeStateChange</key><true/>
+</dict></plist>
+)");
+  ASSERT_TRUE(action({"KeepAwakeUntilDownloadFinishes", "'" + partial.string() + "'"}).first);
+  ASSERT_TRUE(status().starts_with(kAwake)) << status();
+
+  std::filesystem::rename(partial, home_ / "Downloads/big.iso");
+  EXPECT_TRUE(waitUntil(
+      [&] {
+        for (const auto& notice : mockMethodCalls(kNotices, "Notify")) {
+          for (const auto& field : notice) {
+            if (field.find("“big.iso.part” finished downloading") != std::string::npos) return true;
+          }
+        }
+        return false;
+      },
+      30s))
+      << notices.log() << readFile(home_ / "app.log");
+  EXPECT_TRUE(status().starts_with(kAsleep)) << status();
+}
+
+// A program that python3 runs is that program: a rule on it keeps the computer awake, and the
+// running applications list it by its desktop entry's name.
+TEST_F(ActionsEndToEndTest, AProgramItsInterpreterRunsIsTheApplication) {
+  ScopedEnvironment dataHome("XDG_DATA_HOME", "/data");
+  const std::filesystem::path entries = tree_.pathFor("data/applications");
+  std::filesystem::create_directories(entries);
+  std::ofstream(entries / "org.example.VigilixMeld.desktop")
+      << "[Desktop Entry]\nName=Meld\nComment=Compare and merge your files\n"
+         "Exec=vigilix-meld %F\nIcon=org.gnome.Meld\nTerminal=false\nType=Application\n"
+         "Categories=GTK;Development;\nStartupNotify=true\n";
+  const std::filesystem::path script = home_ / "bin/vigilix-meld";
+  std::filesystem::create_directories(script.parent_path());
+  std::ofstream(script) << "#!/usr/bin/python3\nimport time\ntime.sleep(600)\n";
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  const TestChildProcess meld({script.string()}, home_ / "meld.log");
+  startOn(Machine::plain, R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0"><dict>
+<key>run.tarvo.vigilix.Triggers</key><string>{"isEnabled":true,"appBundleIdentifiers":["vigilix-meld"]}</string>
+</dict></plist>
+)");
+
+  EXPECT_TRUE(waitUntil([&] { return status().starts_with(kAwake); }, 40s))
+      << status() << readFile(home_ / "app.log");
+  EXPECT_NE(status().find("Meld is running"), std::string::npos) << status();
+  const auto [listed, apps] = action({"RunningApps"});
+  ASSERT_TRUE(listed) << apps;
+  EXPECT_TRUE(std::regex_match(
+      apps, std::regex(R"(\(\[\('vigilix-meld', \d+, 'Meld', 'vigilix-meld'\)\],\)\n)")))
+      << apps;
 }
 
 // Shells follow the shared control state through ControlsChanged.

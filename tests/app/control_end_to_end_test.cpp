@@ -1,5 +1,6 @@
 // The built `vigilix-control` against the built application: it never calls the application,
-// only the shared state and the system-wide request.
+// only the shared state and the system-wide request; a switch starts the application when it
+// does not run, as the desktop's bus starts it by name.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -29,10 +30,12 @@ class ControlEndToEndTest : public AppEndToEndFixture {
   bool keptAwake() const { return listedInhibitors().find("\"Vigilix: ") != std::string::npos; }
 };
 
-TEST_F(ControlEndToEndTest, WithoutTheApplicationTheOptimisticStateShows) {
+TEST_F(ControlEndToEndTest, WithoutTheApplicationASwitchStartsItAndIsHonoured) {
   EXPECT_EQ(control({}), "Off\n");
+  EXPECT_FALSE(sessionBus_.hasOwner("run.tarvo.vigilix"));
   EXPECT_EQ(control({"on"}), "On\n");
-  EXPECT_EQ(control({}), "On\n");
+  EXPECT_TRUE(sessionBus_.hasOwner("run.tarvo.vigilix"));
+  EXPECT_TRUE(waitUntil([&] { return keptAwake(); }));
   EXPECT_EQ(control({"--json"}), R"({"isAwake":true,"label":"On"})"
                                  "\n");
 }

@@ -131,7 +131,8 @@ TEST_F(LogindSleepSwitchTest, TakesReadsBackAndReleases) {
   EXPECT_EQ(runner.readSleepDisabled(), true);
 
   ASSERT_TRUE(runner.setSleepDisabled(false).has_value());
-  EXPECT_TRUE(waitUntil([&] { return runner.readSleepDisabled() == false; }));
+  EXPECT_FALSE(runner.awaitReleaseFailed());
+  EXPECT_EQ(runner.readSleepDisabled(), false);
   EXPECT_TRUE(locksOf(::getpid()).empty());
 }
 
@@ -202,9 +203,9 @@ TEST_F(LogindSleepSwitchTest, StrayGuardsAreKilledAndNothingElse) {
   EXPECT_TRUE(runner.killStrayDisablers());  // none left: nothing more to do
 }
 
-// logind drops a closed lock only when it gets round to it; a release must
-// not take the lock still listed for one that failed to close.
-TEST_F(LogindSleepSwitchTest, ReleaseWaitsForALaggingLogind) {
+// logind drops a closed lock only when it gets round to it: the release is
+// answered while logind still lists the lock, and the runner reports when it went.
+TEST_F(LogindSleepSwitchTest, ReleaseIsConfirmedBehindALaggingLogind) {
   setReleaseLag(500);
   struct LagOff {
     ~LagOff() { setReleaseLag(0); }
@@ -222,6 +223,12 @@ TEST_F(LogindSleepSwitchTest, ReleaseWaitsForALaggingLogind) {
   EXPECT_EQ(locksOf(::getpid()).size(), 1u);
   const auto released = core.release(501, grant->token);
   EXPECT_TRUE(released.has_value()) << released.error().description();
+  EXPECT_EQ(core.status().state, VGXGuardState::idle());
+  EXPECT_EQ(locksOf(::getpid()).size(), 1u);  // logind has not got round to it yet
+
+  pollfd ended{core.releaseFd(), POLLIN, 0};
+  EXPECT_EQ(::poll(&ended, 1, 5000), 1);
+  core.settleRelease();
   EXPECT_EQ(core.status().state, VGXGuardState::idle());
   EXPECT_TRUE(locksOf(::getpid()).empty());
 }

@@ -83,6 +83,17 @@ void setReleaseLag(std::uint32_t milliseconds) {
   });
 }
 
+void setCallLag(std::uint32_t milliseconds) {
+  callLogind("org.freedesktop.DBus.Properties", "Set", [milliseconds](sd_bus_message* message) {
+    return sd_bus_message_append(message, "ssv", kTestInterface, "CallLagMs", "u", milliseconds);
+  });
+}
+
+void removeSession(const char* id) {
+  callLogind(kTestInterface, "RemoveSession",
+             [id](sd_bus_message* m) { return sd_bus_message_append(m, "s", id); });
+}
+
 void setLidClosed(bool closed) {
   callLogind("org.freedesktop.DBus.Properties", "Set", [closed](sd_bus_message* message) {
     return sd_bus_message_append(message, "ssv", "org.freedesktop.login1.Manager", "LidClosed", "b",

@@ -32,6 +32,10 @@ void dropBlockLocks();
 void refuseBlockLocks(bool refuse);
 // logind lists a closed lock for `milliseconds` more (0: drops it at once).
 void setReleaseLag(std::uint32_t milliseconds);
+// ListSessions, ListInhibitors and Inhibit each take `milliseconds` (0: answer at once).
+void setCallLag(std::uint32_t milliseconds);
+// Session `id` ends, as at logout.
+void removeSession(const char* id);
 void setLidClosed(bool closed);
 // Seat "seat0", user 1000 "tester" and its active session "c1".
 void addLogindSession();

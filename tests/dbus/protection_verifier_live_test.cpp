@@ -84,19 +84,21 @@ struct LiveVerifierWorld {
 
 using ProtectionVerifierLiveTest = MockLogindTest;
 
-TEST_F(ProtectionVerifierLiveTest, AVanishedLockIsRepairedOnceOrRecordedOnceAsLost) {
+TEST_F(ProtectionVerifierLiveTest, AVanishedLockIsRepairedAtOnceOrRecordedOnceAsLost) {
   struct Row {
     const char* name;
+    bool letGo;
     bool refuseNewLocks;
-    int checks;  // 30 s ticks after logind let go
+    int checks;  // 30 s ticks after the repair seen at once
     State state;
     int repairs;
     int losses;  // incidents and notices alike
   };
   const Row rows[] = {
-      {"still held", false, 0, State{State::verified{}}, 0, 0},
-      {"let go, repaired and listed again", false, 1, State{State::verified{}}, 1, 0},
-      {"let go and refused, over three checks", true, 3, State{State::missing{}}, 3, 1},
+      {"still held", false, false, 0, State{State::verified{}}, 0, 0},
+      {"let go, repaired at once and listed again", true, false, 0, State{State::verified{}}, 1, 0},
+      {"let go and refused, at once and over two checks", true, true, 2, State{State::missing{}}, 3,
+       1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -105,10 +107,14 @@ TEST_F(ProtectionVerifierLiveTest, AVanishedLockIsRepairedOnceOrRecordedOnceAsLo
     // Started while the lock is still being taken: the first check waits for it.
     live->start(true);
     EXPECT_EQ(world.verifier->state(), State{State::verified{}});
-    if (row.checks > 0) {
+    if (row.letGo) {
       refuseBlockLocks(row.refuseNewLocks);
       dropBlockLocks();
-      ASSERT_TRUE(waitUntil([&] { return live->timer->currentAssertionIDs().empty(); }));
+      // No time passes: the drop itself starts the repair.
+      ASSERT_TRUE(waitUntil([&] {
+        world.platform.runUntilIdle();
+        return world.repairs > 0;
+      }));
       world.platform.advance(30.0 * row.checks);
     }
     EXPECT_EQ(world.verifier->state(), row.state);

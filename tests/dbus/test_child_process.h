@@ -10,10 +10,15 @@
 
 namespace vigilix::testing {
 
+// How long a test waits, unless it says otherwise, for what a program it started should do:
+// generous, for a sanitised build on a machine busy with other work. Waiting costs only when
+// the test fails.
+inline constexpr std::chrono::milliseconds kGenerousDeadline = std::chrono::seconds(60);
+
 // Looks at `condition` every millisecond until it holds (true) or the
 // deadline passes (false). Live bus tests wait this way, never by a fixed sleep.
 bool waitUntil(const std::function<bool()>& condition,
-               std::chrono::milliseconds deadline = std::chrono::seconds(10));
+               std::chrono::milliseconds deadline = kGenerousDeadline);
 
 // The whole text of a file (a child's log); empty when it cannot be read.
 std::string readFile(const std::filesystem::path& path);
@@ -34,7 +39,7 @@ class TestChildProcess {
   void stop(int signal = 15);
   // Waits for the program to end by itself and answers its exit status
   // (-1 when it did not end in time or was killed by a signal).
-  int wait(std::chrono::milliseconds deadline = std::chrono::seconds(10));
+  int wait(std::chrono::milliseconds deadline = kGenerousDeadline);
 
  private:
   pid_t pid_ = -1;

@@ -137,8 +137,9 @@ TEST_F(GuardEndToEndTest, OnlyThePersonAtTheMachineIsServed) {
   }
 }
 
-// A logind that lists a closed lock for seconds more: the release waits for
-// it and ends clean, and the next hold is granted.
+// A logind that lists a closed lock for seconds more: the release is answered
+// at once, the guard is idle while logind lets go in its own time, the lock
+// goes, and a new hold is granted.
 TEST_F(GuardEndToEndTest, AReleaseOutlastsALaggingLogind) {
   setReleaseLag(4000);
   startGuard();
@@ -146,9 +147,9 @@ TEST_F(GuardEndToEndTest, AReleaseOutlastsALaggingLogind) {
   ASSERT_FALSE(token.empty()) << guardLog();
   EXPECT_EQ(call(Socket::client, {withToken("release", token)}),
             std::vector<std::string>{R"({"ok":true})"});
-  EXPECT_FALSE(guardHoldsSleepSwitch());
   const auto status = call(Socket::client, {kStatus}).at(0);
   EXPECT_TRUE(status.starts_with(R"({"ok":true,"state":"idle")")) << status;
+  EXPECT_TRUE(waitUntil([&] { return !guardHoldsSleepSwitch(); }));
   EXPECT_FALSE(tokenOf(call(Socket::client, {kHold}).at(0)).empty()) << guardLog();
 }
 

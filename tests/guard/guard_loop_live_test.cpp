@@ -10,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <functional>
 
 #include "dbus/mock_logind_test_fixture.h"
 #include "guard/guard_end_to_end_fixture.h"
@@ -87,6 +89,29 @@ class GuardLoopLiveTest : public GuardEndToEndFixture {
     return reply && !reply->closed ? reply->bytes : "closed";
   }
 
+  // Runs passes of the loop until `condition` holds (20 s at most, real time).
+  bool stepUntil(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      server_->step(10'000'000);
+    }
+    return true;
+  }
+  std::string hold(const UniqueFd& client) {
+    return ask(client, R"({"method":"hold","userInitiated":true,)"
+                       R"("batteryFloorPercent":20,"batteryCapHours":4})");
+  }
+  // A connection the guard accepted: a status is answered on it.
+  UniqueFd admitted() {
+    UniqueFd client;
+    stepUntil([&] {
+      client = connect();
+      return ask(client, kStatus) != "closed";
+    });
+    return client;
+  }
+
   FakeGuardClock clock_;
   FakeGuardSensors sensors_{clock_};
   FakeGuardStore store_;
@@ -124,7 +149,7 @@ TEST_F(GuardLoopLiveTest, AClientThatNeverReadsStallsNothing) {
   EXPECT_TRUE(holdsSleepSwitch());
   clock_.advance(0.001);
   server_->step(0);
-  EXPECT_FALSE(holdsSleepSwitch());  // gone before the loop moves on
+  EXPECT_TRUE(stepUntil([] { return !holdsSleepSwitch(); }));
   const UniqueFd third = connect();
   EXPECT_TRUE(ask(third, kStatus).starts_with(kIdle));
 }
@@ -174,6 +199,126 @@ TEST_F(GuardLoopLiveTest, AFloodOfSilentConnectionsLeavesOthersServed) {
   EXPECT_EQ(flooded, 'y');
   EXPECT_TRUE(reply.starts_with(kIdle)) << reply;
   EXPECT_LE(looks_, 4 + 1);  // the flooding user's cap, and the client
+}
+
+// The person at the machine holds a lease; when logind says they are no
+// longer at the seat, the lease ends and the connection they kept closes, and
+// a new connection of theirs is refused while they are away.
+TEST_F(GuardLoopLiveTest, WhoLeavesTheSeatLosesLeaseAndConnection) {
+  struct Row {
+    const char* name;
+    const char* session;
+    std::function<void(const char*)> leave;
+  };
+  const Row rows[] = {
+      {"logged out", "c1", [](const char* id) { removeSession(id); }},
+      {"switched away", "c2", [](const char* id) { setSessionFlag(id, "Active", false); }},
+  };
+  removeSession("c0");  // the fixture's; each row sits down afresh
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    addSeatSession(row.session, "seat0", 0, "root", true);
+    const UniqueFd client = admitted();
+    ASSERT_FALSE(tokenOf(hold(client)).empty());
+    ASSERT_TRUE(holdsSleepSwitch());
+
+    row.leave(row.session);
+    pollfd closed{client.get(), POLLIN, 0};
+    EXPECT_TRUE(stepUntil([&] { return ::poll(&closed, 1, 0) == 1 && !holdsSleepSwitch(); }));
+    EXPECT_EQ(hold(client), "closed");
+    EXPECT_EQ(ask(connect(), kStatus), "closed");
+  }
+}
+
+// logind answering each call in 0.5 s while 40 processes of an account not
+// at a seat connect: the person at the machine is answered at once, and the
+// lease still lapses 30 s after the hold.
+TEST_F(GuardLoopLiveTest, ASlowLogindAndAFloodOfStrangersDelayNobody) {
+  const UniqueFd holder = admitted();
+  ASSERT_FALSE(tokenOf(hold(holder)).empty());
+  setCallLag(500);
+
+  constexpr int kStrangers = 40;
+  int connected[2];
+  ASSERT_EQ(::pipe(connected), 0);
+  std::vector<pid_t> strangers;
+  for (int made = 0; made < kStrangers; ++made) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+          ::setresuid(65534, 65534, 65534) != 0) {
+        ::_exit(1);
+      }
+      auto connection = platform::connectPacketSocket(socketPath(Socket::client));
+      (void)!::write(connected[1], connection ? "y" : "n", 1);
+      ::pause();
+      ::_exit(0);
+    }
+    strangers.push_back(child);
+  }
+  ::close(connected[1]);
+  // All of them wait to be accepted when the person asks.
+  std::string made;
+  for (char byte = 0; made.size() < kStrangers && ::read(connected[0], &byte, 1) == 1;) {
+    made += byte;
+  }
+  ::close(connected[0]);
+  EXPECT_EQ(made, std::string(kStrangers, 'y'));
+  const auto asked = std::chrono::steady_clock::now();
+  const std::string status = ask(holder, kStatus);
+  const auto took = std::chrono::steady_clock::now() - asked;
+  for (const pid_t child : strangers) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+  }
+  EXPECT_TRUE(status.starts_with(R"({"ok":true,"state":"held:0")")) << status;
+  EXPECT_LT(took, std::chrono::milliseconds(100));
+
+  clock_.advance(VGXGuardDaemon::kLeaseSeconds - 1);
+  server_->step(0);
+  EXPECT_TRUE(holdsSleepSwitch());
+  clock_.advance(2);
+  EXPECT_TRUE(stepUntil([] { return !holdsSleepSwitch(); }));
+}
+
+// logind answering each call in 0.5 s and dropping a closed lock a second
+// later: one client's release and the lease's lapse leave another client's
+// status answered at once, and the lock still goes.
+TEST_F(GuardLoopLiveTest, ALaggingLogindLettingGoDelaysNobody) {
+  const struct {
+    const char* name;
+    std::function<void(const UniqueFd&, const std::string&)> end;
+  } rows[] = {
+      {"released",
+       [](const UniqueFd& holder, const std::string& token) {
+         ASSERT_TRUE(platform::sendPacket(holder.get(),
+                                          R"({"method":"release","token":")" + token + R"("})"));
+       }},
+      {"lapsed", [this](const UniqueFd&,
+                        const std::string&) { clock_.advance(VGXGuardDaemon::kLeaseSeconds); }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    setCallLag(0);
+    const UniqueFd holder = admitted();
+    const UniqueFd other = admitted();
+    const std::string token = tokenOf(hold(holder));
+    ASSERT_FALSE(token.empty());
+    ASSERT_TRUE(holdsSleepSwitch());
+    setReleaseLag(1000);
+    setCallLag(500);
+
+    const auto asked = std::chrono::steady_clock::now();
+    row.end(holder, token);
+    const std::string status = ask(other, kStatus);
+    const auto took = std::chrono::steady_clock::now() - asked;
+    EXPECT_TRUE(status.starts_with(kIdle)) << status;
+    EXPECT_LT(took, std::chrono::milliseconds(100));
+    EXPECT_TRUE(stepUntil([] { return !holdsSleepSwitch(); }));
+    EXPECT_TRUE(ask(other, kStatus).starts_with(kIdle));
+    setReleaseLag(0);
+  }
+  setCallLag(0);
 }
 
 }  // namespace

@@ -4,12 +4,15 @@
 // test's setting; their real lengths are the hub scenarios' to show, in
 // virtual time.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app/app_end_to_end_fixture.h"
@@ -67,12 +70,52 @@ class HeatEndToEndTest : public AppEndToEndFixture {
            listedInhibitors().find("\"Vigilix: ") != std::string::npos;
   }
   bool stopped() {
-    return status() == "Not keeping awake.\n" &&
+    return status() == "Not keeping awake: Paused because your computer is hot\n" &&
            listedInhibitors().find("\"Vigilix: ") == std::string::npos;
+  }
+
+  // The battery as the sysfs folder shows it, unplugged.
+  void battery(int percent) {
+    tree_.setPowerSupply(
+        "BAT0",
+        {{"type", "Battery"}, {"capacity", std::to_string(percent)}, {"status", "Discharging"}});
+    tree_.setPowerSupply("AC", {{"type", "Mains"}, {"online", "0"}});
+  }
+
+  // Starts the application with its wall clock stepped through a FIFO of the test's, and a
+  // command run through the tool, which keeps the computer awake while it runs and again
+  // after a safety stop lifts.
+  void startSteppedAndKeepAwake() {
+    ASSERT_EQ(::mkfifo(steps_.c_str(), 0600), 0);
+    {
+      const char* asan = std::getenv("ASAN_OPTIONS");
+      // The sanitiser's runtime would insist on being loaded first.
+      ScopedEnvironment stepped("ASAN_OPTIONS",
+                                std::string(asan ? asan : "") + ":verify_asan_link_order=0");
+      stepped.set("LD_PRELOAD", VIGILIX_STEPPED_CLOCK);
+      stepped.set("STEPPED_CLOCK_FIFO", steps_.string());
+      startApplication();
+    }
+    stepWriter_.open(steps_);
+    build_.emplace(std::vector<std::string>{VIGILIX_CLI_PROGRAM, "run", "--", "sleep", "3600"},
+                   home_ / "run.log");
+    ASSERT_TRUE(waitUntil(lookingCalmly([&] { return keptAwake(); })))
+        << readFile(home_ / "run.log") << readFile(home_ / "app.log");
+  }
+
+  // Steps the application's wall clock and waits until it has seen the step.
+  void stepClock(const std::string& step, const std::string& seen) {
+    stepWriter_ << step << std::endl;
+    ASSERT_TRUE(waitUntil([&] {
+      return readFile(home_ / "app.log").find("The clock was set " + seen) != std::string::npos;
+    })) << readFile(home_ / "app.log");
   }
 
   FakeProcTree tree_;
   ScopedEnvironment root_{"VIGILIX_ROOT", tree_.root().string()};
+  std::filesystem::path steps_ = home_ / "clock-steps";
+  std::ofstream stepWriter_;
+  std::optional<TestChildProcess> build_;
   ScopedEnvironment coolDown_{"VIGILIX_TEST_HEAT_COOL_DOWN", std::to_string(kCoolDown.count())};
   ScopedEnvironment poll_{"VIGILIX_TEST_THERMAL_POLL", std::to_string(kPoll.count())};
 };
@@ -99,6 +142,77 @@ TEST_F(HeatEndToEndTest, ACriticallyHotProcessorStopsKeepAwakeAndTheCoolDownResu
   EXPECT_TRUE(stopped()) << "cooling down, still paused";
   EXPECT_TRUE(waitUntil(lookingCalmly([&] { return keptAwake(); }), kCoolDown + kMargin))
       << readFile(home_ / "app.log");
+}
+
+// A clock set back holds off no safety stop: each stops keep-awake within its own look's
+// interval, as if the clock had stayed put.
+TEST_F(HeatEndToEndTest, AClockSetBackAnHourDelaysNeitherTheHeatNorTheBatteryStop) {
+  // How often the application looks at the battery.
+  constexpr auto kBatteryPoll = 30s;
+  constexpr auto kLateness = 3s;
+  struct Row {
+    const char* name;
+    std::function<void()> change;
+    std::chrono::seconds within;
+  };
+  const Row rows[] = {
+      {"the processor critically hot", [&] { processor(99'000); }, kPoll + kLateness},
+      {"the battery below its floor", [&] { battery(40); }, kBatteryPoll + kLateness},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    build_.reset();
+    app_.reset();
+    std::filesystem::remove_all(home_ / ".config");
+    std::filesystem::remove(steps_);
+    processor(45'000);
+    battery(60);
+    std::filesystem::create_directories(home_ / ".config/vigilix");
+    std::ofstream(home_ / ".config/vigilix/run.tarvo.vigilix.plist")
+        << R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+<key>run.tarvo.vigilix.BatteryCapacityThresholdEnabled</key><true/>
+<key>run.tarvo.vigilix.BatteryCapacityThreshold</key><integer>50</integer>
+</dict></plist>
+)";
+    startSteppedAndKeepAwake();
+    if (HasFatalFailure()) return;
+    stepClock("-3600", "back by 3600.0 s.");
+    if (HasFatalFailure()) return;
+    row.change();
+    const auto changed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitUntil(lookingCalmly([&] {
+      return status().starts_with("Not keeping awake: Paused because") &&
+             listedInhibitors().find("\"Vigilix: ") == std::string::npos;
+    }))) << readFile(home_ / "app.log");
+    EXPECT_LE(std::chrono::steady_clock::now() - changed, row.within)
+        << readFile(home_ / "app.log");
+  }
+}
+
+// A clock set ahead cuts short nothing that counts elapsed time: the heat cool-down still
+// lasts its length.
+TEST_F(HeatEndToEndTest, AClockSetAheadAnHourLeavesTheHeatCoolDownItsLength) {
+  constexpr auto kLongCoolDown = 20s;
+  ScopedEnvironment coolDown("VIGILIX_TEST_HEAT_COOL_DOWN", std::to_string(kLongCoolDown.count()));
+  startSteppedAndKeepAwake();
+  if (HasFatalFailure()) return;
+  processor(99'000);
+  ASSERT_TRUE(waitUntil(lookingCalmly([&] { return stopped(); }))) << readFile(home_ / "app.log");
+  processor(45'000);
+  ASSERT_TRUE(waitUntil([&] {
+    return readFile(home_ / "app.log").find("to nominal") != std::string::npos;
+  })) << readFile(home_ / "app.log");
+  const auto cooling = std::chrono::steady_clock::now();
+  stepClock("+3600", "ahead by 3600.0 s.");
+  if (HasFatalFailure()) return;
+  const bool pausedAfterTheStep = stopped();
+  if (std::chrono::steady_clock::now() - cooling < kLongCoolDown) {
+    EXPECT_TRUE(pausedAfterTheStep) << readFile(home_ / "app.log");
+  }
+  EXPECT_TRUE(waitUntil(lookingCalmly([&] { return keptAwake(); })))
+      << status() << listedInhibitors() << readFile(home_ / "app.log");
+  EXPECT_GE(std::chrono::steady_clock::now() - cooling, kLongCoolDown);
 }
 
 }  // namespace

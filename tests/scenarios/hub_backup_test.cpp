@@ -1,45 +1,42 @@
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
 
-#include <filesystem>
-
+#include "direct/backup/command_runner.h"
 #include "direct/backup/time_machine_feature.h"
+#include "direct/backup/time_machine_state.h"
 #include "hub/trigger_configuration_store.h"
 #include "hub_fixture.h"
-#include "testing/temporary_folder.h"
-
-extern char** environ;
+#include "testing/fake_proc_tree.h"
 
 namespace vigilix::scenarios {
 namespace {
 
-// A process that the process table names like a backup program: a copy of
-// sleep under that name.
-class FakeBackupProgram {
+// The process table of a folder the test owns, listed as the live lister's command lists the
+// machine's: one process name a line. A live command runs it, so the sampler's own handling of
+// a child (output, time-out, reaping) is the live one.
+constexpr std::int32_t kProgram = 4242;
+
+class FolderProcessLister : public VGXCommandRunning {
  public:
-  explicit FakeBackupProgram(const std::string& name)
-      : folder_(testing::makeTemporaryFolder("vigilix-backup")) {
-    const auto program = folder_ / name;
-    std::filesystem::copy_file("/bin/sleep", program);
-    const std::string path = program.string();
-    char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>("60"), nullptr};
-    if (posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv, environ) != 0) pid_ = 0;
+  explicit FolderProcessLister(const testing::FakeProcTree& tree) : tree_(tree) {
+    tree_.addProcess(1, "/sbin/init", "systemd");
   }
-  ~FakeBackupProgram() { end(); }
-  void end() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-      pid_ = 0;
+  std::expected<std::optional<VGXCommandOutput>, std::string> run(
+      const std::string& executable, const std::vector<std::string>& arguments,
+      double timeoutSeconds) const override {
+    if (executable != VGXTimeMachineParser::kExecutable ||
+        arguments != VGXTimeMachineParser::arguments()) {
+      return std::unexpected("not the process lister");
     }
-    std::filesystem::remove_all(folder_);
+    return live_.run("/bin/sh", {"-c", "cat \"$0\"/proc/[0-9]*/comm", tree_.root().string()},
+                     timeoutSeconds);
   }
-  bool started() const { return pid_ > 0; }
 
  private:
-  std::filesystem::path folder_;
-  pid_t pid_ = 0;
+  const testing::FakeProcTree& tree_;
+  VGXProcessCommandRunner live_;
 };
 
 class HubBackupTest : public HubScenario {
@@ -57,18 +54,19 @@ class HubBackupTest : public HubScenario {
   void installFeature() {
     std::weak_ptr<VGXTriggerBridge> weak = hub;
     feature = VGXTimeMachineFeature::make(
-        VGXTimeMachineSampler::make(std::make_shared<VGXProcessCommandRunner>(), 60), defaults(),
+        VGXTimeMachineSampler::make(std::make_shared<FolderProcessLister>(tree), 60), defaults(),
         [weak] {
           if (auto bridge = weak.lock()) bridge->refreshNow();
         });
     feature->install();
     platform.runUntilIdle();
   }
+  testing::FakeProcTree tree;
   std::shared_ptr<VGXTimeMachineFeature> feature;
 };
 
-// The live process table read by the live lister: a running backup keeps the
-// computer awake through the hub, and its end lets it sleep at the next look.
+// A process table listed by a live command: a running backup keeps the computer awake through
+// the hub, and its end lets it sleep at the next look.
 TEST_F(HubBackupTest, ARunningBackupProgramKeepsTheComputerAwake) {
   struct Row {
     const char* name;
@@ -89,21 +87,18 @@ TEST_F(HubBackupTest, ARunningBackupProgramKeepsTheComputerAwake) {
     SCOPED_TRACE(row.name);
     storeRules(row.automation, row.whileBackup);
     startHub();
-    std::optional<FakeBackupProgram> program;
-    if (row.program) {
-      program.emplace(row.program);
-      ASSERT_TRUE(program->started());
-    }
+    if (row.program) tree.addProcess(kProgram, row.program, row.program);
     installFeature();
     EXPECT_EQ(hub->snapshot().isAwake, row.awake);
     if (row.awake) {
       EXPECT_EQ(hub->currentDecision().reasons, std::vector<TriggerReason>{});
       EXPECT_NE(hub->headerReasonLine().find("A backup is running"), std::string::npos)
           << hub->headerReasonLine();
-      program->end();
+      tree.remove("proc/" + std::to_string(kProgram));
       platform.advance(60);
       EXPECT_FALSE(hub->snapshot().isAwake);
     }
+    tree.remove("proc/" + std::to_string(kProgram));
     feature.reset();
     hub.reset();
     platform.runUntilIdle();

@@ -67,11 +67,11 @@ TEST_F(HubRequestsTest, TextRequestsWatchUnwatchAndTellTheStatus) {
   struct Row {
     const char* name;
     std::string request;
-    std::optional<std::string> reply;  // "+reason": followed by the header's reason line
+    std::optional<std::string> reply;  // "+reason": followed by the status reason line
     std::size_t watches;
   };
   const Row rows[] = {
-      {"status while idle", "a|status|0", "a|status|0|+reason", 0},
+      {"status while idle: no reason to give", "a|status|0", "a|status|0|", 0},
       {"watch a running process", "b|watch|" + p + "|  build\n", "b|ok", 1},
       {"a second client of it", "c|watch|" + p + "|", "c|ok", 1},
       {"status while watching", "d|status|0", "d|status|1|+reason", 1},
@@ -86,7 +86,7 @@ TEST_F(HubRequestsTest, TextRequestsWatchUnwatchAndTellTheStatus) {
     auto expected = row.reply;
     if (expected && expected->ends_with("+reason")) {
       expected->resize(expected->size() - 7);
-      expected->append(hub->headerReasonLine());
+      expected->append(hub->statusReasonLine());
     }
     EXPECT_EQ(ask(row.request), expected);
     EXPECT_EQ(hub->activeWatches().size(), row.watches);

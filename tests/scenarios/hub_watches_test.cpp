@@ -69,11 +69,17 @@ TEST_F(HubWatchesTest, AFileWatchEndsWhenItsDownloadFinishesOrItsFileGoes) {
     std::optional<VGXSavedWatchState> saved;
   };
   const std::string partial = "/dl/b.zip.crdownload";
+  const std::string firefoxPartial = "/dl/big.iso.part";
+  const std::string otherPartial = "/dl/c.deb.PARTIAL";
   const Row rows[] = {
       {"a steady file still runs 55 s on", "/dl/a.iso", [] {}, 55, kActive},
       {"and finishes 60 s after its size last changed", "/dl/a.iso", [] {}, 60, kStopped},
       {"a partial download renamed to its final name finishes at the next check", partial,
        [&] { files.move(partial, "/dl/b.zip"); }, 5, kStopped},
+      {"so does Firefox's and Transmission's .part", firefoxPartial,
+       [&] { files.move(firefoxPartial, "/dl/big.iso"); }, 5, kStopped},
+      {"and any other partial-download extension, in any letter case", otherPartial,
+       [&] { files.move(otherPartial, "/dl/c.deb"); }, 5, kStopped},
       {"a deleted file is suspended without a finished notice", "/dl/a.iso",
        [&] { files.remove("/dl/a.iso"); }, 5, kSuspended},
       {"the same file twice: one watch", "/dl/a.iso",
@@ -87,7 +93,8 @@ TEST_F(HubWatchesTest, AFileWatchEndsWhenItsDownloadFinishesOrItsFileGoes) {
     SCOPED_TRACE(row.name);
     hub->stopKeepingAwake();
     files.addFile("/dl/a.iso", 100);
-    files.addFile(partial, 100);
+    for (const std::string& path : {partial, firefoxPartial, otherPartial})
+      files.addFile(path, 100);
     finished.clear();
     EXPECT_EQ(hub->watchFileAt(row.path), row.saved.has_value());
     const auto id = row.saved ? hub->activeWatches().at(0).id : platform::UUID();

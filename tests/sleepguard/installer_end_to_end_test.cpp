@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dbus/dbus_mock.h"
+#include "dbus/mock_logind_test_fixture.h"
 #include "dbus/private_bus.h"
 #include "dbus/test_child_process.h"
 #include "sleepguard/common/guard_names.h"
@@ -36,12 +37,13 @@ void place(const fs::path& program, const fs::path& at) {
 }
 
 // The machine with a system bus of its own, whose logind the installer asks
-// for stray sleep switches.
+// for stray sleep switches and who is at a seat: root, running the application.
 struct InstallerMachine {
   Machine machine;
   PrivateSystemBus systemBus;
   DbusMock logind{systemBus, logindInhibitTemplate(), "org.freedesktop.login1"};
   ScopedEnvironment rootVariable{"VIGILIX_ROOT", machine.root.path().string()};
+  InstallerMachine() { addSeatSession("c0", "seat0", 0, "root", true); }
   std::optional<TestChildProcess> installer;
 
   fs::path log() const { return machine.root.path() / "installer.log"; }
@@ -63,12 +65,20 @@ struct InstallerMachine {
     int exit = -1;
     std::string reply;
   };
-  // One request from `program` (the client at the application's path by default).
-  Answer call(const std::string& method, std::optional<fs::path> program = std::nullopt) {
+  // One request from `program` (the client at the application's path by
+  // default), run as `uid`.
+  Answer call(const std::string& method, std::optional<fs::path> program = std::nullopt,
+              std::uint32_t uid = 0) {
     const fs::path client = program.value_or(application());
     const fs::path out = machine.root.path() / "client.out";
     fs::remove(out);
-    TestChildProcess child({client.string(), socket().string(), method}, out);
+    std::vector<std::string> argv = {client.string(), socket().string(), method};
+    if (uid != 0) {
+      const std::string id = std::to_string(uid);
+      argv.insert(argv.begin(),
+                  {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"});
+    }
+    TestChildProcess child(argv, out);
     Answer answer;
     answer.exit = child.wait(std::chrono::seconds(60));
     answer.reply = readFile(out);
@@ -158,6 +168,37 @@ TEST(InstallerProgramTest, OnlyTheApplicationIsAnswered) {
     EXPECT_EQ(m.call("status", row.program).exit, row.exit) << readFile(m.log());
   }
   EXPECT_FALSE(fs::exists(m.machine.state())) << "nothing was installed";
+}
+
+// Only the person at the machine changes it: another account, with no session
+// or with one from elsewhere, is refused unanswered (exit 3) whatever it asks,
+// and the guard stays; with nothing installed an uninstall is done at once.
+TEST(InstallerProgramTest, OnlyThePersonAtTheMachineChangesIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  InstallerMachine m;
+  place(VIGILIX_INSTALLER_CLIENT, m.application());
+  addRemoteSession("r1", 1001, "visitor");
+  m.start();
+  ASSERT_TRUE(m.listening()) << readFile(m.log());
+  EXPECT_EQ(m.call("uninstall").reply, kOk) << "nothing installed: " << readFile(m.log());
+  ASSERT_EQ(m.call("install").reply, kOk) << readFile(m.log());
+  struct Row {
+    const char* name;
+    std::uint32_t uid;
+    const char* method;
+  };
+  const Row rows[] = {
+      {"no session: uninstall", 65534, "uninstall"},
+      {"no session: install", 65534, "install"},
+      {"no session: status", 65534, "status"},
+      {"logged in from elsewhere: uninstall", 1001, "uninstall"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(m.call(row.method, std::nullopt, row.uid).exit, 3) << readFile(m.log());
+    EXPECT_NE(readFile(m.log()).find("refused user " + std::to_string(row.uid)), std::string::npos);
+    m.machine.expectInstalled("guard version 1");
+  }
 }
 
 TEST(InstallerProgramTest, ExitCodesAndMessages) {

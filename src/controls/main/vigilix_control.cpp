@@ -1,5 +1,7 @@
 // `vigilix-control`: shows and switches keep-awake through the state the application shares,
-// without calling the application.
+// without calling the application; a switch starts the application first (D-Bus activation),
+// so that the request it leaves is honoured, and says so when it cannot.
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -7,21 +9,45 @@
 
 #include "controls/control_command.h"
 #include "controls/control_state.h"
+#include "platform/dbus/bus_arguments.h"
 #include "platform/dbus/bus_connection.h"
 #include "platform/defaults/user_defaults.h"
 #include "platform/notifications/immediate_notification_poster.h"
 #include "platform/runloop/clock.h"
 
+namespace {
+
+// Starts the application unless it runs; the bus answers once it owns its name.
+bool applicationStarted(const vigilix::platform::BusConnection& bus) {
+  const auto started = bus.call(
+      {"org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+       "StartServiceByName"},
+      [](vigilix::platform::BusArgumentWriter& out) { out.string("run.tarvo.vigilix").uint32(0); });
+  return started.has_value();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace vigilix;
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const bool switching = std::ranges::any_of(
+      arguments, [](const std::string& argument) { return argument == "on" || argument == "off"; });
   std::unique_ptr<platform::ImmediateNotificationPoster> poster;
-  if (auto bus = platform::BusConnection::open(platform::BusKind::Session)) {
+  auto bus = platform::BusConnection::open(platform::BusKind::Session);
+  if (switching && (!bus || !applicationStarted(*bus))) {
+    std::fputs(
+        "vigilix-control: Vigilix is not running and could not be started, so nothing "
+        "changed.\n",
+        stderr);
+    return 1;
+  }
+  if (bus) {
     poster = std::make_unique<platform::ImmediateNotificationPoster>(std::move(*bus));
     platform::DistributedNotificationCenter::setCurrent(poster.get());
   }
   const auto suite = platform::UserDefaults::suite(VGXControlState::appGroup);
-  const auto result = runControlCommand(std::vector<std::string>(argv + 1, argv + argc),
-                                        suite.get(), platform::Clock::current().now());
+  const auto result = runControlCommand(arguments, suite.get(), platform::Clock::current().now());
   std::fputs(result.output.c_str(), stdout);
   std::fputs(result.error.c_str(), stderr);
   platform::DistributedNotificationCenter::setCurrent(nullptr);

@@ -94,8 +94,15 @@ void PacketServer::acceptFrom(const Listener& listener, std::uint64_t now) {
     auto credentials = peerCredentials(accepted->get());
     if (!credentials) continue;
     const Peer peer{*credentials, listener.service};
+    if (handlers_.screen) {
+      if (auto passed = handlers_.screen(peer); !passed) {
+        log_.refuse(peer.credentials, passed.error(), now);
+        continue;
+      }
+    }
+    const bool firstOfUser = connectionsOf(peer.credentials.uid) == 0;
     // Counted before anything is read about the peer: a flood costs no /proc read.
-    if (connections_.size() >= limits_.total) {
+    if (connections_.size() >= limits_.total && !(handlers_.screen && firstOfUser)) {
       log_.refuse(peer.credentials, "over the connections allowed in all", now);
       continue;
     }
@@ -146,6 +153,15 @@ void PacketServer::serveConnection(Connection& connection, short revents, std::u
   }
   // The answer may have taken a while (an install): the silence counts from its end.
   connection.lastActive = now_();
+}
+
+void PacketServer::closeConnectionsOf(std::uint32_t uid, std::string_view reason) {
+  std::vector<int> theirs;
+  for (const auto& [fd, connection] : connections_) {
+    if (connection.peer.credentials.uid == uid) theirs.push_back(fd);
+  }
+  const std::uint64_t now = now_();
+  for (const int fd : theirs) close(fd, reason, now);
 }
 
 void PacketServer::close(int fd, std::optional<std::string_view> reason, std::uint64_t now) {

@@ -56,13 +56,18 @@ class PacketServer {
   // Why a connection is refused: closed unanswered, the reason logged.
   using Refusal = std::string;
   struct Handlers {
-    // Checks a peer that the caps let in (it may read /proc or ask logind).
+    // Checks a peer that the caps let in (it may read /proc).
     std::function<std::expected<void, Refusal>(const Peer&)> admit;
     // The reply to one packet.
     std::function<std::expected<std::string, Refusal>(const Peer&, std::string_view packet)> answer;
     // After a connection was admitted and after one was closed; may be empty.
     std::function<void()> opened;
     std::function<void()> closed;
+    // May be empty. A check that reads nothing (a cache), asked before the
+    // caps: a peer it refuses never counts toward them, and the first
+    // connection of a user it lets pass is not refused for the total, so
+    // others filling it cannot lock that user out.
+    std::function<std::expected<void, Refusal>(const Peer&)> screen;
   };
 
   static constexpr std::uint64_t kAcceptPauseNanoseconds = 1'000'000'000;
@@ -85,6 +90,8 @@ class PacketServer {
   void serve(std::span<const pollfd> ready);
 
   std::size_t connectionCount() const { return connections_.size(); }
+  // Closes every connection of user `uid`, logging `reason`.
+  void closeConnectionsOf(std::uint32_t uid, std::string_view reason);
 
  private:
   struct Connection {

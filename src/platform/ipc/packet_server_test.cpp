@@ -33,6 +33,7 @@ struct World {
              },
              [](const PacketServer::Peer&, std::string_view) { return std::string("ok"); },
              {},
+             {},
              {}},
             [this] { return now; }, Logger("test")) {}
   ~World() { fs::remove_all(folder); }

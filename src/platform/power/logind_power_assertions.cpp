@@ -9,6 +9,7 @@
 
 #include "platform/base/logger.h"
 #include "platform/fs/unique_fd.h"
+#include "platform/notifications/notification_center.h"
 #include "platform/runloop/descriptor_watcher.h"
 #include "platform/runloop/live_serial_queue.h"
 #include "platform/runloop/weakly.h"
@@ -187,6 +188,7 @@ void LogindPowerAssertions::State::verify(LockID id) {
     }
   }
   vanish(id, "vanished");
+  NotificationCenter::defaultCenter().post(kPowerAssertionVanishedNotification);
 }
 
 void LogindPowerAssertions::State::refresh() {

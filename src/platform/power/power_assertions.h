@@ -36,6 +36,11 @@ struct Lock {
 using LocksByProcess = std::map<std::int32_t, std::vector<Lock>>;
 using LockListing = std::expected<LocksByProcess, LockError>;
 
+// Posted on the default centre when the system let go of a lock this process
+// held (not when one could not be taken), so its owner takes it again at once.
+inline constexpr const char* kPowerAssertionVanishedNotification =
+    "VGXPowerAssertionVanishedNotification";
+
 // Keep-awake locks that keep the machine from sleeping while they live. A
 // lock cannot be renamed; `replace` takes another. Safe to call from any thread.
 class PowerAssertions {

@@ -11,27 +11,6 @@
 
 namespace vigilix::platform {
 
-namespace {
-
-constexpr std::size_t kMaximumArguments = 256;
-constexpr std::size_t kMaximumCommandLineBytes = 1'048'576;
-
-}  // namespace
-
-std::optional<std::vector<std::string>> parseCommandLine(std::string_view bytes) {
-  if (bytes.empty() || bytes.size() > kMaximumCommandLineBytes) return std::nullopt;
-  if (bytes.back() == '\0') bytes.remove_suffix(1);
-  std::vector<std::string> arguments;
-  for (;;) {
-    if (arguments.size() == kMaximumArguments) return std::nullopt;
-    const std::size_t end = bytes.find('\0');
-    arguments.emplace_back(bytes.substr(0, end));
-    if (end == std::string_view::npos) break;
-    bytes.remove_prefix(end + 1);
-  }
-  return arguments;
-}
-
 bool statShowsZombie(std::string_view stat) {
   const std::size_t close = stat.rfind(") ");
   return close != std::string_view::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';

@@ -22,10 +22,6 @@ struct ProcessSnapshot {
   bool operator==(const ProcessSnapshot&) const = default;
 };
 
-// The argument vector held in a /proc/<pid>/cmdline file: NUL-terminated
-// strings, the last terminator optional. None when it holds no argument (a
-// kernel thread, a process being torn down) or more than 256.
-std::optional<std::vector<std::string>> parseCommandLine(std::string_view bytes);
 // Whether a /proc/<pid>/stat line ("<pid> (<name>) <state> ...") shows state Z.
 // The name may itself hold ") ", so the state follows the last one.
 bool statShowsZombie(std::string_view stat);

@@ -33,7 +33,7 @@ class RunLoop {
  public:
   virtual ~RunLoop() = default;
 
-  // Creates a timer that first fires `interval` seconds from now (wall clock)
+  // Creates a timer that first fires `interval` seconds from now (elapsed time)
   // and, when repeating, every `interval` after; added in `mode`.
   virtual std::shared_ptr<Timer> scheduleTimer(double interval, bool repeats,
                                                Timer::Handler handler,

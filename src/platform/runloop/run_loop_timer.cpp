@@ -10,7 +10,7 @@ RunLoopTimer::RunLoopTimer(WorkLoop& loop, Date fireDate, double interval, bool 
                            Handler handler)
     : loop_(loop),
       handler_(std::move(handler)),
-      fireDate_(fireDate),
+      due_(dueFor(fireDate)),
       interval_(repeats ? std::max(interval, kShortestRepeatInterval) : std::max(interval, 0.0)),
       repeats_(repeats) {}
 
@@ -40,16 +40,22 @@ bool RunLoopTimer::isValid() const {
   return valid_;
 }
 
+double RunLoopTimer::dueFor(Date date) const {
+  const Clock& clock = loop_.clock();
+  return clock.uptime() + (date - clock.now());
+}
+
 Date RunLoopTimer::fireDate() const {
   std::lock_guard lock(mutex_);
-  return fireDate_;
+  const Clock& clock = loop_.clock();
+  return clock.now() + (due_ - clock.uptime());
 }
 
 void RunLoopTimer::setFireDate(Date date) {
   const auto keepAlive = weak_from_this().lock();
   std::lock_guard lock(mutex_);
   if (!valid_) return;
-  fireDate_ = date;
+  due_ = dueFor(date);
   if (firing_) movedWhileFiring_ = true;
   armLocked();
 }
@@ -91,9 +97,7 @@ void RunLoopTimer::armLocked() {
   if (!valid_ || modes_ == 0 || (firing_ && !movedWhileFiring_)) return;
   // The entry holds the timer: a scheduled timer lives until it is invalidated.
   auto self = shared_from_this();
-  entry_ = loop_.post(
-      ClockKind::Wall, fireDate_.timeIntervalSinceReferenceDate(), modes_, [self] { self->fire(); },
-      [self] { self->missedFire(); });
+  entry_ = loop_.post(ClockKind::Uptime, due_, modes_, [self] { self->fire(); });
 }
 
 void RunLoopTimer::fire() {
@@ -117,26 +121,13 @@ void RunLoopTimer::fire() {
     handler_ = nullptr;
     return;
   }
-  const double now = loop_.clock().now().timeIntervalSinceReferenceDate();
-  double next = fireDate_.timeIntervalSinceReferenceDate() + interval_;
+  const double now = loop_.clock().uptime();
+  double next = due_ + interval_;
   if (next <= now) {
-    const double start = fireDate_.timeIntervalSinceReferenceDate();
-    next = start + (std::floor((now - start) / interval_) + 1) * interval_;
+    next = due_ + (std::floor((now - due_) / interval_) + 1) * interval_;
     while (next <= now) next += interval_;
   }
-  fireDate_ = Date(next);
-  armLocked();
-}
-
-void RunLoopTimer::missedFire() {
-  std::lock_guard lock(mutex_);
-  entry_.reset();
-  if (!valid_ || !repeats_) return;
-  const double now = loop_.clock().now().timeIntervalSinceReferenceDate();
-  const double start = fireDate_.timeIntervalSinceReferenceDate();
-  double next = start + (std::floor((now - start) / interval_) + 1) * interval_;
-  while (next <= now) next += interval_;
-  fireDate_ = Date(next);
+  due_ = next;
   armLocked();
 }
 

@@ -9,12 +9,15 @@
 
 namespace vigilix::platform {
 
-// A timer of the main run loop. Its fire date is on the wall clock. While it is
-// scheduled the loop holds it (like NSTimer), so dropping the last pointer does
-// not stop it: invalidate does. A one-shot becomes invalid once its handler
-// returns, unless the handler moved its fire date. A late repeating timer fires
-// once and then keeps to its grid: the next fire date is the first one after
-// now of fire date plus whole intervals.
+// A timer of the main run loop. It counts elapsed time (the uptime clock): a
+// fire date given is turned into a time that far from now, so a set of the
+// wall clock neither delays nor hastens it; what names a date moves its fire
+// date again when the clock is set. While it is scheduled the loop holds it
+// (like NSTimer), so dropping the last pointer does not stop it: invalidate
+// does. A one-shot becomes invalid once its handler returns, unless the
+// handler moved its fire date. A late repeating timer fires once and then
+// keeps to its grid: the next fire is the first one after now of its due time
+// plus whole intervals.
 class RunLoopTimer final : public Timer, public std::enable_shared_from_this<RunLoopTimer> {
  public:
   // Repeating intervals below this are raised to it, as NSTimer does.
@@ -40,12 +43,13 @@ class RunLoopTimer final : public Timer, public std::enable_shared_from_this<Run
   void armLocked();
   void disarmLocked();
   void fire();
-  void missedFire();
+  // Uptime seconds of a fire date, as far from now as it is.
+  double dueFor(Date date) const;
 
   WorkLoop& loop_;
   mutable std::mutex mutex_;
   Handler handler_;
-  Date fireDate_;
+  double due_;  // uptime seconds
   double interval_;
   bool repeats_;
   double tolerance_ = 0;

@@ -1,6 +1,8 @@
 #include "platform/system/clock_change_filter.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/base/logger.h"
 #include "platform/notifications/notification_center.h"
@@ -29,14 +31,20 @@ struct ClockChangeFilter::State : std::enable_shared_from_this<State> {
   }
 
   void look() {
-    pending = false;
-    gathering = true;
-    queue.asyncAfter(kGatheringSeconds, [weak = weak_from_this()] {
-      if (const auto self = weak.lock()) self->endGathering();
-    });
+    const double at = clock.uptime();
+    // Sets that came on as soon as the last gathering ended.
+    const bool storm = lastLook && at - *lastLook <= window + kGatheringSeconds;
+    lastLook = at;
     const double now = offset();
     const double jump = now - toldOffset;
-    if (std::fabs(jump) <= kTolerance) return;
+    const bool changed = std::fabs(jump) > kTolerance;
+    window = changed || !storm ? kGatheringSeconds : std::min(window * 2, kLongestGatheringSeconds);
+    pending = false;
+    gathering = true;
+    queue.asyncAfter(window, [weak = weak_from_this()] {
+      if (const auto self = weak.lock()) self->endGathering();
+    });
+    if (!changed) return;
     toldOffset = now;
     log().log("The clock was set {} by {:.1f} s.", jump > 0 ? "ahead" : "back", std::fabs(jump));
     NotificationCenter::defaultCenter().post(kSystemClockDidChangeNotification);
@@ -50,6 +58,8 @@ struct ClockChangeFilter::State : std::enable_shared_from_this<State> {
   const Clock& clock;
   DispatchQueue& queue;
   double toldOffset = 0;
+  double window = kGatheringSeconds;
+  std::optional<double> lastLook;  // uptime
   bool gathering = false;
   bool pending = false;
 };

@@ -11,12 +11,16 @@ namespace vigilix::platform {
 // that passed meanwhile (continuous time, which counts sleep, so a wake is no change) explains,
 // by more than a second since the last change told. Each change is logged once and posted as
 // kSystemClockDidChangeNotification on the default centre, whose observers then do their work.
-// A storm of sets (a clock synchronised ten times a second) costs one look a second at most:
-// after a look, sets are gathered for a second and looked at together. Main queue.
+// After a look, sets are gathered and looked at together when the gathering ends. A lone set
+// is looked at at once and gathers for a second; while sets keep coming and none is a change
+// (a clock synchronised ten times a second), each gathering lasts twice the last, up to
+// kLongestGatheringSeconds: a storm costs a few looks a minute, and a real change in it is
+// seen within that. A change told starts again from a second. Main queue.
 class ClockChangeFilter {
  public:
   static constexpr double kTolerance = 1.0;
   static constexpr double kGatheringSeconds = 1.0;
+  static constexpr double kLongestGatheringSeconds = 15.0;
 
   ClockChangeFilter(const Clock& clock, DispatchQueue& queue);
   ~ClockChangeFilter();

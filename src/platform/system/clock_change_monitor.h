@@ -20,7 +20,7 @@ inline constexpr const char* kSystemTimeZoneDidChangeNotification =
 // file-system root being replaced or rewritten (inotify on its folder, so
 // that a replaced link is seen too), and posts the notices above on the main
 // loop. The timer is not watched while the filter gathers sets, so a storm of
-// them wakes the program once a second. A source that cannot be made is said
+// them wakes the program a few times a minute. A source that cannot be made is said
 // in the log; the other still works. Main thread; dropping the monitor ends both.
 class ClockChangeMonitor {
  public:

@@ -8,6 +8,7 @@
 
 #include "platform/fs/file_system.h"
 #include "platform/system/proc_values.h"
+#include "platform/system/process_naming.h"
 
 namespace vigilix::platform {
 
@@ -114,6 +115,10 @@ std::optional<DesktopEntry> parseDesktopEntry(std::string_view text) {
   return entry;
 }
 
+std::string entryIdentifier(const DesktopEntry& entry, std::string_view desktopId) {
+  return isInterpreter(entry.program) ? std::string(desktopId) : entry.program;
+}
+
 std::vector<std::filesystem::path> applicationFolders(const std::filesystem::path& root,
                                                       const std::filesystem::path& home,
                                                       std::optional<std::string_view> dataHome,
@@ -164,7 +169,10 @@ void DesktopApplicationNames::addFolder(const std::filesystem::path& folder,
     const auto entry = parseDesktopEntry(*text);
     if (!entry || entry->hidden || entry->name.empty()) continue;
     const Named named{entry->name, entry->icon};
-    if (!entry->program.empty()) byProgram_.try_emplace(entry->program, named);
+    const std::string desktopId = prefix + name.substr(0, name.size() - 8);
+    const std::string identifier = entryIdentifier(*entry, desktopId);
+    if (isInterpreter(entry->program)) interpreterEntries_.insert(desktopId);
+    if (!identifier.empty()) byProgram_.try_emplace(identifier, named);
     if (!entry->startupWMClass.empty()) byWMClass_.try_emplace(entry->startupWMClass, named);
   }
 }
@@ -213,6 +221,10 @@ const DesktopApplicationNames::Named* DesktopApplicationNames::find(
     return &found->second;
   }
   return nullptr;
+}
+
+bool DesktopApplicationNames::startsInterpreter(std::string_view desktopId) const {
+  return interpreterEntries_.contains(desktopId);
 }
 
 std::optional<std::string> DesktopApplicationNames::nameFor(std::string_view executable) const {

@@ -29,6 +29,11 @@ struct DesktopEntry {
 // Any text is safe to give; missing keys read as empty.
 std::optional<DesktopEntry> parseDesktopEntry(std::string_view text);
 
+// What identifies the program an entry starts: the file name of its program, or the entry's
+// desktop id (its file name without ".desktop") when that program is an interpreter, which
+// runs many programs besides this one.
+std::string entryIdentifier(const DesktopEntry& entry, std::string_view desktopId);
+
 // The XDG applications folders in order of precedence, mapped under `root`:
 // <dataHome>/applications (by default <home>/.local/share), then
 // <dir>/applications for each of `dataDirs` (colon-separated; by default
@@ -50,11 +55,14 @@ class DesktopApplicationNames {
  public:
   explicit DesktopApplicationNames(const std::vector<std::filesystem::path>& folders);
 
-  // The name of the first entry whose program is `executable` (a file
-  // name), else of the first whose StartupWMClass is; none otherwise.
+  // The name of the first entry whose identifier (entryIdentifier) is `executable`, else of
+  // the first whose StartupWMClass is; none otherwise.
   std::optional<std::string> nameFor(std::string_view executable) const;
   // The "Icon" of that same entry; empty when none.
   std::string iconFor(std::string_view executable) const;
+
+  // Whether the entry of that desktop id starts its program through an interpreter.
+  bool startsInterpreter(std::string_view desktopId) const;
 
   // False once a folder or entry read (or found missing) has changed, so
   // that a reader can keep the names between listings.
@@ -76,7 +84,8 @@ class DesktopApplicationNames {
   };
   const Named* find(std::string_view executable) const;
 
-  std::map<std::string, Named, std::less<>> byProgram_;
+  std::map<std::string, Named, std::less<>> byProgram_;  // by entryIdentifier
+  std::set<std::string, std::less<>> interpreterEntries_;
   std::map<std::string, Named, std::less<>> byWMClass_;
 };
 

@@ -11,6 +11,9 @@ namespace {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+constexpr std::size_t kMaximumArguments = 256;
+constexpr std::size_t kMaximumCommandLineBytes = 1'048'576;
+
 }  // namespace
 
 std::string_view trimmedText(std::string_view text) {
@@ -108,6 +111,20 @@ std::optional<ProcessStat> parseProcessStat(std::string_view stat) {
     return std::nullopt;
   }
   return ProcessStat{static_cast<std::int32_t>(*parent), *start, *flags};
+}
+
+std::optional<std::vector<std::string>> parseCommandLine(std::string_view bytes) {
+  if (bytes.empty() || bytes.size() > kMaximumCommandLineBytes) return std::nullopt;
+  if (bytes.back() == '\0') bytes.remove_suffix(1);
+  std::vector<std::string> arguments;
+  for (;;) {
+    if (arguments.size() == kMaximumArguments) return std::nullopt;
+    const std::size_t end = bytes.find('\0');
+    arguments.emplace_back(bytes.substr(0, end));
+    if (end == std::string_view::npos) break;
+    bytes.remove_prefix(end + 1);
+  }
+  return arguments;
 }
 
 }  // namespace vigilix::platform

@@ -27,6 +27,11 @@ std::vector<std::string> listFolder(const std::filesystem::path& folder);
 // The fields of a line separated by runs of spaces or tabs.
 std::vector<std::string_view> splitFields(std::string_view line);
 
+// The argument vector held in a /proc/<pid>/cmdline file: NUL-terminated
+// strings, the last terminator optional. None when it holds no argument (a
+// kernel thread, a process being torn down) or more than 256.
+std::optional<std::vector<std::string>> parseCommandLine(std::string_view bytes);
+
 // The parent, the kernel's flags and the start time (clock ticks after boot)
 // of a /proc/<pid>/stat line; none when the line is cut short or a field is
 // not a number. The name may itself hold ") ", so the fields follow the last one.

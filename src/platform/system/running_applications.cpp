@@ -21,43 +21,43 @@
 #include "platform/system/active_window.h"
 #include "platform/system/desktop_entries.h"
 #include "platform/system/proc_values.h"
+#include "platform/system/process_naming.h"
 
 namespace vigilix::platform {
 
 namespace {
 
-constexpr std::size_t kKernelNameLength = 15;
-
-// The file name of an executable as /proc/<pid>/exe names it; a replaced one reads as
-// "<path> (deleted)". None when that leaves nothing.
-std::optional<std::string> executableName(std::string_view target) {
-  std::string name = std::filesystem::path(target).filename().string();
-  constexpr std::string_view kDeleted = " (deleted)";
-  if (name.ends_with(kDeleted)) name.erase(name.size() - kDeleted.size());
-  if (name.empty()) return std::nullopt;
-  return name;
+// The process's argument vector; none when it cannot be read or holds none.
+std::optional<std::vector<std::string>> argumentsOf(const std::filesystem::path& process) {
+  const auto commandLine = FileSystem::readGeneratedFile(process / "cmdline");
+  if (!commandLine) return std::nullopt;
+  return parseCommandLine(*commandLine);
 }
 
-// The executable's file name. When the executable cannot be read (another
-// user's process), the file name of the first argument, if the kernel's name
-// for the process (the first 15 bytes of the file name it ran) confirms it.
-std::optional<std::string> identifierOf(const std::filesystem::path& process) {
-  auto commandLine = FileSystem::readFile(process / "cmdline");
-  if (!commandLine || commandLine->empty()) return std::nullopt;
+// The identifier of the process under a /proc folder, given its kernel name (read from its
+// comm file when not given) and its executable, when that can be read.
+std::optional<std::string> identifierIn(const std::filesystem::path& process,
+                                        std::optional<std::string_view> executable,
+                                        const StartsInterpreter& startsInterpreter,
+                                        std::optional<std::string> kernelName = std::nullopt) {
+  const auto arguments = argumentsOf(process);
+  if (!arguments) return std::nullopt;
+  if (!kernelName) kernelName = readTrimmedFile(process / "comm").value_or("");
+  const auto cgroupFile = [&]() -> std::optional<std::string> {
+    auto text = FileSystem::readGeneratedFile(process / "cgroup");
+    if (!text) return std::nullopt;
+    return std::move(*text);
+  };
+  return processIdentifier({executable, *arguments, *kernelName}, {cgroupFile, startsInterpreter});
+}
 
+// What a process that gives no stat line tells through its folder's paths.
+std::optional<std::string> identifierOf(const std::filesystem::path& process,
+                                        const StartsInterpreter& startsInterpreter) {
   std::error_code error;
   const std::filesystem::path executable = std::filesystem::read_symlink(process / "exe", error);
-  if (!error) {
-    if (auto name = executableName(executable.native())) return name;
-  }
-  const std::string first = commandLine->substr(0, commandLine->find('\0'));
-  std::string name = std::filesystem::path(first).filename().string();
-  const auto kernelName = readTrimmedFile(process / "comm");
-  if (!kernelName || kernelName->empty()) return std::nullopt;
-  const bool confirmed = name == *kernelName ||
-                         (kernelName->size() == kKernelNameLength && name.starts_with(*kernelName));
-  if (!confirmed) return std::nullopt;
-  return name;
+  if (error) return identifierIn(process, std::nullopt, startsInterpreter);
+  return identifierIn(process, executable.native(), startsInterpreter);
 }
 
 // The kernel's name for the process in a stat line: it changes when the
@@ -69,16 +69,20 @@ std::string_view kernelNameIn(std::string_view stat) {
   return stat.substr(open + 1, close - open - 1);
 }
 
+// How many passes go by between two checks of a settled unreadable process's kernel name:
+// about a minute at the trigger monitor's pace.
+constexpr std::uint32_t kPassesPerCheck = 12;
+
 // Room for any stat line: a 15-byte name and 50-odd numbers.
 constexpr std::size_t kStatBufferSize = 2048;
 
-// The process's stat line, read through the listing's handle on /proc; none when it cannot
-// be read (the process is gone) or does not fit.
-std::optional<std::string_view> readStat(int proc, std::int32_t pid,
-                                         char (&buffer)[kStatBufferSize]) {
+// One of the process's small files (stat, comm), read through the listing's handle on /proc;
+// none when it cannot be read (the process is gone) or does not fit.
+std::optional<std::string_view> readSmallFile(int proc, std::int32_t pid, std::string_view leaf,
+                                              char (&buffer)[kStatBufferSize]) {
   char name[24];
   const auto end = std::to_chars(name, name + sizeof name, pid).ptr;
-  const auto file = openAt(proc, std::string(name, end) + "/stat", O_RDONLY);
+  const auto file = openAt(proc, std::string(name, end) + "/" + std::string(leaf), O_RDONLY);
   if (!file) return std::nullopt;
   const auto count =
       readSome(file->get(), {reinterpret_cast<std::uint8_t*>(buffer), sizeof buffer});
@@ -159,18 +163,22 @@ void LiveRunningApplications::scan(const Visit& visit) {
   const auto proc = openAt(AT_FDCWD, procPath, O_RDONLY | O_DIRECTORY);
   if (!proc) return;
   const std::vector<Listed> listed = listedProcesses(proc->get());
+  const StartsInterpreter startsInterpreter = interpreterEntries();
 
   std::lock_guard lock(knownMutex_);
+  ++passes_;
   std::swap(known_, previous_);
   known_.clear();
   auto before = previous_.begin();
   for (const auto [pid, inode] : listed) {
     while (before != previous_.end() && before->pid < pid) ++before;
     Known* prior = before != previous_.end() && before->pid == pid ? &*before : nullptr;
-    auto looked = lookAt(proc->get(), procPath, pid, inode, prior);
+    // Spread over the passes, so that each pass checks a share of them.
+    const bool due = (static_cast<std::uint32_t>(pid) + passes_) % kPassesPerCheck == 0;
+    auto looked = lookAt(proc->get(), procPath, pid, inode, prior, due, startsInterpreter);
     if (!looked) {
       // Without a readable stat there is no telling whether it is the same process.
-      visit(pid, identifierOf(procPath + "/" + std::to_string(pid)));
+      visit(pid, identifierOf(procPath + "/" + std::to_string(pid), startsInterpreter));
       continue;
     }
     known_.push_back(std::move(*looked));
@@ -179,40 +187,59 @@ void LiveRunningApplications::scan(const Visit& visit) {
 }
 
 std::optional<LiveRunningApplications::Known> LiveRunningApplications::lookAt(
-    int proc, const std::string& procPath, std::int32_t pid, std::uint64_t inode, Known* prior) {
+    int proc, const std::string& procPath, std::int32_t pid, std::uint64_t inode, Known* prior,
+    bool due, const StartsInterpreter& startsInterpreter) {
   // /proc gives the folder of a pid taken again a new inode number: the same number is the
   // same process, which only running another program changes.
   const bool sameFolder = prior != nullptr && inode != 0 && prior->inode == inode;
   // A kernel thread never runs another program. Most of a desktop's processes are kernel threads.
   if (sameFolder && prior->kernelThread) return std::move(*prior);
+  const std::string folder = procPath + "/" + std::to_string(pid);
   if (!sameFolder || !prior->executable.empty()) {
     char link[PATH_MAX];
     if (const auto target = readExecutable(proc, pid, link)) {
       if (sameFolder && prior->executable == *target) return std::move(*prior);
       if (auto name = executableName(*target)) {
-        return Known{pid, 0, {}, std::move(name), inode, false, std::string(*target)};
+        std::optional<std::string> identifier =
+            isInterpreter(*name) ? identifierIn(folder, *target, startsInterpreter) : std::nullopt;
+        return Known{pid,
+                     0,
+                     {},
+                     identifier ? std::move(identifier) : std::move(name),
+                     inode,
+                     false,
+                     std::string(*target)};
       }
     }
   }
   char buffer[kStatBufferSize];
-  const auto statText = readStat(proc, pid, buffer);
+  if (sameFolder) {
+    // An executable this user cannot read (root's and other users' processes, most of a
+    // shared machine's): the same folder is the same process, and its kernel name, which
+    // running another program changes, is read only now and then, not on every pass.
+    if (prior->settled && !due) return std::move(*prior);
+    auto kernelName = readSmallFile(proc, pid, "comm", buffer);
+    if (kernelName && kernelName->ends_with('\n')) kernelName->remove_suffix(1);
+    if (kernelName == prior->kernelName) {
+      prior->settled = true;
+      return std::move(*prior);
+    }
+  }
+  const auto statText = readSmallFile(proc, pid, "stat", buffer);
   const auto stat = statText ? parseProcessStat(*statText) : std::nullopt;
   if (!stat) return std::nullopt;
-  const std::string_view kernelName = kernelNameIn(*statText);
+  const std::string kernelName(kernelNameIn(*statText));
   if (prior != nullptr && prior->executable.empty() && prior->startTicks == stat->startTicks &&
       prior->kernelName == kernelName) {
     prior->inode = inode;
     return std::move(*prior);
   }
   std::optional<std::string> identifier;
-  if (!stat->isKernelThread()) identifier = identifierOf(procPath + "/" + std::to_string(pid));
-  return Known{pid,
-               stat->startTicks,
-               std::string(kernelName),
-               std::move(identifier),
-               inode,
-               stat->isKernelThread(),
-               {}};
+  if (!stat->isKernelThread()) {
+    identifier = identifierIn(folder, std::nullopt, startsInterpreter, kernelName);
+  }
+  return Known{pid,   stat->startTicks,       kernelName, std::move(identifier),
+               inode, stat->isKernelThread(), {}};
 }
 
 std::optional<std::string> LiveRunningApplications::identifierFor(std::int32_t pid) {
@@ -221,15 +248,17 @@ std::optional<std::string> LiveRunningApplications::identifierFor(std::int32_t p
   const std::string folder = procPath + "/" + std::to_string(pid);
   struct stat status {};
   if (!proc || ::fstatat(proc->get(), std::to_string(pid).c_str(), &status, 0) != 0) {
-    return identifierOf(folder);
+    return identifierOf(folder, interpreterEntries());
   }
   std::lock_guard lock(knownMutex_);
   const auto found =
       std::lower_bound(known_.begin(), known_.end(), pid,
                        [](const Known& known, std::int32_t p) { return known.pid < p; });
   const bool listed = found != known_.end() && found->pid == pid;
-  auto looked = lookAt(proc->get(), procPath, pid, status.st_ino, listed ? &*found : nullptr);
-  if (!looked) return identifierOf(folder);
+  const StartsInterpreter startsInterpreter = interpreterEntries();
+  auto looked = lookAt(proc->get(), procPath, pid, status.st_ino, listed ? &*found : nullptr, true,
+                       startsInterpreter);
+  if (!looked) return identifierOf(folder, startsInterpreter);
   if (listed) {
     *found = std::move(*looked);
     return found->identifier;
@@ -251,6 +280,14 @@ RunningApplication LiveRunningApplications::applicationFor(
     application.iconName = names->iconFor(*application.bundleIdentifier);
   }
   return application;
+}
+
+StartsInterpreter LiveRunningApplications::interpreterEntries() {
+  return [this, names = std::shared_ptr<const DesktopApplicationNames>()](
+             std::string_view desktopId) mutable {
+    if (!names) names = currentNames();
+    return names->startsInterpreter(desktopId);
+  };
 }
 
 std::shared_ptr<const DesktopApplicationNames> LiveRunningApplications::currentNames() {

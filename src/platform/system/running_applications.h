@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/system/desktop_entries.h"
+#include "platform/system/process_naming.h"
 
 namespace vigilix::platform {
 
@@ -46,18 +47,15 @@ class RunningApplications {
   static RunningApplications* setCurrent(RunningApplications* applications);
 };
 
-// The processes of <root>/proc in numeric order, one scan of /proc per
-// listing, each file read relative to the listing's own handle on /proc. A
-// process's identifier is worked out once and kept while it is the same
-// process (its /proc folder has the same inode number) running the same
-// program: for a process whose executable can be read, one readlink of its
-// exe link per listing; for another user's process, one read of its stat
-// line (the same start time and kernel name, which a new program changes);
-// for a kernel thread, known from the flags of its stat line, nothing. A process's identifier is
-// the file name of its executable (when that cannot be read, another user's process, the file name
-// of its first argument if the kernel's name for the process confirms it); kernel threads (no
-// command line) and processes that are gone have none. The name shown is that of the matching
-// desktop entry of the XDG applications folders (by default those of the environment, mapped under
+// The processes of <root>/proc in numeric order, one scan of /proc per listing, each file read
+// relative to the listing's own handle on /proc. A process's identifier (processIdentifier) is
+// worked out once and kept while it is the same process (its /proc folder has the same inode
+// number) running the same program: for a process whose executable can be read, one readlink of
+// its exe link per listing; for another user's process, nothing but a read of its kernel name
+// on the next listing and then once in a dozen (a new program changes that name); for a kernel
+// thread, known from the flags of its stat line, nothing. Kernel threads (no command line) and
+// processes that are gone have no identifier. The name shown is that of the matching desktop
+// entry of the XDG applications folders (by default those of the environment, mapped under
 // <root>), else the identifier. The frontmost application is the process of the desktop's active
 // window (ActiveWindowOwner), named the same way; none when that process has no identifier.
 class LiveRunningApplications final : public RunningApplications {
@@ -80,6 +78,9 @@ class LiveRunningApplications final : public RunningApplications {
     std::uint64_t inode = 0;  // of its /proc folder; 0 when not known
     bool kernelThread = false;
     std::string executable;  // the target of its exe link; empty when it could not be read
+    // Its kernel name was found unchanged a pass after it was first read: past the moment
+    // between a fork and the new program.
+    bool settled = false;
   };
   using Visit = std::function<void(std::int32_t pid, const std::optional<std::string>&)>;
 
@@ -95,8 +96,12 @@ class LiveRunningApplications final : public RunningApplications {
   std::optional<std::string> identifierFor(std::int32_t pid);
   // What is known of one process from `prior` (taken when still true) and its files under the
   // open /proc; none when its stat line cannot be read either (nothing to keep).
+  // `due`: a settled process whose executable cannot be read has its kernel name checked.
   static std::optional<Known> lookAt(int proc, const std::string& procPath, std::int32_t pid,
-                                     std::uint64_t inode, Known* prior);
+                                     std::uint64_t inode, Known* prior, bool due,
+                                     const StartsInterpreter& startsInterpreter);
+  // Reads the desktop entries on its first question only.
+  StartsInterpreter interpreterEntries();
 
   std::filesystem::path root_;
   std::optional<std::vector<std::filesystem::path>> applicationFolders_;
@@ -109,6 +114,7 @@ class LiveRunningApplications final : public RunningApplications {
   std::mutex knownMutex_;
   std::vector<Known> known_;
   std::vector<Known> previous_;
+  std::uint32_t passes_ = 0;
 };
 
 }  // namespace vigilix::platform

@@ -18,6 +18,7 @@
 namespace vigilix::platform {
 namespace {
 
+using namespace std::string_literals;
 using testing::FakeProcTree;
 
 TEST(DesktopEntryTest, ParsesWhatTheNamesNeed) {
@@ -136,16 +137,21 @@ class RunningApplicationsTest : public ::testing::Test {
     entry("system/signal-helper.desktop", "Name=Signal Helper\nExec=signal-desktop --helper\n");
     entry("system/zz-editor.desktop", "Name=Editor Again\nExec=editor\n");
     entry("system/notes.txt", "[Desktop Entry]\nType=Application\nName=Notes\nExec=notes\n");
+    entry("system/org.gnome.Meld.desktop",
+          "Name=Meld\nComment=Compare and merge your files\nExec=meld %F\nIcon=org.gnome.Meld\n"
+          "Terminal=false\nStartupNotify=true\nCategories=GTK;Development;\n");
+    entry("system/net.lutris.Lutris.desktop",
+          "Name=Lutris\nExec=python3 -m lutris %U\nIcon=lutris\nCategories=Game;\n");
   }
   void entry(const std::string& path, const std::string& keys) {
     tree.writeFile("apps/" + path, "[Desktop Entry]\nType=Application\n" + keys);
   }
-  std::vector<RunningApplication> running() const {
+  LiveRunningApplications live() const {
     return LiveRunningApplications(
-               tree.root(),
-               {tree.pathFor("apps/user"), tree.pathFor("apps/local"), tree.pathFor("apps/system")})
-        .runningApplications();
+        tree.root(),
+        {tree.pathFor("apps/user"), tree.pathFor("apps/local"), tree.pathFor("apps/system")});
   }
+  std::vector<RunningApplication> running() const { return live().runningApplications(); }
 
   FakeProcTree tree;
 };
@@ -154,13 +160,14 @@ class RunningApplicationsTest : public ::testing::Test {
 TEST_F(RunningApplicationsTest, IdentifiersAreExecutablesAndNamesComeFromDesktopEntries) {
   struct Row {
     const char* name;
-    const char* commandLine;
+    std::string commandLine;
     const char* kernelName;
     std::optional<std::string> executable;
     std::optional<std::string> identifier;
     std::string shownName;
     bool regular;  // a desktop entry names it
     std::string icon{};
+    const char* cgroup = "0::/user.slice/user-1000.slice/session-2.scope\n";
   };
   const Row rows[] = {
       {"matched by Exec", "/usr/lib/firefox/firefox", "firefox", "/usr/lib/firefox/firefox",
@@ -189,19 +196,32 @@ TEST_F(RunningApplicationsTest, IdentifiersAreExecutablesAndNamesComeFromDesktop
        "gnome-control-c", std::nullopt, "gnome-control-center", "Settings", true},
       {"unreadable executable, rewritten arguments", "sshd: root@pts/0", "sshd", std::nullopt,
        std::nullopt, "", false},
-      {"unreadable executable, another kernel name", "/usr/bin/python3 tool.py", "tool.py",
+      {"unreadable executable, another kernel name", "/usr/bin/python3 tool.py", "worker",
        std::nullopt, std::nullopt, "", false},
+      {"a program its interpreter runs, named by its desktop entry",
+       "/usr/bin/python3\0/usr/bin/meld"s, "meld", "/usr/bin/python3.11", "meld", "Meld", true,
+       "org.gnome.Meld"},
+      {"the same, another user's", "/usr/bin/python3\0/usr/bin/meld"s, "meld", std::nullopt, "meld",
+       "Meld", true, "org.gnome.Meld"},
+      {"an interpreter its launcher started: the desktop id of its unit",
+       "/usr/bin/python3\0-m\0lutris"s, "python3", "/usr/bin/python3.11", "net.lutris.Lutris",
+       "Lutris", true, "lutris",
+       "0::/user.slice/user-1000.slice/user@1000.service/app.slice/"
+       "app-gnome-net.lutris.Lutris-4242.scope\n"},
+      {"an entry that starts an interpreter names no other of its processes",
+       "/usr/bin/python3\0train.py"s, "python3", std::nullopt, "python3", "python3", false},
       {"a kernel thread", "", "kthreadd", std::nullopt, std::nullopt, "", false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     tree.remove("proc");
     tree.addProcess(7, row.commandLine, row.kernelName, row.executable);
+    tree.writeFile("proc/7/cgroup", row.cgroup);
     EXPECT_EQ(running(), (std::vector<RunningApplication>{
                              {7, row.identifier, row.shownName, row.regular, row.icon}}));
-    EXPECT_EQ(
-        LiveRunningApplications(tree.root(), {}).runningIdentifiers(),
-        row.identifier ? std::vector<std::string>{*row.identifier} : std::vector<std::string>{});
+    EXPECT_EQ(live().runningIdentifiers(), row.identifier
+                                               ? std::vector<std::string>{*row.identifier}
+                                               : std::vector<std::string>{});
   }
 }
 
@@ -251,6 +271,13 @@ TEST_F(RunningApplicationsTest, AProcessIsLookedAtAgainOnlyWhenItMayRunAnotherPr
     tree.writeFile("proc/7/stat", fmt::format("7 ({}) S 1 7 7 0 -1 {} 0 0 0 0 1 2 0 0 20 0 1 0 "
                                               "{} 1000 10\n",
                                               kernelName, flags, start));
+  };
+  // Another user's process: no executable to read.
+  const auto unreadable = [&](std::string_view commandLine, std::string_view kernelName,
+                              std::uint64_t start) {
+    tree.writeFile("proc/7/cmdline", commandLine);
+    tree.writeFile("proc/7/comm", std::string(kernelName) + "\n");
+    stat(kernelName, 0x400100, start);
   };
   const auto program = [&](std::string_view commandLine, std::string_view executable) {
     tree.remove("proc/7/exe");
@@ -330,8 +357,28 @@ TEST_F(RunningApplicationsTest, AProcessIsLookedAtAgainOnlyWhenItMayRunAnotherPr
          stat("editor", 0x400100, 400);
        },
        "editor"},
-      {"its arguments are not read again while its stat line stays the same",
-       [&] { tree.remove("proc/7/cmdline"); }, "editor"},
+      {"known by its folder and kernel name: neither its stat line nor its arguments are read",
+       [&] {
+         tree.remove("proc/7/cmdline");
+         tree.remove("proc/7/stat");
+       },
+       "editor"},
+      {"another program has another kernel name, checked once in a dozen passes",
+       [&] {
+         unreadable("/usr/bin/rsync", "rsync", 400);
+         for (int pass = 0; pass < 12; ++pass) live.runningIdentifiers();
+       },
+       "rsync"},
+      {"a new process that runs another program after its first pass is looked at again",
+       [&] {
+         tree.remove("proc/7");
+         // Gone from one listing: a temporary folder may give the next one the same inode.
+         ASSERT_TRUE(live.runningIdentifiers().empty());
+         unreadable("/bin/sh", "sh", 500);
+         ASSERT_EQ(live.runningIdentifiers(), std::vector<std::string>{"sh"});
+         unreadable("/usr/bin/rsync", "rsync", 500);
+       },
+       "rsync"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

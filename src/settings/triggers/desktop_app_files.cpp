@@ -15,8 +15,8 @@ std::optional<DesktopAppFile> readDesktopAppFile(const std::filesystem::path& pa
   if (!text) return std::nullopt;
   const auto entry = platform::parseDesktopEntry(*text);
   if (!entry || entry->hidden || entry->program.empty()) return std::nullopt;
-  return DesktopAppFile{entry->program, entry->name.empty() ? entry->program : entry->name,
-                        entry->icon};
+  const std::string identifier = platform::entryIdentifier(*entry, path.stem().string());
+  return DesktopAppFile{identifier, entry->name.empty() ? identifier : entry->name, entry->icon};
 }
 
 std::vector<std::filesystem::path> userApplicationFolders() {

@@ -28,6 +28,18 @@ struct VGXPowerSettingRunner {
   // Retries reaping children that turned sleep off; true when some remain.
   // Runners that start no children have none.
   virtual bool reapUnreapedChildren() { return false; }
+
+  // Runners whose system lets go of the setting a while after it is asked
+  // confirm turning sleep back on in the background, so the caller never
+  // waits for it; until then the read-back answers false. Such a runner
+  // makes this descriptor readable when a confirmation ends; -1 when every
+  // answer is final at once.
+  virtual int releaseFd() const { return -1; }
+  // True when the confirmation that ended since the last call found the
+  // setting still on (or could not tell). Never waits.
+  virtual bool takeReleaseFailed() { return false; }
+  // Waits for the confirmation under way, if any: true when it failed.
+  virtual bool awaitReleaseFailed() { return false; }
 };
 
 // Power and thermal readings; none when they cannot be read.
@@ -61,6 +73,13 @@ struct VGXGuardStore {
                                                             const platform::Bytes& data) {
     return write(file, data);
   }
+  // Marks a record with a time of the caller's clock, its contents untouched
+  // (an update of the file's modification time: no data written, nothing
+  // flushed); a write of the record clears the mark. `markOf` answers it,
+  // none when the record is absent or unmarked. A store that keeps no marks
+  // answers none.
+  virtual std::expected<void, VGXGuardError> mark(const VGXGuardFile&, std::uint64_t) { return {}; }
+  virtual std::optional<std::uint64_t> markOf(const VGXGuardFile&) { return std::nullopt; }
   virtual std::expected<void, VGXGuardError> remove(const VGXGuardFile& file) = 0;
   virtual std::expected<void, VGXGuardError> quarantine(const VGXGuardFile& file) = 0;
 };

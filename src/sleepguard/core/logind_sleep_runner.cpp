@@ -86,28 +86,100 @@ VGXLogindSleepRunner::VGXLogindSleepRunner(std::string why,
                                            StrayProcessControl control)
     : why_(std::move(why)), logind_(std::move(logind)), control_(std::move(control)) {}
 
+VGXLogindSleepRunner::~VGXLogindSleepRunner() {
+  {
+    std::lock_guard guard(release_.mutex);
+    release_.stop = true;
+    ++release_.round;
+  }
+  release_.changed.notify_all();
+  if (release_.worker.joinable()) release_.worker.join();
+}
+
 std::expected<void, VGXGuardError> VGXLogindSleepRunner::setSleepDisabled(bool disabled) {
   if (!disabled) {
     lock_.reset();
-    // logind lists a closed lock until it gets round to it; the read-back
-    // that follows must not take that for a lock still held.
-    int step = kPollMilliseconds;
-    for (int waited = 0; waited < kReleaseWaitMilliseconds;
-         waited += step, step = std::min(step * 2, kLongestReleasePollMilliseconds)) {
-      const auto held = readSleepDisabled();
-      if (!held || !*held) break;
-      control_.pause(step);
-    }
+    confirmRelease();
     return {};
   }
   auto lock = logind_->inhibit(kSleepSwitchWhat, kSleepSwitchWho, why_, kSleepSwitchMode);
   if (!lock) return std::unexpected(VGXGuardError::io("logind inhibit " + reasonOf(lock.error())));
   lock_ = std::move(*lock);
+  // logind lists the new lock as it listed the old: a wait for the old one to go cannot end.
+  std::lock_guard guard(release_.mutex);
+  ++release_.round;
+  release_.dropped = Dropped::unknown;
+  release_.failed = false;
+  release_.changed.notify_all();
   return {};
 }
 
+void VGXLogindSleepRunner::confirmRelease() {
+  std::lock_guard guard(release_.mutex);
+  ++release_.round;
+  release_.dropped = Dropped::confirming;
+  if (!release_.worker.joinable()) release_.worker = std::thread([this] { work(); });
+  release_.changed.notify_all();
+}
+
+void VGXLogindSleepRunner::work() {
+  std::unique_lock guard(release_.mutex);
+  std::uint64_t done = 0;
+  for (;;) {
+    release_.changed.wait(guard, [&] {
+      return release_.stop || (release_.dropped == Dropped::confirming && release_.round != done);
+    });
+    if (release_.stop) return;
+    const std::uint64_t round = release_.round;
+    guard.unlock();
+    const bool dropped = waitUntilDropped(round);
+    guard.lock();
+    done = round;
+    if (release_.round != round) continue;
+    release_.dropped = dropped ? Dropped::confirmed : Dropped::unknown;
+    release_.failed = !dropped;
+    release_.changed.notify_all();
+    release_.ended.signal();
+  }
+}
+
+bool VGXLogindSleepRunner::waitUntilDropped(std::uint64_t round) {
+  const auto overtaken = [&] {
+    std::lock_guard guard(release_.mutex);
+    return release_.round != round;
+  };
+  int step = kPollMilliseconds;
+  for (int waited = 0;;
+       waited += step, step = std::min(step * 2, kLongestReleasePollMilliseconds)) {
+    if (overtaken()) return true;
+    const auto held = listsOwnLock();
+    if (!held) return false;
+    if (!*held) return true;
+    if (waited >= kReleaseWaitMilliseconds) return false;
+    control_.pause(step);
+  }
+}
+
+bool VGXLogindSleepRunner::takeReleaseFailed() {
+  release_.ended.drain();
+  std::lock_guard guard(release_.mutex);
+  return std::exchange(release_.failed, false);
+}
+
+bool VGXLogindSleepRunner::awaitReleaseFailed() {
+  std::unique_lock guard(release_.mutex);
+  release_.changed.wait(guard, [&] { return release_.dropped != Dropped::confirming; });
+  return std::exchange(release_.failed, false);
+}
+
 std::expected<bool, VGXGuardError> VGXLogindSleepRunner::readSleepDisabled() {
-  if (!lock_.valid()) return listsOwnLock();
+  if (!lock_.valid()) {
+    {
+      std::lock_guard guard(release_.mutex);
+      if (release_.dropped != Dropped::unknown) return false;
+    }
+    return listsOwnLock();
+  }
   // The write end of logind's FIFO: an error once logind has closed its end.
   pollfd lock{lock_.get(), 0, 0};
   if (::poll(&lock, 1, 0) < 0) return listsOwnLock();

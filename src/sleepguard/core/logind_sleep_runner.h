@@ -2,16 +2,20 @@
 
 #include <sys/types.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/fs/unique_fd.h"
 #include "platform/power/logind_inhibitors.h"
+#include "platform/runloop/wake_event.h"
 #include "sleepguard/core/guard_collaborators.h"
 
 namespace vigilix {
@@ -59,14 +63,17 @@ struct StrayProcessControl {
 // leaves the machine unable to sleep. While the guard holds the lock, the
 // read-back looks at its descriptor: logind closes its end when it lets go
 // of a lock, which the kernel reports at once, so the periodic read-back
-// costs no call and no wake-up. Without a held lock it asks logind's list,
-// where a closed lock stays until logind gets round to it (seconds, on a busy
-// machine), so turning sleep back on waits up to 6 s, polling less and less
-// often, until logind no longer lists it. Error texts (io): "logind inhibit
-// <reason>", "logind list <reason>", the reason being the D-Bus error name or
-// the errno number. Calls come one at a time (the guard core's lock); each
-// may block for the bus timeout, and killStrayDisablers for up to 2 s per
-// stray process plus 2 s for logind to drop their locks.
+// costs no call and no wake-up. A closed lock stays in logind's list until
+// logind gets round to it (seconds, on a busy machine), so turning sleep back
+// on closes the descriptor at once and leaves a thread of the runner's own to
+// wait up to 6 s, polling less and less often, until logind no longer lists
+// it; meanwhile, and after it saw the lock go until a new one is taken, the
+// read-back answers false without a call. Otherwise a read-back without a
+// held lock asks logind's list. Error texts (io): "logind inhibit <reason>",
+// "logind list <reason>", the reason being the D-Bus error name or the errno
+// number. Calls come one at a time (the guard core's lock); taking a lock and
+// a read-back that asks may block for the bus timeout, and killStrayDisablers
+// for up to 2 s per stray process plus 2 s for logind to drop their locks.
 class VGXLogindSleepRunner final : public VGXPowerSettingRunner {
  public:
   explicit VGXLogindSleepRunner(std::string why,
@@ -81,17 +88,42 @@ class VGXLogindSleepRunner final : public VGXPowerSettingRunner {
   // logind lists a sleep switch lock of this process.
   std::expected<bool, VGXGuardError> readSleepDisabled() override;
   bool killStrayDisablers() override;
+  int releaseFd() const override { return release_.ended.fd(); }
+  bool takeReleaseFailed() override;
+  bool awaitReleaseFailed() override;
 
   // The longest wait for logind to drop a closed lock, in the pauses' milliseconds.
   static constexpr int kReleaseWaitMilliseconds = 6000;
 
+  ~VGXLogindSleepRunner() override;
+
  private:
+  // Where logind stands on the locks this runner closed.
+  enum class Dropped { unknown, confirming, confirmed };
+
   std::expected<bool, VGXGuardError> listsOwnLock();
+  void confirmRelease();
+  // On the worker: waits until logind no longer lists a lock of this process; false when it
+  // still does after kReleaseWaitMilliseconds, or cannot tell. Stops early, true, once
+  // `round` is not the one under way.
+  bool waitUntilDropped(std::uint64_t round);
+  void work();
 
   std::string why_;
   std::shared_ptr<platform::LogindInhibitors> logind_;
   StrayProcessControl control_;
   platform::UniqueFd lock_;
+
+  struct Release {
+    std::mutex mutex;
+    std::condition_variable changed;
+    Dropped dropped = Dropped::unknown;
+    std::uint64_t round = 0;  // counts releases and new locks; a newer one ends a wait
+    bool failed = false;      // a confirmation failed and is not yet taken
+    bool stop = false;
+    platform::WakeEvent ended;  // signalled when a confirmation ends
+    std::thread worker;
+  } release_;
 };
 
 }  // namespace vigilix

@@ -1,6 +1,7 @@
 #include "sleepguard/core/logind_sleep_runner.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -154,23 +155,25 @@ TEST(LogindSleepRunnerTest, KillingStraySwitches) {
   }
 }
 
-// logind drops a closed lock a moment later, seconds later on a busy machine;
-// turning sleep back on waits for that (6 s at most, asking less and less
-// often), so the read-back that follows sees the truth.
-TEST(LogindSleepRunnerTest, TurningSleepOnWaitsUntilLogindDropsTheLock) {
+// logind drops a closed lock a moment later, seconds later on a busy machine.
+// Turning sleep back on answers at once and reads back false; a thread of the
+// runner waits for logind (6 s at most, asking less and less often) and
+// reports whether the lock went.
+TEST(LogindSleepRunnerTest, TurningSleepOnIsConfirmedInTheBackground) {
   const auto self = static_cast<std::uint32_t>(::getpid());
   const struct {
     const char* name;
     int dropAfterMilliseconds;  // negative: never
     bool listFails;
+    bool failed;
     bool disabledAfter;
     int pauses;
   } rows[] = {
-      {"already gone", 0, false, false, 0},
-      {"dropped after half a second", 500, false, false, 6},
-      {"dropped after four seconds", 4000, false, false, 20},
-      {"never dropped", -1, false, true, 28},
-      {"logind cannot be read", -1, true, true, 0},
+      {"already gone", 0, false, false, false, 0},
+      {"dropped after half a second", 500, false, false, false, 6},
+      {"dropped after four seconds", 4000, false, false, false, 20},
+      {"never dropped", -1, false, true, true, 28},
+      {"logind cannot be read", -1, true, true, true, 0},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -185,7 +188,15 @@ TEST(LogindSleepRunnerTest, TurningSleepOnWaitsUntilLogindDropsTheLock) {
       }
     };
     VGXLogindSleepRunner runner("test", logind, world.control());
+    ASSERT_GE(runner.releaseFd(), 0);
     EXPECT_TRUE(runner.setSleepDisabled(false).has_value());
+    EXPECT_EQ(runner.readSleepDisabled(), false);  // asks nobody while logind lets go
+
+    EXPECT_EQ(runner.awaitReleaseFailed(), row.failed);
+    pollfd ended{runner.releaseFd(), POLLIN, 0};
+    EXPECT_EQ(::poll(&ended, 1, 0), 1);
+    EXPECT_FALSE(runner.takeReleaseFailed());  // taken by the wait
+    EXPECT_EQ(::poll(&ended, 1, 0), 0);
     EXPECT_EQ(world.pauses, row.pauses);
     EXPECT_LE(world.pausedMilliseconds, VGXLogindSleepRunner::kReleaseWaitMilliseconds + 250);
     logind->listFailure.reset();

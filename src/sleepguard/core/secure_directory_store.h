@@ -46,6 +46,10 @@ class VGXSecureDirectoryStore final : public VGXGuardStore {
                                            const platform::Bytes& data) override;
   std::expected<void, VGXGuardError> writeUnflushed(const VGXGuardFile& file,
                                                     const platform::Bytes& data) override;
+  // The mark is the record's modification time, set without following a link.
+  std::expected<void, VGXGuardError> mark(const VGXGuardFile& file,
+                                          std::uint64_t nanoseconds) override;
+  std::optional<std::uint64_t> markOf(const VGXGuardFile& file) override;
   // A missing record is success.
   std::expected<void, VGXGuardError> remove(const VGXGuardFile& file) override;
   // Renames the record to "<name>.corrupt-<UUID>" in the directory.

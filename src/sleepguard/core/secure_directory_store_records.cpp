@@ -1,4 +1,8 @@
 #include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <ctime>
 
 #include "platform/base/uuid.h"
 #include "platform/fs/descriptor_calls.h"
@@ -116,6 +120,33 @@ std::expected<void, VGXGuardError> VGXSecureDirectoryStore::writeRecord(const VG
     return std::unexpected(ioError("fsync directory", synced.error()));
   }
   return {};
+}
+
+std::expected<void, VGXGuardError> VGXSecureDirectoryStore::mark(const VGXGuardFile& file,
+                                                                 std::uint64_t nanoseconds) {
+  auto directory = openVerifiedDirectory();
+  if (!directory) return std::unexpected(directory.error());
+  const timespec times[2] = {
+      {0, UTIME_OMIT},
+      {static_cast<time_t>(nanoseconds / 1'000'000'000),
+       static_cast<long>(nanoseconds % 1'000'000'000)},
+  };
+  if (::utimensat(directory->get(), file.fileName().c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {
+    return std::unexpected(ioError("mark", errno));
+  }
+  return {};
+}
+
+std::optional<std::uint64_t> VGXSecureDirectoryStore::markOf(const VGXGuardFile& file) {
+  auto directory = openVerifiedDirectory();
+  if (!directory) return std::nullopt;
+  struct stat facts {};
+  if (::fstatat(directory->get(), file.fileName().c_str(), &facts, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISREG(facts.st_mode) || facts.st_mtim.tv_sec < 0) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint64_t>(facts.st_mtim.tv_sec) * 1'000'000'000 +
+         static_cast<std::uint64_t>(facts.st_mtim.tv_nsec);
 }
 
 std::expected<void, VGXGuardError> VGXSecureDirectoryStore::remove(const VGXGuardFile& file) {

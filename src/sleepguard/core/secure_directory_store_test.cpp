@@ -347,6 +347,22 @@ TEST_F(SecureDirectoryStoreTest, AnUnflushedWriteReplacesTheRecordWhole) {
   }
 }
 
+// A mark leaves the record's bytes alone, reads back exactly, and goes with the next write.
+TEST_F(SecureDirectoryStoreTest, AMarkStaysUntilTheRecordIsWritten) {
+  const auto file = VGXGuardFile::safety(501);
+  const Bytes data{'{', '}'};
+  EXPECT_FALSE(store->mark(file, 5).has_value());  // no record to mark
+  EXPECT_EQ(store->markOf(file), std::nullopt);
+  ASSERT_TRUE(store->write(file, data).has_value());
+  for (const std::uint64_t at : {std::uint64_t{1}, std::uint64_t{123'456'789'012'345}}) {
+    ASSERT_TRUE(store->mark(file, at).has_value());
+    EXPECT_EQ(store->markOf(file), at);
+    EXPECT_EQ(store->read(file), VGXFileRead::data(data));
+  }
+  ASSERT_TRUE(store->write(file, data).has_value());
+  EXPECT_NE(store->markOf(file), std::uint64_t{123'456'789'012'345});
+}
+
 TEST_F(SecureDirectoryStoreTest, AnInterruptedWriteNeverLeavesATornRecord) {
   struct Row {
     const char* name;

@@ -148,12 +148,20 @@ std::expected<void, VGXGuardError> VGXSleepGuardCore::beginDrain() {
     if (!cleared) return cleared;
   }
   snapshot_.state = VGXGuardState::draining();
+  // The guard may be replaced next: the installer is told only what the system confirmed.
+  if (runner_.awaitReleaseFailed()) return std::unexpected(VGXGuardError::clearFailed());
   auto disabled = readBack();
   if (!disabled || *disabled) return std::unexpected(VGXGuardError::clearFailed());
   if (store_.read(VGXGuardFile::journal()).kind != VGXFileRead::Kind::absent) {
     return std::unexpected(VGXGuardError::clearFailed());
   }
   return {};
+}
+
+void VGXSleepGuardCore::settleRelease() {
+  std::lock_guard guard(lock_);
+  if (!runner_.takeReleaseFailed() || snapshot_.state.isHeld()) return;
+  (void)clearFailure();
 }
 
 void VGXSleepGuardCore::endDrain() {

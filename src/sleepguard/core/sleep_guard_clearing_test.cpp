@@ -50,6 +50,38 @@ TEST_F(GuardClearing, RecoveryAtStartTurnsSleepBackOn) {
   }
 }
 
+// A release confirmed in the background: a system that still holds the
+// setting turns the guard to clearFailed, unless a new hold took it since,
+// and a drain answers only what was confirmed.
+TEST_F(GuardClearing, AReleaseTheSystemDoesNotConfirmFailsLate) {
+  const struct {
+    const char* name;
+    bool releaseFails;
+    bool heldAgain;
+    VGXGuardState settled;
+  } rows[] = {
+      {"confirmed", false, false, VGXGuardState::idle()},
+      {"not confirmed", true, false, VGXGuardState::clearFailed()},
+      {"not confirmed, held again since", true, true, VGXGuardState::held(GuardBench::kUser)},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    GuardBench t;
+    EXPECT_TRUE(t.core->release(GuardBench::kUser, t.mustHold().token).has_value());
+    EXPECT_EQ(t.state(), VGXGuardState::idle());
+    t.runner.releaseFails = row.releaseFails;
+    if (row.heldAgain) (void)t.mustHold();
+    t.core->settleRelease();
+    EXPECT_EQ(t.state(), row.settled);
+
+    GuardBench drained;
+    (void)drained.mustHold();
+    drained.runner.releaseFails = row.releaseFails;
+    EXPECT_EQ(errorOf(drained.core->beginDrain()),
+              row.releaseFails ? std::optional(VGXGuardError::clearFailed()) : std::nullopt);
+  }
+}
+
 TEST_F(GuardClearing, CrashDuringRearmingRequiresRearmingAgain) {
   store.put(VGXGuardFile::journal(),
             R"({"version":1,"phase":"intent","bootUUID":"BOOT-1","generation":1,"uid":501,)"

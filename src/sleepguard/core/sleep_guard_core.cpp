@@ -114,7 +114,14 @@ VGXHoldGrant VGXSleepGuardCore::newGrant() {
   grant_ = VGXHoldGrant{instanceID_, generation_, platform::UUID::generate().uuidString(),
                         leaseSeconds_};
   leaseAt_ = now();
+  markRenewal();
   return *grant_;
+}
+
+void VGXSleepGuardCore::markRenewal() {
+  // Only a restart reads it, and then an absent mark charges less: a failure changes nothing now.
+  if (snapshot_.state.isHeld())
+    (void)store_.mark(VGXGuardFile::safety(snapshot_.state.uid), leaseAt_);
 }
 
 }  // namespace vigilix

@@ -38,6 +38,9 @@ class VGXSleepGuardCore {
   std::expected<void, VGXGuardError> release(std::uint32_t uid,
                                              const std::optional<std::string>& token);
   VGXGuardStatus status();
+  // Ends the hold of `uid`, whatever its token, as its release would: for a
+  // user the guard no longer serves. Nothing when another holds or none.
+  std::expected<void, VGXGuardError> endHoldOf(std::uint32_t uid);
 
   // When the lease in force lapses unless renewed (continuous nanoseconds);
   // none without a hold. A tick then ends it at once, not up to a tick later.
@@ -46,6 +49,13 @@ class VGXSleepGuardCore {
   // The periodic check (every 10 s) and the check after the system woke.
   void tick();
   void handleWake();
+
+  // Readable when the runner has finished confirming, in the background, that
+  // sleep is back on (-1 with a runner whose answers are final at once); then
+  // `settleRelease` takes the outcome: a setting the system still holds turns
+  // the guard to clearFailed, which the tick repairs as any failed clear.
+  int releaseFd() const { return runner_.releaseFd(); }
+  void settleRelease();
 
   // Maintenance and life cycle. `recoverAtStart` runs once, before anything
   // else; `shutdown` on SIGTERM or SIGINT.
@@ -74,8 +84,12 @@ class VGXSleepGuardCore {
   Safety exhaustedSafety(std::uint32_t uid, std::uint64_t now, bool write);
   void checkpoint(std::uint32_t uid, const std::optional<VGXSensorSample>& sample,
                   std::uint64_t now);
-  // `routine`: only the counters moved on since the last write (see checkpoint).
-  std::expected<void, VGXGuardError> persistSafety(std::uint32_t uid, bool routine = false);
+  // Charges a record an earlier guard left active for its hold's time: up to
+  // the lease's lapse after the renewal marked on it, never past `now`.
+  void chargeUntilLapse(std::uint32_t uid, Safety& record, std::uint64_t now);
+  std::expected<void, VGXGuardError> persistSafety(std::uint32_t uid);
+  // Marks the holder's record with the lease's start, for a restart to charge from.
+  void markRenewal();
   void markInactive(std::uint32_t uid);
   void markRearmRequired(std::uint32_t uid);
   void setLatch(std::uint32_t uid, VGXGuardLatch latch);

@@ -177,6 +177,7 @@ std::expected<VGXHoldGrant, VGXGuardError> VGXSleepGuardCore::renew(std::uint32_
   if (snapshot_.state.isHeldBy(uid) && grant_) {
     noteSleepOffset();
     leaseAt_ = now();
+    markRenewal();
     return *grant_;
   }
   if (snapshot_.state.kind == VGXGuardState::Kind::clearFailed) {
@@ -199,6 +200,12 @@ std::expected<void, VGXGuardError> VGXSleepGuardCore::release(
     if (!found) return std::unexpected(VGXGuardError::asIO(found.error()));
     if (!*found) return {};
   }
+  return clear();
+}
+
+std::expected<void, VGXGuardError> VGXSleepGuardCore::endHoldOf(std::uint32_t uid) {
+  std::lock_guard guard(lock_);
+  if (!snapshot_.state.isHeldBy(uid)) return {};
   return clear();
 }
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <limits>
 
 #include "sleepguard/core/sleep_guard_core.h"
@@ -13,6 +14,7 @@ constexpr std::uint64_t kMainsGapNs = 25'000'000'000;
 // A rise of the sleep offset beyond this means the machine slept.
 constexpr std::uint64_t kSleepNoticeNs = 1'000'000'000;
 constexpr std::uint64_t kClearRetryNs = 30'000'000'000;
+constexpr std::uint64_t kNsPerSecond = 1'000'000'000;
 
 std::optional<VGXGuardLatch> sensorLatch(const VGXGuardError& refusal) {
   if (refusal.text == "heat") return VGXGuardLatch::heat;
@@ -92,11 +94,12 @@ void VGXSleepGuardCore::evaluate(bool woke, bool verify) {
 
   if (latch) {
     setLatch(uid, *latch);
-    (void)persistSafety(uid);  // the latch holds in memory even if the write fails
-    (void)clear();
+    (void)clear();  // writes the latch with the hold's end; it holds in memory if that fails
     return;
   }
-  if (!persistSafety(uid, !lapsed && !sensorsFailed) || lapsed || sensorsFailed) {
+  // The counters move on in memory only: the record is written when what it
+  // holds changes, and a restart charges the time since from the renewals' mark.
+  if (lapsed || sensorsFailed) {
     (void)clear();
     return;
   }
@@ -213,11 +216,26 @@ std::optional<Safety> VGXSleepGuardCore::loadOrCreateSafety(std::uint32_t uid, s
     return stored;
   }
   if (now < stored->lastCheckpoint) return exhaustedSafety(uid, now, true);
-  // A record from an earlier guard process: its lock died with that process,
-  // so the time no guard ran was not held and is not charged.
+  // A record from an earlier guard process, written when its hold began: the
+  // hold lasted until that process died, at the latest until its lease
+  // lapsed after the last renewal, which marked the record.
+  if (stored->active == true) chargeUntilLapse(uid, *stored, now);
   if (stored->active == true || journal_) stored->lastCheckpoint = now;
   safety_[uid] = *stored;
   return stored;
+}
+
+void VGXSleepGuardCore::chargeUntilLapse(std::uint32_t uid, Safety& record, std::uint64_t now) {
+  // A record left unmarked (or by a guard that wrote at every check) is charged to its last write.
+  const auto renewed = store_.markOf(VGXGuardFile::safety(uid));
+  if (!renewed || *renewed < record.lastCheckpoint || *renewed > now) return;
+  const auto lease = static_cast<std::uint64_t>(leaseSeconds_) * kNsPerSecond;
+  const std::uint64_t end = std::min(now, saturatingAdd(*renewed, lease));
+  const std::uint64_t elapsed = end - record.lastCheckpoint;
+  // The power source of those times is unknown: they count against the battery too.
+  record.heldNs = saturatingAdd(record.heldNs, elapsed);
+  record.batteryHeldNs = saturatingAdd(record.batteryHeldNs, elapsed);
+  record.lastCheckpoint = end;
 }
 
 void VGXSleepGuardCore::checkpoint(std::uint32_t uid, const std::optional<VGXSensorSample>& sample,
@@ -235,19 +253,13 @@ void VGXSleepGuardCore::checkpoint(std::uint32_t uid, const std::optional<VGXSen
   record.lastCheckpoint = now;
 }
 
-std::expected<void, VGXGuardError> VGXSleepGuardCore::persistSafety(std::uint32_t uid,
-                                                                    bool routine) {
+std::expected<void, VGXGuardError> VGXSleepGuardCore::persistSafety(std::uint32_t uid) {
   auto found = safety_.find(uid);
   const bool rearm = pendingRearm_.contains(uid);
   if (rearm && found != safety_.end()) found->second.requiresRearm = true;
   if (found == safety_.end()) return {};
   auto data = encodeSafety(found->second);
   if (!data) return std::unexpected(VGXGuardError::io(data.error().description()));
-  // A checkpoint lost in a crash of the machine is not missed: the next boot
-  // requires re-arming, which starts from fresh counters; a crash of the
-  // guard alone loses nothing written. What changes the record's meaning
-  // (latch, activity, re-arming) is flushed.
-  if (routine && !rearm) return store_.writeUnflushed(VGXGuardFile::safety(uid), *data);
   return store_.write(VGXGuardFile::safety(uid), *data);
 }
 

@@ -33,19 +33,22 @@ TEST(GuardBudget, CapsAndSaturation) {
 }
 
 TEST_F(GuardSafety, CheckpointsChargeTheBatteryBudgetOnlyOffMains) {
-  const auto grant = mustHold();
+  auto grant = mustHold();
   const auto start = storedSafety();
   for (int i = 0; i < 3; ++i) {  // ticks 10 s apart on mains
     clock.advance(10);
     core->tick();
     ASSERT_TRUE(core->renew(kUser, grant.token).has_value());
   }
+  ASSERT_TRUE(core->release(kUser, grant.token).has_value());  // the counters are written
   auto record = storedSafety();
   EXPECT_EQ(record.heldNs - start.heldNs, 30 * kSecond);
   EXPECT_EQ(record.batteryHeldNs, start.batteryHeldNs);
 
+  grant = mustHold();
   clock.advance(26);  // a missed tick: the gap counts as battery time too
   core->tick();
+  ASSERT_TRUE(core->release(kUser, grant.token).has_value());
   record = storedSafety();
   EXPECT_EQ(record.heldNs - start.heldNs, 56 * kSecond);
   EXPECT_EQ(record.batteryHeldNs - start.batteryHeldNs, 26 * kSecond);
@@ -241,32 +244,91 @@ TEST_F(GuardSafety, ANewBootRequiresRearmingButKeepsTheCounters) {
 
 // The lock dies with the guard process, so the time until a new guard runs
 // was not held: neither budget is charged for it, whatever was left behind.
-TEST(GuardSafetyRestart, TimeWhileNoGuardRanIsNotCharged) {
+// The record is written when what it holds changes, never by a renewal or a
+// tick, which only mark it.
+TEST(GuardSafetyWrites, OnlyChangesWriteTheRecord) {
   const struct {
     const char* name;
-    bool journalLeft;
+    std::function<void(GuardBench&, const VGXHoldGrant&)> act;
+    int writes;
+    int marks;
   } rows[] = {
-      {"crash while held", true},
-      {"crash after the journal went", false},
+      {"renewals and ticks",
+       [](GuardBench& t, const VGXHoldGrant& grant) {
+         for (int i = 0; i < 3; ++i) {
+           t.tickFor(10);
+           ASSERT_TRUE(t.core->renew(GuardBench::kUser, grant.token).has_value());
+         }
+       },
+       0, 3},
+      {"a release",
+       [](GuardBench& t, const VGXHoldGrant& grant) {
+         ASSERT_TRUE(t.core->release(GuardBench::kUser, grant.token).has_value());
+       },
+       1, 0},
+      {"the lease lapses", [](GuardBench& t, const VGXHoldGrant&) { t.tickFor(30); }, 1, 0},
+      {"a heat stop latches",
+       [](GuardBench& t, const VGXHoldGrant&) {
+         t.sensors.thermal = platform::ThermalState::Serious;
+         t.tickFor(10);
+       },
+       1, 0},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     GuardBench t;
-    t.mustHold();
-    t.tickFor(20);
+    const auto grant = t.mustHold();
+    const auto writesBefore = t.store.writes;
+    const int marksBefore = t.store.markCount;
+    row.act(t, grant);
+    int writes = 0;
+    for (std::size_t i = writesBefore.size(); i < t.store.writes.size(); ++i) {
+      writes += t.store.writes[i].first == VGXGuardFile::safety(GuardBench::kUser).fileName();
+    }
+    EXPECT_EQ(writes, row.writes);
+    EXPECT_EQ(t.store.markCount - marksBefore, row.marks);
+  }
+}
+
+// A guard that died while holding: the restarted guard charges the hold up
+// to the lease's lapse after the last renewal (the process may have lived
+// that long), never the time after, and nothing past a record's last write
+// when the record bears no renewal (an older guard's, written at every check).
+TEST(GuardSafetyRestart, ARestartChargesTheHoldUntilItsLeaseLapsed) {
+  const struct {
+    const char* name;
+    int downSeconds;  // from the last renewal, 20 s into the hold, to the restart
+    bool journalLeft;
+    bool marked;
+    int chargedSeconds;
+  } rows[] = {
+      {"restarted before the lease lapsed", 5, true, true, 25},
+      {"restarted long after", 100, true, true, 50},
+      {"crash after the journal went", 100, false, true, 50},
+      {"a record without a renewal's mark", 100, true, false, 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    GuardBench t;
+    const auto grant = t.mustHold();
     const auto before = t.storedSafety();
+    t.tickFor(20);
+    ASSERT_TRUE(t.core->renew(GuardBench::kUser, grant.token).has_value());
     if (!row.journalLeft) t.store.files.erase("journal.json");
+    if (!row.marked) t.store.marks.clear();
     t.runner.sleepDisabled = false;  // the lock went with the process
-    t.clock.advance(100);
+    t.clock.advance(row.downSeconds);
     t.restart();
     t.core->recoverAtStart();
     EXPECT_EQ(t.state(), VGXGuardState::idle());
     t.mustHold();
     const auto after = t.storedSafety();
-    EXPECT_EQ(after.heldNs, before.heldNs);
-    EXPECT_EQ(after.batteryHeldNs, before.batteryHeldNs);
+    const auto charged = static_cast<std::uint64_t>(row.chargedSeconds) * GuardBench::kSecond;
+    EXPECT_EQ(after.heldNs, before.heldNs + charged);
+    EXPECT_EQ(after.batteryHeldNs, before.batteryHeldNs + charged);  // on what power, unknown
     t.tickFor(10);  // from the new hold on, time counts again
-    EXPECT_EQ(t.storedSafety().heldNs, before.heldNs + 10 * GuardBench::kSecond);
+    EXPECT_TRUE(t.core->release(GuardBench::kUser, t.mustHold().token).has_value());
+    EXPECT_EQ(t.storedSafety().heldNs, before.heldNs + charged + 10 * GuardBench::kSecond);
   }
 }
 

@@ -25,7 +25,7 @@ int VGXInstallerDaemon::run() {
   LiveInstaller installer(
       std::make_unique<VGXInstallerSystemLive>(VGXInstallerSystemLive::liveParts()),
       std::move(taken->front()), VGXPeerExpectations::application(),
-      platform::ProcessIdentity::live());
+      platform::ProcessIdentity::live(), VGXSeatSessions::live());
   installer.start();
   return installer.run();
 }

@@ -122,13 +122,19 @@ VGXInstallerResult VGXInstallerEngine::installBody() {
 }
 
 VGXInstallerResult VGXInstallerEngine::firstInstallation(const std::string& expected) {
+  const std::string generation = system_.newTransactionID();
+  const std::string txID = system_.newTransactionID();
   auto failure = [&](const VGXInstallerError& error) -> VGXInstallerResult {
     if (isPending(error)) return std::unexpected(error);
     return cleanUpFirstInstallation(detailText(error));
   };
   const auto installed = locked([&]() -> VGXInstallerResult {
     if (auto done = system_.prepareStateDirectory(); !done) return done;
-    auto encoded = encodeInstallation(Installation{system_.newTransactionID()});
+    // Until the new guard has answered, what this puts in place is recorded as
+    // an uninstall past its bootout: a kill at any moment is undone by the
+    // next start, which takes it all away again.
+    if (auto done = writeRecord(txID, Operation::uninstall, "bootedOut"); !done) return done;
+    auto encoded = encodeInstallation(Installation{generation});
     if (!encoded) return failedWith("encode installation");
     if (auto done = fromStore(system_.store().write(VGXGuardFile::install(), *encoded)); !done) {
       return done;
@@ -140,16 +146,18 @@ VGXInstallerResult VGXInstallerEngine::firstInstallation(const std::string& expe
   });
   if (!installed) return failure(installed.error());
   const auto hash = system_.handshakeHash();
-  const auto unclaimed = locked([&]() -> VGXInstallerResult {
-    if (readMaintenanceRecord(system_.store()).kind != AppMissingRecord::Kind::absent) {
-      return std::unexpected(VGXInstallerError::maintenancePending());
-    }
-    return {};
-  });
+  const auto owned = locked([&] { return assertOwnsRecord(txID); });
   if (!hash) return failure(hash.error());
-  if (!unclaimed) return failure(unclaimed.error());
-  if (*hash == expected) return {};
-  return cleanUpFirstInstallation("handshake");
+  if (!owned) return failure(owned.error());
+  if (*hash != expected) return cleanUpFirstInstallation("handshake");
+  // Kept from now on: a kill between these two writes cancels the "uninstall".
+  const auto kept = locked([&]() -> VGXInstallerResult {
+    if (auto done = writeRecord(txID, Operation::uninstall, "recorded"); !done) return done;
+    return removeRecord();
+  });
+  system_.endDrain();
+  if (!kept) return failedWith(detailText(kept.error()));
+  return {};
 }
 
 VGXInstallerResult VGXInstallerEngine::cleanUpFirstInstallation(const std::string& detail) {
@@ -159,10 +167,13 @@ VGXInstallerResult VGXInstallerEngine::cleanUpFirstInstallation(const std::strin
     if (!loaded || *loaded) {
       if (auto done = system_.bootoutGuard(); !done) return done;
     }
+    // A guard process left keeps the record: the next start finishes the removal.
     if (!system_.noGuardProcesses()) return {};
     if (journalAbsent()) return system_.removeInstalledFiles();
-    return system_.bootstrapGuard();
+    if (auto done = system_.bootstrapGuard(); !done) return done;
+    return removeRecord();
   });
+  system_.endDrain();
   if (!cleaned) return failedWith(detail + "; cleanup: " + description(cleaned.error()));
   return failedWith(detail);
 }
@@ -277,6 +288,17 @@ VGXInstallerResult VGXInstallerEngine::rollBack(const std::string& detail, std::
 }
 
 VGXInstallerResult VGXInstallerEngine::uninstallBody() {
+  // Nothing installed and nothing running: done, after taking away what a
+  // first installation killed before its record may have left.
+  const auto installation = system_.store().read(VGXGuardFile::install()).kind;
+  if (!system_.installedHash() && installation != VGXFileRead::Kind::data &&
+      installation != VGXFileRead::Kind::error) {
+    if (const auto loaded = system_.isGuardLoaded();
+        loaded && !*loaded && system_.noGuardProcesses()) {
+      if (installation == VGXFileRead::Kind::storeError) return {};
+      return locked([&] { return system_.removeInstalledFiles(); });
+    }
+  }
   const std::string txID = system_.newTransactionID();
   auto failure = [&](const VGXInstallerError& error) -> VGXInstallerResult {
     if (isPending(error)) return std::unexpected(error);

@@ -225,29 +225,32 @@ TEST(InstallerEngineTest, InstallPlansFromTheFilesAndTheServiceManager) {
   };
   using E = VGXInstallerError;
   const Row rows[] = {
-      {"nothing installed, nothing loaded: a first installation",
+      {"nothing installed, nothing loaded: a first installation, undone by a kill until it answers",
        [](FakeInstallerSystem&) {},
        {},
        {"new", {}, true, {}},
-       false},
+       true},
       {"the first installation's guard reports another hash: cleaned up",
        [](FakeInstallerSystem& s) { s.reported = "other"; },
        std::unexpected(E::failed("handshake")),
        {{}, {}, false, {}},
-       false},
+       true},
       {"a first installation whose bootstrap fails removes its files",
        [](FakeInstallerSystem& s) { s.fail["bootstrap"] = "systemctl enable 1"; },
        std::unexpected(E::failed("systemctl enable 1")),
        {{}, {}, false, {}},
-       false},
+       true},
       {"a clean-up that fails says so behind the detail",
        [](FakeInstallerSystem& s) {
          s.fail["bootstrap"] = "systemctl enable 1";
          s.fail["remove"] = "rmdir state";
        },
        std::unexpected(E::failed("systemctl enable 1; cleanup: failed(\"rmdir state\")")),
-       {"new", {}, false, {}},
-       false},
+       {"new",
+        {},
+        false,
+        R"({"txID":"T2","op":"uninstall","phase":"bootedOut","installGeneration":"unknown"})"},
+       true},
       {"the same guard installed and loaded: nothing changes",
        [](FakeInstallerSystem& s) {
          s.installOld();
@@ -449,12 +452,18 @@ TEST(InstallerEngineTest, InstallRecordsStampTheGenerationOrUnknown) {
     EXPECT_EQ(recordPhases(system), expected);
   }
 
-  // A first installation writes a new generation and never a maintenance record.
+  // A first installation writes a new generation, and a record of how to undo
+  // it that it drops once the guard answered.
   FakeInstallerSystem fresh;
   VGXInstallerEngine engine(fresh);
   ASSERT_EQ(engine.install(501), VGXInstallerResult{});
   EXPECT_EQ(fresh.records.text(VGXGuardFile::install()), R"({"installGeneration":"T1"})");
-  EXPECT_FALSE(wroteRecord(fresh));
+  EXPECT_EQ(
+      recordPhases(fresh),
+      (std::vector<std::string>{
+          R"({"txID":"T2","op":"uninstall","phase":"bootedOut","installGeneration":"unknown"})",
+          R"({"txID":"T2","op":"uninstall","phase":"recorded","installGeneration":"T1"})"}));
+  EXPECT_FALSE(fresh.records.text(VGXGuardFile::maintenance()).has_value());
 }
 
 TEST(InstallerEngineTest, UninstallRemovesOnlyAGuardKnownToBeGone) {

@@ -36,7 +36,7 @@ TEST(InstallerTransactionsTest, AKillAtEveryPhaseIsFinishedOrUndoneByTheNextStar
   using When = FakeSystemctl::When;
   struct Row {
     const char* name;
-    bool uninstalling;
+    bool uninstalling;  // else an install: the first one when `after` is none
     std::function<void(Machine&)> arm;
     // What the machine holds once the next start resumed: the old guard, the
     // new one, or nothing.
@@ -50,6 +50,10 @@ TEST(InstallerTransactionsTest, AKillAtEveryPhaseIsFinishedOrUndoneByTheNextStar
     return [=](Machine& m) { m.admin.killAt(method, nth); };
   };
   const Row rows[] = {
+      {"first install, units written, before the reload", false,
+       atCommand("daemon-reload", 1, When::before), std::nullopt},
+      {"first install, started", false, atCommand("enable", 1, When::after), std::nullopt},
+      {"first install, at the handshake", false, atAdmin(VGXGuardMethod::status, 1), std::nullopt},
       {"update drained", false, atAdmin(VGXGuardMethod::beginDrain, 1), "guard version 1"},
       {"update booted out, before", false, atCommand("disable", 1, When::before),
        "guard version 1"},
@@ -69,8 +73,11 @@ TEST(InstallerTransactionsTest, AKillAtEveryPhaseIsFinishedOrUndoneByTheNextStar
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     Machine machine;
-    ASSERT_EQ(machine.run(install), VGXInstallerResult{});
-    if (!row.uninstalling) machine.ship("guard version 2");
+    const bool first = !row.uninstalling && !row.after;
+    if (!first) {
+      ASSERT_EQ(machine.run(install), VGXInstallerResult{});
+    }
+    if (!row.uninstalling && !first) machine.ship("guard version 2");
     row.arm(machine);
     ASSERT_TRUE(machine.runKilled(row.uninstalling ? uninstall : install));
     EXPECT_TRUE(fs::exists(machine.state("maintenance.json")));
@@ -82,6 +89,10 @@ TEST(InstallerTransactionsTest, AKillAtEveryPhaseIsFinishedOrUndoneByTheNextStar
       machine.expectInstalled(*row.after);
     } else {
       machine.expectRemoved();
+    }
+    if (first) {
+      ASSERT_EQ(machine.run(install), VGXInstallerResult{});
+      machine.expectInstalled("guard version 1");
     }
   }
 }

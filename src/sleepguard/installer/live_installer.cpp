@@ -16,6 +16,7 @@ namespace vigilix {
 namespace {
 
 constexpr std::uint64_t kNsPerMillisecond = 1'000'000;
+constexpr const char* kNotAtASeat = "peer user not in an active local session on a seat";
 
 std::uint64_t monotonicNanoseconds() {
   using namespace std::chrono;
@@ -36,11 +37,13 @@ int pollTimeout(const std::optional<std::uint64_t>& deadline, std::uint64_t now)
 LiveInstaller::LiveInstaller(std::unique_ptr<VGXInstallerSystem> system,
                              platform::UniqueFd listener, VGXPeerExpectation peer,
                              std::unique_ptr<platform::ProcessIdentity> processes,
+                             std::unique_ptr<VGXSeatSessions> seats,
                              std::function<std::uint64_t()> now)
     : system_(std::move(system)),
       listener_(std::move(listener)),
       peer_(std::move(peer)),
       processes_(std::move(processes)),
+      seats_(std::move(seats)),
       now_(now ? std::move(now) : monotonicNanoseconds) {}
 
 VGXInstallerEngine& LiveInstaller::engine() {
@@ -98,10 +101,19 @@ bool LiveInstaller::open() {
         auto request =
             VGXGuardInterfaces::requestFromPacket(VGXGuardInterfaces::installerInterface(), packet);
         if (!request) return std::unexpected(request.error());
+        // What changes the machine is for the person at it, also on a connection they left.
+        if (request->method != VGXGuardMethod::status && !seats_->isAtASeat(peer.credentials.uid)) {
+          return std::unexpected(kNotAtASeat);
+        }
         return VGXGuardWire::packetText(answer(peer.credentials.uid, *request));
       },
       [this] { idle_->connectionOpened(); },
       [this] { idle_->connectionClosed(seconds()); },
+      [this](const platform::PacketServer::Peer& peer)
+          -> std::expected<void, platform::PacketServer::Refusal> {
+        if (!seats_->isAtASeat(peer.credentials.uid)) return std::unexpected(kNotAtASeat);
+        return {};
+      },
   };
   server_.emplace(std::vector<platform::PacketServer::Listener>{{listener_.get(), 0}}, kLimits,
                   std::move(handlers), now_, platform::Logger("installer"));

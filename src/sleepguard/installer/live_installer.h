@@ -10,6 +10,7 @@
 #include "platform/ipc/process_identity.h"
 #include "sleepguard/common/guard_interfaces.h"
 #include "sleepguard/common/peer_check.h"
+#include "sleepguard/common/seat_sessions.h"
 #include "sleepguard/installer/installer_engine.h"
 #include "sleepguard/installer/installer_idle_exit.h"
 
@@ -28,11 +29,14 @@ class LiveInstaller {
   // Requests come one at a time, each on a fresh connection.
   static constexpr platform::PacketServerLimits kLimits{4, 16, 30'000'000'000};
 
-  // `processes` reads the peers' processes for the application check; `now`
-  // reads monotonic nanoseconds (the machine's when empty).
+  // `processes` reads the peers' processes for the application check;
+  // `seats` says who is at the machine, the only one served (a user who is
+  // not is refused at accept, and an install or uninstall of one who left
+  // closes the connection unanswered); `now` reads monotonic nanoseconds (the
+  // machine's when empty).
   LiveInstaller(std::unique_ptr<VGXInstallerSystem> system, platform::UniqueFd listener,
                 VGXPeerExpectation peer, std::unique_ptr<platform::ProcessIdentity> processes,
-                std::function<std::uint64_t()> now = {});
+                std::unique_ptr<VGXSeatSessions> seats, std::function<std::uint64_t()> now = {});
 
   // Finishes or undoes a transaction a crash interrupted.
   void start();
@@ -62,6 +66,7 @@ class LiveInstaller {
   platform::UniqueFd listener_;
   VGXPeerExpectation peer_;
   std::unique_ptr<platform::ProcessIdentity> processes_;
+  std::unique_ptr<VGXSeatSessions> seats_;
   std::function<std::uint64_t()> now_;
   std::optional<platform::PacketServer> server_;
   platform::UniqueFd signals_;

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <functional>
+#include <set>
 #include <vector>
 
 #include "sleepguard/installer/installer_idle_exit.h"
@@ -16,6 +17,13 @@ namespace {
 
 using testing::Machine;
 namespace fs = std::filesystem;
+
+// The users at a seat are the ones the test names.
+struct FakeSeatSessions final : VGXSeatSessions {
+  explicit FakeSeatSessions(std::set<std::uint32_t> users) : seated(std::move(users)) {}
+  bool isAtASeat(std::uint32_t uid) override { return seated.contains(uid); }
+  std::set<std::uint32_t> seated;
+};
 
 TEST(InstallerIdleExitTest, LeavesSixtySecondsAfterTheLastConnectionOnly) {
   // Events at times since start: +1 opens, -1 closes; then whether the exit is
@@ -152,6 +160,7 @@ TEST(LiveInstallerTest, NoClientHangsTheInstallerForOthers) {
   LiveInstaller installer(std::make_unique<VGXInstallerSystemLive>(machine.parts()),
                           std::move(*platform::listenPacketSocket(socket, 0666)),
                           VGXPeerExpectations::application(), std::make_unique<TheApplication>(),
+                          std::make_unique<FakeSeatSessions>(std::set<std::uint32_t>{::getuid()}),
                           [&] { return now; });
   const auto connect = [&] { return std::move(*platform::connectPacketSocket(socket)); };
   const auto ask = [&](const platform::UniqueFd& client, const std::string& request) {

@@ -27,6 +27,8 @@ constexpr std::uint64_t kNsPerMillisecond = 1'000'000;
 
 int service(VGXGuardService which) { return static_cast<int>(which); }
 
+constexpr const char* kNotAtASeat = "peer user not in an active local session on a seat";
+
 // Milliseconds until `deadline`, rounded up so the loop never wakes early.
 int pollTimeout(std::uint64_t deadline, std::uint64_t now) {
   if (deadline <= now) return 0;
@@ -65,7 +67,8 @@ VGXGuardServer::VGXGuardServer(VGXGuardDaemon& daemon, VGXGuardClock& clock,
           {[this](const auto& peer) { return admit(peer); },
            [this](const auto& peer, std::string_view packet) { return answer(peer, packet); },
            {},
-           {}},
+           {},
+           [this](const auto& peer) { return screen(peer); }},
           [this] { return clock_.continuousNanoseconds(); }, platform::Logger("guard")) {}
 
 void VGXGuardServer::blockTerminationSignals() { platform::blockTerminationSignals(); }
@@ -76,11 +79,22 @@ std::expected<void, platform::PacketServer::Refusal> VGXGuardServer::admit(
   auto checked =
       checkPeer(peer.credentials, admin ? peers_.admin : peers_.client, *parts_.processes);
   if (!checked) return std::unexpected(std::string(describe(checked.error())));
-  // The counterpart of the signed client: the application of the person at the machine.
-  if (!admin && !parts_.seats->isAtASeat(peer.credentials.uid)) {
-    return std::unexpected("peer user not in an active local session on a seat");
-  }
   return {};
+}
+
+// The counterpart of the signed client: the application of the person at the machine.
+std::expected<void, platform::PacketServer::Refusal> VGXGuardServer::screen(
+    const platform::PacketServer::Peer& peer) {
+  if (peer.service == service(VGXGuardService::admin)) return {};
+  if (!parts_.seats->isAtASeat(peer.credentials.uid)) return std::unexpected(kNotAtASeat);
+  return {};
+}
+
+void VGXGuardServer::seeDepartures() {
+  for (const auto uid : parts_.seats->takeDepartures()) {
+    (void)daemon_.core().endHoldOf(uid);
+    server_.closeConnectionsOf(uid, "peer user left its seat");
+  }
 }
 
 std::expected<std::string, platform::PacketServer::Refusal> VGXGuardServer::answer(
@@ -89,6 +103,13 @@ std::expected<std::string, platform::PacketServer::Refusal> VGXGuardServer::answ
   auto request = VGXGuardInterfaces::requestFromPacket(
       admin ? VGXGuardInterfaces::adminInterface() : VGXGuardInterfaces::guardInterface(), packet);
   if (!request) return std::unexpected(request.error());
+  // One who has left the seat keeps nothing, whatever the connection it kept.
+  const bool keeps =
+      request->method == VGXGuardMethod::hold || request->method == VGXGuardMethod::renew;
+  if (!admin && keeps && !parts_.seats->isAtASeat(peer.credentials.uid)) {
+    (void)daemon_.core().endHoldOf(peer.credentials.uid);
+    return std::unexpected(kNotAtASeat);
+  }
   return VGXGuardWire::packetText(daemon_.answer(peer.credentials.uid, *request));
 }
 
@@ -120,9 +141,13 @@ bool VGXGuardServer::step(std::optional<std::uint64_t> longestNanoseconds) {
       {parts_.wake ? parts_.wake->fd() : -1,
        static_cast<short>(parts_.wake ? parts_.wake->events() : 0), 0},
   };
+  fds.push_back({parts_.seats->fd(), POLLIN, 0});
+  fds.push_back({daemon_.core().releaseFd(), POLLIN, 0});
   constexpr std::size_t kSignal = 0;
   constexpr std::size_t kWake = 1;
-  constexpr std::size_t kFirstOfServer = 2;
+  constexpr std::size_t kSeats = 2;
+  constexpr std::size_t kRelease = 3;
+  constexpr std::size_t kFirstOfServer = 4;
   server_.appendPollFds(fds);
 
   std::uint64_t now = clock_.continuousNanoseconds();
@@ -157,6 +182,8 @@ bool VGXGuardServer::step(std::optional<std::uint64_t> longestNanoseconds) {
     if (wakes > 0) daemon_.handleWake();
     if (wakes < 0) parts_.wake.reset();
   }
+  if (fds[kSeats].revents != 0) seeDepartures();
+  if (fds[kRelease].revents != 0) daemon_.core().settleRelease();
   server_.serve(std::span(fds).subspan(kFirstOfServer));
   return true;
 }

@@ -10,8 +10,8 @@
 #include "platform/ipc/process_identity.h"
 #include "platform/power/logind_wake_signal.h"
 #include "sleepguard/common/peer_check.h"
+#include "sleepguard/common/seat_sessions.h"
 #include "sleepguard/service/guard_daemon.h"
-#include "sleepguard/service/seat_sessions.h"
 
 namespace vigilix {
 
@@ -29,10 +29,11 @@ std::expected<VGXGuardListeners, std::string> takeGuardListeners();
 // The guard's one loop, which is its serial state queue: it accepts and
 // checks peers, answers each request on the connection it came in on, ticks
 // the core every 10 s (every third of a shorter lease) and when the lease in force runs out,
-// runs the app-missing check every 60 s, passes wake on, keeps the service manager's watchdog
-// fed, and ends on SIGTERM or SIGINT after the core's shutdown. Its times are the guard clock's,
-// and it never waits on a client (see platform::PacketServer): whatever a peer does, the lease
-// lapses and the safety checks run on time.
+// runs the app-missing check every 60 s, passes wake on, takes the outcome of a release that
+// logind confirmed in the background (so no client waits for logind to let go), keeps the
+// service manager's watchdog fed, and ends on SIGTERM or SIGINT after the core's shutdown. Its
+// times are the guard clock's, and it never waits on a client (see platform::PacketServer):
+// whatever a peer does, the lease lapses and the safety checks run on time.
 class VGXGuardServer {
  public:
   static constexpr int kTickSeconds = 10;
@@ -75,6 +76,10 @@ class VGXGuardServer {
   bool start();
   std::expected<void, platform::PacketServer::Refusal> admit(
       const platform::PacketServer::Peer& peer);
+  std::expected<void, platform::PacketServer::Refusal> screen(
+      const platform::PacketServer::Peer& peer);
+  // Ends the lease and the connections of users who left their seat.
+  void seeDepartures();
   std::expected<std::string, platform::PacketServer::Refusal> answer(
       const platform::PacketServer::Peer& peer, std::string_view packet);
   std::uint64_t nextDeadline();

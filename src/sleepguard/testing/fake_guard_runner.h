@@ -16,6 +16,8 @@ class FakeGuardRunner final : public VGXPowerSettingRunner {
   std::expected<bool, VGXGuardError> readSleepDisabled() override;
   bool killStrayDisablers() override;
   bool reapUnreapedChildren() override;
+  bool takeReleaseFailed() override { return releaseFails; }
+  bool awaitReleaseFailed() override { return releaseFails; }
 
   // The system setting: true while sleep is disabled.
   bool sleepDisabled = false;
@@ -29,6 +31,8 @@ class FakeGuardRunner final : public VGXPowerSettingRunner {
   bool strayLeft = false;
   // Children that cannot be reaped remain.
   bool unreaped = false;
+  // The confirmation that sleep is back on reports failure.
+  bool releaseFails = false;
 };
 
 }  // namespace vigilix::testing

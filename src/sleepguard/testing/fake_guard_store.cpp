@@ -20,8 +20,24 @@ std::expected<void, VGXGuardError> FakeGuardStore::write(const VGXGuardFile& fil
     return std::unexpected(VGXGuardError::io("write failed: " + name));
   }
   files[name] = data;
+  marks.erase(name);
   writes.emplace_back(name, std::string(data.begin(), data.end()));
   return {};
+}
+
+std::expected<void, VGXGuardError> FakeGuardStore::mark(const VGXGuardFile& file,
+                                                        std::uint64_t nanoseconds) {
+  if (storeError) return std::unexpected(VGXGuardError::io(*storeError));
+  if (!files.contains(file.fileName())) return std::unexpected(VGXGuardError::io("mark: errno 2"));
+  marks[file.fileName()] = nanoseconds;
+  ++markCount;
+  return {};
+}
+
+std::optional<std::uint64_t> FakeGuardStore::markOf(const VGXGuardFile& file) {
+  const auto found = marks.find(file.fileName());
+  if (found == marks.end()) return std::nullopt;
+  return found->second;
 }
 
 std::expected<void, VGXGuardError> FakeGuardStore::remove(const VGXGuardFile& file) {

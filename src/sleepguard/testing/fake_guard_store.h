@@ -17,6 +17,9 @@ class FakeGuardStore final : public VGXGuardStore {
   VGXFileRead read(const VGXGuardFile& file) override;
   std::expected<void, VGXGuardError> write(const VGXGuardFile& file,
                                            const platform::Bytes& data) override;
+  std::expected<void, VGXGuardError> mark(const VGXGuardFile& file,
+                                          std::uint64_t nanoseconds) override;
+  std::optional<std::uint64_t> markOf(const VGXGuardFile& file) override;
   std::expected<void, VGXGuardError> remove(const VGXGuardFile& file) override;
   std::expected<void, VGXGuardError> quarantine(const VGXGuardFile& file) override;
 
@@ -29,6 +32,9 @@ class FakeGuardStore final : public VGXGuardStore {
   std::map<std::string, platform::Bytes> quarantined;
   // Every successful write in order: file name and text.
   std::vector<std::pair<std::string, std::string>> writes;
+  // The marks of the files that have one, and how many were set.
+  std::map<std::string, std::uint64_t> marks;
+  int markCount = 0;
 
   // Injected failures: the whole directory unusable (every call fails),
   // unreadable files, and failing writes, removals and quarantines.

@@ -14,11 +14,15 @@ For tests, on TEST_IFACE: DropLocks() lets go of every "block" lock as a logind 
 lost them would (the holders' descriptors report an error), and while the
 property RefuseBlockLocks is true, Inhibit refuses "block" locks. ReleaseLagMs
 (0 at first) makes a lock whose descriptor closed stay listed that long, as the
-real logind drops it only when it gets round to it. InhibitCalls() lists every
-Inhibit asked for, oldest first, as (what, who, why, mode).
+real logind drops it only when it gets round to it. CallLagMs (0 at first) makes
+ListSessions, ListInhibitors and Inhibit each take that long, as a logind busy
+elsewhere does. InhibitCalls() lists every Inhibit asked for, oldest first, as
+(what, who, why, mode). AddSession announces the session (SessionNew) as logind
+does; RemoveSession(id) ends one as a logout does (SessionRemoved).
 '''
 
 import os
+import time
 
 import dbus
 from gi.repository import GLib
@@ -26,7 +30,7 @@ from gi.repository import GLib
 from dbusmock import MOCK_IFACE, mockobject
 from dbusmock.templates import logind
 # The stock helpers that add seats, users and sessions, and the listing, served here too.
-from dbusmock.templates.logind import AddSeat, AddSession, AddUser, ListSessions  # noqa: F401
+from dbusmock.templates.logind import AddSeat, AddUser  # noqa: F401
 
 BUS_NAME = logind.BUS_NAME
 MAIN_OBJ = logind.MAIN_OBJ
@@ -49,7 +53,14 @@ def load(mock, parameters):
     mock.AddProperties(TEST_IFACE, dbus.Dictionary({
         'RefuseBlockLocks': False,
         'ReleaseLagMs': dbus.UInt32(0),
+        'CallLagMs': dbus.UInt32(0),
     }, signature='sv'))
+
+
+def _lag(mock):
+    lag = int(mock.props[TEST_IFACE]['CallLagMs'])
+    if lag > 0:
+        time.sleep(lag / 1000.0)
 
 
 def _caller(connection, sender, member):
@@ -75,6 +86,7 @@ def _publish(mock):
 @dbus.service.method(MAIN_IFACE, in_signature='ssss', out_signature='h',
                      sender_keyword='sender', connection_keyword='connection')
 def Inhibit(self, what, who, why, mode, sender=None, connection=None):
+    _lag(self)
     _calls.append((dbus.String(what), dbus.String(who), dbus.String(why), dbus.String(mode)))
     if mode not in ('block', 'delay'):
         raise dbus.exceptions.DBusException('Unknown inhibit mode ' + mode,
@@ -116,7 +128,8 @@ def Inhibit(self, what, who, why, mode, sender=None, connection=None):
 
 
 @dbus.service.method(MAIN_IFACE, in_signature='', out_signature='a(ssssuu)')
-def ListInhibitors(_):
+def ListInhibitors(self):
+    _lag(self)
     return dbus.Array(_rows, signature='(ssssuu)')
 
 
@@ -166,3 +179,23 @@ def AddRemoteSession(self, session_id, uid, username, remote_host, tty):
 @dbus.service.method(TEST_IFACE, in_signature='', out_signature='a(ssss)')
 def InhibitCalls(_):
     return dbus.Array(_calls, signature='(ssss)')
+
+
+@dbus.service.method(MAIN_IFACE, in_signature='', out_signature='a(susso)')
+def ListSessions(self):
+    _lag(self)
+    return logind.ListSessions(self)
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='ssusb', out_signature='s')
+def AddSession(self, session_id, seat, uid, username, active):
+    path = logind.AddSession(self, session_id, seat, uid, username, active)
+    self.EmitSignal(MAIN_IFACE, 'SessionNew', 'so', [session_id, path])
+    return path
+
+
+@dbus.service.method(TEST_IFACE, in_signature='s', out_signature='')
+def RemoveSession(self, session_id):
+    path = dbus.ObjectPath(f'/org/freedesktop/login1/session/{session_id}')
+    self.RemoveObject(path)
+    self.EmitSignal(MAIN_IFACE, 'SessionRemoved', 'so', [session_id, path])

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace vigilix {
+
+// Who is at the machine, as logind knows it. The guard keeps a closed lid
+// awake only for such a person: a process of another account, or of one
+// logged in from elsewhere, is refused even at the application's path.
+class VGXSeatSessions {
+ public:
+  virtual ~VGXSeatSessions() = default;
+  // True when `uid` owns a session on a seat that is active (in the
+  // foreground of its seat) and not remote, as last known; false too when
+  // logind cannot tell. Never waits: a user not known to be at a seat is
+  // looked up again in the background, so one who has just sat down is let
+  // in at a retry.
+  virtual bool isAtASeat(std::uint32_t uid) = 0;
+  // For the owner's loop: readable when `takeDepartures` has something; -1
+  // when departures are never reported.
+  virtual int fd() const { return -1; }
+  // The users logind reported leaving their last active local seat session
+  // since the last call (a lost bus is no departure).
+  virtual std::vector<std::uint32_t> takeDepartures() { return {}; }
+
+  // logind on the system bus, followed from a thread of its own over one
+  // connection: the sessions are listed once (the call waits for that
+  // listing, bounded by the bus timeout), then kept current from logind's
+  // SessionNew, SessionRemoved and the sessions' PropertiesChanged.
+  static std::unique_ptr<VGXSeatSessions> live();
+};
+
+}  // namespace vigilix
