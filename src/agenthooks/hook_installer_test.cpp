@@ -273,7 +273,7 @@ TEST_F(VGXHookInstallerTest, AConcurrentSaveIsNeverLostWithoutAnError) {
     // The save is there: alone when it came last or the install that overtook it failed,
     // beneath our entries when the install read it first.
     EXPECT_TRUE(now == saved || (result && now.contains("agent start") &&
-                                 now.contains(R"("round" : )" + std::to_string(round))))
+                                 now.contains(R"("round": )" + std::to_string(round))))
         << now;
     if (!result) {
       EXPECT_EQ(result.error(), VGXHookInstallError::fileChanged());

@@ -76,6 +76,10 @@ std::shared_ptr<VGXAgentToolRow> VGXAgentToolRow::make(
   const std::weak_ptr<VGXAgentSettingsModel> weak = model;
   auto button = [&](std::string title, std::function<void(VGXAgentSettingsModel&)> act) {
     auto made = Button::withTitle(title);
+    // Each row's buttons alike: assistive technology names the tool too.
+    const bool opensSheet = title.ends_with("\u2026");
+    made->setAccessibilityLabel(title.substr(0, opensSheet ? title.size() - 3 : title.size()) +
+                                " " + displayName(tool) + " hooks" + (opensSheet ? "\u2026" : ""));
     made->setAction(weakly(weak, std::move(act)));
     made->setEnabled(!model->isBusy(tool));
     row->buttons_.push_back(made);

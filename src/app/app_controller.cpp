@@ -69,10 +69,9 @@ std::shared_ptr<DZLAppController> DZLAppController::make(Environment environment
       {"VGXKeepChatAppsActive", false},
   });
   self.lastManualTimeInterval_ = 0;
-  self.allowDisplaySleepWhenScheduled_ = DZLKeys::dzl_shouldAllowDisplaySleep(self.defaults_);
-  self.sleepWakeTimer_ =
-      self.environment_.timer ? self.environment_.timer : DZLSleepWakeTimer::make();
-  self.sleepWakeTimer_->setDelegate(controller);
+  auto timer = self.environment_.timer ? self.environment_.timer : DZLSleepWakeTimer::make();
+  timer->setDelegate(controller);
+  self.lockKeeper_ = std::make_shared<VGXLockKeeper>(std::move(timer));
   if (!self.environment_.eventHandler) {
     self.environment_.eventHandler = std::make_shared<DZLEventHandler>();
   }
@@ -97,6 +96,7 @@ DZLAppController::~DZLAppController() {
 }
 
 void DZLAppController::configureTriggerBridge() {
+  triggerBridge_->setLockKeeper(lockKeeper_);
   triggerBridge_->setDelegate(weak_from_this());
   previousIsAwake_ = triggerBridge_->isAwake();
   previousManualFireDate_ = triggerBridge_->manualFireDate();
@@ -130,10 +130,11 @@ void DZLAppController::startProtectionVerifier() {
   };
 
   verifier->startWithExpectedTypes(
-      weakly(this,
-             [](DZLAppController& self) { return self.sleepWakeTimer_->expectedAssertionTypes(); }),
-      weakly(this, [](DZLAppController& self) { return self.sleepWakeTimer_->repair(); }),
+      weakly(lockKeeper_, [](VGXLockKeeper& keeper) { return keeper.expectedTypes(); }),
+      weakly(lockKeeper_, [](VGXLockKeeper& keeper) { return keeper.repair(); }),
       weakly(this, [](DZLAppController& self) {
+        // A lock that could not be had is asked for again.
+        self.lockKeeper_->followAgain();
         self.syncActivationWithSnapshot();
         self.refreshOpenMenuIfNeeded();
       }));
@@ -173,47 +174,39 @@ void DZLAppController::installObservers() {
                                           main, updateCountdown));
 }
 
-void DZLAppController::triggerBridgeDidChangeSnapshot(VGXTriggerBridge& /*bridge*/) {
-  syncActivationWithSnapshot();
+void DZLAppController::triggerBridgeDidPublish(VGXTriggerBridge& /*bridge*/,
+                                               const VGXPublishedState& state) {
+  followPublished(state);
   refreshOpenMenuIfNeeded();
 }
 
 void DZLAppController::syncActivationWithSnapshot() {
-  // Read once: a user's stop is cleared below when the assertion goes, and
-  // the session-ended notice must still see that it was the user's.
+  followPublished(triggerBridge_->published());
+}
+
+void DZLAppController::followPublished(const VGXPublishedState& state) {
+  // Read once: a user's stop is cleared below when the lock goes, and the
+  // session-ended notice must still see that it was the user's.
   const bool suppressQuit = suppressQuitOnExpiration_;
-  const bool hold = triggerBridge_->isAwake() && !workspaceSessionIsInactive_;
-  const bool held = sleepWakeTimer_->isScheduled();
-  const bool displaySleep = DZLKeys::dzl_shouldAllowDisplaySleep(defaults_);
-  const auto fireDate = triggerBridge_->manualFireDate();
+  const bool hold = state.snapshot.isAwake && lockKeeper_->isSessionActive();
+  const auto& fireDate = state.manualFireDate;
   const bool endedByItself =
       previousManualFireDate_ && !fireDate && *previousManualFireDate_ - now() <= 0;
-
-  sleepWakeTimer_->setReason(triggerBridge_->assertionReason());
 
   bool becameActive = false;
   bool becameInactive = false;
   if (hold) {
-    if (held && displaySleep != allowDisplaySleepWhenScheduled_) {
-      sleepWakeTimer_->invalidate();
-      activateAssertion();
-    } else if (!held) {
-      activateAssertion();
-    }
     becameActive = !previousIsAwake_;
   } else {
     // A user's stop covers only the end it caused: one that found nothing
     // held must not swallow the next session's own end.
     suppressQuitOnExpiration_ = false;
-    if (held) {
-      sleepWakeTimer_->invalidate();
-      const bool quit =
-          endedByItself && !suppressQuit && DZLKeys::dzl_isQuitOnTimerExpirationEnabled(defaults_);
-      if (quit) {
-        log_.log("The timed session ended; quitting as the settings ask.");
-        if (environment_.terminate) environment_.terminate();
-        return;
-      }
+    const bool quit = lockKeeper_->releasedOnLastFollow() && endedByItself && !suppressQuit &&
+                      DZLKeys::dzl_isQuitOnTimerExpirationEnabled(defaults_);
+    if (quit) {
+      log_.log("The timed session ended; quitting as the settings ask.");
+      if (environment_.terminate) environment_.terminate();
+      return;
     }
     becameInactive = previousIsAwake_;
   }
@@ -234,14 +227,9 @@ void DZLAppController::syncActivationWithSnapshot() {
   if (!defaults_.boolValue(kVGXNotifyOnAwakeStateChangeKey).value_or(false)) return;
   if (becameActive) {
     postActivationNotification(true, fireDate);
-  } else if (becameInactive && !triggerBridge_->isHeatBlocked()) {
+  } else if (becameInactive && !state.heatBlocked) {
     postActivationNotification(false, std::nullopt);
   }
-}
-
-void DZLAppController::activateAssertion() {
-  allowDisplaySleepWhenScheduled_ = DZLKeys::dzl_shouldAllowDisplaySleep(defaults_);
-  sleepWakeTimer_->scheduleWithTimeInterval(0, [](bool) {});
 }
 
 void DZLAppController::sleepWakeTimerWillActivateWithTimeInterval(DZLSleepWakeTimer& /*timer*/,
@@ -252,7 +240,7 @@ void DZLAppController::sleepWakeTimerWillActivateWithTimeInterval(DZLSleepWakeTi
 
 void DZLAppController::sleepWakeTimerDidDeactivate(DZLSleepWakeTimer& timer) {
   if (timer.isScheduled()) return;
-  applyStatusItemImageForActive(triggerBridge_->isAwake() && !workspaceSessionIsInactive_);
+  applyStatusItemImageForActive(lockKeeper_->wantsLock());
   updateDeviceMonitoringFlags();
 }
 
@@ -300,7 +288,6 @@ void DZLAppController::toggleAllowDisplaySleep() {
   if (!VGXPolicyGate::canWriteKey(defaults_, kDZLAllowDisplaySleepKey)) return;
   DZLKeys::setDzl_allowDisplaySleep(defaults_, !DZLKeys::dzl_shouldAllowDisplaySleep(defaults_));
   rebuildMenu();
-  syncActivationWithSnapshot();
 }
 
 void DZLAppController::editTriggers() {
@@ -339,14 +326,14 @@ void DZLAppController::startManualSessionUsingDefaultDuration() {
 
 void DZLAppController::sessionDidResignActive() {
   if (!DZLKeys::dzl_isDeactivateOnUserSwitchEnabled(defaults_)) return;
-  workspaceSessionIsInactive_ = true;
-  suppressQuitOnExpiration_ = sleepWakeTimer_->isScheduled();
+  suppressQuitOnExpiration_ = lockKeeper_->timer().isScheduled();
+  lockKeeper_->setSessionActive(false);
   triggerBridge_->endManualSession();
   syncActivationWithSnapshot();
 }
 
 void DZLAppController::sessionDidBecomeActive() {
-  workspaceSessionIsInactive_ = false;
+  lockKeeper_->setSessionActive(true);
   triggerBridge_->handleWakeOrClockChange();
   syncActivationWithSnapshot();
 }

@@ -11,6 +11,7 @@
 #include "health/protection_verifier.h"
 #include "health/session_notifications.h"
 #include "hub/trigger_bridge.h"
+#include "keepawake/lock_keeper.h"
 #include "menubar/activation_durations_menu.h"
 #include "menubar/menu_header_view.h"
 #include "platform/base/date.h"
@@ -35,12 +36,13 @@ using platform::kWorkspaceSessionDidResignActiveNotification;
 inline constexpr const char* kDZLBatteryCapacityThresholdDidChangeNotification =
     "DZLBatteryCapacityThresholdDidChangeNotification";
 
-// The application's central controller: turns every state the hub publishes
-// into at most one power assertion, keeps the status item and its menu
-// current, carries out the menu's and the URL actions, and quits when a
-// timed session ends if the user asked for that. Owns no keep-awake state of
-// its own. Main thread only; owned by a shared_ptr (make() gives one), since
-// the hub, the timer, the menus and the URL actions hold it weakly.
+// The application's central controller: keeps the status item and its menu
+// current with every state the hub publishes, posts the start, stop and
+// session-ended notices, carries out the menu's and the URL actions, and
+// quits when a timed session ends if the user asked for that. Owns no
+// keep-awake state of its own; the lock keeper it makes decides the lock. Main thread only; owned
+// by a shared_ptr (make() gives one), since the hub, the timer, the menus and the URL actions hold
+// it weakly.
 class DZLAppController : public VGXTriggerBridgeDelegate,
                          public DZLSleepWakeTimerDelegate,
                          public VGXStatusMenuActions,
@@ -83,7 +85,7 @@ class DZLAppController : public VGXTriggerBridgeDelegate,
   DZLAppController(const DZLAppController&) = delete;
   DZLAppController& operator=(const DZLAppController&) = delete;
 
-  void triggerBridgeDidChangeSnapshot(VGXTriggerBridge& bridge) override;
+  void triggerBridgeDidPublish(VGXTriggerBridge& bridge, const VGXPublishedState& state) override;
   void sleepWakeTimerWillActivateWithTimeInterval(DZLSleepWakeTimer& timer,
                                                   double interval) override;
   void sleepWakeTimerDidDeactivate(DZLSleepWakeTimer& timer) override;
@@ -93,8 +95,8 @@ class DZLAppController : public VGXTriggerBridgeDelegate,
   void startKeepAwakeFromHeader();
   void stopKeepAwakeFromHeader();
   void extendFifteenMinutes();
-  // Flips "run.tarvo.vigilix.AllowDisplaySleep" unless it is forced, which
-  // re-creates a held assertion with the other type.
+  // Flips "run.tarvo.vigilix.AllowDisplaySleep" unless it is forced; the
+  // hub publishes the new choice, and the keeper re-makes a held lock.
   void toggleAllowDisplaySleep();
   void editTriggers();
   // On the next main-queue turn: the health check as a sheet on the
@@ -145,7 +147,9 @@ class DZLAppController : public VGXTriggerBridgeDelegate,
   // the tooltip, with a one-shot timer for the countdown's next change.
   void updateStatusItemCountdown();
 
-  // The rule that turns the hub's state into the power assertion.
+  // The status item, the open menu and the notices after a published state,
+  // the lock keeper having followed it; without one, the hub's state now.
+  void followPublished(const VGXPublishedState& state);
   void syncActivationWithSnapshot();
 
   void sessionDidResignActive();
@@ -154,7 +158,7 @@ class DZLAppController : public VGXTriggerBridgeDelegate,
   void updateDeviceMonitoringFlags();
 
   double lastManualTimeInterval() const { return lastManualTimeInterval_; }
-  const DZLSleepWakeTimer& sleepWakeTimer() const { return *sleepWakeTimer_; }
+  const DZLSleepWakeTimer& sleepWakeTimer() const { return lockKeeper_->timer(); }
   const std::shared_ptr<platform::Menu>& menu() const { return menu_; }
   // None when there is no tray connection or the item could not be served.
   DZLStatusItemController* statusItemController() const { return statusItemController_.get(); }
@@ -171,7 +175,6 @@ class DZLAppController : public VGXTriggerBridgeDelegate,
   void configureTriggerBridge();
   void installObservers();
   void startProtectionVerifier();
-  void activateAssertion();
   // Stops keep-awake for the user: the coming end is not a timed session
   // running out.
   void stopForUser();
@@ -185,11 +188,9 @@ class DZLAppController : public VGXTriggerBridgeDelegate,
   Environment environment_;
   platform::UserDefaults& defaults_;
   std::shared_ptr<VGXTriggerBridge> triggerBridge_;
-  std::shared_ptr<DZLSleepWakeTimer> sleepWakeTimer_;
+  std::shared_ptr<VGXLockKeeper> lockKeeper_;
   bool previousIsAwake_ = false;
-  bool allowDisplaySleepWhenScheduled_ = false;
   bool suppressQuitOnExpiration_ = false;
-  bool workspaceSessionIsInactive_ = false;
   double lastManualTimeInterval_ = 0;
   std::optional<platform::Date> previousManualFireDate_;
   bool menuIsOpen_ = false;

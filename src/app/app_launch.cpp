@@ -38,6 +38,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/window_rendering.h"
 #include "platform/usernotifications/user_notification_center.h"
+#include "platform/x11/desktop_hot_keys.h"
 
 namespace vigilix {
 
@@ -194,6 +195,9 @@ void handleAddress(DZLEventHandler& handler, const std::string& uri) {
 int runInstance(const std::vector<std::string>& urls, platform::AsyncBusConnection* bus,
                 std::unique_ptr<ApplicationBusService> service,
                 std::shared_ptr<CommandLineInbox> commandLineInbox) {
+  // Only the instance that runs grabs the shortcut: a start that hands its address over must
+  // leave the display's keys to the running one.
+  platform::installDesktopHotKeyService();
   auto& loop = platform::LiveRunLoop::main();
   // Qt is mapped only when the first window opens (the migration's alert
   // may be the first).

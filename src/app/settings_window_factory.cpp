@@ -28,20 +28,19 @@ bool isExecutableFile(const std::string& path) {
 }  // namespace
 
 std::optional<std::string> commandLineToolCommand(const std::string& program,
-                                                  const std::string& pathVariable) {
+                                                  const char* pathVariable) {
   auto tool = std::filesystem::path(program).parent_path() / "vigilix";
   return VGXCommandLineToolRow::rowCommand(tool.string(), pathVariable, isExecutableFile);
 }
 
 std::shared_ptr<DZLSettingsWindow> makeApplicationSettingsWindow(std::function<void()> showHealth) {
   const std::string program = platform::ownProgramPath().value_or(std::filesystem::path()).string();
-  const char* path = std::getenv("PATH");
   return DZLSettingsWindow::make(
       {.defaults = platform::UserDefaults::standard(),
        .durations = DZLActivationDurationsController::sharedController(),
        .loginItem = platform::LoginItem::current(),
        .shortcuts = VGXGlobalShortcutCenter::shared(),
-       .commandLineCommand = commandLineToolCommand(program, path ? path : ""),
+       .commandLineCommand = commandLineToolCommand(program, std::getenv("PATH")),
        .generalActions =
            {.showHealth = std::move(showHealth),
             .copyText = [](const std::string& text) { platform::WindowRendering::copyText(text); }},

@@ -11,10 +11,10 @@
 namespace vigilix {
 
 // The command the General pane's tool row shows for the `vigilix` tool
-// installed beside `program`, read against `pathVariable`; none when the
-// tool is missing or already on PATH.
+// installed beside `program`, read against `pathVariable` (null: PATH is
+// unset); none when the tool is missing or already on PATH.
 std::optional<std::string> commandLineToolCommand(const std::string& program,
-                                                  const std::string& pathVariable);
+                                                  const char* pathVariable);
 
 // The application's settings window over the standard defaults, the shared
 // durations, the login item and the desktop's clipboard.

@@ -57,7 +57,8 @@ TEST(ClosedLidDialogsTest, TextsButtonsAndWhichAnswerEachKeyGives) {
     for (const auto& button : shown->buttons()) titles.push_back(button->title());
     EXPECT_EQ(titles, row.buttons);
 
-    // Each button, then Return and Escape: only the first button's key works.
+    // Each button, then Return and Escape: the first button's keys work, and it is
+    // Cancel's Escape where Cancel is first.
     for (std::size_t press = 0; press < 4; ++press) {
       SCOPED_TRACE(press);
       auto alert = row.make();
@@ -68,7 +69,9 @@ TEST(ClosedLidDialogsTest, TextsButtonsAndWhichAnswerEachKeyGives) {
       if (press == 3) ui::pressKey(*alert->window(), platform::KeyCode::Escape);
       const std::optional<bool> expected = press < 2    ? std::optional<bool>(press == row.yes)
                                            : press == 2 ? std::optional<bool>(row.yes == 0)
-                                                        : std::nullopt;
+                                           : row.buttons.front() == "Cancel"
+                                               ? std::optional<bool>(false)
+                                               : std::nullopt;
       EXPECT_EQ(answer, expected);
       if (alert->isPresented()) alert->buttons().at(0)->performClick();
     }

@@ -42,7 +42,10 @@ void LivePacketConnection::setInvalidationHandler(Handler handler) {
 bool LivePacketConnection::resume() {
   auto connection = connectCheckedServiceSocket(expectation_);
   if (!connection) {
-    reportConnecting(expectation_.socket.string() + ": " + connection.error());
+    // No socket is a machine where closed-lid mode was never set up: its state line says so.
+    reportConnecting(platform::FileSystem::exists(expectation_.socket)
+                         ? expectation_.socket.string() + ": " + connection.error()
+                         : "");
     return false;
   }
   reportConnecting("");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "testing/captured_log.h"
 #include "testing/temporary_folder.h"
@@ -10,9 +11,11 @@
 namespace vigilix {
 namespace {
 
-// Real connects to sockets that are not there, as while no guard is installed.
+// Real connects to paths that are no listening socket. No socket at all is a
+// machine where closed-lid mode was never set up, which is no failure to tell.
 TEST(LivePacketConnectionTest, AFailedConnectIsLoggedOnceUntilItChanges) {
   const auto folder = testing::makeTemporaryFolder("vigilix-guard-socket");
+  for (const char* name : {"guard-a", "guard-b"}) std::ofstream(folder / name) << "not a socket";
   struct Row {
     const char* name;
     const char* socket;
@@ -23,6 +26,7 @@ TEST(LivePacketConnectionTest, AFailedConnectIsLoggedOnceUntilItChanges) {
       {"the same failure at the next retry", "guard-a", false},
       {"and the one after", "guard-a", false},
       {"another failure", "guard-b", true},
+      {"no socket: nothing told", "absent", false},
       {"the first again, a change from the last", "guard-a", true},
   };
   for (const Row& row : rows) {

@@ -11,8 +11,6 @@ namespace {
 
 constinit platform::SharedInstance<DZLDevice> sharedDevice{+[] { return DZLDevice::make(); }};
 
-const char* yesOrNo(bool value) { return value ? "YES" : "NO"; }
-
 }  // namespace
 
 DZLDevice& DZLDevice::currentDevice() { return sharedDevice.get(); }
@@ -32,6 +30,7 @@ DZLDevice::DZLDevice(platform::PowerSources& sources, platform::LowPowerMode& mo
       mainQueue_(mainQueue) {}
 
 void DZLDevice::setBatteryMonitoringEnabled(bool enabled) {
+  const bool was = isBatteryMonitoringEnabled();
   if (enabled) {
     if (!batteryMonitor_.hasBattery()) return;
     batteryMonitor_.setCapacityChangeHandler(weakly(this, [](DZLDevice& self) {
@@ -43,10 +42,14 @@ void DZLDevice::setBatteryMonitoringEnabled(bool enabled) {
     batteryMonitor_.unregisterFromCapacityChanges();
     batteryMonitor_.setCapacityChangeHandler(nullptr);
   }
-  log_.log("Battery Monitoring: {}", yesOrNo(enabled));
+  // Only a change is news; a start with the watch off has nothing to tell.
+  if (isBatteryMonitoringEnabled() != was)
+    log_.log("{}",
+             was ? "No longer following the battery's charge." : "Following the battery's charge.");
 }
 
 void DZLDevice::setLowPowerModeMonitoringEnabled(bool enabled) {
+  const bool was = isLowPowerModeMonitoringEnabled();
   if (enabled) {
     if (!lowPowerModeMonitor_->supportsLowPowerMode()) return;
     lowPowerModeMonitor_->setLowPowerModeChangeHandler(weakly(this, [](DZLDevice& self) {
@@ -58,16 +61,19 @@ void DZLDevice::setLowPowerModeMonitoringEnabled(bool enabled) {
     lowPowerModeMonitor_->unregisterFromLowPowerModeChanges();
     lowPowerModeMonitor_->setLowPowerModeChangeHandler(nullptr);
   }
-  log_.log("Low Power Mode Monitoring: {}", yesOrNo(enabled));
+  if (isLowPowerModeMonitoringEnabled() != was) {
+    log_.log("{}", was ? "No longer following the power profile for Low Power Mode."
+                       : "Following the power profile for Low Power Mode (power-saver).");
+  }
 }
 
 void DZLDevice::deviceParameterDidChange(const std::string& parameter) {
   platform::PropertyDictionary userInfo{{kDZLDeviceParameterKey, parameter}};
-  const std::string described = platform::debugDescription(platform::PropertyValue(userInfo));
   mainQueue_.async(weakly(this, [userInfo = std::move(userInfo)](DZLDevice& self) {
     self.center_.post(kDZLDeviceParameterDidChangeNotification, &self, userInfo);
   }));
-  log_.log("Device parameter did change: {}, {}.", parameter, described);
+  log_.log("{} changed.",
+           parameter == kDZLDeviceParameterBattery ? "The battery's charge" : "Low Power Mode");
 }
 
 }  // namespace vigilix

@@ -73,16 +73,15 @@ TEST_F(DeviceTest, BatteryChangesArePostedOnlyWhileMonitoringAMachineWithABatter
   device->setBatteryMonitoringEnabled(true);
   device->setBatteryMonitoringEnabled(true);
   EXPECT_EQ(platform.power.sources.observerCount(), 1u);
-  EXPECT_TRUE(log.contains("Battery Monitoring: YES"));
+  EXPECT_EQ(log.messages("DeviceInfo"), std::vector<std::string>{"Following the battery's charge."})
+      << "a second enabling is no news";
   platform.power.sources.change(battery(79), "Battery Power");
   platform.runUntilIdle();
   EXPECT_EQ(posted, std::vector<std::string>{kDZLDeviceParameterBattery});
-  EXPECT_TRUE(
-      log.contains("Device parameter did change: DZLDeviceParameterBattery, "
-                   "{\"DZLDeviceParameterKey\": \"DZLDeviceParameterBattery\"}."));
+  EXPECT_TRUE(log.contains("The battery's charge changed."));
 
   device->setBatteryMonitoringEnabled(false);
-  EXPECT_TRUE(log.contains("Battery Monitoring: NO"));
+  EXPECT_TRUE(log.contains("No longer following the battery's charge."));
   platform.power.sources.change(battery(78), "Battery Power");
   platform.runUntilIdle();
   EXPECT_EQ(posted.size(), 1u);

@@ -9,7 +9,7 @@
 namespace vigilix {
 namespace {
 
-TEST(AppUpdater, ReadsAndLogsTheFeedButLeavesUpdatesToThePackageManager) {
+TEST(AppUpdater, NamesTheFeedButLeavesUpdatesToThePackageManagerWithoutALine) {
   struct Row {
     const char* name;
     bool preRelease;
@@ -26,8 +26,7 @@ TEST(AppUpdater, ReadsAndLogsTheFeedButLeavesUpdatesToThePackageManager) {
     DZLKeys::setDzl_preReleaseUpdatesEnabled(platform::UserDefaults::standard(), row.preRelease);
     DZLAppUpdater& updater = DZLAppUpdater::defaultAppUpdater();
     EXPECT_EQ(updater.feedURLStringForUpdater(), row.feed);
-    EXPECT_TRUE(log.contains(std::string("Update feed ") + row.feed +
-                             "; not checked: the package manager updates Vigilix"));
+    EXPECT_EQ(log.messages("Updater"), std::vector<std::string>{});
     EXPECT_EQ(updater.checkForUpdates(),
               "Vigilix is updated by your system\u2019s package manager.");
   }

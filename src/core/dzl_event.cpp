@@ -1,7 +1,5 @@
 #include "core/dzl_event.h"
 
-#include <fmt/format.h>
-
 #include <charconv>
 #include <cmath>
 
@@ -70,19 +68,6 @@ std::optional<DZLEvent> DZLEvent::eventForURL(std::string_view url) {
   }
   if (!arguments.empty()) event.arguments = std::move(arguments);
   return event;
-}
-
-std::string DZLEvent::debugDescription() const {
-  std::string text;
-  if (arguments) {
-    for (const auto& [key, value] : *arguments) {
-      text += fmt::format("\n\t\t{} = {};", key, value);
-    }
-    text = "{" + text + "\n\t}";
-  } else {
-    text = "(null)";
-  }
-  return fmt::format("{{\n\tname: {},\n\targuments: {}\n}}", name, text);
 }
 
 double dzl_argumentNumberValue(std::string_view text) {

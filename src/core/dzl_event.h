@@ -18,9 +18,6 @@ struct DZLEvent {
 
   bool operator==(const DZLEvent&) const = default;
 
-  // "{\n\tname: ...,\n\targuments: ...\n}", as logged.
-  std::string debugDescription() const;
-
   // The event an address asks for: its last path component names the action
   // (a host-only address such as "vigilix://toggle" names it by the host),
   // its query items, percent-decoded, are the arguments (an item without a

@@ -43,7 +43,7 @@ void DZLEventHandler::handleEventForURL(const std::optional<std::string>& url) {
         self.log_.log("The address {} names no action Vigilix knows.", url);
         return;
       }
-      self.log_.log("Handling event:\n{}\nfor URL: {}", event.debugDescription(), url);
+      self.log_.log("Handling the address {}", url);
       // A copy: the action may replace its own table entry.
       const auto action = found->second;
       (*action)(event);

@@ -59,10 +59,7 @@ DZLSleepWakeTimer::~DZLSleepWakeTimer() {
   willTerminateObserver_.reset();
   didWakeObserver_.reset();
   cancelExpirationTimer();
-  if (assertionID_ != 0) {
-    (void)environment_.assertions->release(assertionID_);
-    assertionID_ = 0;
-  }
+  lock_.reset();
   if (completionBlock_) {
     environment_.mainQueue->async([completion = std::move(completionBlock_)] { completion(true); });
   }
@@ -87,7 +84,16 @@ bool DZLSleepWakeTimer::scheduleWithTimeInterval(double interval, Completion com
     log_.error("{} refused a time interval that is not finite.", description());
     return false;
   }
-  log_.log("{} will activate with time interval {}.", description(), interval);
+  // The application renews the lock it holds whenever its inputs change; only a new hold is news.
+  const bool renewsHold = lock_ && interval == 0 && scheduledTimeInterval_ == 0;
+  if (!renewsHold) {
+    if (interval == 0) {
+      log_.log("Keeping the computer awake until stopped.");
+    } else {
+      log_.log("Keeping the computer awake for {} seconds.", interval);
+    }
+  }
+  const bool heldBefore = isScheduled();
   if (auto delegate = delegate_.lock())
     delegate->sleepWakeTimerWillActivateWithTimeInterval(*this, interval);
   if (completion) completionBlock_ = std::move(completion);
@@ -99,53 +105,47 @@ bool DZLSleepWakeTimer::scheduleWithTimeInterval(double interval, Completion com
   scheduledTimeInterval_ = interval;
   fireDate_ = interval != 0 ? std::optional(environment_.clock->now() + interval) : std::nullopt;
 
-  const platform::LockKind type = desiredAssertionType();
-  const auto created = environment_.assertions->take(type, assertionName());
+  auto created = platform::KeepAwakeLock::take(*environment_.assertions, desiredAssertionType(),
+                                               assertionName());
   lastCreateResult_ = created ? std::nullopt : std::optional(created.error());
   if (!created) {
     lastCreateFailed_ = true;
     logAssertionCreateFailureOnce(created.error());
     fireDate_.reset();
     scheduledTimeInterval_ = 0;
-    notifyFinishedCancelled(true);
+    notifyFinishedCancelled(true, heldBefore);
     return true;
   }
 
   lastCreateFailed_ = false;
-  currentAssertionType_ = type;
-  storeAssertionID(*created);
+  storeLock(std::move(*created));
   if (interval != 0) startExpirationTimerForGeneration(generation);
   return true;
 }
 
 void DZLSleepWakeTimer::invalidate() {
+  const bool held = isScheduled();
   ++scheduleGeneration_;
   lastCreateFailed_ = false;
   cancelExpirationTimer();
   fireDate_.reset();
   scheduledTimeInterval_ = 0;
   releaseHeldAssertion();
-  notifyFinishedCancelled(true);
+  notifyFinishedCancelled(true, held);
 }
 
-void DZLSleepWakeTimer::storeAssertionID(platform::LockID assertionID) {
-  const bool changes = (assertionID_ != 0) != (assertionID != 0);
+void DZLSleepWakeTimer::storeLock(std::optional<platform::KeepAwakeLock> lock) {
+  const bool changes = lock.has_value() != isScheduled();
   if (changes) scheduledObservers_.notify({true, isScheduled()});
-  assertionID_ = assertionID;
+  lock_ = std::move(lock);
   if (changes) scheduledObservers_.notify({false, isScheduled()});
 }
 
-void DZLSleepWakeTimer::releaseHeldAssertion() {
-  if (assertionID_ != 0) {
-    (void)environment_.assertions->release(assertionID_);
-    storeAssertionID(0);
-  }
-  currentAssertionType_.reset();
-}
+void DZLSleepWakeTimer::releaseHeldAssertion() { storeLock(std::nullopt); }
 
 void DZLSleepWakeTimer::logAssertionCreateFailureOnce(platform::LockError error) {
   createFailureLogOnce().call([this, error] {
-    log_.log("Failed to create power assertion: {}", platform::lockErrorCode(error));
+    log_.log("The computer cannot be kept awake: {}", platform::lockErrorText(error));
   });
 }
 
@@ -172,13 +172,14 @@ void DZLSleepWakeTimer::cancelExpirationTimer() {
 }
 
 void DZLSleepWakeTimer::expireNaturally() {
-  if (assertionID_ == 0 && !completionBlock_) return;
+  if (!isScheduled() && !completionBlock_) return;
+  const bool held = isScheduled();
   ++scheduleGeneration_;
   cancelExpirationTimer();
   fireDate_.reset();
   scheduledTimeInterval_ = 0;
   releaseHeldAssertion();
-  notifyFinishedCancelled(false);
+  notifyFinishedCancelled(false, held);
 }
 
 void DZLSleepWakeTimer::handleDidWake() {
@@ -190,16 +191,16 @@ void DZLSleepWakeTimer::handleDidWake() {
   }));
 }
 
-void DZLSleepWakeTimer::notifyFinishedCancelled(bool cancelled) {
+void DZLSleepWakeTimer::notifyFinishedCancelled(bool cancelled, bool released) {
   Completion completion = std::move(completionBlock_);
   completionBlock_ = nullptr;
   if (completion) {
     environment_.mainQueue->async(
         [completion = std::move(completion), cancelled] { completion(cancelled); });
   }
-  environment_.mainQueue->async(weakly(this, [](DZLSleepWakeTimer& self) {
+  environment_.mainQueue->async(weakly(this, [released](DZLSleepWakeTimer& self) {
     if (auto delegate = self.delegate_.lock()) delegate->sleepWakeTimerDidDeactivate(self);
-    self.log_.log("{} did deactivate.", self.description());
+    if (released) self.log_.log("The computer may sleep again.");
   }));
 }
 

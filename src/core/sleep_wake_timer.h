@@ -12,6 +12,7 @@
 #include "platform/base/logger.h"
 #include "platform/defaults/user_defaults.h"
 #include "platform/notifications/notification_center.h"
+#include "platform/power/keep_awake_lock.h"
 #include "platform/power/power_assertions.h"
 #include "platform/runloop/clock.h"
 #include "platform/runloop/dispatch_queue.h"
@@ -75,7 +76,7 @@ class DZLSleepWakeTimer : public std::enable_shared_from_this<DZLSleepWakeTimer>
   bool scheduleWithTimeInterval(double interval, Completion completion = {});
   // Ends the held assertion as cancelled.
   void invalidate();
-  bool isScheduled() const { return assertionID_ != 0; }
+  bool isScheduled() const { return lock_.has_value(); }
   bool scheduled() const { return isScheduled(); }
 
   const std::string& reason() const { return reason_; }
@@ -103,10 +104,12 @@ class DZLSleepWakeTimer : public std::enable_shared_from_this<DZLSleepWakeTimer>
   bool lastCreateFailed() const { return lastCreateFailed_; }
   // Why the last create or replacement failed; none when it succeeded.
   std::optional<platform::LockError> lastCreateResult() const { return lastCreateResult_; }
-  platform::LockID assertionID() const { return assertionID_; }
+  platform::LockID assertionID() const { return lock_ ? lock_->id() : 0; }
   std::optional<platform::Date> fireDate() const { return fireDate_; }
   double scheduledTimeInterval() const { return scheduledTimeInterval_; }
-  std::optional<platform::LockKind> currentAssertionType() const { return currentAssertionType_; }
+  std::optional<platform::LockKind> currentAssertionType() const {
+    return lock_ ? std::optional(lock_->kind()) : std::nullopt;
+  }
   bool hasExpirationTimer() const { return expirationTimer_ != nullptr; }
 
   // "The keep-awake timer", as the log shows it.
@@ -123,21 +126,23 @@ class DZLSleepWakeTimer : public std::enable_shared_from_this<DZLSleepWakeTimer>
   void cancelExpirationTimer();
   void expireNaturally();
   void handleDidWake();
-  void notifyFinishedCancelled(bool cancelled);
-  // Stores a new identifier, telling `scheduled` observers when it changes.
-  void storeAssertionID(platform::LockID assertionID);
+  // `released`: a lock was let go, which the log tells.
+  void notifyFinishedCancelled(bool cancelled, bool released);
+  // Holds `lock` in place of the held one, telling `scheduled` observers
+  // when whether one is held changes.
+  void storeLock(std::optional<platform::KeepAwakeLock> lock);
 
   Environment environment_;
   bool lastCreateFailed_ = false;
   std::optional<platform::LockError> lastCreateResult_;
-  platform::LockID assertionID_ = 0;
+  // Declared after the environment whose assertions it was taken from.
+  std::optional<platform::KeepAwakeLock> lock_;
   std::weak_ptr<DZLSleepWakeTimerDelegate> delegate_;
   std::optional<platform::Date> fireDate_;
   double scheduledTimeInterval_ = 0;
   Completion completionBlock_;
   std::string reason_ = kDefaultReason;
   platform::Logger log_{"SleepWakeTimer"};
-  std::optional<platform::LockKind> currentAssertionType_;
   std::shared_ptr<platform::DispatchTimerSource> expirationTimer_;
   std::uint64_t scheduleGeneration_ = 0;
   platform::ObserverHandle willTerminateObserver_;

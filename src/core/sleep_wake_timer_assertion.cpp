@@ -1,5 +1,3 @@
-#include <utility>
-
 #include "core/dzl_keys.h"
 #include "core/sleep_wake_timer.h"
 #include "platform/base/text.h"
@@ -34,40 +32,37 @@ void DZLSleepWakeTimer::setReason(const std::optional<std::string>& reason) {
 }
 
 void DZLSleepWakeTimer::updateLiveAssertionName() {
-  if (assertionID_ == 0) return;
+  if (!lock_) return;
   // A lock cannot be renamed: an unchanged name keeps it, a new one replaces it.
-  const platform::LockKind type = currentAssertionType_.value_or(desiredAssertionType());
-  const auto replaced = environment_.assertions->replace(assertionID_, type, assertionName());
-  if (replaced == assertionID_) return;
-  lastCreateResult_ = replaced ? std::nullopt : std::optional(replaced.error());
-  if (!replaced) return;
-  assertionID_ = *replaced;
-  currentAssertionType_ = type;
+  const std::string name = assertionName();
+  if (lock_->holds(lock_->kind(), name)) return;
+  auto replacement = platform::KeepAwakeLock::take(*environment_.assertions, lock_->kind(), name);
+  lastCreateResult_ = replacement ? std::nullopt : std::optional(replacement.error());
+  // Without a replacement the held lock stays in force under its old name.
+  if (replacement) lock_ = std::move(*replacement);
 }
 
 std::vector<platform::LockID> DZLSleepWakeTimer::currentAssertionIDs() const {
-  if (assertionID_ == 0 || !environment_.assertions->heldLock(assertionID_)) return {};
-  return {assertionID_};
+  if (!lock_ || !lock_->inForce()) return {};
+  return {lock_->id()};
 }
 
 std::vector<platform::LockKind> DZLSleepWakeTimer::expectedAssertionTypes() const {
-  if (assertionID_ == 0 && !lastCreateFailed_) return {};
-  return {currentAssertionType_.value_or(desiredAssertionType())};
+  if (!lock_ && !lastCreateFailed_) return {};
+  return {lock_ ? lock_->kind() : desiredAssertionType()};
 }
 
 bool DZLSleepWakeTimer::repair() {
-  if (assertionID_ == 0) return false;
-  if (!currentAssertionIDs().empty()) return true;
-  const platform::LockKind type = currentAssertionType_.value_or(desiredAssertionType());
-  const auto created = environment_.assertions->take(type, assertionName());
+  if (!lock_) return false;
+  if (lock_->inForce()) return true;
+  auto created =
+      platform::KeepAwakeLock::take(*environment_.assertions, lock_->kind(), assertionName());
   lastCreateResult_ = created ? std::nullopt : std::optional(created.error());
   lastCreateFailed_ = !created;
   if (!created) return false;
-  const platform::LockID stale = std::exchange(assertionID_, *created);
-  currentAssertionType_ = type;
-  // When the system only failed to report the old one, it is still in force
-  // and would keep the machine awake after the user stops.
-  (void)environment_.assertions->release(stale);
+  // The stale one goes with its value: were the system only failing to report
+  // it, it would keep the machine awake after the user stops.
+  lock_ = std::move(*created);
   return true;
 }
 

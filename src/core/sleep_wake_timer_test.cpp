@@ -231,13 +231,20 @@ TEST_F(SleepWakeTimerTest, NegativeIntervalEndsAtOnceNotCancelled) {
   EXPECT_THAT(completions, ElementsAre(false));
 }
 
-TEST_F(SleepWakeTimerTest, WillActivateLogsTheTimerAndInterval) {
+// The log tells each new hold and each release once: the application renews
+// its lock at every change of its inputs, and stops when nothing is held.
+TEST_F(SleepWakeTimerTest, TheLogTellsEachHoldAndReleaseOnce) {
   schedule(1800);
-  EXPECT_TRUE(log.contains("SleepWakeTimer", platform::LogLevel::Default,
-                           "The keep-awake timer will activate with time interval 1800."));
+  schedule(0);
+  schedule(0);
   timer->invalidate();
   platform.runUntilIdle();
-  EXPECT_TRUE(log.contains("The keep-awake timer did deactivate."));
+  timer->invalidate();
+  platform.runUntilIdle();
+  EXPECT_THAT(
+      log.messages("SleepWakeTimer"),
+      ElementsAre("Keeping the computer awake for 1800 seconds.",
+                  "Keeping the computer awake until stopped.", "The computer may sleep again."));
 }
 
 // --- Failed creates ------------------------------------------------------------
@@ -281,7 +288,8 @@ TEST_F(SleepWakeTimerTest, CreateFailureIsLoggedOncePerProcessWhicheverTimerFail
   schedule(0);
   schedule(0);
   other->scheduleWithTimeInterval(0);
-  const std::string message = "Failed to create power assertion: -536870212";
+  const std::string message =
+      "The computer cannot be kept awake: logind cannot be reached to take an inhibitor lock";
   std::size_t count = 0;
   for (const auto& text : log.messages("SleepWakeTimer")) count += text == message;
   EXPECT_EQ(count, 1u);

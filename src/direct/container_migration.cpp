@@ -69,14 +69,14 @@ VGXMigrationOutcome VGXContainerMigration::run() {
     return {VGXMigrationOutcome::Kind::alreadyDone, {}};
   }
   loadProvenanceIfEmpty();
-  log("Checking the previous settings container");
   try {
     const auto container = migration_files::attributes(places_.containerDataRoot);
+    // A home the earlier version never used has nothing to tell in the log.
     if (!container) {
       writeMarker({}, 1);
-      log("No previous container; migration not needed");
       return {VGXMigrationOutcome::Kind::notNeeded, {}};
     }
+    log("Checking the previous settings container");
     if (!container->isDirectory) {
       throw MigrationError{"The previous settings container is not a folder."};
     }

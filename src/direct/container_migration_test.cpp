@@ -115,14 +115,14 @@ TEST(ContainerMigrationTest, RunsOnceAndCarriesTheFormerSettingsOver) {
     ASSERT_TRUE(h.store->writeUserValues({{"run.tarvo.vigilix.TimeInterval", int64_t{60}}}));
   };
   const Row rows[] = {
-      {"no container: marked done, nothing recorded",
+      {"no container: marked done, nothing recorded or logged",
        [](MigrationHome&) {},
        Kind::notNeeded,
        "",
        {{kContainerMigrationVersionKey, int64_t{1}}},
        "",
        {},
-       {"Checking the previous settings container", "No previous container; migration not needed"}},
+       {}},
       {"values merged without overwriting; files copied, verified and recorded",
        fullContainer,
        Kind::migrated,
@@ -208,7 +208,7 @@ TEST(ContainerMigrationTest, RunsOnceAndCarriesTheFormerSettingsOver) {
     }
     const auto messages =
         fs::exists(*h.places.logFile) ? logMessages(*h.places.logFile) : std::vector<std::string>{};
-    if (row.kind == Kind::alreadyDone) {
+    if (row.kind == Kind::alreadyDone || row.kind == Kind::notNeeded) {
       EXPECT_THAT(messages, ::testing::IsEmpty());
     }
     if (!row.logTail.empty()) {

@@ -9,7 +9,6 @@
 #include "health/direct_availability.h"
 #include "health/protection_verifier.h"
 #include "hub/trigger_bridge.h"
-#include "platform/base/logger.h"
 
 namespace vigilix::VGXDirectComposition {
 
@@ -17,8 +16,6 @@ void install() {
   VGXDirectAvailability::setDirectBuild(true);
 
   VGXTimeMachineFeature::shared().install();
-
-  platform::Logger("direct").log("Vigilix: installing Direct features");
 
   VGXAgentSettingsSlot::setChatSection([]() -> std::shared_ptr<platform::View> {
     return VGXPresenceSettingsSection::make(VGXLivePresence::sharedPointer());

@@ -26,6 +26,7 @@
 #include "keepawake/awake_controller.h"
 #include "keepawake/awake_state.h"
 #include "keepawake/focus_mode.h"
+#include "keepawake/published_state.h"
 #include "menubar/awake_status_text.h"
 #include "platform/base/date.h"
 #include "platform/base/observer_token.h"
@@ -51,7 +52,9 @@ class VGXWatchStore;
 class VGXTriggerBridgeDelegate {
  public:
   virtual ~VGXTriggerBridgeDelegate() = default;
-  virtual void triggerBridgeDidChangeSnapshot(VGXTriggerBridge& bridge) = 0;
+  // With the state just published; by default the change alone.
+  virtual void triggerBridgeDidPublish(VGXTriggerBridge& bridge, const VGXPublishedState& state);
+  virtual void triggerBridgeDidChangeSnapshot(VGXTriggerBridge& /*bridge*/) {}
 };
 
 // Short names for the hub's code; each text is defined once, where it lives.
@@ -149,6 +152,11 @@ class VGXTriggerBridge : public std::enable_shared_from_this<VGXTriggerBridge> {
   void setDelegate(std::weak_ptr<VGXTriggerBridgeDelegate> delegate) {
     delegate_ = std::move(delegate);
   }
+  // The keeper of the keep-awake lock, told of each published state before
+  // the delegate, so that notices follow the lock.
+  void setLockKeeper(std::weak_ptr<VGXPublishedStateFollower> keeper) {
+    lockKeeper_ = std::move(keeper);
+  }
 
   // Input that enters the hub from outside. A duration that is not a
   // finite number is refused (none, logged under `caller`); one reaching
@@ -205,6 +213,8 @@ class VGXTriggerBridge : public std::enable_shared_from_this<VGXTriggerBridge> {
   // one question describes the same moment.
   StatusTextContext statusTextContext() const;
   AwakeSnapshot snapshot() const { return controller_.snapshot(); }
+  // What persistAndPublish hands on, taken now.
+  VGXPublishedState published() const;
   const AwakeController& controller() const { return controller_; }
 
   // Triggers.
@@ -331,6 +341,7 @@ class VGXTriggerBridge : public std::enable_shared_from_this<VGXTriggerBridge> {
   std::optional<std::string> processCLITextRequest(const std::string& text);
 
   std::weak_ptr<VGXTriggerBridgeDelegate> delegate_;
+  std::weak_ptr<VGXPublishedStateFollower> lockKeeper_;
   AwakeController controller_;
   std::vector<Watch> activeWatches_;
   std::map<std::string, platform::Bytes> watchBookmarks_;

@@ -80,6 +80,19 @@ std::string VGXTriggerBridge::statusReasonLine() const {
   return VGXMenuHeaderModel::reasonLine(controller_.snapshot(), statusTextContext());
 }
 
+VGXPublishedState VGXTriggerBridge::published() const {
+  return {.snapshot = controller_.snapshot(),
+          .allowDisplaySleep = DZLKeys::dzl_shouldAllowDisplaySleep(defaults_),
+          .lockReason = assertionReason(),
+          .manualFireDate = manualFireDate(),
+          .heatBlocked = isHeatBlocked()};
+}
+
+void VGXTriggerBridgeDelegate::triggerBridgeDidPublish(VGXTriggerBridge& bridge,
+                                                       const VGXPublishedState& /*state*/) {
+  triggerBridgeDidChangeSnapshot(bridge);
+}
+
 std::string VGXTriggerBridge::assertionReason() const {
   return VGXMenuHeaderModel::assertionReason(controller_.snapshot(), statusTextContext());
 }

@@ -29,12 +29,13 @@ void VGXTriggerBridge::persistAndPublish(platform::Date at) {
     writeOwnDefaults([&] { defaults_.set(awakeStateDefaultsKey, data); });
   }
   scheduleTickTimer(at);
-  const AwakeSnapshot current = controller_.snapshot();
+  const VGXPublishedState state = published();
   if (neighbours_.controlShare) {
-    writeOwnDefaults([&] { neighbours_.controlShare->publish(current); });
+    writeOwnDefaults([&] { neighbours_.controlShare->publish(state.snapshot); });
   }
-  followThermalStateWhileItMatters(current);
-  if (auto listener = delegate_.lock()) listener->triggerBridgeDidChangeSnapshot(*this);
+  followThermalStateWhileItMatters(state.snapshot);
+  if (auto keeper = lockKeeper_.lock()) keeper->follow(state);
+  if (auto listener = delegate_.lock()) listener->triggerBridgeDidPublish(*this, state);
   platform_.notifications->post(kAwakeStateDidChangeNotification, this);
 }
 

@@ -266,7 +266,8 @@ void VGXDeadlinePicker::buildContent() {
       stepper->setIncrement(1);
       stepper->setValueWraps(false);
       stepper->setIntegerValue(initial);
-      stepper->setRefusesFirstResponder(false);
+      // Tab goes from field to field; a field's arrow keys step it.
+      stepper->setRefusesFirstResponder(true);
       stepper->setAccessibilityLabel(localized(label, comment));
       return stepper;
     };
@@ -358,10 +359,8 @@ void VGXDeadlinePicker::buildContent() {
 
   // The key-view loop, set by hand.
   if (isDuration_) {
-    hoursField_->setNextKeyView(hoursStepper_);
-    hoursStepper_->setNextKeyView(minutesField_);
-    minutesField_->setNextKeyView(minutesStepper_);
-    minutesStepper_->setNextKeyView(cancelButton_);
+    hoursField_->setNextKeyView(minutesField_);
+    minutesField_->setNextKeyView(cancelButton_);
     cancelButton_->setNextKeyView(startButton_);
     startButton_->setNextKeyView(hoursField_);
     window_->setInitialFirstResponder(hoursField_);

@@ -97,13 +97,13 @@ TEST_F(DeadlinePickerTest, OlderSystemsActivateIgnoringOtherApps) {
 TEST_F(DeadlinePickerTest, TabWalksTheKeyViewLoop) {
   auto picker = openDuration();
   std::vector<platform::Responder*> visited;
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < 4; ++i) {
     ui::pressKey(window(), KeyCode::Tab);
     visited.push_back(window().firstResponder());
   }
+  // From field to field: the steppers are the fields' arrow keys.
   EXPECT_EQ(visited, (std::vector<platform::Responder*>{
-                         picker->hoursStepper().get(), picker->minutesField().get(),
-                         picker->minutesStepper().get(), picker->cancelButton().get(),
+                         picker->minutesField().get(), picker->cancelButton().get(),
                          picker->startButton().get(), picker->hoursField().get()}));
 }
 

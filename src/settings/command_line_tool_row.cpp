@@ -1,5 +1,7 @@
 #include "settings/command_line_tool_row.h"
 
+#include <unistd.h>
+
 namespace vigilix::VGXCommandLineToolRow {
 
 std::string shellQuoted(const std::string& path) {
@@ -31,12 +33,25 @@ bool isOnPath(const std::string& pathVariable, const std::string& toolName,
   return false;
 }
 
-std::optional<std::string> rowCommand(const std::string& toolPath, const std::string& pathVariable,
+namespace {
+
+std::string defaultSearchPath() {
+  std::string path(::confstr(_CS_PATH, nullptr, 0), '\0');
+  if (path.empty()) return "/bin:/usr/bin";
+  ::confstr(_CS_PATH, path.data(), path.size());
+  path.pop_back();
+  return path;
+}
+
+}  // namespace
+
+std::optional<std::string> rowCommand(const std::string& toolPath, const char* pathVariable,
                                       bool (*isExecutable)(const std::string& path)) {
   if (!isExecutable(toolPath)) return std::nullopt;
   auto slash = toolPath.rfind('/');
   std::string name = slash == std::string::npos ? toolPath : toolPath.substr(slash + 1);
-  if (isOnPath(pathVariable, name, isExecutable)) return std::nullopt;
+  if (isOnPath(pathVariable ? pathVariable : defaultSearchPath(), name, isExecutable))
+    return std::nullopt;
   return installCommand(toolPath);
 }
 

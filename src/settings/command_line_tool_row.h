@@ -22,8 +22,10 @@ std::string installCommand(const std::string& toolPath);
 bool isOnPath(const std::string& pathVariable, const std::string& toolName,
               bool (*isExecutable)(const std::string& path));
 // The command the row shows: none when the tool beside the program is
-// missing (the row is absent) or already found on PATH.
-std::optional<std::string> rowCommand(const std::string& toolPath, const std::string& pathVariable,
+// missing (the row is absent) or already found on PATH. A null `pathVariable`
+// (PATH unset, as in some activation environments) searches the system's
+// default folders, as the shell and execvp do.
+std::optional<std::string> rowCommand(const std::string& toolPath, const char* pathVariable,
                                       bool (*isExecutable)(const std::string& path));
 
 }  // namespace VGXCommandLineToolRow

@@ -24,6 +24,16 @@ std::string fieldText(const std::optional<std::int64_t>& value) {
   return value ? std::to_string(*value) : "";
 }
 
+// Tells of each edit the person makes in a field.
+class EditDelegate final : public platform::TextFieldDelegate {
+ public:
+  explicit EditDelegate(std::function<void()> edited) : edited_(std::move(edited)) {}
+  void controlTextDidChange(platform::Control&) override { edited_(); }
+
+ private:
+  std::function<void()> edited_;
+};
+
 }  // namespace
 
 DZLAddDurationViewController::DZLAddDurationViewController(
@@ -34,6 +44,14 @@ DZLAddDurationViewController::DZLAddDurationViewController(
       content_(std::make_shared<platform::StackView>(platform::StackView::Orientation::Vertical)) {
   using platform::StackView;
   window_->setTitle("Add Duration");
+  // The error line goes as soon as the person edits a field.
+  editing_ = std::make_shared<EditDelegate>([this] {
+    if (!form_.errorMessage) return;
+    form_.beginEditing();
+    warning_->setHidden(true);
+    window_->setContentSize({kWidth, content_->heightForWidth(kWidth)});
+    content_->setNeedsLayout(true);
+  });
   // Three fields of one width, each under its name; the error line; the buttons at the trailing
   // edge.
   auto fields = StackView::make(StackView::Orientation::Horizontal, {});
@@ -41,6 +59,7 @@ DZLAddDurationViewController::DZLAddDurationViewController(
   const char* names[] = {"Hours", "Minutes", "Seconds"};
   for (int i = 0; i < 3; ++i) {
     fields_[i] = TextField::textFieldWithString("");
+    fields_[i]->setDelegate(editing_);
     fields_[i]->setAccessibilityLabel(names[i]);
     auto column = StackView::make(StackView::Orientation::Vertical,
                                   {TextField::labelWithString(names[i]), fields_[i]});
@@ -191,6 +210,7 @@ void DZLDurationSettingsViewController::presentResetAlert() {
   if (!window || window->attachedSheet()) return;
   alert_ = platform::Alert::make();
   alert_->setAlertStyle(platform::AlertStyle::Warning);
+  alert_->setIcon(platform::Image::systemSymbol("exclamationmark.triangle", "Caution"));
   alert_->setMessageText("Reset Durations");
   alert_->setInformativeText("Do you really want to reset the durations to the default values?");
   alert_->addButtonWithTitle("Reset Durations");

@@ -46,6 +46,7 @@ class DZLAddDurationViewController {
   DZLAddDurationForm form_;
   std::shared_ptr<platform::Window> window_;
   std::shared_ptr<platform::StackView> content_;
+  std::shared_ptr<platform::TextFieldDelegate> editing_;
   std::shared_ptr<platform::TextField> fields_[3];
   std::shared_ptr<platform::TextField> warning_;
   std::shared_ptr<platform::Button> add_;

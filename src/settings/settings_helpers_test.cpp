@@ -83,6 +83,8 @@ TEST(CommandLineToolRowTest, TheRowShowsAQuotedLinkCommandWhenTheToolIsNotOnPath
     std::optional<std::string> command;
   };
   const Row rows[] = {
+      {"PATH unset: the system's default folders hold it, no row", "/usr/bin/vigilix", nullptr,
+       std::nullopt},
       {"not on PATH", "/opt/vigilix/bin/vigilix", "/usr/local/bin:/bin",
        "sudo ln -sf '/opt/vigilix/bin/vigilix' /usr/local/bin/vigilix"},
       {"a quote in the path continues the quoted word", "/opt/it's/vigilix", "/bin",

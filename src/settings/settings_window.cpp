@@ -22,13 +22,34 @@ class SettingsContentView : public platform::View {
  public:
   SettingsContentView(std::shared_ptr<platform::View> tabBar,
                       std::vector<std::shared_ptr<platform::View>> panes,
-                      std::function<void()> didAppear)
-      : tabBar_(std::move(tabBar)), panes_(std::move(panes)), didAppear_(std::move(didAppear)) {
+                      std::function<void()> didAppear, std::function<void(int)> turnPane)
+      : tabBar_(std::move(tabBar)),
+        panes_(std::move(panes)),
+        didAppear_(std::move(didAppear)),
+        turnPane_(std::move(turnPane)) {
     addSubview(tabBar_);
     for (const auto& pane : panes_) addSubview(pane);
   }
   bool isFlipped() const override { return true; }
   void viewDidAppear() override { didAppear_(); }
+  // Ctrl+Tab and Ctrl+Page Down go to the next pane, with Shift or Page Up
+  // to the one before, round the panes, as the desktop's tabbed windows do.
+  bool performKeyEquivalent(const platform::Event& event) override {
+    namespace Key = platform::KeyCode;
+    namespace Flag = platform::ModifierFlags;
+    const std::uint64_t modifiers = event.modifierFlags & Flag::DeviceIndependentShortcutMask;
+    const bool control = (modifiers & ~Flag::Shift) == Flag::Control;
+    if (control && event.keyCode == Key::Tab) {
+      turnPane_((modifiers & Flag::Shift) ? -1 : 1);
+      return true;
+    }
+    if (modifiers == Flag::Control &&
+        (event.keyCode == Key::PageDown || event.keyCode == Key::PageUp)) {
+      turnPane_(event.keyCode == Key::PageDown ? 1 : -1);
+      return true;
+    }
+    return platform::View::performKeyEquivalent(event);
+  }
   void setFrame(Rect frame) override {
     View::setFrame(frame);
     setNeedsLayout(true);
@@ -46,6 +67,7 @@ class SettingsContentView : public platform::View {
   std::shared_ptr<platform::View> tabBar_;
   std::vector<std::shared_ptr<platform::View>> panes_;
   std::function<void()> didAppear_;
+  std::function<void(int)> turnPane_;
 };
 
 // At the window's width, where the pane's text wraps.
@@ -101,8 +123,13 @@ DZLSettingsWindow::DZLSettingsWindow(Inputs inputs)
     tabs_.push_back(tab);
   }
   tabBar_ = bar;
-  setContentView(
-      std::make_shared<SettingsContentView>(tabBar_, panes_, [this] { contentDidAppear(); }));
+  setContentView(std::make_shared<SettingsContentView>(
+      tabBar_, panes_, [this] { contentDidAppear(); },
+      [this](int by) {
+        const auto count = static_cast<int>(panes_.size());
+        const auto at = static_cast<int>(selection_.selectedIndex());
+        selectPaneAtIndex(static_cast<std::size_t>((at + by + count) % count));
+      }));
 
   applyReduceMotionIfNeeded();
   center();

@@ -95,6 +95,12 @@ class ActionsEndToEndTest : public AppEndToEndFixture {
         ASSERT_TRUE(waitUntil([&] { return status() == kAsleepHot; }, 40s))
             << readFile(home_ / "app.log");
       }
+      if (row.machine == Machine::lowPower) {
+        // The profile is read from the daemon once the application runs, not before it serves.
+        ASSERT_TRUE(waitUntil(
+            [&] { return readFile(home_ / "app.log").contains("Low Power Mode on."); }, 40s))
+            << readFile(home_ / "app.log");
+      }
       const auto [succeeded, answer] = action(row.call);
       EXPECT_EQ(succeeded, row.succeeds) << answer;
       EXPECT_TRUE(answer.starts_with(row.answerStart)) << answer;

@@ -166,6 +166,18 @@ TEST_F(AppEndToEndTest, SecondLaunchHandsItsAddressToTheRunningInstance) {
       << "\n"
       << readFile(home_ / "app.log");
   EXPECT_TRUE(app_->running());
+  // The second start touches nothing of the running one's (no shortcut grab, no tray, no
+  // window): it says it hands over, and nothing else. The running one tells the address in one
+  // line.
+  const std::string secondLog = readFile(home_ / "second.log");
+  EXPECT_EQ(std::count(secondLog.begin(), secondLog.end(), '\n'), 1) << secondLog;
+  EXPECT_NE(secondLog.find("Vigilix is already running; handing the request to it."),
+            std::string::npos)
+      << secondLog;
+  EXPECT_NE(readFile(home_ / "app.log")
+                .find("] <default> Handling the address vigilix:///activate?minutes=5\n"),
+            std::string::npos)
+      << readFile(home_ / "app.log");
 }
 
 // `doctor` through the command-line road: every health line after a fresh

@@ -46,7 +46,7 @@ NotificationRequest request(const std::string& identifier, const std::string& ca
 // The Notify arguments the mock records, as text.
 std::vector<std::string> notify(const std::string& replacesId, const std::string& body,
                                 const std::string& actions) {
-  return {"Vigilix", replacesId, "", "Title", body, actions, kHints, "-1"};
+  return {"Vigilix", replacesId, "run.tarvo.vigilix", "Title", body, actions, kHints, "-1"};
 }
 
 class SdBusUserNotificationCenterTest : public ::testing::Test {

@@ -295,7 +295,7 @@ TEST_F(GuardLoopLiveTest, ALaggingLogindLettingGoDelaysNobody) {
                                           R"({"method":"release","token":")" + token + R"("})"));
        }},
       {"lapsed", [this](const UniqueFd&,
-                        const std::string&) { clock_.advance(VGXGuardDaemon::kLeaseSeconds); }},
+                        const std::string&) { clock_.advance(VGXGuardDaemon::kLeaseSeconds + 1); }},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -314,6 +314,9 @@ TEST_F(GuardLoopLiveTest, ALaggingLogindLettingGoDelaysNobody) {
     const auto took = std::chrono::steady_clock::now() - asked;
     EXPECT_TRUE(status.starts_with(kIdle)) << status;
     EXPECT_LT(took, std::chrono::milliseconds(100));
+    // The mock answers one call at a time: a lag on every look of ours would starve the
+    // guard's own confirmation behind them.
+    setCallLag(0);
     EXPECT_TRUE(stepUntil([] { return !holdsSleepSwitch(); }));
     EXPECT_TRUE(ask(other, kStatus).starts_with(kIdle));
     setReleaseLag(0);

@@ -1,6 +1,7 @@
 // `cmake --install` into the prefixes a package and a folder of its own use:
 // every program an installed file starts is installed at the path it names,
-// and systemd accepts the installed units.
+// systemd accepts the installed units, software centres the AppStream
+// metadata, and the manual pages format without a warning.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -21,6 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kAnalyze = "/usr/bin/systemd-analyze";
+constexpr const char* kAppStream = "/usr/bin/appstreamcli";
+constexpr const char* kMan = "/usr/bin/man";
 
 // The program each Exec= and ExecStart= line of a file starts.
 std::vector<std::string> startedPrograms(const fs::path& file) {
@@ -41,8 +44,9 @@ bool isExecutableFile(const fs::path& path) {
 }
 
 TEST(InstallPrefixTest, InstalledFilesStartProgramsInstalledUnderThePrefix) {
-  if (!fs::exists(kAnalyze))
-    GTEST_SKIP() << kAnalyze << " is missing: run scripts/bootstrap --test";
+  for (const char* tool : {kAnalyze, kAppStream, kMan}) {
+    if (!fs::exists(tool)) GTEST_SKIP() << tool << " is missing: run scripts/bootstrap --test";
+  }
   struct Row {
     const char* name;
     std::string prefix;
@@ -92,6 +96,22 @@ TEST(InstallPrefixTest, InstalledFilesStartProgramsInstalledUnderThePrefix) {
     TestChildProcess analyze(verify, root / "verify.log");
     EXPECT_EQ(analyze.wait(), 0) << readFile(root / "verify.log");
     EXPECT_EQ(readFile(root / "verify.log"), "");
+
+    const fs::path share = root / fs::path(row.prefix).relative_path() / "share";
+    TestChildProcess appStream({kAppStream, "validate", "--no-net",
+                                (share / "metainfo/run.tarvo.vigilix.metainfo.xml").string()},
+                               root / "appstream.log");
+    EXPECT_EQ(appStream.wait(), 0) << readFile(root / "appstream.log");
+    for (const char* page : {"vigilix.1", "vigilix-app.1", "vigilix-control.1"}) {
+      SCOPED_TRACE(page);
+      // Formatted as man shows it; troff's warnings go to standard error, the page to nowhere.
+      const fs::path log = root / (std::string(page) + ".log");
+      TestChildProcess man({"/bin/sh", "-c", "exec \"$0\" --warnings -l \"$1\" >/dev/null", kMan,
+                            (share / "man/man1" / page).string()},
+                           log);
+      EXPECT_EQ(man.wait(), 0) << readFile(log);
+      EXPECT_EQ(readFile(log), "");
+    }
     std::error_code ignored;
     fs::remove_all(root, ignored);
   }

@@ -363,7 +363,7 @@ TEST_F(TrayScreenTest, SettingsRowsOfTheTrayOpenTheWindow) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     ASSERT_EQ(tray.click({row.label}), "");
-    const auto window = awaitWindowTitled(row.title);
+    const auto window = awaitWindowTitled(std::string(row.title) + " \u2014 Vigilix");
     ASSERT_TRUE(window) << logs();
     EXPECT_GE(window->width, 600);
     const auto shot = awaitScreen([](const Screenshot&) { return true; });
@@ -382,7 +382,7 @@ TEST_F(TrayScreenTest, ClaudeCodeHooksAreInstalledFromTheTriggersPane) {
   const auto icon = startAndFindIcon();
   ASSERT_TRUE(icon) << "the item never showed in the panel\n" << logs();
   ASSERT_EQ(trayHost().click({"Edit Triggers\u2026"}), "");
-  const auto window = awaitWindowTitled("Triggers");
+  const auto window = awaitWindowTitled("Triggers \u2014 Vigilix");
   ASSERT_TRUE(window) << logs();
   ASSERT_TRUE(awaitScreen([](const Screenshot&) { return true; }));
   // The pane's layout is the model's own: the agent section leads, its first
@@ -424,7 +424,7 @@ class SettingsWindowFrameTest : public TrayScreenTest {
 // the desktop is written to the defaults and used at the next opening. With
 // no window manager, the X window's geometry is the window's own frame.
 TEST_F(SettingsWindowFrameTest, TheWindowOpensWhereItWasLeftAndKeepsWhereItIsMoved) {
-  const std::string key = "NSWindow Frame PreferencesWindow";
+  const std::string key = "run.tarvo.vigilix.WindowFrame.PreferencesWindow";
   auto kept = [&] {
     return platform::LiveUserDefaults(platform::kStandardDomain, false)
         .stringValue(key)
@@ -440,14 +440,14 @@ TEST_F(SettingsWindowFrameTest, TheWindowOpensWhereItWasLeftAndKeepsWhereItIsMov
   ASSERT_TRUE(icon) << "the item never showed in the panel\n" << logs();
   TrayHost tray = trayHost();
   ASSERT_EQ(tray.click({"Settings\u2026"}), "");
-  const auto opened = awaitWindowTitled("General");
+  const auto opened = awaitWindowTitled("General \u2014 Vigilix");
   ASSERT_TRUE(opened) << logs();
   // Its top edge where the kept frame's was: 1024 - (600 + 324).
   EXPECT_EQ(opened->x, 300);
   EXPECT_EQ(opened->y, 100);
   EXPECT_EQ(opened->width, 650);
 
-  ASSERT_TRUE(run({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "^General$",
+  ASSERT_TRUE(run({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "^General .* Vigilix$",
                    "windowmove", "420", "160"},
                   "xdotool.log"));
   // The frame has the model's title bar above the content.
@@ -464,7 +464,7 @@ TEST_F(SettingsWindowFrameTest, TheWindowOpensWhereItWasLeftAndKeepsWhereItIsMov
       runMainLoopUntil([&] { return screen_.windowsOfClass("vigilix").empty(); }, kPatience))
       << logs();
   ASSERT_EQ(tray.click({"Settings\u2026"}), "");
-  const auto reopened = awaitWindowTitled("General");
+  const auto reopened = awaitWindowTitled("General \u2014 Vigilix");
   ASSERT_TRUE(reopened) << logs();
   EXPECT_EQ(reopened->x, 420);
   EXPECT_EQ(reopened->y, 160);
@@ -502,7 +502,7 @@ class FirstLaunchTest : public TrayScreenTest {
 TEST_F(FirstLaunchTest, TheWelcomeOpensTheMenuAndEachPaneAndAnAlertShow) {
   ASSERT_TRUE(awaitScreen([](const Screenshot&) { return true; }));
   app_.emplace(std::vector<std::string>{VIGILIX_APP_PROGRAM}, folder_ / "app.log");
-  ASSERT_TRUE(shown("General", "first-launch-settings")) << logs();
+  ASSERT_TRUE(shown("General \u2014 Vigilix", "first-launch-settings")) << logs();
   const auto welcome = shown("Welcome to Vigilix", "first-launch-welcome");
   ASSERT_TRUE(welcome) << logs();
   const int x = welcome->centerX();
@@ -523,13 +523,14 @@ TEST_F(FirstLaunchTest, TheWelcomeOpensTheMenuAndEachPaneAndAnAlertShow) {
   ASSERT_TRUE(runMainLoopUntil([&] { return !popup().has_value(); }, kPatience));
 
   ASSERT_EQ(trayHost().click({"Settings\u2026"}), "");
-  const auto window = shown("General", "settings-general");
+  const auto window = shown("General \u2014 Vigilix", "settings-general");
   ASSERT_TRUE(window) << logs();
   // The tabs' middles, from the window's left edge.
   for (const auto& [title, tab] : {std::pair{"Triggers", 236}, std::pair{"Durations", 148}}) {
     ASSERT_TRUE(xdotool({"mousemove", std::to_string(window->x + tab),
                          std::to_string(window->y + 20), "click", "1"}));
-    ASSERT_TRUE(shown(title, std::string("settings-") + title)) << logs();
+    ASSERT_TRUE(shown(std::string(title) + " \u2014 Vigilix", std::string("settings-") + title))
+        << logs();
   }
   // From the Durations tab: Triggers, the table, "+", then "Reset…".
   ASSERT_TRUE(xdotool({"key", "Tab", "Tab", "Tab", "Tab", "space"}));

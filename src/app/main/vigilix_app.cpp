@@ -2,14 +2,12 @@
 #include <vector>
 
 #include "app/app_launch.h"
-#include "platform/x11/desktop_hot_keys.h"
 #if VIGILIX_DIRECT_BUILD
 #include "direct/container_migration.h"
 #include "direct/direct_composition.h"
 #endif
 
 int main(int argc, char** argv) {
-  vigilix::platform::installDesktopHotKeyService();
 #if VIGILIX_DIRECT_BUILD
   vigilix::VGXContainerMigrationBridge::slot() = {
       .runAtLaunch = vigilix::runContainerMigrationAtLaunch,

@@ -54,15 +54,80 @@ TEST_F(LiveUserDefaultsTest, FilesFollowTheStandardFolders) {
               ElementsAre(root.path() / "etc/vigilix/managed/run.tarvo.vigilix.plist",
                           root.path() / "etc/vigilix/managed/tester/run.tarvo.vigilix.plist"));
   EXPECT_EQ(files.anyUser, root.path() / "etc/vigilix/run.tarvo.vigilix.plist");
-  EXPECT_EQ(defaultsFilesFor(kAppGroupSuite, true, "tester").user,
-            config / "K9WQ2T7LMB.run.tarvo.vigilix.plist");
+  const DefaultsFiles group = defaultsFilesFor(kAppGroupSuite, true, "tester");
+  EXPECT_EQ(group.user, config / "run.tarvo.vigilix.shared-state.plist");
+  EXPECT_EQ(group.formerUser, config / "K9WQ2T7LMB.run.tarvo.vigilix.plist");
+  EXPECT_EQ(group.managed[0],
+            root.path() / "etc/vigilix/managed/K9WQ2T7LMB.run.tarvo.vigilix.plist");
   // A hostile name stays one file inside its folder.
   EXPECT_EQ(defaultsFilesFor("../x", true, "..").user, config / ".._x.plist");
   EXPECT_EQ(defaultsFilesFor("../x", true, "..").managed.size(), 1u);
 
-  LiveUserDefaults group(kAppGroupSuite, true);
-  group.set("run.tarvo.vigilix.ControlState", Bytes{'{', '}'});
-  EXPECT_TRUE(FileSystem::exists(config / "K9WQ2T7LMB.run.tarvo.vigilix.plist"));
+  LiveUserDefaults shared(kAppGroupSuite, true);
+  shared.set("run.tarvo.vigilix.ControlState", Bytes{'{', '}'});
+  EXPECT_TRUE(FileSystem::exists(config / "run.tarvo.vigilix.shared-state.plist"));
+}
+
+// Both files as the previous version wrote them: every key reads back, a
+// write keeps them all without the foreign document type, and the shared
+// state's file is taken over under its new name.
+TEST_F(LiveUserDefaultsTest, FilesAnEarlierVersionWroteAreReadWithNothingLost) {
+  const auto config = root.home() / ".config/vigilix";
+  put(files.user, R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict>
+	<key>NSWindow Frame PreferencesWindow</key>
+	<string>315 -152 650 748 0 0 1280 800 </string>
+	<key>VGXContainerMigrationVersion</key>
+	<integer>1</integer>
+	<key>VGXIncidentLog</key>
+	<data>W10=</data>
+	<key>run.tarvo.vigilix.DidMigrateExternalDisplayTrigger</key>
+	<true/>
+	<key>run.tarvo.vigilix.Durations</key>
+	<array>
+		<real>300</real>
+		<real>18000</real>
+	</array>
+	<key>run.tarvo.vigilix.LastSettingsPane</key>
+	<string>general</string>
+</dict>
+</plist>
+)");
+  put(config / "K9WQ2T7LMB.run.tarvo.vigilix.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict>
+	<key>run.tarvo.vigilix.ControlState</key>
+	<data>e30=</data>
+</dict>
+</plist>
+)");
+  PropertyDictionary expected = {
+      {"NSWindow Frame PreferencesWindow", "315 -152 650 748 0 0 1280 800 "},
+      {"VGXContainerMigrationVersion", 1},
+      {"VGXIncidentLog", Bytes{'[', ']'}},
+      {"run.tarvo.vigilix.DidMigrateExternalDisplayTrigger", true},
+      {"run.tarvo.vigilix.Durations", PropertyArray{300.0, 18000.0}},
+      {"run.tarvo.vigilix.LastSettingsPane", "general"},
+  };
+  LiveUserDefaults defaults(kStandardDomain, files);
+  for (const auto& [key, value] : expected) {
+    SCOPED_TRACE(key);
+    EXPECT_THAT(defaults.object(key), Optional(value));
+  }
+  defaults.set("run.tarvo.vigilix.LastSettingsPane", "durations");
+  expected["run.tarvo.vigilix.LastSettingsPane"] = "durations";
+  const std::string written = contentsOf(files.user);
+  EXPECT_EQ(written.find("DOCTYPE"), std::string::npos) << written;
+  EXPECT_EQ(decodePropertyList(written), PropertyValue(expected));
+
+  LiveUserDefaults shared(kAppGroupSuite, true);
+  EXPECT_THAT(shared.object("run.tarvo.vigilix.ControlState"),
+              Optional(PropertyValue(Bytes{'{', '}'})));
+  EXPECT_TRUE(FileSystem::exists(config / "run.tarvo.vigilix.shared-state.plist"));
+  EXPECT_FALSE(FileSystem::exists(config / "K9WQ2T7LMB.run.tarvo.vigilix.plist"));
 }
 
 // The user's file is XML a person can read, unless a value would not come
@@ -109,8 +174,6 @@ TEST_F(LiveUserDefaultsTest, AnEarlierBinaryFileIsRewrittenAsXmlAndManagedFilesA
   defaults.set("other", 2);
   EXPECT_EQ(contentsOf(files.user),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-            "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
-            "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
             "<plist version=\"1.0\">\n<dict>\n\t<key>k</key>\n\t<integer>1</integer>\n"
             "\t<key>other</key>\n\t<integer>2</integer>\n</dict>\n</plist>\n");
   EXPECT_EQ(contentsOf(files.managed[0]), managed);

@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 
 #include "platform/base/logger.h"
 #include "platform/defaults/property_list_codec.h"
+#include "platform/defaults/user_defaults.h"
 #include "platform/fs/file_lock.h"
 #include "platform/fs/path_component.h"
 #include "platform/fs/stale_temporaries.h"
@@ -95,10 +97,16 @@ PropertyDictionary readSystemFile(const FileSystem::Path& path, std::string_view
 DefaultsFiles defaultsFilesFor(const std::string& domain, bool isSuite,
                                const std::string& userName) {
   DefaultsFiles files;
-  files.user = propertyListFile(
-      isSuite ? StandardFolder::appGroupPreferences : StandardFolder::userPreferences, domain);
+  const StandardFolder folder =
+      isSuite ? StandardFolder::appGroupPreferences : StandardFolder::userPreferences;
+  const FileSystem::Path named = propertyListFile(folder, domain);
+  files.user = named;
+  if (isSuite && domain == kAppGroupSuite) {
+    files.user = propertyListFile(folder, kAppGroupSuiteFileName);
+    files.formerUser = named;
+  }
   files.managed =
-      managedPreferenceFiles(managedPreferencesFolder(), files.user.filename().string(), userName);
+      managedPreferenceFiles(managedPreferencesFolder(), named.filename().string(), userName);
   files.anyUser = propertyListFile(StandardFolder::anyUserPreferences, domain);
   return files;
 }
@@ -116,7 +124,22 @@ std::vector<FileSystem::Path> managedPreferenceFiles(const FileSystem::Path& fol
 }
 
 PlistDefaultsStore::PlistDefaultsStore(DefaultsFiles files) : files_(std::move(files)) {
+  takeOverFormerFile();
   removeStaleTemporaryFiles();
+}
+
+void PlistDefaultsStore::takeOverFormerFile() {
+  if (!files_.formerUser || FileSystem::exists(files_.user) ||
+      !FileSystem::exists(*files_.formerUser))
+    return;
+  // Under the lock, so that two programs starting together rename it once.
+  FolderLock lock(files_.user.parent_path(), false);
+  if (FileSystem::exists(files_.user) || !FileSystem::exists(*files_.formerUser)) return;
+  if (std::rename(files_.formerUser->c_str(), files_.user.c_str()) == 0) return;
+  // Kept under its former name rather than read as empty.
+  log().error("Cannot rename {} to {}: {}; it stays under its former name",
+              files_.formerUser->string(), files_.user.filename().string(), std::strerror(errno));
+  files_.user = *files_.formerUser;
 }
 
 void PlistDefaultsStore::removeStaleTemporaryFiles() {

@@ -16,11 +16,16 @@ struct DefaultsFiles {
   // Managed values; where two files hold a key, the later one wins.
   std::vector<FileSystem::Path> managed;
   FileSystem::Path anyUser;
+  // Where an earlier version kept the user's file under another name: taken
+  // over (renamed to `user`) when `user` does not exist yet.
+  std::optional<FileSystem::Path> formerUser = std::nullopt;
 };
 
 // The files where the standard folders put them (platform/fs/standard_folders.h):
 // the user's in the configuration home, managed and any-user ones under the
-// file-system root. A domain or suite name stays one file inside its folder.
+// file-system root. A domain or suite name stays one file inside its folder;
+// the app-group suite's user file is named for what it holds, the state the
+// programs share, and its managed files keep the suite's name.
 DefaultsFiles defaultsFilesFor(const std::string& domain, bool isSuite,
                                const std::string& userName);
 
@@ -52,6 +57,7 @@ class PlistDefaultsStore final : public DefaultsStore {
 
  private:
   std::expected<PropertyDictionary, DefaultsError> readUserLocked();
+  void takeOverFormerFile();
   void removeStaleTemporaryFiles();
 
   DefaultsFiles files_;

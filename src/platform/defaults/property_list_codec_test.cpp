@@ -59,8 +59,6 @@ TEST(PropertyListCodec, WritesTheExactFormats) {
   };
   EXPECT_EQ(encodePropertyList(every, PropertyListFormat::Xml),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-            "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
-            "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
             "<plist version=\"1.0\">\n"
             "<dict>\n"
             "\t<key>b</key>\n\t<true/>\n"

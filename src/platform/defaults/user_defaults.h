@@ -13,6 +13,8 @@ namespace vigilix::platform {
 
 inline constexpr const char* kStandardDomain = kProductIdentifier;
 inline constexpr const char* kAppGroupSuite = "K9WQ2T7LMB.run.tarvo.vigilix";
+// The name of the suite's file in the user's configuration folder.
+inline constexpr const char* kAppGroupSuiteFileName = "run.tarvo.vigilix.shared-state";
 inline constexpr const char* kUserDefaultsDidChangeNotification =
     "NSUserDefaultsDidChangeNotification";
 

@@ -473,8 +473,6 @@ std::expected<std::string, std::string> encodeXmlPropertyList(const PropertyValu
   Writer writer;
   writer.out =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
-      "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
       "<plist version=\"1.0\">\n";
   // The top value sits at the left margin, one level below <plist>.
   if (auto written = writer.write(value, 0); !written) return Error(written.error());

@@ -26,6 +26,18 @@ std::int32_t lockErrorCode(LockError error) {
   return static_cast<std::int32_t>(0xE00002BC);
 }
 
+const char* lockErrorText(LockError error) {
+  switch (error) {
+    case LockError::badArgument:
+      return "logind refused the inhibitor lock";
+    case LockError::notFound:
+      return "the inhibitor lock is gone";
+    case LockError::unavailable:
+      break;
+  }
+  return "logind cannot be reached to take an inhibitor lock";
+}
+
 std::int32_t PowerAssertions::currentProcessID() { return static_cast<std::int32_t>(::getpid()); }
 
 std::expected<LockID, LockError> PowerAssertions::replace(LockID held, LockKind kind,

@@ -20,6 +20,8 @@ enum class LockError {
 };
 // The number logs and health lines have always shown for `error`.
 std::int32_t lockErrorCode(LockError error);
+// What went wrong, in words for the log.
+const char* lockErrorText(LockError error);
 
 // One lock this process asked for; 0 means none.
 using LockID = std::uint32_t;

@@ -103,7 +103,8 @@ TEST_F(ContentPanesWindowTest, EachPaneBuiltInCodeIsShownWithNamedControls) {
     SCOPED_TRACE(row.name);
     auto window = host(row.pane);
     ASSERT_TRUE(screen.dialogOf(window.get()));
-    EXPECT_EQ(screen.dialogOf(window.get())->windowTitle().toStdString(), row.pane.title());
+    EXPECT_EQ(screen.dialogOf(window.get())->windowTitle().toStdString(),
+              row.pane.title() + " \u2014 Vigilix");
     testing::saveScreenshot(screen.dialogOf(window.get()), std::string("pane_") + row.name);
     expectAccessible(screen, *window, row.controls);
     window->close();

@@ -57,7 +57,7 @@ TEST_F(DeadlinePickerWindowTest, TypedDurationReachesTheCompletionThroughStart) 
   auto picker = VGXDeadlinePicker::current();
   ASSERT_TRUE(dialog());
   EXPECT_TRUE(dialog()->isVisible());
-  EXPECT_EQ(dialog()->windowTitle(), "Custom Duration");
+  EXPECT_EQ(dialog()->windowTitle(), "Custom Duration \u2014 Vigilix");
 
   // The hours field has the focus and its text selected: typing replaces it.
   QTest::keyClicks(widget<QLineEdit>(picker->hoursField()), "2");
@@ -109,6 +109,15 @@ TEST_F(DeadlinePickerWindowTest, KeysAndButtonsFollowTheModel) {
        },
        {2 * 3600},
        false},
+      {"hours, Tab, minutes and Return: Tab goes from field to field",
+       [](auto& t, auto& p) {
+         QTest::keyClicks(t.template widget<QLineEdit>(p.hoursField()), "2");
+         QTest::keyClick(t.dialog()->focusWidget(), Qt::Key_Tab);
+         QTest::keyClicks(t.dialog()->focusWidget(), "15");
+         QTest::keyClick(t.dialog()->focusWidget(), Qt::Key_Return);
+       },
+       {2 * 3600 + 15 * 60},
+       false},
       {"a click on the stepper's upper half steps up",
        [](auto& t, auto& p) {
          QWidget* stepper = t.dialog()->widgetFor(WindowRendering::idOf(p.minutesStepper().get()));
@@ -147,6 +156,10 @@ TEST_F(DeadlinePickerWindowTest, DateChosenInTheEditorIsTheDeadline) {
   auto picker = VGXDeadlinePicker::current();
   auto* editor = widget<QDateTimeEdit>(picker->datePicker());
   ASSERT_TRUE(editor);
+  // The locale's hours and minutes, never seconds; the date also from a calendar.
+  EXPECT_FALSE(editor->displayFormat().contains('s')) << editor->displayFormat().toStdString();
+  EXPECT_TRUE(editor->displayFormat().contains('m'));
+  EXPECT_TRUE(editor->calendarPopup());
   EXPECT_EQ(editor->dateTime().toMSecsSinceEpoch() / 1000,
             static_cast<qint64>(picker->datePicker()->dateValue().timeIntervalSince1970()));
   editor->setDateTime(editor->dateTime().addSecs(30 * 60));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 #include "platform/ui/accessibility.h"
@@ -22,6 +23,11 @@ class DrawnViewWidget : public QWidget {
   // reads as a button).
   void setAccessibilityRole(AccessibilityRole role) { role_ = role; }
   AccessibilityRole accessibilityRole() const { return role_; }
+  // What assistive technology's press does.
+  void setPress(std::function<void()> press) { press_ = std::move(press); }
+  void press() const {
+    if (press_) press_();
+  }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -30,10 +36,11 @@ class DrawnViewWidget : public QWidget {
   std::vector<DrawCommand> commands_;
   bool flipped_ = false;
   AccessibilityRole role_ = AccessibilityRole::Unknown;
+  std::function<void()> press_;
 };
 
-// Gives drawn views their model role in Qt's accessibility tree; installed
-// once with the renderer.
-void installDrawnViewAccessibility();
+// Gives drawn views their model role and press, and steppers theirs, in
+// Qt's accessibility tree; installed once with the renderer.
+void installRendererAccessibility();
 
 }  // namespace vigilix::platform

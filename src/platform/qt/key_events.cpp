@@ -22,7 +22,8 @@ constexpr NamedKey kNamedKeys[] = {
     {Qt::Key_Space, KeyCode::Space, " "},      {Qt::Key_Backspace, KeyCode::Delete, "\x7f"},
     {Qt::Key_Escape, KeyCode::Escape, "\x1b"}, {Qt::Key_Left, KeyCode::LeftArrow, ""},
     {Qt::Key_Right, KeyCode::RightArrow, ""},  {Qt::Key_Down, KeyCode::DownArrow, ""},
-    {Qt::Key_Up, KeyCode::UpArrow, ""},
+    {Qt::Key_Up, KeyCode::UpArrow, ""},        {Qt::Key_PageUp, KeyCode::PageUp, ""},
+    {Qt::Key_PageDown, KeyCode::PageDown, ""},
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPalette>
 #include <QString>
 #include <string>
 
@@ -10,9 +11,19 @@
 
 namespace vigilix::platform {
 
-// The model's symbolic colours and system fonts as Qt draws them. Colours
-// keep the model's alpha.
-QColor qtColor(const Color& color);
+// Text reads at this contrast or more against its background (WCAG's AA).
+inline constexpr double kMinimumTextContrast = 4.5;
+
+// The model's symbolic colours as `palette` paints them, so that windows
+// follow the desktop's light or dark scheme. Fills keep the model's alpha.
+QColor qtColor(const Color& color, const QPalette& palette);
+// A text colour on `background` of `palette`: the named colour, brought
+// toward the palette's text colour as far as it takes to read at
+// kMinimumTextContrast. Opaque, as a caption's text must be.
+QColor qtTextColor(const Color& color, const QPalette& palette,
+                   QPalette::ColorRole background = QPalette::Window);
+// WCAG's contrast ratio of two opaque colours, 1 to 21.
+double contrastRatio(const QColor& a, const QColor& b);
 QFont qtFont(const Font& font);
 
 inline QString qtString(const std::string& text) {

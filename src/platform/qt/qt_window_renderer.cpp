@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QCursor>
 #include <QDateTimeEdit>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -48,6 +49,12 @@ void ensureApplication() {
   // windows under (Wayland's application id).
   QCoreApplication::setApplicationName(QStringLiteral("Vigilix"));
   QGuiApplication::setDesktopFileName(QStringLiteral("run.tarvo.vigilix"));
+  // Icons the theme lacks (the application's own, run from a build tree or
+  // installed under a prefix the desktop does not search) are files beside
+  // the program or in its installed icon folder.
+  const QString program = QCoreApplication::applicationDirPath();
+  QIcon::setFallbackSearchPaths(
+      {program, program + QStringLiteral("/../share/icons/hicolor/scalable/apps")});
   // Windows come and go with the models; the program ends on its own terms.
   QApplication::setQuitOnLastWindowClosed(false);
 }
@@ -64,6 +71,7 @@ struct QtWindowRenderer::Probes {
   QTableWidget* table = new QTableWidget(1, 1, &parent);
   Probes() {
     configureLabel(label);
+    configureDateEditor(date);
     configureTable(table);
     table->setItem(0, 0, new QTableWidgetItem(QStringLiteral("Xg")));
   }
@@ -342,7 +350,7 @@ WindowRenderer* makeQtWindowRenderer(WindowInput& input, DescriptorSources& sour
                                      DispatchQueue& mainQueue) {
   if (!canReachScreen()) return nullptr;
   ensureApplication();
-  installDrawnViewAccessibility();
+  installRendererAccessibility();
   return new QtWindowRenderer(input, sources, mainQueue);
 }
 

@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDateTimeEdit>
+#include <QDialogButtonBox>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QLabel>
@@ -46,6 +47,15 @@ class RecordedInput final : public WindowInput {
     add(("wheel " + std::to_string(static_cast<int>(deltaY))).c_str(), p);
   }
   void closeButton(std::uint64_t) override { calls.push_back("close"); }
+  void press(std::uint64_t, std::uint64_t view) override {
+    calls.push_back("press " + std::to_string(view));
+  }
+  void focus(std::uint64_t, std::uint64_t view) override {
+    calls.push_back("focus " + std::to_string(view));
+  }
+  void step(std::uint64_t, std::uint64_t view, bool up) override {
+    calls.push_back("step " + std::to_string(view) + (up ? " up" : " down"));
+  }
   void chooseDate(std::uint64_t, std::uint64_t view, Date date) override {
     calls.push_back("date " + std::to_string(view) + " " +
                     std::to_string(static_cast<long long>(date.timeIntervalSince1970())));
@@ -118,6 +128,8 @@ class QtWindowRendererTest : public ::testing::Test {
   std::unique_ptr<QtWindowRenderer> renderer;
 };
 
+// What assistive technology reads of each kind, and what its actions do:
+// the model hears a press (or a step) as from a click.
 TEST_F(QtWindowRendererTest, EachViewKindBecomesItsWidgetWithItsAccessibleText) {
   struct Row {
     const char* name;
@@ -125,24 +137,75 @@ TEST_F(QtWindowRendererTest, EachViewKindBecomesItsWidgetWithItsAccessibleText) 
     const char* widgetClass;
     QAccessible::Role role;
     std::string accessibleName;
+    std::string value;
+    QString action;  // done through the accessible interface
+    std::vector<std::string> calls;
   };
   RenderedView field = view(2, RenderedView::Kind::TextField, Rect(10, 40, 60, 22), "12");
   field.accessibilityLabel = "Hours";
   RenderedView box = view(2, RenderedView::Kind::CheckBox, Rect(10, 130, 160, 18), "Dim");
   box.checked = true;
+  RenderedView stepper = view(2, RenderedView::Kind::Stepper, Rect(10, 10, 15, 22), "20%");
+  stepper.accessibilityLabel = "Battery Floor";
+  RenderedView recorder = view(2, RenderedView::Kind::Drawn, Rect(10, 10, 120, 22), "");
+  recorder.role = AccessibilityRole::Button;
+  recorder.accessibilityLabel = "Global shortcut recorder";
+  recorder.drawing = {
+      FillRoundedRect{Rect(0, 0, 120, 22), 6, 6, Color::controlBackground(), std::nullopt}};
   const Row rows[] = {
-      {"button", view(2, RenderedView::Kind::Button, Rect(10, 10, 80, 21), "Start"), "QPushButton",
-       QAccessible::Button, "Start"},
-      {"check box", box, "QCheckBox", QAccessible::CheckBox, "Dim"},
-      {"editable field", field, "QLineEdit", QAccessible::EditableText, "Hours"},
+      {"button",
+       view(2, RenderedView::Kind::Button, Rect(10, 10, 80, 21), "Start"),
+       "QPushButton",
+       QAccessible::Button,
+       "Start",
+       "",
+       QAccessibleActionInterface::pressAction(),
+       {"press 2"}},
+      {"check box",
+       box,
+       "QCheckBox",
+       QAccessible::CheckBox,
+       "Dim",
+       "",
+       QAccessibleActionInterface::toggleAction(),
+       {"press 2"}},
+      {"editable field", field, "QLineEdit", QAccessible::EditableText, "Hours", "12", "", {}},
       {"label, never read as markup",
-       view(2, RenderedView::Kind::Label, Rect(10, 70, 200, 16), "<b>Ready</b>"), "QLabel",
-       QAccessible::StaticText, "<b>Ready</b>"},
-      {"date picker", view(2, RenderedView::Kind::DatePicker, Rect(10, 100, 160, 22), ""),
-       "QDateTimeEdit", QAccessible::SpinBox, ""},
+       view(2, RenderedView::Kind::Label, Rect(10, 70, 200, 16), "<b>Ready</b>"),
+       "QLabel",
+       QAccessible::StaticText,
+       "<b>Ready</b>",
+       "",
+       "",
+       {}},
+      {"date picker",
+       view(2, RenderedView::Kind::DatePicker, Rect(10, 100, 160, 22), ""),
+       "QDateTimeEdit",
+       QAccessible::SpinBox,
+       "",
+       "",
+       "",
+       {}},
+      {"stepper, a spin button",
+       stepper,
+       "vigilix::platform::StepperWidget",
+       QAccessible::SpinBox,
+       "Battery Floor",
+       "20%",
+       QAccessibleActionInterface::increaseAction(),
+       {"step 2 up"}},
+      {"drawn view read as a button",
+       recorder,
+       "vigilix::platform::DrawnViewWidget",
+       QAccessible::Button,
+       "Global shortcut recorder",
+       "",
+       QAccessibleActionInterface::pressAction(),
+       {"press 2"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
+    input.calls.clear();
     renderer->show(window({row.view}));
     QWidget* widget = shown().widgetFor(2);
     ASSERT_TRUE(widget);
@@ -156,8 +219,94 @@ TEST_F(QtWindowRendererTest, EachViewKindBecomesItsWidgetWithItsAccessibleText) 
     if (!row.accessibleName.empty()) {
       EXPECT_EQ(accessible->text(QAccessible::Name).toStdString(), row.accessibleName);
     }
+    if (!row.value.empty()) {
+      EXPECT_EQ(accessible->text(QAccessible::Value).toStdString(), row.value);
+    }
+    if (!row.action.isEmpty()) {
+      ASSERT_TRUE(accessible->actionInterface());
+      EXPECT_TRUE(accessible->actionInterface()->actionNames().contains(row.action));
+      accessible->actionInterface()->doAction(row.action);
+      // A button's press shows it pressed for a moment first, as a stock program's does.
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !input.calls.empty(); }, 10000));
+    }
+    EXPECT_EQ(input.calls, row.calls);
     renderer->close(1);
   }
+}
+
+// Whichever button the model put first, an alert's Cancel stands where the
+// desktop puts a refusal: the same side in every alert.
+TEST_F(QtWindowRendererTest, AnAlertsButtonsStandInTheDesktopsOrder) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> titles;  // the first is the default button
+  };
+  const Row rows[] = {
+      {"the answer first", {"Reset Durations", "Cancel"}},
+      {"Cancel first", {"Cancel", "Enable Closed-Lid Mode"}},
+  };
+  std::optional<bool> cancelRightmost;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<RenderedView> views;
+    double right = 280;
+    for (std::size_t i = 0; i < row.titles.size(); ++i) {
+      views.push_back(
+          view(2 + i, RenderedView::Kind::Button, Rect(right - 100, 150, 100, 24), row.titles[i]));
+      views.back().isDefault = i == 0;
+      right -= 112;
+    }
+    RenderedWindow alert = window(views);
+    alert.kind = RenderedWindow::Kind::Alert;
+    renderer->show(alert);
+    auto* cancel = qobject_cast<QPushButton*>(shown().widgetFor(row.titles[0] == "Cancel" ? 2 : 3));
+    auto* other = qobject_cast<QPushButton*>(shown().widgetFor(row.titles[0] == "Cancel" ? 3 : 2));
+    auto* box = qobject_cast<QDialogButtonBox*>(cancel->parentWidget());
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->buttonRole(cancel), QDialogButtonBox::RejectRole);
+    EXPECT_EQ(box->buttonRole(other), QDialogButtonBox::AcceptRole);
+    const bool rightmost = cancel->x() > other->x();
+    if (cancelRightmost) {
+      EXPECT_EQ(rightmost, *cancelRightmost);
+    }
+    cancelRightmost = rightmost;
+    input.calls.clear();
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_EQ(input.calls, std::vector<std::string>{
+                               "press " + std::to_string(row.titles[0] == "Cancel" ? 2 : 3)});
+    renderer->close(1);
+  }
+}
+
+// Each button and check box has an Alt+letter of its own, as on the
+// desktop's dialogs: a word's first letter where it is free.
+TEST_F(QtWindowRendererTest, ButtonsAndCheckBoxesHaveMnemonicsOfTheirOwn) {
+  RenderedView box = view(4, RenderedView::Kind::CheckBox, Rect(10, 70, 120, 18), "Show Time");
+  RenderedView plain = view(5, RenderedView::Kind::Button, Rect(10, 100, 80, 21), "R&D");
+  renderer->show(
+      window({view(2, RenderedView::Kind::Button, Rect(10, 10, 80, 21), "Start"),
+              view(3, RenderedView::Kind::Button, Rect(10, 40, 80, 21), "Stop"), box, plain}));
+  shown().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&shown(), 10000));
+  const struct {
+    std::uint64_t view;
+    const char* text;
+  } rows[] = {
+      {2, "&Start"},
+      {3, "S&top"},
+      {4, "S&how Time"},  // both words' first letters are taken
+      {5, "&R&&D"},       // the model's "&" is text
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    auto* button = qobject_cast<QAbstractButton*>(shown().widgetFor(row.view));
+    EXPECT_EQ(button->text().toStdString(), row.text);
+  }
+  input.calls.clear();
+  QTest::keyClick(&shown(), Qt::Key_T, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !input.calls.empty(); }, 10000));
+  EXPECT_EQ(input.calls, std::vector<std::string>{"press 3"});
+  renderer->close(1);
 }
 
 TEST_F(QtWindowRendererTest, APlacedPanelOpensOnAScreenAndTheUsersMovesGoBack) {
@@ -225,9 +374,9 @@ TEST_F(QtWindowRendererTest, InputGoesBackInWindowCoordinates) {
     std::vector<std::string> calls;
   };
   const Row rows[] = {
-      {"a click on a button, at its centre",
+      {"a click on a button is its press",
        [](auto& w) { QTest::mouseClick(w.widgetFor(2), Qt::LeftButton); },
-       {"down 49,20", "up 49,20"}},
+       {"press 2"}},
       {"typing into a field is the model's to apply",
        [](auto& w) { QTest::keyClicks(w.widgetFor(3), "a"); },
        {"key 65535 a"}},
@@ -380,7 +529,7 @@ TEST_F(QtWindowRendererTest, AReleaseEndsTheApplicationWhichTheNextRendererMakes
   renderer->show(window({view(2, RenderedView::Kind::Button, Rect(10, 10, 80, 21), "Again")}));
   const auto* button = shown().findChild<QPushButton*>();
   ASSERT_NE(button, nullptr);
-  EXPECT_EQ(button->text(), "Again");
+  EXPECT_EQ(button->text(), "&Again");
 }
 
 }  // namespace

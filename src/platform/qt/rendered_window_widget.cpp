@@ -1,8 +1,10 @@
 #include "platform/qt/rendered_window_widget.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDateTimeEdit>
+#include <QDialogButtonBox>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QIcon>
@@ -13,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOption>
@@ -20,35 +23,33 @@
 #include <QUrl>
 #include <QWheelEvent>
 #include <cmath>
+#include <set>
 
 #include "platform/qt/drawn_view_widget.h"
 #include "platform/qt/key_events.h"
 #include "platform/qt/qt_style.h"
+#include "platform/qt/stepper_widget.h"
 
 namespace vigilix::platform {
 
 namespace {
 
-// The model's stepper: two arrows, the upper half steps up. The number it
-// steps is shown by the field beside it.
-class StepperWidget : public QWidget {
+// A push button whose keyboard focus shows also when it is the default
+// button, which the style draws alike focused or not.
+class PushButton : public QPushButton {
  public:
-  using QWidget::QWidget;
+  using QPushButton::QPushButton;
 
  protected:
-  void paintEvent(QPaintEvent*) override {
+  void paintEvent(QPaintEvent* event) override {
+    QPushButton::paintEvent(event);
+    if (!isDefault() || !hasFocus() || !window()->testAttribute(Qt::WA_KeyboardFocusChange)) return;
     QPainter painter(this);
-    QStyleOption option;
-    option.initFrom(this);
-    option.rect = QRect(0, 0, width(), height() / 2);
-    style()->drawPrimitive(QStyle::PE_IndicatorArrowUp, &option, &painter, this);
-    option.rect = QRect(0, height() / 2, width(), height() - height() / 2);
-    style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &option, &painter, this);
-    if (hasFocus()) {
-      QStyleOptionFocusRect focus;
-      focus.initFrom(this);
-      style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
-    }
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    focus.rect = style()->subElementRect(QStyle::SE_PushButtonFocusRect, &focus, this);
+    focus.backgroundColor = palette().color(QPalette::Button);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
   }
 };
 
@@ -86,9 +87,37 @@ bool dateEditorKeepsKey(int key) {
 
 }  // namespace
 
+QString withMnemonic(const QString& text, std::set<QChar>& used) {
+  QString shown = text;
+  shown.replace(QLatin1Char('&'), QStringLiteral("&&"));  // the model's text is plain
+  // A word's first letter where one is free, else any free letter.
+  for (const bool wordStart : {true, false}) {
+    qsizetype ampersands = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      const QChar c = text.at(i);
+      if (c == QLatin1Char('&')) ++ampersands;
+      if (!c.isLetterOrNumber() || c.unicode() > 0x7f) continue;
+      if (wordStart && i > 0 && text.at(i - 1).isLetterOrNumber()) continue;
+      if (!used.insert(c.toLower()).second) continue;
+      return shown.insert(i + ampersands, QLatin1Char('&'));
+    }
+  }
+  return shown;
+}
+
 void configureLabel(QLabel* label) {
   label->setTextFormat(Qt::PlainText);  // model text is never markup
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+void configureDateEditor(QDateTimeEdit* editor) {
+  // The locale's own short date and time, as the rest of the desktop shows
+  // them (no seconds), the date chosen also from a calendar.
+  const QLocale locale;
+  QString time = locale.timeFormat(QLocale::ShortFormat);
+  time.remove(QRegularExpression(QStringLiteral("[:.]?s+")));  // the C locale's has seconds
+  editor->setDisplayFormat(locale.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') + time);
+  editor->setCalendarPopup(true);
 }
 
 void configureTable(QTableWidget* table) {
@@ -121,8 +150,12 @@ void RenderedWindowWidget::apply(const RenderedWindow& window) {
   applying_ = true;
   // A window without a title of its own (an alert, most sheets) is the
   // application's, as the desktop's title bars and window lists say.
-  setWindowTitle(window.title.empty() ? QCoreApplication::applicationName()
-                                      : qtString(window.title));
+  // A window of its own also says whose it is ("General — Vigilix").
+  const QString application = QCoreApplication::applicationName();
+  QString title = window.title.empty() ? application : qtString(window.title);
+  if (window.kind == RenderedWindow::Kind::Panel && !title.contains(application))
+    title += QStringLiteral(" \u2014 ") + application;
+  setWindowTitle(title);
   resizeTo(QSize(static_cast<int>(std::lround(window.contentSize.width)),
                  static_cast<int>(std::lround(window.contentSize.height))),
            window.animateResize);
@@ -149,8 +182,65 @@ void RenderedWindowWidget::apply(const RenderedWindow& window) {
     if (view.focused) focus = widget;
   }
   for (auto& [id, gone] : previous) discard_(gone.widget);
-  if (focus && !focus->hasFocus()) focus->setFocus(Qt::OtherFocusReason);
+  assignMnemonics(window);
+  if (window.kind == RenderedWindow::Kind::Alert) arrangeAlertButtons(window);
+  // Focus the keyboard moved shows the style's focus indicator; a click's does not.
+  if (focus && lastInput_ == Input::Keyboard && !testAttribute(Qt::WA_KeyboardFocusChange)) {
+    setAttribute(Qt::WA_KeyboardFocusChange);
+    focus->update();
+  }
+  if (focus && !focus->hasFocus())
+    focus->setFocus(lastInput_ == Input::Keyboard  ? Qt::TabFocusReason
+                    : lastInput_ == Input::Pointer ? Qt::MouseFocusReason
+                                                   : Qt::OtherFocusReason);
   applying_ = false;
+}
+
+void RenderedWindowWidget::assignMnemonics(const RenderedWindow& window) {
+  std::set<QChar> used;
+  for (const RenderedView& view : window.views) {
+    if (view.kind != RenderedView::Kind::Button && view.kind != RenderedView::Kind::CheckBox)
+      continue;
+    auto* button = static_cast<QAbstractButton*>(children_.at(view.id).widget);
+    button->setText(withMnemonic(qtString(view.text), used));
+  }
+}
+
+void RenderedWindowWidget::arrangeAlertButtons(const RenderedWindow& window) {
+  // The buttons' row as the model placed it, from the first button's top to
+  // the window's margin on either side.
+  std::vector<std::pair<const RenderedView*, QPushButton*>> buttons;
+  QRect row;
+  for (const RenderedView& view : window.views) {
+    if (view.kind != RenderedView::Kind::Button) continue;
+    auto* button = static_cast<QPushButton*>(children_.at(view.id).widget);
+    buttons.emplace_back(&view, button);
+    const QRect frame(static_cast<int>(std::lround(view.frame.minX())),
+                      static_cast<int>(std::lround(view.frame.minY())),
+                      static_cast<int>(std::lround(view.frame.width())),
+                      static_cast<int>(std::lround(view.frame.height())));
+    row = row.united(frame);
+  }
+  if (buttons.empty()) return;
+  if (!buttonBox_) {
+    buttonBox_ = new QDialogButtonBox(this);
+    buttonBox_->show();
+  }
+  const int margin = std::max(0, width() - 1 - row.right());
+  buttonBox_->setGeometry(margin, row.top(), width() - 2 * margin, row.height());
+  // In the desktop's order: Cancel where the desktop puts a refusal, the
+  // first other button where it puts the answer, any more among the actions.
+  bool answered = false;
+  for (auto [view, button] : buttons) {
+    const bool cancel = view->text == "Cancel";
+    const QDialogButtonBox::ButtonRole role = cancel      ? QDialogButtonBox::RejectRole
+                                              : !answered ? QDialogButtonBox::AcceptRole
+                                                          : QDialogButtonBox::ActionRole;
+    answered = answered || !cancel;
+    if (button->parentWidget() == buttonBox_) continue;
+    buttonBox_->addButton(button, role);
+    button->show();
+  }
 }
 
 void RenderedWindowWidget::resizeTo(QSize size, bool animate) {
@@ -202,14 +292,29 @@ QWidget* RenderedWindowWidget::make(const RenderedView& view) {
   QWidget* widget = nullptr;
   switch (view.kind) {
     case RenderedView::Kind::Button: {
-      auto* button = new QPushButton(this);
+      auto* button = new PushButton(this);
       button->setAutoDefault(false);
+      // A click, a mnemonic or assistive technology's press: the model acts.
+      connect(button, &QPushButton::clicked, button, [this, id = view.id] {
+        if (!applying_) input_.press(id_, id);
+      });
       widget = button;
       break;
     }
-    case RenderedView::Kind::CheckBox:
-      widget = new QCheckBox(this);
+    case RenderedView::Kind::CheckBox: {
+      auto* box = new QCheckBox(this);
+      // A click, a mnemonic or assistive technology's toggle: the model flips it.
+      connect(box, &QCheckBox::toggled, box, [this, box, id = view.id] {
+        if (applying_) return;
+        input_.press(id_, id);
+        // The box shows the model's state, which may not have flipped.
+        const QSignalBlocker quiet(box);
+        if (auto it = children_.find(id); it != children_.end() && it->second.widget == box)
+          box->setChecked(it->second.view.checked);
+      });
+      widget = box;
       break;
+    }
     case RenderedView::Kind::TextField:
       widget = new QLineEdit(this);
       break;
@@ -225,11 +330,15 @@ QWidget* RenderedWindowWidget::make(const RenderedView& view) {
       widget = label;
       break;
     }
-    case RenderedView::Kind::Stepper:
-      widget = new StepperWidget(this);
+    case RenderedView::Kind::Stepper: {
+      auto* stepper = new StepperWidget(this);
+      stepper->setStep([this, id = view.id](bool up) { input_.step(id_, id, up); });
+      widget = stepper;
       break;
+    }
     case RenderedView::Kind::DatePicker: {
       auto* editor = new QDateTimeEdit(this);
+      configureDateEditor(editor);
       std::uint64_t id = view.id;
       connect(editor, &QDateTimeEdit::dateTimeChanged, editor, [this, id](const QDateTime& date) {
         if (!applying_) input_.chooseDate(id_, id, modelDate(date));
@@ -259,6 +368,7 @@ QWidget* RenderedWindowWidget::make(const RenderedView& view) {
       // Before anything asks for its accessible interface, which keeps the role.
       auto* drawn = new DrawnViewWidget(this);
       drawn->setAccessibilityRole(view.role);
+      drawn->setPress([this, id = view.id] { input_.press(id_, id); });
       widget = drawn;
       break;
     }
@@ -268,10 +378,12 @@ QWidget* RenderedWindowWidget::make(const RenderedView& view) {
 }
 
 void RenderedWindowWidget::update(QWidget* widget, const RenderedView& view) {
-  widget->setGeometry(static_cast<int>(std::lround(view.frame.minX())),
-                      static_cast<int>(std::lround(view.frame.minY())),
-                      static_cast<int>(std::lround(view.frame.width())),
-                      static_cast<int>(std::lround(view.frame.height())));
+  // A button in the alert's button box is where the box puts it.
+  if (widget->parentWidget() == this)
+    widget->setGeometry(static_cast<int>(std::lround(view.frame.minX())),
+                        static_cast<int>(std::lround(view.frame.minY())),
+                        static_cast<int>(std::lround(view.frame.width())),
+                        static_cast<int>(std::lround(view.frame.height())));
   if (view.clip) {
     widget->setMask(QRegion(static_cast<int>(std::lround(view.clip->minX() - view.frame.minX())),
                             static_cast<int>(std::lround(view.clip->minY() - view.frame.minY())),
@@ -282,19 +394,30 @@ void RenderedWindowWidget::update(QWidget* widget, const RenderedView& view) {
   }
   widget->setEnabled(view.enabled);
   widget->setFont(qtFont(view.font));
-  if (!view.accessibilityLabel.empty())
-    widget->setAccessibleName(qtString(view.accessibilityLabel));
+  const QString label = qtString(view.accessibilityLabel);
+  if (view.kind == RenderedView::Kind::Button || view.kind == RenderedView::Kind::CheckBox) {
+    // A control that shows words is known by them, as voice control says
+    // them: the model's label names it only when it starts with them
+    // ("Install Claude Code hooks…" for "Install…"), else it describes it.
+    QString words = qtString(view.text);
+    if (words.endsWith(QChar(0x2026))) words.chop(1);
+    const bool showsWords =
+        std::any_of(words.begin(), words.end(), [](QChar c) { return c.isLetter(); });
+    const bool named = !label.isEmpty() && (!showsWords || label.startsWith(words));
+    widget->setAccessibleName(named ? label : QString());
+    widget->setAccessibleDescription(named ? QString() : label);
+  } else if (!label.isEmpty()) {
+    widget->setAccessibleName(label);
+  }
   switch (view.kind) {
     case RenderedView::Kind::Button: {
       auto* button = static_cast<QPushButton*>(widget);
-      button->setText(qtString(view.text));
       button->setDefault(view.isDefault);
       button->setFlat(!view.bordered);
       break;
     }
     case RenderedView::Kind::CheckBox: {
       auto* box = static_cast<QCheckBox*>(widget);
-      box->setText(qtString(view.text));
       box->setChecked(view.checked);
       break;
     }
@@ -314,9 +437,7 @@ void RenderedWindowWidget::update(QWidget* widget, const RenderedView& view) {
       label->setWordWrap(view.maximumLines != 1);
       label->setTextInteractionFlags(view.selectable ? Qt::TextSelectableByMouse
                                                      : Qt::NoTextInteraction);
-      QPalette palette = label->palette();
-      palette.setColor(QPalette::WindowText, qtColor(view.textColor));
-      label->setPalette(palette);
+      colourLabel(label, view.textColor);
       break;
     }
     case RenderedView::Kind::Image: {
@@ -335,7 +456,7 @@ void RenderedWindowWidget::update(QWidget* widget, const RenderedView& view) {
       break;
     }
     case RenderedView::Kind::Stepper:
-      widget->setAccessibleDescription(qtString(view.text));
+      static_cast<StepperWidget*>(widget)->setValueText(qtString(view.text));
       widget->update();
       break;
     case RenderedView::Kind::DatePicker: {
@@ -397,6 +518,29 @@ void RenderedWindowWidget::updateTable(QTableWidget* table, const RenderedView& 
   }
 }
 
+void RenderedWindowWidget::colourLabel(QLabel* label, const Color& color) const {
+  // From the window's palette, which the label's own colour would compound.
+  QPalette colors = label->palette();
+  colors.setColor(QPalette::WindowText, qtTextColor(color, palette()));
+  label->setPalette(colors);
+}
+
+void RenderedWindowWidget::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  // The desktop's scheme changed: the labels' colours follow it.
+  if (event->type() != QEvent::PaletteChange) return;
+  for (auto& [id, child] : children_) {
+    if (child.view.kind == RenderedView::Kind::Label)
+      colourLabel(static_cast<QLabel*>(child.widget), child.view.textColor);
+  }
+}
+
+std::uint64_t RenderedWindowWidget::viewOf(const QWidget* widget) const {
+  for (const auto& [id, child] : children_)
+    if (child.widget == widget) return id;
+  return 0;
+}
+
 Point RenderedWindowWidget::inWindow(QWidget* widget, QPointF position) const {
   QPointF p = widget == this ? position : widget->mapTo(this, position);
   return Point{p.x(), p.y()};
@@ -405,11 +549,28 @@ Point RenderedWindowWidget::inWindow(QWidget* widget, QPointF position) const {
 bool RenderedWindowWidget::eventFilter(QObject* watched, QEvent* event) {
   auto* widget = qobject_cast<QWidget*>(watched);
   if (!widget) return false;
-  // A push button keeps its own press for the pressed look; the model
-  // decides whether the press is a click.
   // A scroll bar is the toolkit's own: its moves reach the model as offsets.
+  // So are a button's and a check box's clicks, which reach it as presses.
   if (qobject_cast<QScrollBar*>(widget)) return false;
-  bool showsOwnPress = qobject_cast<QPushButton*>(widget) && widget->isEnabled();
+  if (qobject_cast<QAbstractButton*>(widget)) {
+    switch (event->type()) {
+      case QEvent::FocusIn:
+        // A click gives a button the keys, here as in the model.
+        if (!applying_ && static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason)
+          input_.focus(id_, viewOf(widget));
+        return false;
+      case QEvent::MouseButtonPress:
+        lastInput_ = Input::Pointer;
+        return false;
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+        return false;
+      default:
+        break;
+    }
+  }
+  bool showsOwnPress = false;
   // A selectable label selects with the mouse and offers Copy itself.
   if (auto* label = qobject_cast<QLabel*>(widget)) {
     showsOwnPress = label->textInteractionFlags() != Qt::NoTextInteraction;
@@ -458,6 +619,7 @@ bool RenderedWindowWidget::eventFilter(QObject* watched, QEvent* event) {
       auto* mouse = static_cast<QMouseEvent*>(event);
       if (mouse->button() != Qt::LeftButton) return !showsOwnPress;
       Point at = inWindow(widget, mouse->position());
+      lastInput_ = Input::Pointer;
       if (event->type() == QEvent::MouseButtonRelease) {
         input_.mouseUp(id_, at);
       } else {
@@ -479,6 +641,7 @@ bool RenderedWindowWidget::eventFilter(QObject* watched, QEvent* event) {
       auto* key = static_cast<QKeyEvent*>(event);
       if (qobject_cast<QDateTimeEdit*>(widget) && dateEditorKeepsKey(key->key())) return false;
       if (auto model = modelKeyEvent(key->key(), key->modifiers(), key->text())) {
+        lastInput_ = Input::Keyboard;
         input_.keyDown(id_, *model);
       }
       return true;

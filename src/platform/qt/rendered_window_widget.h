@@ -6,9 +6,12 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "platform/ui/rendered_window.h"
 
+class QDateTimeEdit;
+class QDialogButtonBox;
 class QLabel;
 class QTableWidget;
 
@@ -16,6 +19,11 @@ namespace vigilix::platform {
 
 // A label as the windows show model text: plain, from the top left corner.
 void configureLabel(QLabel* label);
+// A date and time editor in the locale's short formats, with a calendar.
+void configureDateEditor(QDateTimeEdit* editor);
+// `text` with an Alt+letter mnemonic on the first of its letters (a word's
+// first, where one is free) not in `used`, which takes it.
+QString withMnemonic(const QString& text, std::set<QChar>& used);
 // A list of rows that the model selects: no editing, no headers, no grid.
 void configureTable(QTableWidget* table);
 
@@ -40,6 +48,7 @@ class RenderedWindowWidget : public QDialog {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   struct Child {
@@ -50,7 +59,15 @@ class RenderedWindowWidget : public QDialog {
   QWidget* make(const RenderedView& view);
   void update(QWidget* widget, const RenderedView& view);
   void updateTable(QTableWidget* table, const RenderedView& view);
+  void colourLabel(QLabel* label, const Color& color) const;
+  // Each button's and check box's title with a mnemonic of its own, as the
+  // desktop's dialogs have them.
+  void assignMnemonics(const RenderedWindow& window);
+  // An alert's buttons in the desktop's order, in a button box.
+  void arrangeAlertButtons(const RenderedWindow& window);
   Point inWindow(QWidget* widget, QPointF position) const;
+  // The model view `widget` shows, else 0.
+  std::uint64_t viewOf(const QWidget* widget) const;
   void resizeTo(QSize size, bool animate);
   void frameMayHaveChanged();
 
@@ -59,8 +76,12 @@ class RenderedWindowWidget : public QDialog {
   std::function<void(QWidget*)> discard_;
   std::map<std::uint64_t, Child> children_;
   bool applying_ = false;
+  // What the person last used, which the focus it moves is set with.
+  enum class Input { None, Keyboard, Pointer };
+  Input lastInput_ = Input::None;
   Qt::WindowFlags flags_;
   QVariantAnimation* resize_ = nullptr;
+  QDialogButtonBox* buttonBox_ = nullptr;
   bool reportsFrame_ = false;
   // The frame as last made or reported: its top left corner and content size.
   QPoint frameOrigin_;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
@@ -15,11 +16,14 @@
 #include "agents/agent_settings_slot.h"
 #include "agentsettings/agent_hook_features.h"
 #include "agentsettings/agent_settings_section.h"
+#include "closedlid/closed_lid_dialogs.h"
 #include "closedlid/closed_lid_settings_section.h"
 #include "direct/presence/presence_settings_section.h"
 #include "health/app_notification_names.h"
 #include "menubar/activation_durations_controller.h"
+#include "menubar/deadline_picker.h"
 #include "menubar/global_shortcut_center.h"
+#include "settings/about_settings_pane.h"
 #include "settings/closed_lid_settings_slot.h"
 #include "settings/settings_window.h"
 #include "settings/triggers/triggers_settings_pane.h"
@@ -27,6 +31,7 @@
 #include "testing/fake_hot_keys.h"
 #include "testing/fake_login_item.h"
 #include "testing/pinned_locale.h"
+#include "testing/qt/appearance_check.h"
 #include "testing/qt/layout_check.h"
 #include "testing/qt/test_screen.h"
 #include "testing/temporary_root.h"
@@ -251,6 +256,206 @@ TEST_F(WindowLayoutTest, EverySheetAndAlertShowsAllItsTextAndAnswersItsKeys) {
   }
 }
 
+class WindowAppearanceTest : public WindowLayoutTest {
+ public:
+  ~WindowAppearanceTest() override {
+    QApplication::setPalette(QApplication::style()->standardPalette());
+  }
+  // Scrolls the pane shown until the control named `name` is on the screen:
+  // only what is scrolled into sight is.
+  void ensureShown(const char* name) {
+    auto* scroll = dynamic_cast<platform::ScrollView*>(window->selectedPaneView().get());
+    for (double offset = 0; scroll && !testing::accessibleControl(dialog(), name); offset += 80) {
+      scroll->scrollToVerticalOffset(offset);
+      window->layoutIfNeeded();
+      WindowRendering::flush();
+      if (offset >= scroll->maximumVerticalOffset()) break;
+    }
+  }
+  // Tab as the person presses it; the widget that has the focus after.
+  QWidget* tab(QWidget* shown) {
+    // The desktop gives the window it shows the keyboard.
+    if (!shown->isActiveWindow()) {
+      shown->activateWindow();
+      EXPECT_TRUE(QTest::qWaitForWindowActive(shown, 10000));
+    }
+    press(shown, Qt::Key_Tab);
+    QWidget* focused = shown->focusWidget();
+    return focused && focused->hasFocus() ? focused : nullptr;
+  }
+};
+
+// Every pane, sheet and alert in the desktop's light and dark schemes: each
+// text reads at 4.5:1 or more against what is behind it, and each control
+// Tab reaches shows that it has the focus.
+TEST_F(WindowAppearanceTest, EveryWindowReadsAndShowsTheFocusInLightAndDarkSchemes) {
+  auto& durationsPane = window->durationsPane();
+  auto& general = window->generalPane();
+  auto agents = std::dynamic_pointer_cast<VGXAgentSettingsSection>(triggers->agentSection());
+  auto chat = std::dynamic_pointer_cast<VGXPresenceSettingsSection>(triggers->chatSection());
+  ASSERT_TRUE(agents && chat);
+  VGXAboutWindow about({{"CFBundleShortVersionString", "1.0.0"}, {"CFBundleVersion", "1"}},
+                       std::nullopt);
+  auto picker = [] { return VGXDeadlinePicker::current()->window(); };
+  auto alert = [](std::shared_ptr<platform::Alert> shown) {
+    VGXClosedLidDialogs::present(shown, 0, [](bool) {});
+    return shown->window();
+  };
+  struct Row {
+    const char* name;
+    const char* pane;  // the pane shown beneath, or the pane itself without `open`
+    std::function<std::shared_ptr<platform::Window>()> open;
+  };
+  const Row rows[] = {
+      {"general pane", "general", nullptr},
+      {"durations pane", "durations", nullptr},
+      {"triggers pane", "triggers", nullptr},
+      {"welcome", "general",
+       [&] { return general.setShowWelcome(true), general.welcomeSheet()->window(); }},
+      {"add duration", "durations",
+       [&] {
+         return durationsPane.addButton()->performClick(), durationsPane.addSheet()->window();
+       }},
+      {"reset alert", "durations",
+       [&] {
+         return durationsPane.resetButton()->performClick(), durationsPane.resetAlertWindow();
+       }},
+      {"agent install sheet", "triggers",
+       [&] {
+         agents->rows().at(0)->buttons().at(0)->performClick();
+         return agents->presentedSheet()->window();
+       }},
+      {"chat explanation", "triggers",
+       [&] { return chat->toggle()->performClick(), chat->presentedSheet()->window(); }},
+      {"custom duration", "general",
+       [&] { return VGXDeadlinePicker::presentDuration([](double) {}), picker(); }},
+      {"keep awake until", "general",
+       [&] { return VGXDeadlinePicker::presentUntil([](platform::Date) {}), picker(); }},
+      {"about", "general", [&] { return about.show(), about.window(); }},
+      {"closed-lid enable alert", "general",
+       [&] { return alert(VGXClosedLidDialogs::makeEnableConfirmation(30, 3)); }},
+      {"closed-lid removal alert", "general",
+       [&] { return alert(VGXClosedLidDialogs::makeRemovalConfirmation()); }},
+  };
+  for (const auto& [scheme, palette] : testing::checkedPalettes()) {
+    // The scheme the desktop had when the window opened (no Qt loop runs to
+    // pass a later change on).
+    QApplication::setPalette(palette);
+    window->close();
+    window->makeKeyAndOrderFront();
+    platform.runUntilIdle();
+    WindowRendering::flush();
+    ASSERT_EQ(dialog()->palette().color(QPalette::Window), palette.color(QPalette::Window));
+    for (const Row& row : rows) {
+      SCOPED_TRACE(scheme + " " + row.name);
+      std::vector<std::string> faults;
+      if (!row.open) {
+        throughPane(row.pane, [&](QWidget* shown) {
+          for (auto& fault : testing::contrastFaults(shown)) faults.push_back(fault);
+        });
+        ASSERT_TRUE(window->selectPaneWithIdentifier(row.pane));
+        window->layoutIfNeeded();
+        WindowRendering::flush();
+        testing::saveScreenshot(dialog(), std::string("appearance_") + scheme + "_" + row.name);
+        const auto focus = testing::focusFaults(dialog(), 40, [&] { return tab(dialog()); });
+        faults.insert(faults.end(), focus.begin(), focus.end());
+      } else {
+        ASSERT_TRUE(window->selectPaneWithIdentifier(row.pane));
+        platform.runUntilIdle();
+        const auto opened = row.open();
+        ASSERT_TRUE(opened);
+        WindowRendering::flush();
+        QWidget* shown = screen.dialogOf(opened.get());
+        ASSERT_TRUE(shown);
+        testing::saveScreenshot(shown, std::string("appearance_") + scheme + "_" + row.name);
+        faults = testing::contrastFaults(shown);
+        const auto focus = testing::focusFaults(shown, 12, [&] { return tab(shown); });
+        faults.insert(faults.end(), focus.begin(), focus.end());
+        // Escape closes every one of them, as it does the desktop's dialogs.
+        press(shown, Qt::Key_Escape);
+        EXPECT_FALSE(opened->isVisible());
+      }
+      std::ranges::sort(faults);
+      faults.erase(std::ranges::unique(faults).begin(), faults.end());
+      EXPECT_TRUE(faults.empty()) << joined(faults);
+    }
+  }
+}
+
+// Every window used through assistive technology alone, as AT-SPI does:
+// each control found by its visible name, its action acting on the model.
+TEST_F(WindowAppearanceTest, EachWindowIsUsedThroughItsAccessibleActions) {
+  auto agents = std::dynamic_pointer_cast<VGXAgentSettingsSection>(triggers->agentSection());
+  ASSERT_TRUE(agents);
+  auto& general = window->generalPane();
+  auto sheetShown = [&] { return window->attachedSheet() != nullptr; };
+  auto noSheet = [&] { return window->attachedSheet() == nullptr; };
+  auto valueOf = [&](const char* name) {
+    ensureShown(name);
+    QAccessibleInterface* node = testing::accessibleControl(dialog(), name);
+    return node ? node->text(QAccessible::Value).toStdString() : std::string();
+  };
+  auto checked = [&](const char* name) {
+    ensureShown(name);
+    QAccessibleInterface* node = testing::accessibleControl(dialog(), name);
+    return node && node->state().checked;
+  };
+  ASSERT_TRUE(window->selectPaneWithIdentifier("general"));
+  const bool trayTime = checked("Show Time Left in Tray");
+  const std::string floor = valueOf("Battery Floor");
+  struct Row {
+    const char* name;
+    const char* pane;
+    const char* control;
+    QString action;
+    std::function<bool()> acted;
+  };
+  const QString press = QAccessibleActionInterface::pressAction();
+  const Row rows[] = {
+      {"a check box toggles", "general", "Show Time Left in Tray",
+       QAccessibleActionInterface::toggleAction(),
+       [&] { return checked("Show Time Left in Tray") != trayTime; }},
+      {"a stepper steps", "general", "Battery Floor", QAccessibleActionInterface::increaseAction(),
+       [&] { return valueOf("Battery Floor") != floor; }},
+      {"a button opens the welcome", "general", "Show Welcome Again", press,
+       [&] { return general.welcomeSheet() && sheetShown(); }},
+      {"the welcome's button closes it", "general", "Not Now", press, noSheet},
+      {"a button opens an alert", "durations", "Reset Durations", press, sheetShown},
+      {"the alert's Cancel closes it", "durations", "Cancel", press, noSheet},
+      {"a button opens a sheet", "durations", "Add Duration", press, sheetShown},
+      {"the sheet's Cancel closes it", "durations", "Cancel", press, noSheet},
+      {"an agent's button opens its sheet", "triggers", "Install Claude Code hooks\u2026", press,
+       [&] { return agents->presentedSheet() && sheetShown(); }},
+      {"its Cancel closes it", "triggers", "Cancel", press, noSheet},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (!window->attachedSheet()) {
+      ASSERT_TRUE(window->selectPaneWithIdentifier(row.pane));
+    }
+    platform.runUntilIdle();
+    WindowRendering::flush();
+    const auto sheet = window->attachedSheet();
+    QAccessibleInterface* control = nullptr;
+    if (sheet) {
+      control = testing::accessibleControl(screen.dialogOf(sheet.get()), row.control);
+    } else {
+      ensureShown(row.control);
+      control = testing::accessibleControl(dialog(), row.control);
+    }
+    ASSERT_TRUE(control) << row.control << " is not found by its name";
+    ASSERT_TRUE(control->actionInterface()->actionNames().contains(row.action));
+    control->actionInterface()->doAction(row.action);
+    // Qt shows a pressed button for a moment before it clicks, as on the desktop.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          platform.runUntilIdle();
+          return row.acted();
+        },
+        10000));
+  }
+}
+
 class WindowKeyboardTest : public WindowLayoutTest {};
 
 // The controls of the shown pane and the tabs in the order a person reads
@@ -332,6 +537,68 @@ TEST_F(WindowKeyboardTest, TabReachesEveryControlOfEachPaneInReadingOrder) {
   }
 }
 
+TEST_F(WindowKeyboardTest, ControlTabAndControlPageKeysTurnThePanes) {
+  const struct {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    std::size_t pane;
+  } rows[] = {
+      {"Ctrl+Tab", Qt::Key_Tab, Qt::ControlModifier, 1},
+      {"Ctrl+Page Down", Qt::Key_PageDown, Qt::ControlModifier, 2},
+      {"Ctrl+Tab round the panes", Qt::Key_Tab, Qt::ControlModifier, 0},
+      {"Ctrl+Shift+Tab", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 2},
+      {"Ctrl+Page Up", Qt::Key_PageUp, Qt::ControlModifier, 1},
+  };
+  ASSERT_TRUE(window->selectPaneWithIdentifier("general"));
+  WindowRendering::flush();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    press(dialog(), row.key, row.modifiers);
+    EXPECT_EQ(window->selection().selectedIndex(), row.pane);
+  }
+}
+
+// Add Duration's fields as the desktop's: Ctrl+A selects all, and the error
+// line goes at the first edit.
+TEST_F(WindowKeyboardTest, AddDurationsFieldsSelectAllAndAnEditTakesTheErrorAway) {
+  auto& pane = window->durationsPane();
+  ASSERT_TRUE(window->selectPaneWithIdentifier("durations"));
+  pane.addButton()->performClick();
+  auto* sheet = pane.addSheet();
+  sheet->hoursField()->setStringValue("1000");
+  sheet->addButton()->performClick();  // clamped to 999, with the error line
+  WindowRendering::flush();
+  QWidget* shown = screen.dialogOf(sheet->window().get());
+  ASSERT_TRUE(shown);
+  ASSERT_FALSE(sheet->warningLabel()->isHidden());
+  sheet->window()->makeFirstResponder(sheet->hoursField().get());
+  WindowRendering::flush();
+  const struct {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    std::string text;
+    std::string selected;
+    bool errorShown;
+  } rows[] = {
+      {"Ctrl+A selects the whole field", Qt::Key_A, Qt::ControlModifier, "999", "999", true},
+      {"typing replaces it and the error goes", Qt::Key_5, {}, "5", "", false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    press(shown, row.key, row.modifiers);
+    auto* field =
+        qobject_cast<QLineEdit*>(screen.widgetOf(sheet->window().get(), sheet->hoursField().get()));
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->text().toStdString(), row.text);
+    EXPECT_EQ(field->selectedText().toStdString(), row.selected);
+    EXPECT_EQ(!sheet->warningLabel()->isHidden(), row.errorShown);
+    EXPECT_TRUE(testing::layoutFaults(shown).empty()) << joined(testing::layoutFaults(shown));
+  }
+  press(shown, Qt::Key_Escape);
+}
+
 TEST_F(WindowKeyboardTest, ArrowKeysMoveTheDurationsSelection) {
   ASSERT_TRUE(window->selectPaneWithIdentifier("durations"));
   WindowRendering::flush();
@@ -366,10 +633,6 @@ TEST_F(WindowKeyboardTest, EveryControlIsNamedByItsLabel) {
       {"\u2212", "Remove Duration"},
       {"+", "Add Duration"},
       {"Reset\u2026", "Reset Durations"},
-      {"Add +", "Add app"},
-      {"Remove \u2212", "Remove app"},
-      {"Watch a Download\u2026", "Choose a file or folder to watch"},
-      {"Keep Awake Until an App Quits\u2026", "Pick a running app to watch"},
   };
   const std::map<const char*, std::vector<std::string>> besideTheirLabels{
       {"general", {"Battery Floor", "On Battery, Stop After", "Global shortcut recorder"}},
@@ -387,15 +650,20 @@ TEST_F(WindowKeyboardTest, EveryControlIsNamedByItsLabel) {
         QAccessibleInterface* node = QAccessible::queryAccessibleInterface(widget);
         const auto role = node->role();
         if (role != QAccessible::Button && role != QAccessible::CheckBox &&
-            role != QAccessible::Table && widget->metaObject()->className() != QString("QWidget"))
+            role != QAccessible::Table && role != QAccessible::SpinBox &&
+            widget->metaObject()->className() != QString("QWidget"))
           continue;
         const std::string name = node->text(QAccessible::Name).toStdString();
         const std::string text = testing::textOf(widget);
         const auto apart = namedApart.find(text);
-        EXPECT_EQ(name, apart != namedApart.end() ? apart->second
-                        : text.empty()            ? name
-                                                  : text)
-            << testing::describe(widget);
+        // The visible words begin the name ("Install Claude Code hooks…" for "Install…").
+        std::string words = text;
+        if (words.ends_with("\u2026")) words.resize(words.size() - 3);
+        if (apart != namedApart.end()) {
+          EXPECT_EQ(name, apart->second) << testing::describe(widget);
+        } else {
+          EXPECT_TRUE(name.starts_with(words)) << testing::describe(widget) << " is named " << name;
+        }
         EXPECT_FALSE(name.empty()) << testing::describe(widget) << " has no name";
         names.push_back(name);
       }

@@ -82,7 +82,7 @@ class SettingsWindowTest : public ::testing::Test {
 
 TEST_F(SettingsWindowTest, TheTabsShowEachPaneAndTheChoiceIsRemembered) {
   ASSERT_TRUE(dialog());
-  EXPECT_EQ(dialog()->windowTitle(), "General");
+  EXPECT_EQ(dialog()->windowTitle(), "General \u2014 Vigilix");
   EXPECT_EQ(defaults.stringValue(kVGXLastSettingsPaneKey), std::nullopt);
   testing::saveScreenshot(dialog(), "settings_general");
   struct Row {
@@ -90,8 +90,9 @@ TEST_F(SettingsWindowTest, TheTabsShowEachPaneAndTheChoiceIsRemembered) {
     std::size_t tab;
     const char* title;
   };
-  const Row rows[] = {
-      {"durations", 1, "Durations"}, {"triggers", 2, "Triggers"}, {"general", 0, "General"}};
+  const Row rows[] = {{"durations", 1, "Durations \u2014 Vigilix"},
+                      {"triggers", 2, "Triggers \u2014 Vigilix"},
+                      {"general", 0, "General \u2014 Vigilix"}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     double top = window->frame().maxY();
@@ -107,7 +108,7 @@ TEST_F(SettingsWindowTest, TheTabsShowEachPaneAndTheChoiceIsRemembered) {
   platform::NotificationCenter::defaultCenter().post(kVGXSelectSettingsPaneNotification, nullptr,
                                                      {{"index", 1}});
   WindowRendering::flush();
-  EXPECT_EQ(dialog()->windowTitle(), "Durations");
+  EXPECT_EQ(dialog()->windowTitle(), "Durations \u2014 Vigilix");
 }
 
 TEST_F(SettingsWindowTest, PaneSwitchesAnimateUnlessTheDesktopReducesMotion) {

@@ -116,7 +116,7 @@ TEST_F(TriggersPaneWindowTest, ThePaneAndItsOpenPartsAreShown) {
                           platform::Date()});
   open();
   ASSERT_TRUE(dialog());
-  EXPECT_EQ(dialog()->windowTitle(), "Triggers");
+  EXPECT_EQ(dialog()->windowTitle(), "Triggers \u2014 Vigilix");
   auto* scroll = dynamic_cast<platform::ScrollView*>(pane->paneView().get());
   ASSERT_TRUE(scroll);
   // The form from top to bottom, a screenshot a screen apart.
@@ -138,15 +138,15 @@ TEST_F(TriggersPaneWindowTest, ThePaneAndItsOpenPartsAreShown) {
       {pane->enableToggle(), "Enable Automatic Keep-Awake", QAccessible::CheckBox},
       {pane->powerToggle(), "Only While on Power", QAccessible::CheckBox},
       {pane->recipeCards()[0].button, "At My Desk", QAccessible::Button},
-      {pane->apps().addButton(), "Add app", QAccessible::Button},
-      {pane->apps().removeButton(), "Remove app", QAccessible::Button},
+      {pane->apps().addButton(), "Add +", QAccessible::Button},
+      {pane->apps().removeButton(), "Remove \u2212", QAccessible::Button},
       {pane->conditions().toggleTitled("During Calls"), "During Calls", QAccessible::CheckBox},
       {pane->conditions().addNetworkButton(), "Add Current Network", QAccessible::Button},
       {pane->conditions().scheduleToggle(), "Keep Awake on a Schedule", QAccessible::CheckBox},
       {pane->watching().rows()[0].stop, "Stop watching big.iso", QAccessible::Button},
-      {pane->watching().watchDownloadButton(), "Choose a file or folder to watch",
+      {pane->watching().watchDownloadButton(), "Watch a Download\u2026", QAccessible::Button},
+      {pane->watching().watchAppButton(), "Keep Awake Until an App Quits\u2026",
        QAccessible::Button},
-      {pane->watching().watchAppButton(), "Pick a running app to watch", QAccessible::Button},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

@@ -14,9 +14,9 @@ const Logger& log() {
 
 }  // namespace
 
-void PackageManagedUpdater::start(const std::string& feedURL) {
-  log().info("Update feed {}; not checked: the package manager updates Vigilix", feedURL);
-}
+// The package manager updates Vigilix: there is no feed to read, and a start
+// has nothing to tell.
+void PackageManagedUpdater::start(const std::string& /*feedURL*/) {}
 
 std::optional<std::string> PackageManagedUpdater::checkForUpdates() {
   log().info("Update check asked for; none runs: the package manager updates Vigilix");

@@ -13,6 +13,8 @@ namespace {
 constexpr double kButtonGap = 12;
 constexpr double kTextGap = 8;
 constexpr double kMinimumButtonWidth = 72;
+constexpr double kIconSide = 48;
+constexpr double kIconGap = 16;
 
 }  // namespace
 
@@ -45,9 +47,10 @@ std::shared_ptr<Button> Alert::addButtonWithTitle(const std::string& title) {
   if (buttons_.empty()) {
     button->setKeyEquivalent(KeyEquivalent::Return);
     window_->setDefaultButton(button);
-  } else if (title == "Cancel") {
-    button->setKeyEquivalent(KeyEquivalent::Escape);
   }
+  // Escape cancels wherever Cancel stands; as the first it also takes Return,
+  // being the window's default button.
+  if (title == "Cancel") button->setKeyEquivalent(KeyEquivalent::Escape);
   ModalResponse response = responseOfButtonAt(buttons_.size());
   button->setAction(weakly(this, [response](Alert& alert) { alert.finish(response); }));
   window_->contentView()->addSubview(button);
@@ -59,14 +62,27 @@ void Alert::layoutPanel() {
   messageLabel_->setStringValue(messageText_);
   informativeLabel_->setStringValue(informativeText_);
   informativeLabel_->setHidden(informativeText_.empty());
-  double width = kWidth - 2 * kMargin;
+  // The icon stands left of the texts, which take the rest of the width.
+  double left = kMargin;
+  if (icon_) {
+    if (!iconView_) {
+      iconView_ = std::make_shared<ImageView>();
+      window_->contentView()->addSubview(iconView_);
+    }
+    iconView_->setImage(icon_);
+    iconView_->setFrame(Rect(kMargin, kMargin, kIconSide, kIconSide));
+    left += kIconSide + kIconGap;
+  }
+  double width = kWidth - kMargin - left;
   double y = kMargin;
   for (auto& label : {messageLabel_, informativeLabel_}) {
     if (label->isHidden()) continue;
+    label->setPreferredMaxLayoutWidth(width);
     Size size = label->intrinsicContentSize();
-    label->setFrame(Rect(kMargin, y, width, size.height));
+    label->setFrame(Rect(left, y, width, size.height));
     y += size.height + kTextGap;
   }
+  if (icon_) y = std::max(y, kMargin + kIconSide + kTextGap);
   y += kMargin - kTextGap;
   // The first button is rightmost; the others follow leftwards.
   double right = kWidth - kMargin;

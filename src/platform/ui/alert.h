@@ -3,10 +3,12 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/ui/button.h"
+#include "platform/ui/image.h"
 #include "platform/ui/modal_response.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/view.h"
@@ -51,11 +53,14 @@ class Alert : public std::enable_shared_from_this<Alert> {
   void setMessageText(const std::string& text) { messageText_ = text; }
   const std::string& informativeText() const { return informativeText_; }
   void setInformativeText(const std::string& text) { informativeText_ = text; }
+  // The picture beside the texts (the caution image of a warning); none by default.
+  void setIcon(std::optional<Image> icon) { icon_ = std::move(icon); }
+  const std::optional<Image>& icon() const { return icon_; }
   AlertStyle alertStyle() const { return style_; }
   void setAlertStyle(AlertStyle style) { style_ = style; }
 
   // Appends a button answering AlertFirstButtonReturn + its position. The
-  // first button's key equivalent is Return; a later button titled "Cancel"
+  // first button's key equivalent is Return; a button titled "Cancel"
   // answers to Escape, like the platform's.
   std::shared_ptr<Button> addButtonWithTitle(const std::string& title);
   // In the order added. An alert presented without any gets one "OK".
@@ -86,6 +91,8 @@ class Alert : public std::enable_shared_from_this<Alert> {
   AlertStyle style_ = AlertStyle::Warning;
   std::vector<std::shared_ptr<Button>> buttons_;
   std::shared_ptr<Window> window_;
+  std::optional<Image> icon_;
+  std::shared_ptr<ImageView> iconView_;
   std::shared_ptr<TextField> messageLabel_;
   std::shared_ptr<TextField> informativeLabel_;
   Completion completion_;

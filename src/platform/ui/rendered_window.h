@@ -74,6 +74,7 @@ struct RenderedView {
   bool flipped = false;
   AccessibilityRole role = AccessibilityRole::Unknown;
   std::string accessibilityLabel;
+  std::string accessibilityValue;
   bool operator==(const RenderedView&) const = default;
 };
 
@@ -153,6 +154,13 @@ class WindowInput {
   virtual void scrollWheel(std::uint64_t window, Point location, double deltaY) = 0;
   // The close button of the window's frame.
   virtual void closeButton(std::uint64_t window) = 0;
+  // The user, or assistive technology, pressed a button, a check box or a
+  // drawn view that reads as a button.
+  virtual void press(std::uint64_t window, std::uint64_t view) = 0;
+  // The user gave a view the keyboard focus by clicking it.
+  virtual void focus(std::uint64_t window, std::uint64_t view) = 0;
+  // A stepper stepped up or down.
+  virtual void step(std::uint64_t window, std::uint64_t view, bool up) = 0;
   // The user set a date picker's elements.
   virtual void chooseDate(std::uint64_t window, std::uint64_t view, Date date) = 0;
   // The user clicked a table's row.

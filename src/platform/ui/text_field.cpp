@@ -175,6 +175,12 @@ void TextField::keyDown(const Event& event) {
     return;
   }
   if (event.modifierFlags & (ModifierFlags::Command | ModifierFlags::Control)) {
+    // Select All, as the desktop's fields have it.
+    if (event.characters == "a" && !(event.modifierFlags & ModifierFlags::Shift)) {
+      editor_->selectAll();
+      setNeedsDisplay();
+      return;
+    }
     Control::keyDown(event);
     return;
   }

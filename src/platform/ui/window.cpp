@@ -388,6 +388,12 @@ void Window::layoutIfNeeded() {
 }
 
 void Window::keyDown(const Event& event) {
+  // Escape that nothing took closes a window that can be closed, as the
+  // desktop's dialogs do.
+  if (event.keyCode == KeyCode::Escape && !event.modifierFlags) {
+    performClose();
+    return;
+  }
   if (event.keyCode != KeyCode::Tab) return;
   if (event.modifierFlags & ModifierFlags::Shift) {
     selectPreviousKeyView();

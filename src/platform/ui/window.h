@@ -102,6 +102,8 @@ class Window : public Responder, public std::enable_shared_from_this<Window> {
   // The defaults key a frame is kept under, and its text: the frame, then
   // the visible part of the screen it was on ("x y w h sx sy sw sh ").
   static std::string frameDefaultsKey(const std::string& name);
+  // The key earlier versions kept it under, read once when the key above is missing.
+  static std::string formerFrameDefaultsKey(const std::string& name);
   static std::string frameDescriptor(Rect frame, Rect screen);
   // A frame text back, needing at least the first four numbers; none when
   // it is damaged or the size is not positive.
@@ -170,7 +172,8 @@ class Window : public Responder, public std::enable_shared_from_this<Window> {
   // application-modal.
   bool acceptsEvents() const;
 
-  // End of the responder chain: Tab and Shift-Tab move through the loop.
+  // End of the responder chain: Tab and Shift-Tab move through the loop;
+  // Escape closes a closable window.
   void keyDown(const Event& event) override;
 
  private:

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/base/logger.h"
+#include "platform/base/product.h"
 #include "platform/defaults/user_defaults.h"
 #include "platform/ui/screen_placement.h"
 #include "platform/ui/view.h"
@@ -55,7 +56,13 @@ std::vector<Window*> Window::windowsWithFrameAutosaveName(const std::string& nam
   return found;
 }
 
-std::string Window::frameDefaultsKey(const std::string& name) { return "NSWindow Frame " + name; }
+std::string Window::frameDefaultsKey(const std::string& name) {
+  return std::string(kProductIdentifier) + ".WindowFrame." + name;
+}
+
+std::string Window::formerFrameDefaultsKey(const std::string& name) {
+  return "NSWindow Frame " + name;
+}
 
 std::string Window::frameDescriptor(Rect frame, Rect screen) {
   std::string text;
@@ -100,6 +107,12 @@ bool Window::setFrameAutosaveName(const std::string& name) {
   if (name.empty()) return true;
   auto& defaults = UserDefaults::standard();
   const std::string key = frameDefaultsKey(name);
+  if (!defaults.userValue(key)) {
+    if (auto former = defaults.userValue(formerFrameDefaultsKey(name))) {
+      defaults.set(key, std::move(*former));
+      defaults.remove(formerFrameDefaultsKey(name));
+    }
+  }
   if (auto kept = defaults.object(key)) {
     const auto* text = std::get_if<std::string>(&kept->value);
     auto frame = text ? frameFromDescriptor(*text) : std::nullopt;

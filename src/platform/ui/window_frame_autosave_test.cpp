@@ -87,9 +87,12 @@ TEST(WindowFrameAutosaveTest, TheNamedWindowOpensWhereItWasLeftAndKeepsEveryMove
     std::optional<PropertyValue> kept;
     Point origin;  // where the window is after taking its name
     bool logged;
+    bool underFormerKey = false;
   };
   const Row rows[] = {
       {"nothing kept: where it was made", std::nullopt, Point{10, 20}, false},
+      {"kept by an earlier version under the former key: taken over",
+       "200 150 300 228 0 0 1440 875 ", Point{200, 150}, false, true},
       {"a kept frame", "200 150 300 228 0 0 1440 875 ", Point{200, 150}, false},
       {"a kept frame off screen comes back", "5000 150 300 228 0 0 1920 1080 ", Point{1140, 150},
        false},
@@ -101,13 +104,18 @@ TEST(WindowFrameAutosaveTest, TheNamedWindowOpensWhereItWasLeftAndKeepsEveryMove
     vigilix::testing::TestPlatform platform;
     vigilix::testing::CapturedLog log;
     auto& defaults = UserDefaults::standard();
-    if (row.kept) defaults.set("NSWindow Frame Settings", *row.kept);
+    if (row.kept) {
+      defaults.set(
+          row.underFormerKey ? "NSWindow Frame Settings" : "run.tarvo.vigilix.WindowFrame.Settings",
+          *row.kept);
+    }
     auto window = std::make_shared<Window>(Rect(10, 20, 300, 200), WindowStyle::Titled);
     EXPECT_TRUE(window->setFrameAutosaveName("Settings"));
     EXPECT_EQ(window->frame().origin, row.origin);
     EXPECT_EQ(log.containsFragment("The kept frame of window \"Settings\" cannot be read"),
               row.logged);
-    EXPECT_EQ(defaults.userValue("NSWindow Frame Settings"), row.kept);  // only read
+    EXPECT_EQ(defaults.userValue("run.tarvo.vigilix.WindowFrame.Settings"), row.kept);  // only read
+    EXPECT_EQ(defaults.userValue("NSWindow Frame Settings"), std::nullopt);
 
     // The name is one window's; the first keeps it.
     auto other = std::make_shared<Window>(Rect(0, 0, 100, 100), WindowStyle::Titled);
@@ -115,9 +123,11 @@ TEST(WindowFrameAutosaveTest, TheNamedWindowOpensWhereItWasLeftAndKeepsEveryMove
     EXPECT_EQ(Window::windowsWithFrameAutosaveName("Settings"), std::vector<Window*>{window.get()});
 
     window->setFrameOrigin(Point{400, 300});
-    EXPECT_EQ(defaults.stringValue("NSWindow Frame Settings"), "400 300 300 228 0 0 1440 875 ");
+    EXPECT_EQ(defaults.stringValue("run.tarvo.vigilix.WindowFrame.Settings"),
+              "400 300 300 228 0 0 1440 875 ");
     window->setContentSize(Size{300, 100});  // the top edge stays
-    EXPECT_EQ(defaults.stringValue("NSWindow Frame Settings"), "400 400 300 128 0 0 1440 875 ");
+    EXPECT_EQ(defaults.stringValue("run.tarvo.vigilix.WindowFrame.Settings"),
+              "400 400 300 128 0 0 1440 875 ");
   }
   EXPECT_TRUE(Window::windowsWithFrameAutosaveName("Settings").empty());
 }

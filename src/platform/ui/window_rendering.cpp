@@ -34,6 +34,23 @@ namespace vigilix::platform {
 
 namespace {
 
+// What a log reader knows a window by: its title, else (an alert has none) the first text it
+// shows.
+std::string firstText(const View& view) {
+  if (const auto* field = dynamic_cast<const TextField*>(&view);
+      field && !field->stringValue().empty())
+    return field->stringValue();
+  for (const auto& subview : view.subviews()) {
+    if (std::string text = firstText(*subview); !text.empty()) return text;
+  }
+  return {};
+}
+
+std::string shownName(const Window& window) {
+  if (!window.title().empty() || !window.contentView()) return window.title();
+  return firstText(*window.contentView());
+}
+
 const Logger& log() {
   static const Logger logger{"Windows"};
   return logger;
@@ -55,6 +72,9 @@ class ModelInput final : public WindowInput {
   void closeButton(std::uint64_t window) override {
     if (auto model = find(window)) deliver(model, [&] { model->performClose(); });
   }
+  void press(std::uint64_t window, std::uint64_t view) override;
+  void step(std::uint64_t window, std::uint64_t view, bool up) override;
+  void focus(std::uint64_t window, std::uint64_t view) override;
   void chooseDate(std::uint64_t window, std::uint64_t view, Date date) override;
   void chooseRow(std::uint64_t window, std::uint64_t view, std::size_t row) override;
   void scrollTo(std::uint64_t window, std::uint64_t view, double offset) override;
@@ -153,6 +173,28 @@ void ModelInput::frameChanged(std::uint64_t window, Point topLeft, Size contentS
   Rect frame = model->frameRectForContentRect(Rect(Point{}, contentSize));
   frame.origin = topLeft;
   deliver(model, [&] { model->setFrame(flippedScreenRect(frame, mainScreenBottom())); });
+}
+
+void ModelInput::press(std::uint64_t window, std::uint64_t view) {
+  auto model = find(window);
+  if (!model || !model->contentView() || !model->acceptsEvents()) return;
+  if (View* pressed = findView(*model->contentView(), view))
+    deliver(model, [&] { pressed->accessibilityPerformPress(); });
+}
+
+void ModelInput::focus(std::uint64_t window, std::uint64_t view) {
+  auto model = find(window);
+  if (!model || !model->contentView() || !model->acceptsEvents()) return;
+  View* clicked = findView(*model->contentView(), view);
+  if (clicked && clicked->acceptsFirstResponder() && model->firstResponder() != clicked)
+    deliver(model, [&] { model->makeFirstResponder(clicked); });
+}
+
+void ModelInput::step(std::uint64_t window, std::uint64_t view, bool up) {
+  auto model = find(window);
+  if (!model || !model->contentView() || !model->acceptsEvents()) return;
+  auto* stepper = dynamic_cast<Stepper*>(findView(*model->contentView(), view));
+  if (stepper) deliver(model, [&] { up ? stepper->stepUp() : stepper->stepDown(); });
 }
 
 void ModelInput::chooseDate(std::uint64_t window, std::uint64_t view, Date date) {
@@ -347,6 +389,7 @@ void renderViews(View& view, const Window& window, double contentHeight, std::op
   }
   r.role = view.accessibilityRole();
   r.accessibilityLabel = view.accessibilityLabel().value_or("");
+  r.accessibilityValue = view.accessibilityValue().value_or("");
   r.focused = window.firstResponder() == &view;
   bool rendered = true;
   auto* control = dynamic_cast<Control*>(&view);
@@ -518,7 +561,7 @@ void WindowRendering::windowDidShow(Window& window) {
   if (!makeRenderer()) return;
   s.shown[idOf(&window)] = window.weak_from_this();
   s.dirty.erase(idOf(&window));
-  log().debug("Showing the window \"{}\"", window.title());
+  log().debug("Showing the window \"{}\"", shownName(window));
   s.renderer->show(render(window));
 }
 

@@ -124,6 +124,7 @@ TEST_F(WindowRenderingTest, RenderingListsVisibleViewsWithTopLeftFrames) {
 }
 
 TEST_F(WindowRenderingTest, ShownWindowsFollowTheModelUntilClosed) {
+  testing::CapturedLog log;
   auto window = std::make_shared<Window>(Rect(0, 0, 200, 100), WindowStyle::Titled);
   auto label = TextField::labelWithString("One");
   window->contentView()->addSubview(label);
@@ -135,6 +136,8 @@ TEST_F(WindowRenderingTest, ShownWindowsFollowTheModelUntilClosed) {
 
   window->makeKeyAndOrderFront();
   ASSERT_EQ(renderer.shown.size(), 1u);
+  // Untitled, as an alert is: the log names it by the text it shows.
+  EXPECT_TRUE(log.contains("Showing the window \"Unseen\""));
   // Changes within one turn are shown once, on the main queue.
   label->setStringValue("Two");
   window->setTitle("Titled");

@@ -45,7 +45,7 @@ NotifyArguments notifyArguments(const NotificationRequest& request,
 void writeNotify(BusArgumentWriter& out, const NotifyArguments& arguments) {
   out.string(kNotificationApplicationName)
       .uint32(arguments.replacesId)
-      .string("")
+      .string(kNotificationApplicationIcon)
       .string(arguments.summary)
       .string(arguments.body)
       .strings(arguments.actions);

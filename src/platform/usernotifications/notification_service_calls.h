@@ -20,6 +20,9 @@ inline constexpr const char* kNotificationApplicationName = "Vigilix";
 // The basename of our desktop entry: the service takes the icon, the name and
 // the user's settings for our notices from it.
 inline constexpr const char* kNotificationDesktopEntry = kProductIdentifier;
+// The application's icon, by its name in the icon theme, for services that
+// do not read the desktop entry.
+inline constexpr const char* kNotificationApplicationIcon = kProductIdentifier;
 
 // Why the service closed a notice (NotificationClosed's reason).
 enum class NotificationCloseReason : std::uint32_t {

@@ -17,8 +17,12 @@ namespace vigilix::testing {
 
 inline std::string textOf(const QWidget* widget) {
   if (const auto* label = qobject_cast<const QLabel*>(widget)) return label->text().toStdString();
-  if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
-    return button->text().toStdString();
+  if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+    // Without the mnemonic's marks.
+    QString text = button->text();
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove('&').replace('\x01', '&');
+    return text.toStdString();
+  }
   return widget->accessibleName().toStdString();
 }
 

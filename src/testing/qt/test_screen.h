@@ -17,7 +17,8 @@
 
 namespace vigilix::testing {
 
-// Qt's screen for tests: the offscreen platform, which needs no X server,
+// Qt's screen for tests: the offscreen platform, which needs no X server
+// (unless VIGILIX_TEST_QPA_PLATFORM names another, such as xcb under Xvfb),
 // and a runtime folder of the test's own. Qt reads both once per process.
 // The screen is 1280 x 800 in the windows' points whatever QT_SCALE_FACTOR
 // scales them by, as a laptop's is.
@@ -32,7 +33,10 @@ inline void useOffscreenScreen() {
                           << "\"width\": " << static_cast<int>(1280 * scale)
                           << ", \"height\": " << static_cast<int>(800 * scale)
                           << ", \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}";
-    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config.string()).c_str(), 1);
+    // A person's look at the windows on an X server (Xvfb) asks for it by name.
+    const char* asked = std::getenv("VIGILIX_TEST_QPA_PLATFORM");
+    setenv("QT_QPA_PLATFORM",
+           asked && *asked ? asked : ("offscreen:configfile=" + config.string()).c_str(), 1);
     std::atexit([] { std::filesystem::remove_all(runtime); });
     return true;
   }();
@@ -79,6 +83,21 @@ inline std::vector<std::string> accessibleTexts(QWidget* widget) {
   };
   visit(visit, QAccessible::queryAccessibleInterface(widget));
   return texts;
+}
+
+// The first element under `widget` (depth first) that assistive technology
+// knows by `name` and that has actions, else nullptr.
+inline QAccessibleInterface* accessibleControl(QWidget* widget, const std::string& name) {
+  auto visit = [&](auto&& self, QAccessibleInterface* node) -> QAccessibleInterface* {
+    if (!node) return nullptr;
+    if (node->text(QAccessible::Name).toStdString() == name && node->actionInterface() &&
+        !node->actionInterface()->actionNames().isEmpty())
+      return node;
+    for (int i = 0; i < node->childCount(); ++i)
+      if (auto* found = self(self, node->child(i))) return found;
+    return nullptr;
+  };
+  return visit(visit, QAccessible::queryAccessibleInterface(widget));
 }
 
 // Saves the window as screenshots/<name>.png in the test's working folder

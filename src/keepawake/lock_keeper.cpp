@@ -1,0 +1,52 @@
+#include "keepawake/lock_keeper.h"
+
+#include <utility>
+
+namespace vigilix {
+
+VGXLockKeeper::VGXLockKeeper(std::shared_ptr<DZLSleepWakeTimer> timer) : timer_(std::move(timer)) {}
+
+void VGXLockKeeper::follow(const VGXPublishedState& state) {
+  last_ = state;
+  followAgain();
+}
+
+bool VGXLockKeeper::wantsLock() const { return last_ && last_->snapshot.isAwake && sessionActive_; }
+
+void VGXLockKeeper::followAgain() {
+  releasedOnLastFollow_ = false;
+  if (!last_) return;
+  // Renames a held lock at once; an unchanged reason keeps it.
+  timer_->setReason(last_->lockReason);
+  const bool held = timer_->isScheduled();
+  if (wantsLock()) {
+    if (held && last_->allowDisplaySleep != displaySleepWhenTaken_) {
+      timer_->invalidate();
+      take();
+    } else if (!held) {
+      take();
+    }
+  } else if (held) {
+    timer_->invalidate();
+    releasedOnLastFollow_ = true;
+  }
+}
+
+void VGXLockKeeper::setSessionActive(bool active) {
+  sessionActive_ = active;
+  followAgain();
+}
+
+void VGXLockKeeper::take() {
+  displaySleepWhenTaken_ = last_->allowDisplaySleep;
+  // No expiry: the state machine owns the duration.
+  timer_->scheduleWithTimeInterval(0, [](bool) {});
+}
+
+std::vector<platform::LockKind> VGXLockKeeper::expectedTypes() const {
+  return timer_->expectedAssertionTypes();
+}
+
+bool VGXLockKeeper::repair() { return timer_->repair(); }
+
+}  // namespace vigilix
