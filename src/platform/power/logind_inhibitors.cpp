@@ -7,6 +7,8 @@
 #include <optional>
 #include <tuple>
 
+#include "platform/dbus/logind_names.h"
+
 namespace vigilix::platform {
 
 bool logindIsNotRunning(const BusError& error) {
@@ -17,8 +19,7 @@ bool logindIsNotRunning(const BusError& error) {
 namespace {
 
 MethodAddress managerMethod(const char* member) {
-  return MethodAddress{"org.freedesktop.login1", "/org/freedesktop/login1",
-                       "org.freedesktop.login1.Manager", member};
+  return MethodAddress{logind::kService, logind::kPath, logind::kManager, member};
 }
 
 // The call failed on the way, not at logind: the connection is gone (the bus restarted).
