@@ -252,8 +252,13 @@ TEST_F(HeatEndToEndTest, TheBatteryThresholdActsOnEachAdapterChangeUPowerTellsOf
     tree_.setPowerSupply("AC", {{"online", row.online}});
     tree_.setPowerSupply("BAT0", {{"status", row.status}});
     setSystemBoolProperty(kUPower, "/org/freedesktop/UPower", kUPower, "OnBattery", row.onBattery);
-    EXPECT_TRUE(
-        waitUntil(lookingCalmly([&] { return row.awake ? keptAwake() : stopped(); }), kMargin))
+    EXPECT_TRUE(waitUntil(
+        lookingCalmly([&] {
+          return row.awake ? keptAwake()
+                           : status().starts_with("Not keeping awake: Paused because") &&
+                                 listedInhibitors().find("\"Vigilix: ") == std::string::npos;
+        }),
+        kMargin))
         << readFile(home_ / "app.log");
   }
 }
