@@ -12,13 +12,10 @@
 #include "platform/notifications/notification_center.h"
 #include "platform/notifications/sleep_notifications.h"
 #include "platform/runloop/clock.h"
-#include "platform/runloop/dispatch_process_source.h"
 #include "platform/runloop/dispatch_queue.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/runloop/weakly.h"
-#include "platform/system/bookmarks.h"
 #include "platform/system/clock_change_monitor.h"
-#include "triggers/watch_store.h"
 
 namespace vigilix {
 
@@ -66,17 +63,12 @@ VGXTriggerBridge::VGXTriggerBridge(Passkey, platform::UserDefaults& defaults,
                                    BookmarkResolver resolveBookmark, VGXHubNeighbours neighbours)
     : controller_(restoredController(defaults, *neighbours.platform.clock)),
       neighbours_(std::move(neighbours)),
-      defaults_(defaults),
-      resolveBookmark_(std::move(resolveBookmark)) {}
+      watches_(std::make_shared<VGXHubWatches>(neighbours_.platform, defaults,
+                                               std::move(resolveBookmark))),
+      defaults_(defaults) {}
 
 VGXTriggerBridge::~VGXTriggerBridge() {
   if (tickTimer_) tickTimer_->invalidate();
-  if (watchTimer_) watchTimer_->invalidate();
-  for (const platform::UUID& id : scopedWatchIDs_) {
-    if (auto url = watchURLs_.find(id); url != watchURLs_.end()) {
-      platform_.bookmarks->stopAccessing(url->second);
-    }
-  }
   if (monitor_) monitor_->stop();
 }
 
@@ -114,6 +106,7 @@ void VGXTriggerBridge::makeSharedWith(SharedMaker make) { sharedHub.get().make =
 VGXTriggerBridge::Slots& VGXTriggerBridge::slots() { return sharedSlots.get(); }
 
 void VGXTriggerBridge::finishCreation() {
+  watches_->setDidChange(weakly(this, [](VGXTriggerBridge& bridge) { bridge.watchesDidChange(); }));
   defaults_.registerDefaults({
       {"VGXStopWhenHot", true},
       {"VGXRestartTimerOnActivity", false},
@@ -136,6 +129,11 @@ void VGXTriggerBridge::migrateExternalDisplayTrigger() {
   defaults_.remove(kDZLActivateOnExternalDisplayConnectedEnabledKey);
 }
 
+void VGXTriggerBridge::watchesDidChange() {
+  controller_.setWatchReasons(watches_->reasons());
+  persistAndPublish(now());
+}
+
 void VGXTriggerBridge::synchroniseAutomation() {
   // Turning automation off also clears the pause (the state machine's rule).
   controller_.setAutomationEnabled(triggerConfiguration().isEnabled);
@@ -154,7 +152,7 @@ void VGXTriggerBridge::start() {
   followTriggerConfiguration(false);
   installObservers();
   updatePowerInputs(now());
-  restoreWatches();
+  watches_->restore();
   focus_.setMode(loadFocusMode(defaults_));
   evaluateFocusMode(now());
   installCLIObserver();

@@ -3,10 +3,8 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +21,7 @@
 #include "hub/hub_shortcut.h"
 #include "hub/hub_trigger_monitor.h"
 #include "hub/trigger_configuration_store.h"
+#include "hub/watches.h"
 #include "keepawake/awake_controller.h"
 #include "keepawake/awake_state.h"
 #include "keepawake/focus_mode.h"
@@ -33,7 +32,6 @@
 #include "platform/base/property_value.h"
 #include "platform/base/uuid.h"
 #include "platform/defaults/user_defaults.h"
-#include "triggers/file_completion_detector.h"
 #include "triggers/trigger_decision.h"
 #include "triggers/trigger_reason.h"
 #include "triggers/watch.h"
@@ -41,12 +39,10 @@
 namespace vigilix {
 
 namespace platform {
-class DispatchProcessSource;
 class Timer;
 }  // namespace platform
 
 class VGXTriggerBridge;
-class VGXWatchStore;
 
 // Told after every change of the keep-awake state (the application controller).
 class VGXTriggerBridgeDelegate {
@@ -59,8 +55,6 @@ class VGXTriggerBridgeDelegate {
 
 // Short names for the hub's code; each text is defined once, where it lives.
 inline constexpr const char* kAwakeStateDidChangeNotification = kVGXAwakeStateDidChangeNotification;
-inline constexpr const char* kWatchesChangedNotification = "run.tarvo.vigilix.WatchesChanged";
-inline constexpr const char* kWatchFinishedNotification = kVGXWatchFinishedNotification;
 
 // "VGXStopWhenHot" when it holds a Boolean; true when absent or anything else.
 bool stopWhenHotSetting(const platform::UserDefaults& defaults);
@@ -99,8 +93,7 @@ struct VGXHubNeighbours {
 // callback holds it weakly and does nothing once it is gone.
 class VGXTriggerBridge : public std::enable_shared_from_this<VGXTriggerBridge> {
  public:
-  // Resolves saved bookmark data to a path; none on any error.
-  using BookmarkResolver = std::function<std::optional<std::string>(const platform::Bytes&)>;
+  using BookmarkResolver = VGXHubWatches::BookmarkResolver;
 
   // Process-wide slots that features of other subsystems fill at launch.
   // Each is read at the moment of use; an empty slot means the feature is
@@ -120,8 +113,6 @@ class VGXTriggerBridge : public std::enable_shared_from_this<VGXTriggerBridge> {
   static constexpr double kTickInterval = 60;
   static constexpr double kRestartOnActivityInterval = 30;
   static constexpr double kTickTolerance = 0.05;
-  static constexpr double kWatchCheckInterval = 5.0;
-  static constexpr double kWatchQuietSeconds = 60;
   static constexpr double kFifteenMinutes = 900;
   // How far ahead a duration or date handed to the hub may reach.
   static constexpr double kMaximumAheadSeconds = 10 * 365.25 * 86400;
@@ -188,12 +179,18 @@ class VGXTriggerBridge : public std::enable_shared_from_this<VGXTriggerBridge> {
   // The Focus filter's entry: stores, writes and re-evaluates the Focus mode.
   void setFocusMode(VGXFocusMode mode);
 
-  // Watches.
-  bool watchFileAt(const std::string& path);
-  bool watchAppWithProcessIdentifier(std::int32_t processIdentifier);
-  bool watchProcessWithPid(std::int32_t pid, const std::string& label);
-  void unwatchProcessWithPid(std::int32_t pid);
-  void cancelWatchWithIDString(const std::string& idString);
+  // Watches (see VGXHubWatches).
+  bool watchFileAt(const std::string& path) { return watches_->watchFileAt(path); }
+  bool watchAppWithProcessIdentifier(std::int32_t processIdentifier) {
+    return watches_->watchAppWithProcessIdentifier(processIdentifier);
+  }
+  bool watchProcessWithPid(std::int32_t pid, const std::string& label) {
+    return watches_->watchProcessWithPid(pid, label);
+  }
+  void unwatchProcessWithPid(std::int32_t pid) { watches_->unwatchProcessWithPid(pid); }
+  void cancelWatchWithIDString(const std::string& idString) {
+    watches_->cancelWatchWithIDString(idString);
+  }
 
   // Queries (each reads the live state machine).
   bool isAwake() const;
@@ -230,7 +227,7 @@ class VGXTriggerBridge : public std::enable_shared_from_this<VGXTriggerBridge> {
   void setIsPresencePosting(bool posting);
 
   // The live watches, for the menus.
-  const std::vector<Watch>& activeWatches() const { return activeWatches_; }
+  const std::vector<Watch>& activeWatches() const { return watches_->active(); }
 
  private:
   struct Passkey {};
@@ -307,26 +304,9 @@ class VGXTriggerBridge : public std::enable_shared_from_this<VGXTriggerBridge> {
   // for the user's.
   void writeOwnDefaults(const std::function<void()>& write);
 
-  // Watches.
-  // Sets every saved watch to stopped and ends every live watch.
-  void endAllWatches();
-  // The settings-change pass: ends live file and app watches whose saved
-  // entry exists and is not active.
-  void pruneWatchesAfterSettingsChange();
-  void removeWatch(const platform::UUID& id);
-  void restoreWatches();
+  // Hands the watches' reasons to the state machine and publishes.
   void watchesDidChange();
-  void evaluateWatches();
-  std::vector<TriggerReason> watchReasons() const;
-  // Whether the process runs: by the exit source that follows it for a
-  // watch, else by a fresh one. Unlike signal 0, a source never takes a new
-  // process that reused the identifier for the watched one.
-  bool isWatchedProcessAlive(std::int32_t pid);
-  // Follows the process's exit while a live app or process watch has it.
-  void followProcess(std::int32_t pid);
-  void unfollowProcessIfUnwatched(std::int32_t pid);
 
-  VGXWatchStore& watchStore();
   void pauseTriggersForOneHour();
 
   // Requests from other processes.
@@ -343,15 +323,9 @@ class VGXTriggerBridge : public std::enable_shared_from_this<VGXTriggerBridge> {
   std::weak_ptr<VGXTriggerBridgeDelegate> delegate_;
   std::weak_ptr<VGXPublishedStateFollower> lockKeeper_;
   AwakeController controller_;
-  std::vector<Watch> activeWatches_;
-  std::map<std::string, platform::Bytes> watchBookmarks_;
-  std::map<platform::UUID, std::string> watchURLs_;
-  std::set<platform::UUID> scopedWatchIDs_;
-  std::map<platform::UUID, FileCompletionDetector> watchDetectors_;
-  std::shared_ptr<platform::Timer> watchTimer_;
-  std::unique_ptr<VGXWatchStore> watchStore_;
   VGXHubNeighbours neighbours_;
   const VGXHubPlatform& platform_ = neighbours_.platform;
+  std::shared_ptr<VGXHubWatches> watches_;
   std::unique_ptr<HubTriggerMonitor> monitor_;
   bool started_ = false;
   std::optional<double> clockOffset_;
@@ -366,7 +340,6 @@ class VGXTriggerBridge : public std::enable_shared_from_this<VGXTriggerBridge> {
   std::vector<platform::ObserverHandle> workspaceObservers_;
   std::vector<platform::ObserverHandle> notificationObservers_;
   platform::UserDefaults& defaults_;
-  BookmarkResolver resolveBookmark_;
   bool isApplyingDefaults_ = false;
   // The stored Focus mode and the last outcome published.
   FocusModeTracker focus_;
@@ -375,12 +348,6 @@ class VGXTriggerBridge : public std::enable_shared_from_this<VGXTriggerBridge> {
   platform::ObserverHandle thermalObserver_;
   platform::ObserverHandle thermalFollower_;
   std::atomic<bool> isPresencePosting_ = false;
-  std::map<std::int32_t, int> processWatchClients_;
-  struct WatchedProcess {
-    std::shared_ptr<platform::DispatchProcessSource> source;
-    bool exited = false;
-  };
-  std::map<std::int32_t, WatchedProcess> watchedProcesses_;
   bool defaultsChangeScheduled_ = false;
   std::string lastPolicySignature_;
 };

@@ -120,10 +120,10 @@ void VGXTriggerBridge::toggleKeepAwake() {
 // A stop empties the hold store too: holds left there would come back with
 // the controller's next change and wake the machine the user just stopped.
 void VGXTriggerBridge::stopPath() {
-  endAllWatches();
+  watches_->endAll();
   if (neighbours_.agentHolds) neighbours_.agentHolds->clearAll();
   controller_.stop(now());
-  watchesDidChange();
+  watches_->changed();
   evaluateFocusMode(now());
 }
 

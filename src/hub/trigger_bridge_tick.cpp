@@ -119,8 +119,8 @@ void VGXTriggerBridge::defaultsDidChange() {
 
 void VGXTriggerBridge::handleDefaultsChange() {
   followTriggerConfiguration(false);
-  pruneWatchesAfterSettingsChange();
-  controller_.setWatchReasons(watchReasons());
+  watches_->pruneAfterSettingsChange();
+  controller_.setWatchReasons(watches_->reasons());
   controller_.setBatteryThreshold(DZLKeys::dzl_batteryCapacityThreshold(defaults_));
   updatePowerInputs(now());
   applyHeatRule(thermalLevel(), now());

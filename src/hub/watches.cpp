@@ -1,9 +1,10 @@
+#include "hub/watches.h"
+
 #include <algorithm>
 #include <cctype>
 #include <string>
 
 #include "agents/cli_protocol.h"
-#include "hub/trigger_bridge.h"
 #include "platform/base/text.h"
 #include "platform/notifications/notification_center.h"
 #include "platform/runloop/clock.h"
@@ -51,8 +52,24 @@ bool renamedToFinalName(const platform::FileResources& files, const std::string&
 
 }  // namespace
 
-bool VGXTriggerBridge::watchFileAt(const std::string& path) {
-  for (const Watch& watch : activeWatches_) {
+VGXHubWatches::VGXHubWatches(VGXHubPlatform platform, platform::UserDefaults& defaults,
+                             BookmarkResolver resolveBookmark)
+    : platform_(std::move(platform)),
+      defaults_(defaults),
+      resolveBookmark_(std::move(resolveBookmark)) {}
+
+VGXHubWatches::~VGXHubWatches() {
+  if (timer_) timer_->invalidate();
+  for (const platform::UUID& id : scopedIDs_) {
+    if (auto url = urls_.find(id); url != urls_.end())
+      platform_.bookmarks->stopAccessing(url->second);
+  }
+}
+
+platform::Date VGXHubWatches::now() const { return platform_.clock->now(); }
+
+bool VGXHubWatches::watchFileAt(const std::string& path) {
+  for (const Watch& watch : active_) {
     if (const auto* file = watch.kind.asFile(); file && file->path == path) return true;
   }
   const bool granted = platform_.bookmarks->startAccessing(path);
@@ -71,26 +88,26 @@ bool VGXTriggerBridge::watchFileAt(const std::string& path) {
   }
   Watch watch{platform::UUID::generate(), WatchKind::file(path, platform::lastPathComponent(path)),
               now()};
-  activeWatches_.push_back(watch);
-  watchURLs_[watch.id] = path;
-  if (granted) scopedWatchIDs_.insert(watch.id);
-  watchBookmarks_[watch.id.uuidString()] = *bookmark;
+  active_.push_back(watch);
+  urls_[watch.id] = path;
+  if (granted) scopedIDs_.insert(watch.id);
+  bookmarks_[watch.id.uuidString()] = *bookmark;
   // A store that cannot record it does not stop the watch.
-  watchStore().upsert(watch, *bookmark);
-  FileCompletionDetector detector(kWatchQuietSeconds);
+  store().upsert(watch, *bookmark);
+  FileCompletionDetector detector(kQuietSeconds);
   detector.observe(snapshot->totalBytes, snapshot->hasPartialFiles, watch.startedAt);
-  watchDetectors_.insert_or_assign(watch.id, detector);
-  watchesDidChange();
+  detectors_.insert_or_assign(watch.id, detector);
+  changed();
   return true;
 }
 
-bool VGXTriggerBridge::watchAppWithProcessIdentifier(std::int32_t processIdentifier) {
+bool VGXHubWatches::watchAppWithProcessIdentifier(std::int32_t processIdentifier) {
   if (processIdentifier < 1) return false;
   const auto application = runningApplication(*platform_.applications, processIdentifier);
-  if (!application || !isWatchedProcessAlive(processIdentifier) || !application->bundleIdentifier) {
+  if (!application || !isProcessAlive(processIdentifier) || !application->bundleIdentifier) {
     return false;
   }
-  for (const Watch& watch : activeWatches_) {
+  for (const Watch& watch : active_) {
     if (const auto* app = watch.kind.asApp(); app && app->processIdentifier == processIdentifier) {
       return true;
     }
@@ -101,190 +118,189 @@ bool VGXTriggerBridge::watchAppWithProcessIdentifier(std::int32_t processIdentif
       WatchKind::app(processIdentifier, bundle,
                      application->localizedName.empty() ? bundle : application->localizedName),
       now()};
-  activeWatches_.push_back(watch);
+  active_.push_back(watch);
   followProcess(processIdentifier);
-  watchStore().upsert(watch, {});
-  watchesDidChange();
+  store().upsert(watch, {});
+  changed();
   return true;
 }
 
-bool VGXTriggerBridge::watchProcessWithPid(std::int32_t pid, const std::string& label) {
-  if (pid < 1 || !isWatchedProcessAlive(pid)) return false;
-  for (const Watch& watch : activeWatches_) {
+bool VGXHubWatches::watchProcessWithPid(std::int32_t pid, const std::string& label) {
+  if (pid < 1 || !isProcessAlive(pid)) return false;
+  for (const Watch& watch : active_) {
     if (const auto* process = watch.kind.asProcess();
         process && process->processIdentifier == pid) {
-      ++processWatchClients_[pid];
+      ++processClients_[pid];
       return true;
     }
   }
-  processWatchClients_[pid] = 1;
+  processClients_[pid] = 1;
   // Never saved: a process does not outlive a restart.
-  activeWatches_.push_back(
+  active_.push_back(
       Watch{platform::UUID::generate(), WatchKind::process(pid, processLabel(pid, label)), now()});
   followProcess(pid);
-  watchesDidChange();
+  changed();
   return true;
 }
 
-void VGXTriggerBridge::unwatchProcessWithPid(std::int32_t pid) {
-  const auto count = processWatchClients_.find(pid);
-  const int left = (count == processWatchClients_.end() ? 1 : count->second) - 1;
+void VGXHubWatches::unwatchProcessWithPid(std::int32_t pid) {
+  const auto count = processClients_.find(pid);
+  const int left = (count == processClients_.end() ? 1 : count->second) - 1;
   if (left >= 1) {
     count->second = left;
     return;
   }
-  processWatchClients_.erase(pid);
+  processClients_.erase(pid);
   std::vector<platform::UUID> ended;
-  for (const Watch& watch : activeWatches_) {
+  for (const Watch& watch : active_) {
     if (const auto* process = watch.kind.asProcess();
         process && process->processIdentifier == pid) {
       ended.push_back(watch.id);
     }
   }
-  for (const platform::UUID& id : ended) removeWatch(id);
-  if (!ended.empty()) watchesDidChange();
+  for (const platform::UUID& id : ended) remove(id);
+  if (!ended.empty()) changed();
 }
 
-void VGXTriggerBridge::cancelWatchWithIDString(const std::string& idString) {
+void VGXHubWatches::cancelWatchWithIDString(const std::string& idString) {
   const auto id = platform::UUID::fromString(idString);
   if (!id) return;
-  watchStore().setState(id->uuidString(), VGXSavedWatchState::stopped());
-  removeWatch(*id);
-  watchesDidChange();
+  store().setState(id->uuidString(), VGXSavedWatchState::stopped());
+  remove(*id);
+  changed();
 }
 
-VGXWatchStore& VGXTriggerBridge::watchStore() {
-  if (!watchStore_) {
-    watchStore_ = std::make_unique<VGXWatchStore>(defaults_);
-    watchStore_->load();
+VGXWatchStore& VGXHubWatches::store() {
+  if (!store_) {
+    store_ = std::make_unique<VGXWatchStore>(defaults_);
+    store_->load();
   }
-  return *watchStore_;
+  return *store_;
 }
 
-void VGXTriggerBridge::endAllWatches() {
-  std::vector<VGXSavedWatch> saved = watchStore().load();
+void VGXHubWatches::endAll() {
+  std::vector<VGXSavedWatch> saved = store().load();
   for (VGXSavedWatch& entry : saved) entry.state = VGXSavedWatchState::stopped();
-  watchStore().save(saved, false);
+  store().save(saved, false);
   std::vector<platform::UUID> live;
-  for (const Watch& watch : activeWatches_) live.push_back(watch.id);
-  for (const platform::UUID& id : live) removeWatch(id);
+  for (const Watch& watch : active_) live.push_back(watch.id);
+  for (const platform::UUID& id : live) remove(id);
 }
 
 // A watch the store never recorded (it could not write) has no entry and
 // keeps running; only an entry that says otherwise ends it.
-void VGXTriggerBridge::pruneWatchesAfterSettingsChange() {
-  const std::vector<VGXSavedWatch> saved = watchStore().load();
+void VGXHubWatches::pruneAfterSettingsChange() {
+  const std::vector<VGXSavedWatch> saved = store().load();
   std::vector<platform::UUID> ended;
-  for (const Watch& watch : activeWatches_) {
+  for (const Watch& watch : active_) {
     if (watch.kind.isProcess()) continue;
     const std::string id = watch.id.uuidString();
     const auto entry = std::ranges::find(saved, id, &VGXSavedWatch::id);
     if (entry != saved.end() && !entry->state.isActive()) ended.push_back(watch.id);
   }
-  for (const platform::UUID& id : ended) removeWatch(id);
+  for (const platform::UUID& id : ended) remove(id);
 }
 
-void VGXTriggerBridge::removeWatch(const platform::UUID& id) {
-  if (scopedWatchIDs_.erase(id) > 0) {
-    if (auto url = watchURLs_.find(id); url != watchURLs_.end()) {
+void VGXHubWatches::remove(const platform::UUID& id) {
+  if (scopedIDs_.erase(id) > 0) {
+    if (auto url = urls_.find(id); url != urls_.end()) {
       platform_.bookmarks->stopAccessing(url->second);
     }
   }
-  watchURLs_.erase(id);
-  watchDetectors_.erase(id);
-  watchBookmarks_.erase(id.uuidString());
-  const auto first = std::ranges::find(activeWatches_, id, &Watch::id);
-  if (first == activeWatches_.end()) return;
+  urls_.erase(id);
+  detectors_.erase(id);
+  bookmarks_.erase(id.uuidString());
+  const auto first = std::ranges::find(active_, id, &Watch::id);
+  if (first == active_.end()) return;
   std::optional<std::int32_t> followed;
   if (const auto* process = first->kind.asProcess()) {
-    processWatchClients_.erase(process->processIdentifier);
+    processClients_.erase(process->processIdentifier);
     followed = process->processIdentifier;
   } else if (const auto* app = first->kind.asApp()) {
     followed = app->processIdentifier;
   }
-  std::erase_if(activeWatches_, [&](const Watch& watch) { return watch.id == id; });
+  std::erase_if(active_, [&](const Watch& watch) { return watch.id == id; });
   if (followed) unfollowProcessIfUnwatched(*followed);
 }
 
-void VGXTriggerBridge::restoreWatches() {
+void VGXHubWatches::restore() {
   const platform::Date at = now();
-  for (const VGXSavedWatch& entry : watchStore().load()) {
+  for (const VGXSavedWatch& entry : store().load()) {
     const auto id = platform::UUID::fromString(entry.id);
     if (!entry.state.isActive() || !id ||
-        std::ranges::find(activeWatches_, *id, &Watch::id) != activeWatches_.end()) {
+        std::ranges::find(active_, *id, &Watch::id) != active_.end()) {
       continue;
     }
     Watch watch = entry.watch.value_or(Watch{*id, WatchKind::file("", entry.label), at});
     // The entry's identifier is the one the store knows the watch by.
     watch.id = *id;
     if (watch.kind.isProcess()) {
-      watchStore().setState(entry.id, VGXSavedWatchState::stopped());
+      store().setState(entry.id, VGXSavedWatchState::stopped());
       continue;
     }
     if (const auto* app = watch.kind.asApp()) {
       const auto running = runningApplication(*platform_.applications, app->processIdentifier);
-      if (isWatchedProcessAlive(app->processIdentifier) && running &&
+      if (isProcessAlive(app->processIdentifier) && running &&
           running->bundleIdentifier == app->bundleIdentifier) {
-        activeWatches_.push_back(watch);
+        active_.push_back(watch);
         followProcess(app->processIdentifier);
       } else {
-        watchStore().setState(entry.id, VGXSavedWatchState::stopped());
+        store().setState(entry.id, VGXSavedWatchState::stopped());
       }
       continue;
     }
     const std::optional<std::string> path =
         resolveBookmark_ ? resolveBookmark_(entry.bookmark) : std::nullopt;
     if (!path) {
-      watchStore().setState(entry.id, VGXSavedWatchState::suspended(kChooseFileAgain));
+      store().setState(entry.id, VGXSavedWatchState::suspended(kChooseFileAgain));
       continue;
     }
     const bool granted = platform_.bookmarks->startAccessing(*path);
     if (!FileCompletionDetector::snapshot(*path)) {
       if (granted) platform_.bookmarks->stopAccessing(*path);
-      watchStore().setState(entry.id, VGXSavedWatchState::suspended(kChooseFileAgain));
+      store().setState(entry.id, VGXSavedWatchState::suspended(kChooseFileAgain));
       continue;
     }
     watch.kind = WatchKind::file(*path, entry.label);
-    if (granted) scopedWatchIDs_.insert(watch.id);
-    watchURLs_[watch.id] = *path;
-    watchBookmarks_[entry.id] = entry.bookmark;
-    watchDetectors_.insert_or_assign(watch.id, FileCompletionDetector(kWatchQuietSeconds));
-    activeWatches_.push_back(watch);
+    if (granted) scopedIDs_.insert(watch.id);
+    urls_[watch.id] = *path;
+    bookmarks_[entry.id] = entry.bookmark;
+    detectors_.insert_or_assign(watch.id, FileCompletionDetector(kQuietSeconds));
+    active_.push_back(watch);
   }
-  watchesDidChange();
+  changed();
 }
 
-void VGXTriggerBridge::watchesDidChange() {
-  controller_.setWatchReasons(watchReasons());
-  if (activeWatches_.empty()) {
-    if (watchTimer_) watchTimer_->invalidate();
-    watchTimer_.reset();
-  } else if (!watchTimer_) {
-    watchTimer_ = platform_.mainLoop->makeTimer(
-        now() + kWatchCheckInterval, kWatchCheckInterval, true,
-        weakly(this, [](VGXTriggerBridge& bridge) { bridge.evaluateWatches(); }));
-    platform_.mainLoop->addTimer(watchTimer_, platform::RunLoopMode::Common);
+void VGXHubWatches::changed() {
+  if (active_.empty()) {
+    if (timer_) timer_->invalidate();
+    timer_.reset();
+  } else if (!timer_) {
+    timer_ = platform_.mainLoop->makeTimer(
+        now() + kCheckInterval, kCheckInterval, true,
+        weakly(this, [](VGXHubWatches& watches) { watches.evaluate(); }));
+    platform_.mainLoop->addTimer(timer_, platform::RunLoopMode::Common);
   }
-  persistAndPublish(now());
+  if (didChange_) didChange_();
   platform_.notifications->post(kWatchesChangedNotification, this);
 }
 
-void VGXTriggerBridge::evaluateWatches() {
+void VGXHubWatches::evaluate() {
   const platform::Date at = now();
   std::vector<Watch> finished;
   std::vector<platform::UUID> missing;
-  for (const Watch& watch : activeWatches_) {
+  for (const Watch& watch : active_) {
     if (const auto* process = watch.kind.asProcess()) {
-      if (!isWatchedProcessAlive(process->processIdentifier)) finished.push_back(watch);
+      if (!isProcessAlive(process->processIdentifier)) finished.push_back(watch);
     } else if (const auto* app = watch.kind.asApp()) {
       const auto running = runningApplication(*platform_.applications, app->processIdentifier);
-      if (!isWatchedProcessAlive(app->processIdentifier) || !running ||
+      if (!isProcessAlive(app->processIdentifier) || !running ||
           running->bundleIdentifier != app->bundleIdentifier) {
         finished.push_back(watch);
       }
     } else if (const auto* file = watch.kind.asFile()) {
-      const auto url = watchURLs_.find(watch.id);
-      const std::string target = url != watchURLs_.end() ? url->second : file->path;
+      const auto url = urls_.find(watch.id);
+      const std::string target = url != urls_.end() ? url->second : file->path;
       if (renamedToFinalName(*platform_.files, file->path)) {
         finished.push_back(watch);
         continue;
@@ -294,8 +310,8 @@ void VGXTriggerBridge::evaluateWatches() {
         if (!platform_.files->fileExists(target)) missing.push_back(watch.id);
         continue;
       }
-      auto detector = watchDetectors_.find(watch.id);
-      if (detector != watchDetectors_.end() &&
+      auto detector = detectors_.find(watch.id);
+      if (detector != detectors_.end() &&
           detector->second.observe(snapshot->totalBytes, snapshot->hasPartialFiles, at)) {
         finished.push_back(watch);
       }
@@ -303,18 +319,18 @@ void VGXTriggerBridge::evaluateWatches() {
   }
   if (finished.empty() && missing.empty()) return;
   for (const platform::UUID& id : missing) {
-    watchStore().setState(id.uuidString(), VGXSavedWatchState::suspended(kChooseFileAgain));
-    removeWatch(id);
+    store().setState(id.uuidString(), VGXSavedWatchState::suspended(kChooseFileAgain));
+    remove(id);
   }
   if (finished.empty()) {
-    watchesDidChange();
+    changed();
     return;
   }
   for (const Watch& watch : finished) {
-    watchStore().setState(watch.id.uuidString(), VGXSavedWatchState::stopped());
-    removeWatch(watch.id);
+    store().setState(watch.id.uuidString(), VGXSavedWatchState::stopped());
+    remove(watch.id);
   }
-  watchesDidChange();
+  changed();
   for (const Watch& watch : finished) {
     platform_.notifications->post(kWatchFinishedNotification, this,
                                   {{kFinishedKindKey, watch.kind.isFile() ? "file" : "app"},
@@ -322,48 +338,48 @@ void VGXTriggerBridge::evaluateWatches() {
   }
 }
 
-std::vector<TriggerReason> VGXTriggerBridge::watchReasons() const {
+std::vector<TriggerReason> VGXHubWatches::reasons() const {
   std::vector<TriggerReason> reasons;
-  reasons.reserve(activeWatches_.size());
-  for (const Watch& watch : activeWatches_) reasons.push_back(watch.triggerReason());
+  reasons.reserve(active_.size());
+  for (const Watch& watch : active_) reasons.push_back(watch.triggerReason());
   return reasons;
 }
 
-bool VGXTriggerBridge::isWatchedProcessAlive(std::int32_t pid) {
-  if (auto followed = watchedProcesses_.find(pid); followed != watchedProcesses_.end()) {
+bool VGXHubWatches::isProcessAlive(std::int32_t pid) {
+  if (auto followed = followed_.find(pid); followed != followed_.end()) {
     return !followed->second.exited;
   }
   return platform::DispatchProcessSource::make(pid, *platform_.mainQueue) != nullptr;
 }
 
-void VGXTriggerBridge::followProcess(std::int32_t pid) {
-  if (watchedProcesses_.contains(pid)) return;
-  WatchedProcess& followed = watchedProcesses_[pid];
+void VGXHubWatches::followProcess(std::int32_t pid) {
+  if (followed_.contains(pid)) return;
+  FollowedProcess& followed = followed_[pid];
   followed.source = platform::DispatchProcessSource::make(pid, *platform_.mainQueue);
   // Gone between the check and now: the next check ends its watches.
   if (!followed.source) {
     followed.exited = true;
     return;
   }
-  followed.source->setEventHandler(weakly(this, [pid](VGXTriggerBridge& bridge) {
-    if (auto entry = bridge.watchedProcesses_.find(pid); entry != bridge.watchedProcesses_.end()) {
+  followed.source->setEventHandler(weakly(this, [pid](VGXHubWatches& watches) {
+    if (auto entry = watches.followed_.find(pid); entry != watches.followed_.end()) {
       entry->second.exited = true;
     }
   }));
   followed.source->resume();
 }
 
-void VGXTriggerBridge::unfollowProcessIfUnwatched(std::int32_t pid) {
-  const bool stillWatched = std::ranges::any_of(activeWatches_, [pid](const Watch& watch) {
+void VGXHubWatches::unfollowProcessIfUnwatched(std::int32_t pid) {
+  const bool stillWatched = std::ranges::any_of(active_, [pid](const Watch& watch) {
     const auto* app = watch.kind.asApp();
     const auto* process = watch.kind.asProcess();
     return (app && app->processIdentifier == pid) || (process && process->processIdentifier == pid);
   });
   if (stillWatched) return;
-  auto followed = watchedProcesses_.find(pid);
-  if (followed == watchedProcesses_.end()) return;
+  auto followed = followed_.find(pid);
+  if (followed == followed_.end()) return;
   if (followed->second.source) followed->second.source->cancel();
-  watchedProcesses_.erase(followed);
+  followed_.erase(followed);
 }
 
 }  // namespace vigilix
