@@ -211,21 +211,25 @@ int runInstance(const std::vector<std::string>& urls, platform::AsyncBusConnecti
       installDesktopInputs(makeDesktopInputs(platform::SessionVariables::current()));
   // The desktop's shells hear of control changes while the bus service lives.
   auto announceControls = std::make_shared<std::function<void(const std::string&)>>();
+  // Filled by the direct build's features as they install.
+  auto hubFeatures = std::make_shared<VGXHubFeatures>();
   // Made where it is first reached, by the direct build's features or else
   // by the controller's environment below.
-  VGXTriggerBridge::makeSharedWith([secondsSinceLastInput, announceControls, commandLineInbox] {
-    return composeHub({
-        .resolveBookmark = platformBookmarkResolver(),
-        .secondsSinceLastInput = secondsSinceLastInput,
-        .protectionVerifier = &VGXProtectionVerifier::shared(),
-        .reloadControls =
-            [announceControls](const std::string& kind) {
-              if (*announceControls) (*announceControls)(kind);
-            },
-        .commandLineInbox = commandLineInbox,
-    });
-  });
-  if (const auto& install = VGXDirectCompositionBridge::slot().install) install();
+  VGXTriggerBridge::makeSharedWith(
+      [secondsSinceLastInput, announceControls, commandLineInbox, hubFeatures] {
+        return composeHub({
+            .resolveBookmark = platformBookmarkResolver(),
+            .secondsSinceLastInput = secondsSinceLastInput,
+            .protectionVerifier = &VGXProtectionVerifier::shared(),
+            .reloadControls =
+                [announceControls](const std::string& kind) {
+                  if (*announceControls) (*announceControls)(kind);
+                },
+            .commandLineInbox = commandLineInbox,
+            .features = hubFeatures,
+        });
+      });
+  if (const auto& install = VGXDirectCompositionBridge::slot().install) install(*hubFeatures);
   auto environment = DZLAppController::Environment::current();
   environment.terminate = terminate;
   const auto delegate = std::make_shared<DZLAppDelegate>(platform::UserDefaults::standard(),

@@ -7,6 +7,8 @@
 
 namespace vigilix {
 
+struct VGXHubFeatures;
+
 // The direct build's migration of a former version's settings. A build
 // without it leaves the slot empty: nothing is migrated and no alert shows.
 struct VGXContainerMigrationBridge {
@@ -20,9 +22,10 @@ struct VGXContainerMigrationBridge {
 };
 
 // The direct build's composition, installed once after the migration and
-// before the application controller exists. Empty in a build without it.
+// before the application controller exists, filling what its features add to
+// the hub. Empty in a build without it.
 struct VGXDirectCompositionBridge {
-  std::function<void()> install;
+  std::function<void(VGXHubFeatures& hub)> install;
 
   static VGXDirectCompositionBridge& slot();
 };

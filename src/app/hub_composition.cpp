@@ -23,6 +23,7 @@ std::shared_ptr<VGXTriggerBridge> composeHub(const HubComposition& parts) {
       .sessionNotices = makeSessionNotices(),
       .shortcut = makeShortcut(),
       .pickers = makePickers(),
+      .features = parts.features,
       .secondsSinceLastInput = parts.secondsSinceLastInput,
       .protectionReasonLine = {},
       .protectionStateLine = {},

@@ -30,6 +30,8 @@ struct HubComposition {
   // The command-line tool's requests heard since before the bus name was
   // taken; none: heard from the hub's start.
   std::shared_ptr<CommandLineInbox> commandLineInbox = {};
+  // What features beside the hub add to it, filled as they install; none: no such feature.
+  std::shared_ptr<const VGXHubFeatures> features = {};
 };
 
 // The application's composition root for the hub: builds every neighbour

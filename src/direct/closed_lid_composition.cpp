@@ -76,7 +76,7 @@ std::shared_ptr<VGXClosedLidFeature> makeShared() {
 constinit platform::SharedInstance<VGXClosedLidFeature> sharedFeature(&makeShared);
 
 // Every seam holds the feature weakly: once it is gone they do nothing.
-void fillSeams(const std::shared_ptr<VGXClosedLidFeature>& feature) {
+void fillSeams(const std::shared_ptr<VGXClosedLidFeature>& feature, VGXHubFeatures& hub) {
   std::weak_ptr<VGXClosedLidFeature> weak = feature;
   auto with = [weak](auto use, auto otherwise) {
     auto self = weak.lock();
@@ -97,7 +97,7 @@ void fillSeams(const std::shared_ptr<VGXClosedLidFeature>& feature) {
     return with([](VGXClosedLidFeature& f) { return f.controller().heldFresh(); },
                 std::optional<bool>());
   };
-  VGXTriggerBridge::slots().manualSessionStartHook = [weak] {
+  hub.manualSessionStarting = [weak] {
     if (auto self = weak.lock()) self->controller().manualSessionStarting();
   };
   VGXStatusMenu::slots().extraItemsHook = [weak](platform::Menu& menu) {
@@ -134,9 +134,9 @@ void fillSeams(const std::shared_ptr<VGXClosedLidFeature>& feature) {
 VGXClosedLidFeature& shared() { return sharedFeature.get(); }
 std::shared_ptr<VGXClosedLidFeature> existing() { return sharedFeature.existing(); }
 
-void install() {
+void install(VGXHubFeatures& hub) {
   const std::shared_ptr<VGXClosedLidFeature> feature = sharedFeature.pointer();
-  if (!feature->isInstalled()) fillSeams(feature);
+  if (!feature->isInstalled()) fillSeams(feature, hub);
   feature->install({kVGXAwakeStateDidChangeNotification, kVGXPolicyDidChangeNotification,
                     platform::kThermalStateDidChangeNotification});
 }

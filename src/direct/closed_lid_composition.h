@@ -18,9 +18,9 @@ VGXClosedLidFeature& shared();
 std::shared_ptr<VGXClosedLidFeature> existing();
 
 // Installs the shared feature, then fills the verifier's closed-lid
-// providers, the hub's hook before each manual start, the status menu's item
-// and signature and the health lines; the seams are filled only once.
-void install();
+// providers, the hub's hook before each manual start (in `hub`), the status
+// menu's item and signature and the health lines; the seams are filled only once.
+void install(VGXHubFeatures& hub);
 
 // The application's own safety check: false when the computer is hot; on
 // battery, whether the charge is at the floor or above (none when it cannot

@@ -12,10 +12,10 @@
 
 namespace vigilix::VGXDirectComposition {
 
-void install() {
+void install(VGXHubFeatures& hub) {
   VGXDirectAvailability::setDirectBuild(true);
 
-  VGXTimeMachineFeature::shared().install();
+  VGXTimeMachineFeature::shared().install(hub);
 
   VGXAgentSettingsSlot::setChatSection([]() -> std::shared_ptr<platform::View> {
     return VGXPresenceSettingsSection::make(VGXLivePresence::sharedPointer());
@@ -24,14 +24,14 @@ void install() {
   VGXDirectAvailability::setChatPresenceFromURL(
       [](bool enabled) { return VGXLivePresence::shared().setEnabledFromURL(enabled); });
   // A managed policy may forbid chat presence, or lift that.
-  VGXTriggerBridge::slots().policyChangeHook = [] { VGXLivePresence::shared().reevaluate(); };
+  hub.policyChanged = [] { VGXLivePresence::shared().reevaluate(); };
 
   // The agent hooks' health lines and settings section are not direct-only on this platform:
   // the launch installs them in every build (installAgentHookFeatures).
 
   VGXProtectionVerifier::shared().providers().migrationResult = containerMigrationHealthLine;
 
-  VGXClosedLidComposition::install();
+  VGXClosedLidComposition::install(hub);
 }
 
 }  // namespace vigilix::VGXDirectComposition

@@ -26,13 +26,13 @@ struct ClosedLidSeams {
   bool operator==(const ClosedLidSeams&) const = default;
 };
 
-ClosedLidSeams closedLidSeams() {
+ClosedLidSeams closedLidSeams(const VGXHubFeatures& hub) {
   const auto& providers = VGXProtectionVerifier::shared().providers();
   return {static_cast<bool>(providers.closedLidLimit),
           static_cast<bool>(providers.closedLidClearFailed),
           static_cast<bool>(providers.closedLidArmed),
           static_cast<bool>(providers.closedLidHeldFresh),
-          static_cast<bool>(VGXTriggerBridge::slots().manualSessionStartHook),
+          static_cast<bool>(hub.manualSessionStarting),
           static_cast<bool>(VGXStatusMenu::slots().extraItemsHook),
           static_cast<bool>(VGXStatusMenu::slots().signatureHook),
           static_cast<bool>(VGXClosedLidSettingsSlot::section())};
@@ -74,14 +74,14 @@ TEST(DirectCompositionTest, FillsItsSeamsOnceAndLeavesTheOthersAsTheyWere) {
     const auto linesBefore = VGXHealthRegistry::lines().size();
     const bool agentSectionBefore = static_cast<bool>(VGXAgentSettingsSlot::agentSection());
     int manualStartsSeenByTheTest = 0;
+    VGXHubFeatures hub;
     for (int i = 0; i < row.installs; ++i) {
-      VGXDirectComposition::install();
+      VGXDirectComposition::install(hub);
       // A second install must not fill the hook again.
-      if (i == 0)
-        VGXTriggerBridge::slots().manualSessionStartHook = [&] { ++manualStartsSeenByTheTest; };
+      if (i == 0) hub.manualSessionStarting = [&] { ++manualStartsSeenByTheTest; };
     }
     EXPECT_EQ(VGXDirectAvailability::isDirectBuild(), row.directBuild);
-    EXPECT_EQ(closedLidSeams(), row.installs ? all : none);
+    EXPECT_EQ(closedLidSeams(hub), row.installs ? all : none);
     EXPECT_EQ(VGXClosedLidComposition::existing() != nullptr, row.installs > 0);
     EXPECT_EQ(VGXLivePresence::shared().isInstalled(), row.directBuild);
     const auto& chat = VGXAgentSettingsSlot::chatSection();
@@ -98,14 +98,13 @@ TEST(DirectCompositionTest, FillsItsSeamsOnceAndLeavesTheOthersAsTheyWere) {
     EXPECT_EQ(VGXHealthRegistry::lines().size(), linesBefore + row.closedLidLines);
     EXPECT_EQ(static_cast<bool>(VGXAgentSettingsSlot::agentSection()), agentSectionBefore);
     if (row.installs) {
-      VGXTriggerBridge::slots().manualSessionStartHook();
+      hub.manualSessionStarting();
       EXPECT_EQ(manualStartsSeenByTheTest, 1);
       // Nothing of the guard or the installer ships in the empty root.
       EXPECT_EQ(VGXStatusMenu::slots().signatureHook(), "guardNotInstalled|false|false");
       EXPECT_FALSE(VGXProtectionVerifier::shared().providers().closedLidLimit());
-      VGXTriggerBridge::slots().manualSessionStartHook = nullptr;
     }
-    EXPECT_EQ(static_cast<bool>(VGXTriggerBridge::slots().policyChangeHook), row.directBuild);
+    EXPECT_EQ(static_cast<bool>(hub.policyChanged), row.directBuild);
     const auto& fromURL = VGXDirectAvailability::chatPresenceFromURL();
     ASSERT_EQ(static_cast<bool>(fromURL), row.directBuild);
     if (fromURL) {

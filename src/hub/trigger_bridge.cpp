@@ -55,7 +55,6 @@ struct SharedHub {
 };
 
 constinit platform::SharedInstance<SharedHub> sharedHub;
-constinit platform::SharedInstance<VGXTriggerBridge::Slots> sharedSlots;
 
 }  // namespace
 
@@ -102,8 +101,6 @@ std::shared_ptr<VGXTriggerBridge> VGXTriggerBridge::sharedPointer() {
 }
 
 void VGXTriggerBridge::makeSharedWith(SharedMaker make) { sharedHub.get().make = std::move(make); }
-
-VGXTriggerBridge::Slots& VGXTriggerBridge::slots() { return sharedSlots.get(); }
 
 void VGXTriggerBridge::finishCreation() {
   watches_->setDidChange(weakly(this, [](VGXTriggerBridge& bridge) { bridge.watchesDidChange(); }));
@@ -265,8 +262,8 @@ void VGXTriggerBridge::refresh(platform::Date at) {
   std::vector<TriggerReason> reasons;
   if (triggerConfiguration().isEnabled) {
     reasons = decision_.reasons;
-    if (const auto& backup = slots().extraTriggerReasonsProvider) {
-      std::ranges::move(backup(), std::back_inserter(reasons));
+    if (const auto& features = neighbours_.features; features && features->extraTriggerReasons) {
+      std::ranges::move(features->extraTriggerReasons(), std::back_inserter(reasons));
     }
   }
   controller_.setReasons(std::move(reasons));

@@ -59,6 +59,21 @@ inline constexpr const char* kAwakeStateDidChangeNotification = kVGXAwakeStateDi
 // "VGXStopWhenHot" when it holds a Boolean; true when absent or anything else.
 bool stopWhenHotSetting(const platform::UserDefaults& defaults);
 
+// What features beside the hub add to its roads. The composition may fill
+// them after the hub is made (a feature can reach the hub as it installs),
+// so the hub reads each at the moment of use; an empty one means the
+// feature is absent. Main thread.
+struct VGXHubFeatures {
+  // Reasons added to the trigger monitor's while automatic keep-awake is
+  // enabled (a running backup program).
+  std::function<std::vector<TriggerReason>()> extraTriggerReasons;
+  // Called each time a manual session begins (closed-lid mode re-arms).
+  std::function<void()> manualSessionStarting;
+  // Called after each re-application of the managed policy that a policy
+  // change asked for (chat presence re-evaluates).
+  std::function<void()> policyChanged;
+};
+
 // What the hub reaches outside itself, one small interface per neighbour,
 // built and handed in by the application's composition. An empty one means
 // the neighbour is absent.
@@ -74,6 +89,7 @@ struct VGXHubNeighbours {
   std::shared_ptr<HubSessionNotices> sessionNotices = {};
   std::shared_ptr<HubShortcut> shortcut = {};
   std::shared_ptr<HubPickers> pickers = {};
+  std::shared_ptr<const VGXHubFeatures> features = {};
   // Seconds since the last input event of any kind; none when unknown.
   // Without it the hub neither restarts a session on activity nor ticks for it.
   std::function<std::optional<double>()> secondsSinceLastInput = {};
@@ -95,20 +111,6 @@ class VGXTriggerBridge : public std::enable_shared_from_this<VGXTriggerBridge> {
  public:
   using BookmarkResolver = VGXHubWatches::BookmarkResolver;
 
-  // Process-wide slots that features of other subsystems fill at launch.
-  // Each is read at the moment of use; an empty slot means the feature is
-  // absent. Main thread.
-  struct Slots {
-    // Reasons added to the trigger monitor's while automatic keep-awake is
-    // enabled (a running backup program).
-    std::function<std::vector<TriggerReason>()> extraTriggerReasonsProvider;
-    // Called each time a manual session begins (closed-lid mode re-arms).
-    std::function<void()> manualSessionStartHook;
-    // Called after each re-application of the managed policy that a policy
-    // change asked for (chat presence re-evaluates).
-    std::function<void()> policyChangeHook;
-  };
-
   static constexpr const char* awakeStateDefaultsKey = "run.tarvo.vigilix.AwakeState";
   static constexpr double kTickInterval = 60;
   static constexpr double kRestartOnActivityInterval = 30;
@@ -124,8 +126,6 @@ class VGXTriggerBridge : public std::enable_shared_from_this<VGXTriggerBridge> {
   static std::shared_ptr<VGXTriggerBridge> sharedPointer();
   using SharedMaker = std::function<std::shared_ptr<VGXTriggerBridge>()>;
   static void makeSharedWith(SharedMaker make);
-  // Any thread; the slots themselves are read on the main thread.
-  static Slots& slots();
 
   // The designated creation: fields, restore of the saved state, registered
   // defaults, the one-time migration, automation, policy. Starts nothing.

@@ -46,7 +46,9 @@ std::optional<double> VGXTriggerBridge::acceptedDuration(double seconds, platfor
 }
 
 void VGXTriggerBridge::beginManualSession() {
-  if (const auto& hook = slots().manualSessionStartHook) hook();
+  if (const auto& features = neighbours_.features; features && features->manualSessionStarting) {
+    features->manualSessionStarting();
+  }
   if (neighbours_.sessionNotices) neighbours_.sessionNotices->startNewSession();
 }
 

@@ -95,7 +95,9 @@ void VGXTriggerBridge::policyDidChange() {
   later([](VGXTriggerBridge& bridge) {
     if (bridge.isApplyingDefaults_) return;
     bridge.applyPolicy(bridge.now());
-    if (const auto& hook = slots().policyChangeHook) hook();
+    if (const auto& features = bridge.neighbours_.features; features && features->policyChanged) {
+      features->policyChanged();
+    }
   });
 }
 

@@ -41,10 +41,7 @@ class FolderProcessLister : public VGXCommandRunning {
 
 class HubBackupTest : public HubScenario {
  public:
-  ~HubBackupTest() override {
-    feature.reset();
-    VGXTriggerBridge::slots().extraTriggerReasonsProvider = nullptr;
-  }
+  ~HubBackupTest() override { feature.reset(); }
   void storeRules(bool automation, bool whileBackup) {
     TriggerConfiguration rules;
     rules.isEnabled = automation;
@@ -58,7 +55,7 @@ class HubBackupTest : public HubScenario {
         [weak] {
           if (auto bridge = weak.lock()) bridge->refreshNow();
         });
-    feature->install();
+    feature->install(*features);
     platform.runUntilIdle();
   }
   testing::FakeProcTree tree;

@@ -61,7 +61,8 @@ class HubScenario : public ::testing::Test {
     hub = composeHub({.defaults = &defaults(),
                       .resolveBookmark = resolveBookmark,
                       .makeSampler = [machine = machine] { return machine; },
-                      .secondsSinceLastInput = secondsSinceLastInput});
+                      .secondsSinceLastInput = secondsSinceLastInput,
+                      .features = features});
     hub->setDelegate(delegate);
   }
   void startHub() {
@@ -105,6 +106,7 @@ class HubScenario : public ::testing::Test {
   // What the hub is composed with; empty: none.
   VGXTriggerBridge::BookmarkResolver resolveBookmark;
   std::function<std::optional<double>()> secondsSinceLastInput;
+  std::shared_ptr<VGXHubFeatures> features = std::make_shared<VGXHubFeatures>();
   std::shared_ptr<VGXTriggerBridge> hub;
 };
 

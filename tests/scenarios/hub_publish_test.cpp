@@ -182,12 +182,12 @@ TEST_F(HubPublishTest, APolicyChangeIsReappliedBeforeThePolicyChangeHookRuns) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     std::vector<bool> stopWhenHotSeen;
-    VGXTriggerBridge::slots().policyChangeHook = [this, &stopWhenHotSeen] {
+    features->policyChanged = [this, &stopWhenHotSeen] {
       stopWhenHotSeen.push_back(hub->controller().stopWhenHot());
     };
     row.change();
     platform.runUntilIdle();
-    VGXTriggerBridge::slots().policyChangeHook = nullptr;
+    features->policyChanged = nullptr;
     ASSERT_FALSE(stopWhenHotSeen.empty());
     EXPECT_EQ(stopWhenHotSeen.front(), row.stopWhenHot) << "the policy applies first";
   }

@@ -65,10 +65,10 @@ bool VGXTimeMachineFeature::isWanted() const {
          !VGXPolicyRuntime::enforcedBool(defaults_, kDisablePolicyKey).value_or(false);
 }
 
-void VGXTimeMachineFeature::install() {
+void VGXTimeMachineFeature::install(VGXHubFeatures& hub) {
   if (!installed_) {
     installed_ = true;
-    VGXTriggerBridge::slots().extraTriggerReasonsProvider =
+    hub.extraTriggerReasons =
         weakly(this, [](VGXTimeMachineFeature& self) { return self.reasons(); });
     VGXHealthRegistry::registerProvider(
         weakly(this, [](VGXTimeMachineFeature& self) { return self.healthLines(); }));

@@ -16,6 +16,8 @@ namespace vigilix {
 
 // What the feature is made from; both may be replaced before the shared
 // feature is first made.
+struct VGXHubFeatures;
+
 struct VGXTimeMachineSeam {
   static std::shared_ptr<const VGXCommandRunning>& runner();
   static double& interval();
@@ -35,9 +37,10 @@ class VGXTimeMachineFeature : public std::enable_shared_from_this<VGXTimeMachine
                                                      platform::UserDefaults& defaults,
                                                      std::function<void()> refreshHub);
 
-  // Fills the hub's reason slot and the health registry and follows the
-  // defaults; only the first call does so, every call applies the settings.
-  void install();
+  // Gives the hub its reasons (in `hub`), fills the health registry and
+  // follows the defaults; only the first call does so, every call applies
+  // the settings.
+  void install(VGXHubFeatures& hub);
   void apply(bool refresh);
   void receive(const VGXTimeMachineState& state);
   std::vector<TriggerReason> reasons() const;

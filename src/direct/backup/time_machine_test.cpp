@@ -7,6 +7,7 @@
 
 #include "direct/backup/time_machine_feature.h"
 #include "direct/backup/time_machine_sampler.h"
+#include "hub/trigger_bridge.h"
 #include "hub/trigger_configuration_store.h"
 #include "keepawake/health_registry.h"
 #include "platform/defaults/user_defaults.h"
@@ -240,6 +241,8 @@ class BackupFeatureTest : public BackupSamplerTest {
                                        [this] { ++refreshes; });
   }
   int refreshes = 0;
+  // What the installed feature gives the hub.
+  VGXHubFeatures hub;
 };
 
 TEST_F(BackupFeatureTest, ReasonsAndHealthLineFollowTheSettingAndPolicy) {
@@ -307,11 +310,13 @@ TEST_F(BackupFeatureTest, ReasonsAndHealthLineFollowTheSettingAndPolicy) {
     }
     runner->steps.push_back({row.reading, {}});
     auto feature = makeFeature();
-    feature->install();
+    feature->install(hub);
     platform.runUntilIdle();
     if (row.act) row.act(*this);
     EXPECT_EQ(runner->calls.size(), row.runs);
     EXPECT_EQ(feature->reasons(), row.reasons);
+    ASSERT_TRUE(hub.extraTriggerReasons);
+    EXPECT_EQ(hub.extraTriggerReasons(), row.reasons);
     EXPECT_EQ(feature->healthLines(), row.lines);
     if (row.disabledByPolicy) {
       platform.defaults.standard().removeForced(VGXTimeMachineFeature::kDisablePolicyKey);
@@ -327,7 +332,7 @@ TEST_F(BackupFeatureTest, ReadingDiscardedWhenTheSettingTurnsOffMidRun) {
   setWanted(true);
   auto feature = makeFeature();
   runner->steps.push_back({listed("restic\n"), [this] { setWanted(false); }});
-  feature->install();
+  feature->install(hub);
   platform.runUntilIdle();
   EXPECT_TRUE(feature->reasons().empty());
   EXPECT_FALSE(feature->sampler().isStarted());
@@ -345,7 +350,7 @@ TEST_F(BackupFeatureTest, ReadingDiscardedWhenTheSettingTurnsOffMidRun) {
 TEST_F(BackupFeatureTest, SettingsChangesWhileOffRefreshNothing) {
   setWanted(false);
   auto feature = makeFeature();
-  feature->install();
+  feature->install(hub);
   for (int change = 0; change < 3; ++change) {
     defaults().set("run.tarvo.vigilix.Unrelated", change);
     platform.runUntilIdle();
@@ -359,8 +364,8 @@ TEST_F(BackupFeatureTest, SecondInstallAddsNothing) {
   auto feature = makeFeature();
   const std::size_t before = VGXHealthRegistry::lines().size();
   runner->steps.push_back({listed("", 2), {}});
-  feature->install();
-  feature->install();
+  feature->install(hub);
+  feature->install(hub);
   platform.runUntilIdle();
   EXPECT_TRUE(feature->isInstalled());
   EXPECT_EQ(VGXHealthRegistry::lines().size(), before + 1);
