@@ -120,14 +120,12 @@ void DZLAppController::startProtectionVerifier() {
       .lowPowerModeEnabled = reads(&VGXTriggerBridge::isLowPowerModeBlocked),
       .directAvailable = [] { return VGXDirectAvailability::isDirectBuild(); },
   });
-  VGXStatusMenu::hooks() = {
-      .hasAttention =
-          weakly(verifier, [](VGXProtectionVerifier& shown) { return shown.hasAttention(); }),
-      .attentionLine = weakly(verifier,
-                              [](VGXProtectionVerifier& shown) -> std::optional<std::string> {
-                                return shown.reasonLine();
-                              }),
-  };
+  environment_.statusMenu.hasAttention =
+      weakly(verifier, [](VGXProtectionVerifier& shown) { return shown.hasAttention(); });
+  environment_.statusMenu.attentionLine =
+      weakly(verifier, [](VGXProtectionVerifier& shown) -> std::optional<std::string> {
+        return shown.reasonLine();
+      });
 
   verifier->startWithExpectedTypes(
       weakly(lockKeeper_, [](VGXLockKeeper& keeper) { return keeper.expectedTypes(); }),

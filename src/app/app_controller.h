@@ -24,6 +24,7 @@
 #include "platform/ui/menu.h"
 #include "platform/ui/window.h"
 #include "statusmenu/status_item_controller.h"
+#include "statusmenu/status_menu.h"
 #include "statusmenu/status_menu_actions.h"
 
 namespace vigilix {
@@ -74,6 +75,9 @@ class DZLAppController : public VGXTriggerBridgeDelegate,
     platform::AsyncBusConnection* trayConnection = nullptr;
     // Brings up the About window; empty: there is none.
     std::function<void()> showAboutPanel;
+    // What features beside the controller add to the status menu (closed-lid mode); the
+    // controller adds the protection's attention to it.
+    VGXStatusMenuParts statusMenu = {};
     // The shared instances of the process, the live termination.
     static Environment current();
   };
@@ -160,6 +164,8 @@ class DZLAppController : public VGXTriggerBridgeDelegate,
   double lastManualTimeInterval() const { return lastManualTimeInterval_; }
   const DZLSleepWakeTimer& sleepWakeTimer() const { return lockKeeper_->timer(); }
   const std::shared_ptr<platform::Menu>& menu() const { return menu_; }
+  // What the status menu reads besides the hub.
+  const VGXStatusMenuParts& statusMenuParts() const { return environment_.statusMenu; }
   // None when there is no tray connection or the item could not be served.
   DZLStatusItemController* statusItemController() const { return statusItemController_.get(); }
 

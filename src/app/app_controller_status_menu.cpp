@@ -50,7 +50,7 @@ void DZLAppController::configureStatusItem() {
 
 void DZLAppController::applyStatusItemImageForActive(bool active) {
   if (statusItemController_)
-    statusItemController_->applyImage(VGXStatusMenu::hasAttention(), active);
+    statusItemController_->applyImage(VGXStatusMenu::hasAttention(environment_.statusMenu), active);
 }
 
 void DZLAppController::menuDidChange() {
@@ -96,18 +96,19 @@ void DZLAppController::popUpStatusMenu() {
 void DZLAppController::rebuildMenu() {
   if (isRebuildingMenu_) return;
   isRebuildingMenu_ = true;
-  lastMenuSignature_ = VGXStatusMenu::stateSignature(*triggerBridge_);
+  lastMenuSignature_ = VGXStatusMenu::stateSignature(*triggerBridge_, environment_.statusMenu);
   // The durations' check marks follow the session, so they are refilled too.
   menuController_->menu()->menuWillOpen();
-  VGXStatusMenu::populate(*triggerBridge_, *menu_, menuController_->menu(), menuHeaderView_,
-                          weak_from_this());
+  VGXStatusMenu::populate(*triggerBridge_, environment_.statusMenu, *menu_, menuController_->menu(),
+                          menuHeaderView_, weak_from_this());
   isRebuildingMenu_ = false;
   menuDidChange();
 }
 
 void DZLAppController::refreshOpenMenuIfNeeded() {
   if (!menuIsOpen_ || isRebuildingMenu_) return;
-  if (VGXStatusMenu::stateSignature(*triggerBridge_) == lastMenuSignature_) {
+  if (VGXStatusMenu::stateSignature(*triggerBridge_, environment_.statusMenu) ==
+      lastMenuSignature_) {
     refreshOpenMenuStatus();
   } else {
     rebuildMenu();
@@ -116,7 +117,8 @@ void DZLAppController::refreshOpenMenuIfNeeded() {
 
 void DZLAppController::refreshOpenMenuStatus() {
   if (!menuIsOpen_) return;
-  VGXStatusMenu::refreshHeader(*triggerBridge_, *menuHeaderView_, weak_from_this());
+  VGXStatusMenu::refreshHeader(*triggerBridge_, environment_.statusMenu, *menuHeaderView_,
+                               weak_from_this());
   menuDidChange();
 }
 

@@ -555,14 +555,15 @@ TEST_F(AppControllerTest, TheProtectionVerifierReadsTheHubAndFeedsTheMenu) {
     row.act(*this);
     const VGXProtectionVerifier& verifier = VGXProtectionVerifier::shared();
     EXPECT_EQ(verifier.state(), row.state);
-    EXPECT_EQ(VGXStatusMenu::hooks().attentionLine(), row.verifierLine);
+    EXPECT_EQ(controller->statusMenuParts().attentionLine(), row.verifierLine);
     if (row.verifierLine) {
       EXPECT_EQ(hub->headerReasonLine(), *row.verifierLine);
     }
-    EXPECT_EQ(VGXStatusMenu::hasAttention(), row.attention);
+    EXPECT_EQ(VGXStatusMenu::hasAttention(controller->statusMenuParts()), row.attention);
     platform::MenuItem dismiss("Dismiss");
     controller->dismissAttention(dismiss);
-    EXPECT_EQ(VGXStatusMenu::hasAttention(), row.attentionAfterDismissal);
+    EXPECT_EQ(VGXStatusMenu::hasAttention(controller->statusMenuParts()),
+              row.attentionAfterDismissal);
     controller.reset();
     hub.reset();
   }

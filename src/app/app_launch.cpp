@@ -229,8 +229,12 @@ int runInstance(const std::vector<std::string>& urls, platform::AsyncBusConnecti
             .features = hubFeatures,
         });
       });
-  if (const auto& install = VGXDirectCompositionBridge::slot().install) install(*hubFeatures);
+  VGXStatusMenuParts statusMenu;
+  if (const auto& install = VGXDirectCompositionBridge::slot().install) {
+    install(*hubFeatures, statusMenu);
+  }
   auto environment = DZLAppController::Environment::current();
+  environment.statusMenu = std::move(statusMenu);
   environment.terminate = terminate;
   const auto delegate = std::make_shared<DZLAppDelegate>(platform::UserDefaults::standard(),
                                                          platform::Clock::current().now());

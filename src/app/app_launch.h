@@ -8,6 +8,7 @@
 namespace vigilix {
 
 struct VGXHubFeatures;
+struct VGXStatusMenuParts;
 
 // The direct build's migration of a former version's settings. A build
 // without it leaves the slot empty: nothing is migrated and no alert shows.
@@ -23,9 +24,9 @@ struct VGXContainerMigrationBridge {
 
 // The direct build's composition, installed once after the migration and
 // before the application controller exists, filling what its features add to
-// the hub. Empty in a build without it.
+// the hub and the status menu. Empty in a build without it.
 struct VGXDirectCompositionBridge {
-  std::function<void(VGXHubFeatures& hub)> install;
+  std::function<void(VGXHubFeatures& hub, VGXStatusMenuParts& statusMenu)> install;
 
   static VGXDirectCompositionBridge& slot();
 };

@@ -76,7 +76,8 @@ std::shared_ptr<VGXClosedLidFeature> makeShared() {
 constinit platform::SharedInstance<VGXClosedLidFeature> sharedFeature(&makeShared);
 
 // Every seam holds the feature weakly: once it is gone they do nothing.
-void fillSeams(const std::shared_ptr<VGXClosedLidFeature>& feature, VGXHubFeatures& hub) {
+void fillSeams(const std::shared_ptr<VGXClosedLidFeature>& feature, VGXHubFeatures& hub,
+               VGXStatusMenuParts& statusMenu) {
   std::weak_ptr<VGXClosedLidFeature> weak = feature;
   auto with = [weak](auto use, auto otherwise) {
     auto self = weak.lock();
@@ -100,7 +101,7 @@ void fillSeams(const std::shared_ptr<VGXClosedLidFeature>& feature, VGXHubFeatur
   hub.manualSessionStarting = [weak] {
     if (auto self = weak.lock()) self->controller().manualSessionStarting();
   };
-  VGXStatusMenu::slots().extraItemsHook = [weak](platform::Menu& menu) {
+  statusMenu.extraItems = [weak](platform::Menu& menu) {
     auto self = weak.lock();
     if (!self) return;
     auto item = makeClosedLidMenuItem(self->controller().menuItem(), [weak] {
@@ -108,7 +109,7 @@ void fillSeams(const std::shared_ptr<VGXClosedLidFeature>& feature, VGXHubFeatur
     });
     if (item) menu.addItem(item);
   };
-  VGXStatusMenu::slots().signatureHook = [with] {
+  statusMenu.signature = [with] {
     return with([](VGXClosedLidFeature& f) { return f.controller().menuSignature(); },
                 std::string());
   };
@@ -134,9 +135,9 @@ void fillSeams(const std::shared_ptr<VGXClosedLidFeature>& feature, VGXHubFeatur
 VGXClosedLidFeature& shared() { return sharedFeature.get(); }
 std::shared_ptr<VGXClosedLidFeature> existing() { return sharedFeature.existing(); }
 
-void install(VGXHubFeatures& hub) {
+void install(VGXHubFeatures& hub, VGXStatusMenuParts& statusMenu) {
   const std::shared_ptr<VGXClosedLidFeature> feature = sharedFeature.pointer();
-  if (!feature->isInstalled()) fillSeams(feature, hub);
+  if (!feature->isInstalled()) fillSeams(feature, hub, statusMenu);
   feature->install({kVGXAwakeStateDidChangeNotification, kVGXPolicyDidChangeNotification,
                     platform::kThermalStateDidChangeNotification});
 }

@@ -12,7 +12,7 @@
 
 namespace vigilix::VGXDirectComposition {
 
-void install(VGXHubFeatures& hub) {
+void install(VGXHubFeatures& hub, VGXStatusMenuParts& statusMenu) {
   VGXDirectAvailability::setDirectBuild(true);
 
   VGXTimeMachineFeature::shared().install(hub);
@@ -31,7 +31,7 @@ void install(VGXHubFeatures& hub) {
 
   VGXProtectionVerifier::shared().providers().migrationResult = containerMigrationHealthLine;
 
-  VGXClosedLidComposition::install(hub);
+  VGXClosedLidComposition::install(hub, statusMenu);
 }
 
 }  // namespace vigilix::VGXDirectComposition

@@ -3,15 +3,16 @@
 namespace vigilix {
 
 struct VGXHubFeatures;
+struct VGXStatusMenuParts;
 
 // Installs the direct build's features and fills the seams through which the rest of the
 // program reaches them. Called once at launch, on the main thread, after the settings
 // migration and before the application controller exists; what the features add to the hub
-// goes into `hub`. Each feature it installs ignores a second install, so calling it again
-// changes nothing.
+// and the status menu goes into `hub` and `statusMenu`. Each feature it installs ignores a second
+// install, so calling it again changes nothing.
 namespace VGXDirectComposition {
 
-void install(VGXHubFeatures& hub);
+void install(VGXHubFeatures& hub, VGXStatusMenuParts& statusMenu);
 
 }  // namespace VGXDirectComposition
 

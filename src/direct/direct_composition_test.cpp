@@ -26,15 +26,15 @@ struct ClosedLidSeams {
   bool operator==(const ClosedLidSeams&) const = default;
 };
 
-ClosedLidSeams closedLidSeams(const VGXHubFeatures& hub) {
+ClosedLidSeams closedLidSeams(const VGXHubFeatures& hub, const VGXStatusMenuParts& menu) {
   const auto& providers = VGXProtectionVerifier::shared().providers();
   return {static_cast<bool>(providers.closedLidLimit),
           static_cast<bool>(providers.closedLidClearFailed),
           static_cast<bool>(providers.closedLidArmed),
           static_cast<bool>(providers.closedLidHeldFresh),
           static_cast<bool>(hub.manualSessionStarting),
-          static_cast<bool>(VGXStatusMenu::slots().extraItemsHook),
-          static_cast<bool>(VGXStatusMenu::slots().signatureHook),
+          static_cast<bool>(menu.extraItems),
+          static_cast<bool>(menu.signature),
           static_cast<bool>(VGXClosedLidSettingsSlot::section())};
 }
 
@@ -75,13 +75,14 @@ TEST(DirectCompositionTest, FillsItsSeamsOnceAndLeavesTheOthersAsTheyWere) {
     const bool agentSectionBefore = static_cast<bool>(VGXAgentSettingsSlot::agentSection());
     int manualStartsSeenByTheTest = 0;
     VGXHubFeatures hub;
+    VGXStatusMenuParts menu;
     for (int i = 0; i < row.installs; ++i) {
-      VGXDirectComposition::install(hub);
+      VGXDirectComposition::install(hub, menu);
       // A second install must not fill the hook again.
       if (i == 0) hub.manualSessionStarting = [&] { ++manualStartsSeenByTheTest; };
     }
     EXPECT_EQ(VGXDirectAvailability::isDirectBuild(), row.directBuild);
-    EXPECT_EQ(closedLidSeams(hub), row.installs ? all : none);
+    EXPECT_EQ(closedLidSeams(hub, menu), row.installs ? all : none);
     EXPECT_EQ(VGXClosedLidComposition::existing() != nullptr, row.installs > 0);
     EXPECT_EQ(VGXLivePresence::shared().isInstalled(), row.directBuild);
     const auto& chat = VGXAgentSettingsSlot::chatSection();
@@ -101,7 +102,7 @@ TEST(DirectCompositionTest, FillsItsSeamsOnceAndLeavesTheOthersAsTheyWere) {
       hub.manualSessionStarting();
       EXPECT_EQ(manualStartsSeenByTheTest, 1);
       // Nothing of the guard or the installer ships in the empty root.
-      EXPECT_EQ(VGXStatusMenu::slots().signatureHook(), "guardNotInstalled|false|false");
+      EXPECT_EQ(menu.signature(), "guardNotInstalled|false|false");
       EXPECT_FALSE(VGXProtectionVerifier::shared().providers().closedLidLimit());
     }
     EXPECT_EQ(static_cast<bool>(hub.policyChanged), row.directBuild);

@@ -125,23 +125,13 @@ void addAutomaticSection(const VGXTriggerBridge& hub, Menu& menu, platform::Date
 
 }  // namespace
 
-VGXStatusMenu::Slots& VGXStatusMenu::slots() {
-  static Slots filled;
-  return filled;
-}
-
-VGXStatusMenu::Hooks& VGXStatusMenu::hooks() {
-  static Hooks filled;
-  return filled;
-}
-
-bool VGXStatusMenu::hasAttention() {
-  if (const auto& read = hooks().hasAttention) return read();
+bool VGXStatusMenu::hasAttention(const VGXStatusMenuParts& parts) {
+  if (const auto& read = parts.hasAttention) return read();
   return VGXProtectionVerifier::shared().hasAttention();
 }
 
-void VGXStatusMenu::populate(const VGXTriggerBridge& hub, Menu& menu,
-                             const std::shared_ptr<Menu>& durationsMenu,
+void VGXStatusMenu::populate(const VGXTriggerBridge& hub, const VGXStatusMenuParts& parts,
+                             Menu& menu, const std::shared_ptr<Menu>& durationsMenu,
                              const std::shared_ptr<VGXMenuHeaderView>& headerView,
                              const Target& target) {
   menu.setAutoenablesItems(false);
@@ -158,7 +148,7 @@ void VGXStatusMenu::populate(const VGXTriggerBridge& hub, Menu& menu,
   menu.addItem(header);
   if (headerView) {
     header->setView(headerView);
-    refreshHeader(hub, *headerView, target);
+    refreshHeader(hub, parts, *headerView, target);
   }
   menu.addItem(MenuItem::separatorItem());
 
@@ -184,13 +174,13 @@ void VGXStatusMenu::populate(const VGXTriggerBridge& hub, Menu& menu,
   displaySleep->setCheckable(true);
   displaySleep->setState(stateOf(defaults.boolValue(kAllowDisplaySleepKey).value_or(false)));
   menu.addItem(displaySleep);
-  if (const auto& addClosedLid = slots().extraItemsHook) addClosedLid(menu);
+  if (const auto& addClosedLid = parts.extraItems) addClosedLid(menu);
   menu.addItem(MenuItem::separatorItem());
 
   addAutomaticSection(hub, menu, now, target);
   menu.addItem(MenuItem::separatorItem());
 
-  if (hasAttention()) {
+  if (hasAttention(parts)) {
     menu.addItem(item(localized("Check Health…", "Open the keep-awake health sheet"), true,
                       send(target, &VGXStatusMenuActions::checkHealth)));
     menu.addItem(item(localized("Dismiss", "Acknowledge attention incidents"), true,
@@ -208,8 +198,8 @@ void VGXStatusMenu::populate(const VGXTriggerBridge& hub, Menu& menu,
   menu.addItem(quit);
 }
 
-void VGXStatusMenu::refreshHeader(const VGXTriggerBridge& hub, VGXMenuHeaderView& headerView,
-                                  const Target& target) {
+void VGXStatusMenu::refreshHeader(const VGXTriggerBridge& hub, const VGXStatusMenuParts& parts,
+                                  VGXMenuHeaderView& headerView, const Target& target) {
   headerView.setOnToggle(
       platform::weakly(target, [view = &headerView](VGXStatusMenuActions& actions, bool on) {
         if (on) {
@@ -218,13 +208,13 @@ void VGXStatusMenu::refreshHeader(const VGXTriggerBridge& hub, VGXMenuHeaderView
           actions.stopKeepAwakeFromHeader(*view);
         }
       }));
-  const bool attention = hasAttention();
+  const bool attention = hasAttention(parts);
   headerView.setAttention(attention);
   const AwakeSnapshot snapshot = hub.snapshot();
   const std::string reasonLine = hub.headerReasonLine();
   const bool enabled = !hub.isBlocked() || snapshot.isAwake;
   std::optional<std::string> attentionText;
-  if (const auto& line = hooks().attentionLine) attentionText = line();
+  if (const auto& line = parts.attentionLine) attentionText = line();
   headerView.apply(reasonLine, snapshot.isAwake, enabled, attentionText);
 
   if (MenuItem* shownIn = headerView.enclosingMenuItem()) {

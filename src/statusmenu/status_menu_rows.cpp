@@ -43,13 +43,14 @@ std::vector<VGXAutomaticRow> VGXStatusMenu::automaticRows(const VGXTriggerBridge
   return rows;
 }
 
-std::string VGXStatusMenu::stateSignature(const VGXTriggerBridge& hub) {
+std::string VGXStatusMenu::stateSignature(const VGXTriggerBridge& hub,
+                                          const VGXStatusMenuParts& parts) {
   const platform::Date now = platform::Clock::current().now();
   const AwakeSnapshot snapshot = hub.snapshot();
   const AwakeStatus::Kind primary = snapshot.primary.kind();
   const bool blocked = hub.isBlocked();
   std::string signature;
-  signature += hasAttention() ? "attention|" : "|";
+  signature += hasAttention(parts) ? "attention|" : "|";
   signature += snapshot.isAwake ? "awake|" : "idle|";
   signature += blocked ? "blocked|" : "|";
   signature += hub.isAutomationEnabled() ? "auto|" : "|";
@@ -61,7 +62,7 @@ std::string VGXStatusMenu::stateSignature(const VGXTriggerBridge& hub) {
     first = false;
     signature += row.title + "#" + row.watchIdentifier.value_or("");
   }
-  if (const auto& closedLid = slots().signatureHook) signature += "|" + closedLid();
+  if (const auto& closedLid = parts.signature) signature += "|" + closedLid();
   return signature;
 }
 

@@ -81,13 +81,9 @@ class StatusMenuTest : public HubScenario {
     platform::RunningApplications::setCurrent(&apps);
     durations->addItem(std::make_shared<MenuItem>("1 Hour"));
   }
-  ~StatusMenuTest() override {
-    VGXStatusMenu::hooks() = {};
-    VGXStatusMenu::slots() = {};
-    platform::RunningApplications::setCurrent(nullptr);
-  }
+  ~StatusMenuTest() override { platform::RunningApplications::setCurrent(nullptr); }
 
-  void populate() { VGXStatusMenu::populate(*hub, menu, durations, header, target); }
+  void populate() { VGXStatusMenu::populate(*hub, parts, menu, durations, header, target); }
   void heat() {
     platform.power.thermal.setThermalState(platform::ThermalState::Critical);
     platform.runUntilIdle();
@@ -100,6 +96,8 @@ class StatusMenuTest : public HubScenario {
   }
 
   testing::FakeRunningApplications apps;
+  // What the menu reads besides the hub.
+  VGXStatusMenuParts parts;
   Menu menu;
   std::shared_ptr<Menu> durations = std::make_shared<Menu>();
   std::shared_ptr<VGXMenuHeaderView> header = VGXMenuHeaderView::create({});
@@ -165,7 +163,7 @@ TEST_F(StatusMenuTest, RowsFollowTheHubsState) {
                  "Enable Automatic Keep-Awake off", "Until backup quits off",
                  "Pause for 1 Hour off", "Edit Triggers…"})},
       {"attention adds Check Health and Dismiss",
-       [](auto&) { VGXStatusMenu::hooks().hasAttention = [] { return true; }; },
+       [](auto& t) { t.parts.hasAttention = [] { return true; }; },
        {"Keep Awake", "--", "Keep Awake For >", "Keep Awake Until >", "Allow Display to Sleep",
         "--", "Automatic off", "Enable Automatic Keep-Awake", "No triggers match right now off",
         "Pause for 1 Hour off", "Edit Triggers…", "--", "Check Health…", "Dismiss", "Settings…",
@@ -176,8 +174,7 @@ TEST_F(StatusMenuTest, RowsFollowTheHubsState) {
     platform.defaults.standard().removeForced("run.tarvo.vigilix.Triggers");
     platform.defaults.standard().removeForced("run.tarvo.vigilix.AllowDisplaySleep");
     defaults().remove("run.tarvo.vigilix.AllowDisplaySleep");
-    VGXStatusMenu::hooks() = {};
-    VGXStatusMenu::slots() = {};
+    parts = {};
     platform.power.thermal.setThermalState(platform::ThermalState::Nominal);
     hub.reset();
     startHub();
@@ -257,13 +254,13 @@ TEST_F(StatusMenuTest, SignatureAndHeaderRows) {
   header->keepAwakeSwitch()->accessibilityPerformPress();
   EXPECT_EQ(target->calls, std::vector<std::string>{"stopFromHeader"});
 
-  EXPECT_EQ(VGXStatusMenu::stateSignature(*hub),
+  EXPECT_EQ(VGXStatusMenu::stateSignature(*hub, parts),
             "|awake||auto|timed||No triggers match right now#");
-  const std::string timed = VGXStatusMenu::stateSignature(*hub);
+  const std::string timed = VGXStatusMenu::stateSignature(*hub, parts);
   platform.advance(60);  // the header's time changes, the items do not
-  EXPECT_EQ(VGXStatusMenu::stateSignature(*hub), timed);
-  VGXStatusMenu::hooks().hasAttention = [] { return true; };
-  EXPECT_EQ(VGXStatusMenu::stateSignature(*hub),
+  EXPECT_EQ(VGXStatusMenu::stateSignature(*hub, parts), timed);
+  parts.hasAttention = [] { return true; };
+  EXPECT_EQ(VGXStatusMenu::stateSignature(*hub, parts),
             "attention|awake||auto|timed||No triggers match right now#");
 }
 
