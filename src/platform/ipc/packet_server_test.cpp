@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <functional>
 #include <vector>
 
 #include "testing/captured_log.h"
@@ -139,26 +138,15 @@ TEST(PacketServer, AWantOfDescriptorsIsWaitedOut) {
 TEST(PacketServer, AReplyOwedIsGivenOnceAndInTurn) {
   const struct {
     const char* name;
-    std::function<void(World&, UniqueFd&)> meanwhile;
+    std::uint64_t silence;  // before the reply is given
+    bool hungUp;
     int replies;  // given through the ticket
     std::vector<std::string> seen;
   } rows[] = {
-      {"given", [](World&, UniqueFd&) {}, 1, {"done", "ok"}},
-      {"given twice", [](World&, UniqueFd&) {}, 2, {"done", "ok"}},
-      {"after a long silence",
-       [](World& world, UniqueFd&) {
-         world.now += 60'000'000'000;
-         world.pass();
-       },
-       1,
-       {"done", "ok"}},
-      {"after its connection closed",
-       [](World& world, UniqueFd& client) {
-         client.reset();
-         world.pass();
-       },
-       1,
-       {}},
+      {"given", 0, false, 1, {"done", "ok"}},
+      {"given twice", 0, false, 2, {"done", "ok"}},
+      {"after a long silence", 60'000'000'000, false, 1, {"done", "ok"}},
+      {"after its connection closed", 0, true, 1, {}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -171,7 +159,9 @@ TEST(PacketServer, AReplyOwedIsGivenOnceAndInTurn) {
     world.pass();
     ASSERT_EQ(world.owed.size(), 1u);
     EXPECT_TRUE(repliesOn(client).empty());
-    row.meanwhile(world, client);
+    world.now += row.silence;
+    if (row.hungUp) client.reset();
+    world.pass();
     for (int given = 0; given < row.replies; ++given) world.server.reply(world.owed[0], "done");
     world.pass();
     EXPECT_EQ(world.server.connectionCount(), client.valid() ? 1u : 0u);
