@@ -88,7 +88,7 @@ bool DZLSleepWakeTimer::scheduleWithTimeInterval(double interval, Completion com
   const bool renewsHold = lock_ && interval == 0 && scheduledTimeInterval_ == 0;
   if (!renewsHold) {
     if (interval == 0) {
-      log_.log("Keeping the computer awake until stopped.");
+      log_.log("Keeping the computer awake.");
     } else {
       log_.log("Keeping the computer awake for {} seconds.", interval);
     }

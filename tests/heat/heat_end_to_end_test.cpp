@@ -100,6 +100,13 @@ class HeatEndToEndTest : public AppEndToEndFixture {
       startApplication();
     }
     stepWriter_.open(steps_);
+    keepAwakeByACommand();
+  }
+  // A command run through the tool keeps the started application awake.
+  void keepAwakeByACommand() {
+    // The hub answers requests once it has started, just after the name is owned.
+    ASSERT_TRUE(waitUntil(lookingCalmly([&] { return !status().empty(); })))
+        << readFile(home_ / "app.log");
     build_.emplace(std::vector<std::string>{VIGILIX_CLI_PROGRAM, "run", "--", "sleep", "3600"},
                    home_ / "run.log");
     ASSERT_TRUE(waitUntil(lookingCalmly([&] { return keptAwake(); })))
@@ -126,12 +133,8 @@ class HeatEndToEndTest : public AppEndToEndFixture {
 TEST_F(HeatEndToEndTest, ACriticallyHotProcessorStopsKeepAwakeAndTheCoolDownResumesIt) {
   constexpr auto kMargin = 20s;  // a busy machine, a sanitised build
   startApplication();
-  // The hub answers requests once it has started, just after the name is owned.
-  ASSERT_TRUE(waitUntil(lookingCalmly([&] { return !status().empty(); }), kMargin))
-      << readFile(home_ / "app.log");
-  TestChildProcess build({VIGILIX_CLI_PROGRAM, "run", "--", "sleep", "3600"}, home_ / "run.log");
-  ASSERT_TRUE(waitUntil(lookingCalmly([&] { return keptAwake(); }), kMargin))
-      << readFile(home_ / "run.log") << readFile(home_ / "app.log");
+  keepAwakeByACommand();
+  if (HasFatalFailure()) return;
 
   processor(99'000);
   EXPECT_TRUE(waitUntil(lookingCalmly([&] { return stopped(); }), kPoll + kMargin))
@@ -230,11 +233,8 @@ TEST_F(HeatEndToEndTest, TheBatteryThresholdActsOnEachAdapterChangeUPowerTellsOf
          "</dict></plist>\n";
   DbusMock upower(systemBus_, "upower", kUPower);
   startApplication();
-  ASSERT_TRUE(waitUntil(lookingCalmly([&] { return !status().empty(); }), kMargin))
-      << readFile(home_ / "app.log");
-  TestChildProcess build({VIGILIX_CLI_PROGRAM, "run", "--", "sleep", "3600"}, home_ / "run.log");
-  ASSERT_TRUE(waitUntil(lookingCalmly([&] { return keptAwake(); }), kMargin))
-      << readFile(home_ / "run.log") << readFile(home_ / "app.log");
+  keepAwakeByACommand();
+  if (HasFatalFailure()) return;
 
   struct Row {
     const char* name;
