@@ -2,8 +2,11 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QFontInfo>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QTableWidget>
 #include <string>
@@ -17,6 +20,8 @@ namespace vigilix::testing {
 
 inline std::string textOf(const QWidget* widget) {
   if (const auto* label = qobject_cast<const QLabel*>(widget)) return label->text().toStdString();
+  if (const auto* block = qobject_cast<const QPlainTextEdit*>(widget))
+    return block->toPlainText().toStdString();
   if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
     // Without the mnemonic's marks.
     QString text = button->text();
@@ -147,6 +152,33 @@ inline std::vector<std::string> captionFaults(const QWidget* window,
     }
   }
   return faults;
+}
+
+// The text starting with `start` shows as written: in a fixed-width font,
+// each line whole on one line, and what the view cannot show is scrolled to.
+inline std::vector<std::string> textBlockFaults(const QWidget* window, const std::string& start) {
+  for (const QWidget* widget : shownChildren(window)) {
+    if (!textOf(widget).starts_with(start)) continue;
+    std::vector<std::string> faults;
+    if (!QFontInfo(widget->font()).fixedPitch())
+      faults.push_back(describe(widget) + " is not fixed-width");
+    const auto* block = qobject_cast<const QPlainTextEdit*>(widget);
+    if (!block || block->lineWrapMode() != QPlainTextEdit::NoWrap) {
+      faults.push_back(describe(widget) + " breaks its lines");
+      return faults;
+    }
+    int widest = 0;
+    for (const QString& line : block->toPlainText().split(QLatin1Char('\n')))
+      widest = std::max(widest, block->fontMetrics().horizontalAdvance(line));
+    const int lines = static_cast<int>(block->toPlainText().count(QLatin1Char('\n'))) + 1;
+    if (widest > block->viewport()->width() && block->horizontalScrollBar()->maximum() == 0)
+      faults.push_back(describe(widget) + " cuts its lines without scrolling");
+    if (lines * block->fontMetrics().lineSpacing() > block->viewport()->height() &&
+        block->verticalScrollBar()->maximum() == 0)
+      faults.push_back(describe(widget) + " cuts its text without scrolling");
+    return faults;
+  }
+  return {"no text starting \"" + start + "\" shows"};
 }
 
 }  // namespace vigilix::testing

@@ -6,6 +6,7 @@
 #include <QDateTimeEdit>
 #include <QDialogButtonBox>
 #include <QDropEvent>
+#include <QFontDatabase>
 #include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
@@ -14,6 +15,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -389,6 +391,15 @@ QWidget* RenderedWindowWidget::make(const RenderedView& view) {
       widget = label;
       break;
     }
+    case RenderedView::Kind::TextBlock: {
+      auto* block = new QPlainTextEdit(this);
+      block->setReadOnly(true);
+      block->setLineWrapMode(QPlainTextEdit::NoWrap);
+      // Read and copied with the pointer; the keys stay the model's.
+      block->setFocusPolicy(Qt::NoFocus);
+      widget = block;
+      break;
+    }
     case RenderedView::Kind::Image: {
       auto* label = new QLabel(this);
       label->setAlignment(Qt::AlignCenter);
@@ -536,6 +547,14 @@ void RenderedWindowWidget::update(QWidget* widget, const RenderedView& view) {
       label->setTextInteractionFlags(view.selectable ? Qt::TextSelectableByMouse
                                                      : Qt::NoTextInteraction);
       colourLabel(label, view.textColor);
+      break;
+    }
+    case RenderedView::Kind::TextBlock: {
+      auto* block = static_cast<QPlainTextEdit*>(widget);
+      QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+      fixed.setPixelSize(widget->font().pixelSize());
+      block->setFont(fixed);
+      if (block->toPlainText() != qtString(view.text)) block->setPlainText(qtString(view.text));
       break;
     }
     case RenderedView::Kind::Image: {

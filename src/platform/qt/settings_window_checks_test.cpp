@@ -202,6 +202,7 @@ TEST_F(WindowLayoutTest, EverySheetAndAlertShowsAllItsTextAndAnswersItsKeys) {
     std::function<std::shared_ptr<platform::Window>()> open;
     Qt::Key key;
     std::function<bool()> answered;
+    const char* block = nullptr;  // the start of a text shown as written
   };
   const Row rows[] = {
       {"welcome: Not Now", "general",
@@ -229,7 +230,7 @@ TEST_F(WindowLayoutTest, EverySheetAndAlertShowsAllItsTextAndAnswersItsKeys) {
          agents->rows().at(0)->buttons().at(0)->performClick();
          return agents->presentedSheet()->window();
        },
-       Qt::Key_Escape, [&] { return agents->rows().at(0)->texts().at(1) == "Not found"; }},
+       Qt::Key_Escape, [&] { return agents->rows().at(0)->texts().at(1) == "Not found"; }, "{"},
       {"chat_explanation: Cancel", "triggers",
        [&] { return chat->toggle()->performClick(), chat->presentedSheet()->window(); },
        Qt::Key_Escape, [&] { return !chat->toggle()->isOn(); }},
@@ -247,7 +248,9 @@ TEST_F(WindowLayoutTest, EverySheetAndAlertShowsAllItsTextAndAnswersItsKeys) {
     QWidget* shown = screen.dialogOf(sheet.get());
     ASSERT_TRUE(shown);
     testing::saveScreenshot(shown, std::string("layout_") + row.name);
-    const auto faults = testing::layoutFaults(shown);
+    auto faults = testing::layoutFaults(shown);
+    if (row.block)
+      std::ranges::copy(testing::textBlockFaults(shown, row.block), std::back_inserter(faults));
     EXPECT_TRUE(faults.empty()) << joined(faults);
     press(shown, row.key);
     EXPECT_FALSE(sheet->isVisible());

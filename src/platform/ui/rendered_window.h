@@ -28,6 +28,7 @@ struct RenderedView {
     CheckBox,
     TextField,
     Label,
+    TextBlock,  // a label shown as written, scrolled in its frame
     Image,
     Stepper,
     DatePicker,

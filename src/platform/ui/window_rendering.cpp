@@ -408,7 +408,9 @@ void renderViews(View& view, const Window& window, double contentHeight, std::op
     r.checked = button->isSelected();
     r.bordered = button->isBordered();
   } else if (auto* field = dynamic_cast<TextField*>(&view)) {
-    r.kind = field->isEditable() ? RenderedView::Kind::TextField : RenderedView::Kind::Label;
+    r.kind = field->isEditable()    ? RenderedView::Kind::TextField
+             : field->isTextBlock() ? RenderedView::Kind::TextBlock
+                                    : RenderedView::Kind::Label;
     r.text = field->stringValue();
     r.textColor = field->textColor();
     r.maximumLines = field->maximumNumberOfLines();
