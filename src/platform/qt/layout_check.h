@@ -106,16 +106,25 @@ inline std::vector<std::string> layoutFaults(const QWidget* window) {
   return faults;
 }
 
-// A caption and the control it belongs to, each by the text it shows.
+// A caption and the control it belongs to, each by the text it shows. A
+// section's footer is judged as the caption of the section's last control.
 struct CaptionOf {
   std::string caption;
   std::string control;
+  bool footer = false;
 };
+
+// How far below the control a caption starts, and a footer, which the
+// group's frame stands between.
+inline constexpr int kCaptionMostGap = 12;
+inline constexpr int kFooterMostGap = 28;
 
 // A caption sits directly below its control: the lowest widget above it
 // that shares some of its width is the control (or in the control's row), a
 // short gap away, and the caption starts at the control's leading edge or a
-// little inside. Only pairs wholly on screen are judged; `judged` lists them.
+// little inside; a footer is further off, below the group's frame, so that
+// it does not read as the control's caption. Only pairs wholly on screen are judged; `judged` lists
+// them.
 inline std::vector<std::string> captionFaults(const QWidget* window,
                                               const std::vector<CaptionOf>& pairs,
                                               std::vector<std::string>* judged) {
@@ -145,10 +154,15 @@ inline std::vector<std::string> captionFaults(const QWidget* window,
     }
     const QRect a = above ? above->geometry() : QRect();
     const bool inControlRow = above && a.top() <= k.bottom() && a.bottom() >= k.top();
-    if (!inControlRow || c.top() - a.bottom() - 1 > 12 || c.left() < k.left() ||
+    const int gap = c.top() - a.bottom() - 1;
+    const bool placed =
+        pair.footer ? gap > kCaptionMostGap && gap <= kFooterMostGap : gap <= kCaptionMostGap;
+    if (!inControlRow || !placed || c.left() < k.left() - (pair.footer ? 10 : 0) ||
         c.left() > k.left() + 32) {
-      faults.push_back("\"" + pair.caption + "\" is not directly below \"" + pair.control +
-                       "\" but below " + (above ? describe(above) : std::string("nothing")));
+      faults.push_back("\"" + pair.caption + "\" is not " +
+                       (pair.footer ? "a footer" : "directly") + " below \"" + pair.control +
+                       "\" but " + std::to_string(gap) + " below " +
+                       (above ? describe(above) : std::string("nothing")));
     }
   }
   return faults;

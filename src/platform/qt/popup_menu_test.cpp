@@ -6,9 +6,9 @@
 #include <QMenu>
 #include <QTest>
 
-#include "testing/qt/test_screen.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/window_rendering.h"
+#include "testing/qt/test_screen.h"
 #include "testing/test_platform.h"
 
 namespace vigilix {

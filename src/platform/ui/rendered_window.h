@@ -73,6 +73,7 @@ struct RenderedView {
   // `flipped`.
   std::vector<DrawCommand> drawing;
   bool flipped = false;
+  bool groupFrame = false;  // drawn views: the style's frame around a group
   AccessibilityRole role = AccessibilityRole::Unknown;
   std::string accessibilityLabel;
   std::string accessibilityValue;
