@@ -1,16 +1,19 @@
 // The built program, idle and under command-line requests, as a person's
-// desktop runs it after a first start: a private session bus, a private system bus with a mock
-// logind, and a temporary home. Prints, with automatic keep-awake off and
-// then on (an application rule, the process table read every 5 s), the min and
-// median of three runs of: idle CPU (nanoseconds on a CPU, from schedstat),
-// wake-ups, RSS and PSS and, under callgrind, instructions per idle minute;
-// then request round trips and the `vigilix` tool's start-up against /bin/true;
-// then the same idle figures under a storm of clock steps, and after a first launch on an
-// Xvfb screen whose windows were closed.
+// desktop runs it after a first start: a private session bus, a private system bus with mock
+// logind and UPower services, a desktop's locale and a temporary home. Prints, with automatic
+// keep-awake off, then on (an application rule, the process table read every 5 s), then
+// keeping the computer awake (a session begun at launch), the min and median of three runs
+// of: idle CPU (nanoseconds on a CPU, from schedstat), wake-ups, RSS, PSS and memory of its
+// own, each beside `systemd-inhibit` holding a lock through the same window, and, under
+// callgrind, instructions per idle minute; then request round trips and the `vigilix` tool's
+// start-up against /bin/true; then the same idle figures under a storm of clock steps, and
+// after a first launch on an Xvfb screen whose windows were closed; last, one table of each
+// figure against its target. A part that measures nothing says so and fails the run.
 // Usage: app_resources_bench [--quick] [--idle-seconds N] [--runs N] [--requests N]
-// [--callgrind-seconds N] [--tool-runs N] [--only idle|storm|first-launch] [--app PROGRAM]
-// [--tool PROGRAM]
+// [--callgrind-seconds N] [--tool-runs N] [--only idle|awake|storm|first-launch]
+// [--app PROGRAM] [--tool PROGRAM]
 #include <fmt/format.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +25,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -62,7 +66,7 @@ struct Options {
   int requests = 1000;
   int callgrindSeconds = 60;  // 0: no run under callgrind
   int toolRuns = 300;
-  std::string only;  // "idle", "storm" or "first-launch": that part alone
+  std::string only;  // "idle", "awake", "storm" or "first-launch": that part alone
   std::string program = VIGILIX_APP_PROGRAM;
   std::string tool = VIGILIX_TOOL_PROGRAM;
 };
@@ -75,16 +79,26 @@ struct IdleFigures {
   double timeslicesPerMinute = 0;
   double rssMB = 0;
   double pssMB = 0;
+  double anonymousMB = 0;            // memory of its own
+  bench::OwnMemory ownMemory;        // where it lies
   double instructionsPerMinute = 0;  // under callgrind only
   double clockNotices = 0;           // "The clock was set." lines, under a stepped clock only
   double openRssMB = 0;              // after a first launch, with its windows open
   double openPssMB = 0;
-  bool ended = false;  // the program ended during the window
+  bool ended = false;     // the program ended during the window
+  bool measured = false;  // the window passed and its figures were read
+  // `systemd-inhibit` holding an idle and sleep lock through the same window.
+  double peerCpuPercent = 0;
+  double peerWakeUpsPerMinute = 0;
 };
 
-// How one run's window passes: idle, under callgrind, under a storm of clock steps, or idle
-// after a first launch on an X screen whose windows (the welcome and the settings) were closed.
-enum class Window { idle, callgrind, clockStorm, firstLaunch };
+// How one run's window passes: idle, under callgrind, keeping the computer awake, under a
+// storm of clock steps, or idle after a first launch on an X screen whose windows (the welcome
+// and the settings) were closed.
+enum class Window { idle, callgrind, keepingAwake, clockStorm, firstLaunch };
+
+// The class Qt gives the program's windows: its application name.
+constexpr const char* kWindowClass = "Vigilix";
 
 // The stepped clock's thread in the program under a storm: its wake-ups are the storm's.
 constexpr const char* kSteppingThread = "stepped-clock";
@@ -129,13 +143,16 @@ int linesSaying(const std::filesystem::path& log, const std::string& text) {
 
 // The settings of a person who has launched the program before, so that no welcome window
 // opens (and maps the window toolkit), unless this is the first launch; with `automation`,
-// rules that turn automatic keep-awake on with one application rule.
-void storeSettings(const std::filesystem::path& home, bool automation, bool firstLaunch) {
+// rules that turn automatic keep-awake on with one application rule; with `keepAwake`, a
+// session that begins at launch.
+void storeSettings(const std::filesystem::path& home, bool automation, bool firstLaunch,
+                   bool keepAwake) {
   const auto folder = home / ".config/vigilix";
   std::filesystem::create_directories(folder);
   std::ofstream(folder / "run.tarvo.vigilix.plist")
       << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
       << (firstLaunch ? "" : "<key>run.tarvo.vigilix.DidShowWelcome</key><true/>")
+      << (keepAwake ? "<key>run.tarvo.vigilix.ActivateOnLaunch</key><true/>" : "")
       << (automation ? "<key>run.tarvo.vigilix.Triggers</key><string>"
                        R"({"isEnabled":true,"appBundleIdentifiers":["org.example.Absent"]})"
                        "</string>"
@@ -217,9 +234,11 @@ const char* closeFirstLaunchWindows(const std::string& display, pid_t pid,
                                     const std::filesystem::path& log, IdleFigures& figures) {
   using namespace std::chrono_literals;
   const auto windows = [&](bool close) {
-    return bench::viewableWindows(display, "vigilix", close);
+    return bench::viewableWindows(display, kWindowClass, close);
   };
-  if (!testing::waitUntil([&] { return windows(false) > 0; }, 30s)) return "no window opened";
+  if (!testing::waitUntil([&] { return windows(false) > 0; }, 30s)) {
+    return "no window of class Vigilix opened";
+  }
   std::this_thread::sleep_for(2s);
   const auto open = bench::usageOf(pid);
   figures.openRssMB = static_cast<double>(open.rssKiB) / 1024.0;
@@ -254,7 +273,7 @@ int run(const Options& options, bool automation, Window window, bool askRequests
   const int requests = askRequests ? options.requests : 0;
   const bool firstLaunch = window == Window::firstLaunch;
   const auto home = testing::makeTemporaryFolder("vigilix-bench-home");
-  storeSettings(home, automation, firstLaunch);
+  storeSettings(home, automation, firstLaunch, window == Window::keepingAwake);
   std::optional<testing::XvfbDisplay> screen;
   std::optional<testing::ScopedEnvironment> display;
   if (firstLaunch) {
@@ -267,6 +286,8 @@ int run(const Options& options, bool automation, Window window, bool askRequests
   testing::PrivateSystemBus systemBus;
   testing::PrivateSessionBus sessionBus;
   testing::DbusMock logind(systemBus, testing::logindInhibitTemplate(), "org.freedesktop.login1");
+  // A desktop's UPower, which tells of power changes; none is plugged in or out here.
+  testing::DbusMock upower(systemBus, "upower", "org.freedesktop.UPower");
 
   auto connection = platform::AsyncBusConnection::open(platform::BusKind::Session);
   if (!connection) {
@@ -359,8 +380,9 @@ int run(const Options& options, bool automation, Window window, bool askRequests
                  testing::readFile(home / "app.log").c_str());
     return finish(1);
   }
-  // Let start-up work settle before the idle window opens.
-  std::this_thread::sleep_for(std::chrono::seconds(callgrind ? 10 : 2));
+  // Let start-up work settle before the idle window opens: on a loaded machine a start that
+  // keeps the computer awake was still at work 5 s after it answered.
+  std::this_thread::sleep_for(std::chrono::seconds(10));
   const auto control = [&](const char* what) {
     const std::string command = "callgrind_control " + std::string(what) + " " +
                                 std::to_string(app.pid()) + " >/dev/null 2>&1";
@@ -370,10 +392,26 @@ int run(const Options& options, bool automation, Window window, bool askRequests
   const std::string leftOut = window == Window::clockStorm ? kSteppingThread : "";
   std::optional<ClockStorm> storm;
   if (window == Window::clockStorm) storm.emplace(fifo);
+  // The least a keep-awake program can cost, measured through the same window.
+  std::optional<testing::TestChildProcess> peer;
+  if (!callgrind) {
+    peer.emplace(
+        std::vector<std::string>{"/usr/bin/systemd-inhibit", "--what=idle:sleep", "--who=bench",
+                                 "--why=beside the application", "/bin/sleep", "infinity"},
+        home / "systemd-inhibit.log");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+  }
   const int noticesBefore = linesSaying(home / "app.log", "The clock was set");
   const auto before = bench::usageOf(app.pid(), leftOut);
+  const auto peerBefore = peer ? bench::usageOf(peer->pid()) : bench::ProcessUsage{};
   std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
   const auto after = bench::usageOf(app.pid(), leftOut);
+  const auto peerAfter = peer ? bench::usageOf(peer->pid()) : bench::ProcessUsage{};
+  if (peer && !peer->running()) {
+    std::fprintf(stderr, "systemd-inhibit ended: %s\n",
+                 testing::readFile(home / "systemd-inhibit.log").c_str());
+  }
+  peer.reset();
   storm.reset();
   figures.ended = !app.running();
   if (figures.ended) {
@@ -385,7 +423,8 @@ int run(const Options& options, bool automation, Window window, bool askRequests
   if (callgrind) {
     if (!control("--dump")) std::fprintf(stderr, "callgrind_control failed\n");
     figures.instructionsPerMinute = static_cast<double>(dumpedInstructions(dumps)) / minutes;
-    return finish(0);
+    figures.measured = figures.instructionsPerMinute > 0;
+    return finish(figures.measured ? 0 : 1);
   }
   const double cpuNanoseconds = static_cast<double>(after.cpuNanoseconds - before.cpuNanoseconds);
   figures.cpuPercent = 100.0 * cpuNanoseconds / (idleSeconds * 1e9);
@@ -395,6 +434,15 @@ int run(const Options& options, bool automation, Window window, bool askRequests
   figures.timeslicesPerMinute = static_cast<double>(after.timeslices - before.timeslices) / minutes;
   figures.rssMB = static_cast<double>(after.rssKiB) / 1024.0;
   figures.pssMB = static_cast<double>(after.pssKiB) / 1024.0;
+  figures.anonymousMB = static_cast<double>(after.anonymousKiB) / 1024.0;
+  figures.ownMemory = bench::ownMemoryOf(app.pid());
+  figures.peerCpuPercent =
+      100.0 * static_cast<double>(peerAfter.cpuNanoseconds - peerBefore.cpuNanoseconds) /
+      (idleSeconds * 1e9);
+  figures.peerWakeUpsPerMinute =
+      static_cast<double>(peerAfter.voluntarySwitches - peerBefore.voluntarySwitches) / minutes;
+  figures.measured = !figures.ended && after.rssKiB > 0;
+  if (!figures.measured) return finish(1);
   if (requests == 0) return finish(0);
 
   std::vector<double> roundTrips;
@@ -438,8 +486,24 @@ int run(const Options& options, bool automation, Window window, bool askRequests
   return finish(missing == 0 && tool == 0 ? 0 : 1);
 }
 
-void printIdle(const std::string& title, const std::vector<IdleFigures>& runs,
+// The runs whose window passed.
+std::vector<IdleFigures> measuredOf(const std::vector<IdleFigures>& runs) {
+  std::vector<IdleFigures> measured;
+  std::copy_if(runs.begin(), runs.end(), std::back_inserter(measured),
+               [](const IdleFigures& run) { return run.measured; });
+  return measured;
+}
+
+double medianOf(const std::vector<IdleFigures>& runs, double IdleFigures::*field) {
+  std::vector<double> values;
+  for (const auto& run : runs) values.push_back(run.*field);
+  return median(values);
+}
+
+// Prints the figures of the runs that measured something; false, saying so, when none did.
+bool printIdle(const std::string& title, const std::vector<IdleFigures>& all,
                const std::vector<IdleFigures>& callgrindRuns, const Options& options) {
+  const auto runs = measuredOf(all);
   const auto row = [&](const char* what, double IdleFigures::*field, const char* format) {
     std::vector<double> values;
     for (const auto& run : runs) values.push_back(run.*field);
@@ -450,12 +514,26 @@ void printIdle(const std::string& title, const std::vector<IdleFigures>& runs,
     std::printf("\n");
   };
   std::printf("%s; load average %s\n", title.c_str(), bench::loadAverage().c_str());
+  if (runs.empty()) {
+    std::printf("  FAILED: none of the %zu runs measured anything (see the errors above)\n",
+                all.size());
+    return false;
+  }
+  if (runs.size() < all.size()) {
+    std::printf("  %zu of the %zu runs failed and are left out\n", all.size() - runs.size(),
+                all.size());
+  }
   row("idle CPU, % of one core", &IdleFigures::cpuPercent, "%.5f");
   row("idle CPU, ms per minute", &IdleFigures::cpuMillisecondsPerMinute, "%.3f");
   row("wake-ups per minute", &IdleFigures::wakeUpsPerMinute, "%.1f");
   row("timeslices per minute", &IdleFigures::timeslicesPerMinute, "%.1f");
   row("RSS idle, MB", &IdleFigures::rssMB, "%.2f");
   row("PSS idle, MB", &IdleFigures::pssMB, "%.2f");
+  row("memory of its own, MB", &IdleFigures::anonymousMB, "%.2f");
+  const auto& own = runs.back().ownMemory;
+  std::printf("  %-26s heap %.2f, unnamed %.2f, Qt's files %.2f, other files %.2f (last run)\n",
+              "  of which, MB", own.heapKiB / 1024.0, own.unnamedKiB / 1024.0,
+              own.toolkitKiB / 1024.0, own.otherFilesKiB / 1024.0);
   if (runs.front().openRssMB > 0) {
     row("RSS, its windows open, MB", &IdleFigures::openRssMB, "%.2f");
     row("PSS, its windows open, MB", &IdleFigures::openPssMB, "%.2f");
@@ -463,14 +541,82 @@ void printIdle(const std::string& title, const std::vector<IdleFigures>& runs,
   if (runs.front().clockNotices > 0 || title.find("storm") != std::string::npos) {
     row("\"The clock was set.\" lines", &IdleFigures::clockNotices, "%.0f");
   }
-  const auto ended = std::count_if(runs.begin(), runs.end(), [](auto& run) { return run.ended; });
+  row("systemd-inhibit: CPU, %", &IdleFigures::peerCpuPercent, "%.5f");
+  row("systemd-inhibit: wake-ups", &IdleFigures::peerWakeUpsPerMinute, "%.1f");
+  const auto ended = std::count_if(all.begin(), all.end(), [](auto& run) { return run.ended; });
   if (ended > 0) std::printf("  the program ended during %zd of the runs\n", ended);
-  if (callgrindRuns.empty()) return;
+  const auto counted = measuredOf(callgrindRuns);
+  if (counted.empty()) return callgrindRuns.empty();
   std::vector<double> instructions;
-  for (const auto& run : callgrindRuns) instructions.push_back(run.instructionsPerMinute);
+  for (const auto& run : counted) instructions.push_back(run.instructionsPerMinute);
   std::printf("  %-26s min %.0f, median %.0f (callgrind, %d s windows)\n",
               "instructions per minute", minimum(instructions), median(instructions),
               options.callgrindSeconds);
+  return true;
+}
+
+// Every part's runs, for the closing table.
+struct Parts {
+  std::vector<IdleFigures> off, on, awake, storm, firstLaunch;
+};
+
+// One line of the closing table: the median of the runs that measured something.
+void printCosts(const char* what, const std::vector<IdleFigures>& all, double cpuTarget,
+                double wakeUpTarget) {
+  const auto runs = measuredOf(all);
+  if (runs.empty()) {
+    std::printf("  %-34s not measured\n", what);
+    return;
+  }
+  const double cpu = medianOf(runs, &IdleFigures::cpuPercent);
+  const double wakeUps = medianOf(runs, &IdleFigures::wakeUpsPerMinute);
+  std::printf(
+      "  %-34s %.4f %%, %.1f wake-ups/min   target < %.2f %%, <= %.0f   %s; "
+      "systemd-inhibit %.4f %%, %.1f/min\n",
+      what, cpu, wakeUps, cpuTarget, wakeUpTarget,
+      cpu < cpuTarget && wakeUps <= wakeUpTarget ? "met" : "MISSED",
+      medianOf(runs, &IdleFigures::peerCpuPercent),
+      medianOf(runs, &IdleFigures::peerWakeUpsPerMinute));
+}
+
+void printTable(const Parts& parts) {
+  std::printf("against the targets, medians as a desktop user (uid %d); load average %s\n",
+              static_cast<int>(::getuid()), bench::loadAverage().c_str());
+  printCosts("idle, automatic off", parts.off, 0.01, 8);
+  printCosts("idle, automatic on", parts.on, 0.05, 20);
+  printCosts("keeping awake", parts.awake, 0.05, 20);
+  const auto off = measuredOf(parts.off);
+  const auto storm = measuredOf(parts.storm);
+  if (!off.empty() && !storm.empty()) {
+    const double wakeUps = medianOf(storm, &IdleFigures::wakeUpsPerMinute) -
+                           medianOf(off, &IdleFigures::wakeUpsPerMinute);
+    const double milliseconds = medianOf(storm, &IdleFigures::cpuMillisecondsPerMinute) -
+                                medianOf(off, &IdleFigures::cpuMillisecondsPerMinute);
+    std::printf("  %-34s %+.1f wake-ups and %+.2f ms a minute   target: unchanged by steps\n",
+                "clock-step storm (50 ms, 10/s)", wakeUps, milliseconds);
+  } else {
+    std::printf("  %-34s not measured\n", "clock-step storm (50 ms, 10/s)");
+  }
+  if (!off.empty()) {
+    const double rss = medianOf(off, &IdleFigures::rssMB);
+    std::printf("  %-34s %.2f MB (PSS %.2f)   target < 12 MB   %s\n",
+                "RSS at a login start, no window", rss, medianOf(off, &IdleFigures::pssMB),
+                rss < 12 ? "met" : "MISSED");
+  } else {
+    std::printf("  %-34s not measured\n", "RSS at a login start, no window");
+  }
+  const auto launched = measuredOf(parts.firstLaunch);
+  if (!off.empty() && !launched.empty()) {
+    const double before = medianOf(off, &IdleFigures::anonymousMB);
+    const double after = medianOf(launched, &IdleFigures::anonymousMB);
+    std::printf("  %-34s %.2f MB, against %.2f MB before any window (RSS %.2f MB)\n",
+                "own memory after the windows close", after, before,
+                medianOf(launched, &IdleFigures::rssMB));
+  } else {
+    std::printf("  %-34s not measured\n", "own memory after the windows close");
+  }
+  std::printf(
+      "  (the process scan: process_sampler_bench above; the guard: guard_resources_bench)\n");
 }
 
 }  // namespace
@@ -510,18 +656,27 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr,
                    "usage: %s [--quick] [--idle-seconds N] [--runs N] [--requests N] "
-                   "[--callgrind-seconds N] [--tool-runs N] [--only idle|storm|first-launch] "
+                   "[--callgrind-seconds N] [--tool-runs N] [--only idle|awake|storm|first-launch] "
                    "[--app PROGRAM] [--tool PROGRAM]\n",
                    argv[0]);
       return 2;
     }
     ++index;
   }
+  // Each line as it comes, also into a file or a pipe: a long run shows how far it got.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  // A desktop's locale, unless the caller gives one.
+  ::setenv("LANG", "en_US.UTF-8", 0);
   try {
     int failed = 0;
+    Parts parts;
+    const auto wanted = [&](const char* part) {
+      return options.only.empty() || options.only == part;
+    };
     for (const bool automation : {false, true}) {
-      if (!options.only.empty() && options.only != "idle") break;
-      std::vector<IdleFigures> runs(static_cast<std::size_t>(options.runs));
+      if (!wanted("idle")) break;
+      auto& runs = automation ? parts.on : parts.off;
+      runs.resize(static_cast<std::size_t>(options.runs));
       std::vector<IdleFigures> callgrindRuns;
       for (int index = 0; index < options.runs; ++index) {
         // Requests and the tool once, after the first idle window with automation off.
@@ -531,36 +686,49 @@ int main(int argc, char** argv) {
       for (int index = 0; options.callgrindSeconds > 0 && index < options.runs; ++index) {
         failed |= run(options, automation, Window::callgrind, false, callgrindRuns.emplace_back());
       }
-      printIdle(fmt::format("automation {}: {} runs idle {} s each (targets: CPU < {} % of one "
-                            "core, RSS < 12 MB)",
-                            automation ? "on" : "off", runs.size(), options.idleSeconds,
-                            automation ? "0.05" : "0.01"),
-                runs, callgrindRuns, options);
+      failed |= !printIdle(fmt::format("automation {}: {} runs idle {} s each (targets: CPU < {} "
+                                       "% of one core, RSS < 12 MB)",
+                                       automation ? "on" : "off", runs.size(), options.idleSeconds,
+                                       automation ? "0.05" : "0.01"),
+                           runs, callgrindRuns, options);
     }
-    if (options.only.empty() || options.only == "storm") {
-      std::vector<IdleFigures> storms(static_cast<std::size_t>(options.runs));
-      for (auto& figures : storms)
+    if (wanted("awake")) {
+      parts.awake.resize(static_cast<std::size_t>(options.runs));
+      for (auto& figures : parts.awake)
+        failed |= run(options, false, Window::keepingAwake, false, figures);
+      failed |= !printIdle(fmt::format("keeping the computer awake (a session begun at launch): "
+                                       "{} runs of {} s each (target: CPU < 0.05 % of one core)",
+                                       parts.awake.size(), options.idleSeconds),
+                           parts.awake, {}, options);
+    }
+    if (wanted("storm")) {
+      parts.storm.resize(static_cast<std::size_t>(options.runs));
+      for (auto& figures : parts.storm)
         failed |= run(options, false, Window::clockStorm, false, figures);
-      printIdle(
-          fmt::format("automation off, under a clock-step storm ({} steps a second of "
-                      "{:.0f} ms, back and forth): {} runs of {} s each",
-                      kStepsPerSecond, kStepSeconds * 1000, storms.size(), options.idleSeconds),
-          storms, {}, options);
+      failed |=
+          !printIdle(fmt::format("automation off, under a clock-step storm ({} steps a second of "
+                                 "{:.0f} ms, back and forth): {} runs of {} s each",
+                                 kStepsPerSecond, kStepSeconds * 1000, parts.storm.size(),
+                                 options.idleSeconds),
+                     parts.storm, {}, options);
     }
-    if (options.only.empty() || options.only == "first-launch") {
+    if (wanted("first-launch")) {
       if (!testing::XvfbDisplay::available()) {
-        std::printf("after a first launch: no Xvfb to show its windows on\n");
-        return failed;
+        std::printf("after a first launch: FAILED: no Xvfb to show its windows on\n");
+        failed = 1;
+      } else {
+        parts.firstLaunch.resize(static_cast<std::size_t>(options.runs));
+        for (auto& figures : parts.firstLaunch) {
+          failed |= run(options, false, Window::firstLaunch, false, figures);
+        }
+        failed |= !printIdle(fmt::format("automation off, after a first launch on an Xvfb screen "
+                                         "whose windows were closed: {} runs idle {} s each "
+                                         "(target: memory of its own as before any window)",
+                                         parts.firstLaunch.size(), options.idleSeconds),
+                             parts.firstLaunch, {}, options);
       }
-      std::vector<IdleFigures> launches(static_cast<std::size_t>(options.runs));
-      for (auto& figures : launches) {
-        failed |= run(options, false, Window::firstLaunch, false, figures);
-      }
-      printIdle(fmt::format("automation off, after a first launch on an Xvfb screen whose "
-                            "windows were closed: {} runs idle {} s each (target RSS < 12 MB)",
-                            launches.size(), options.idleSeconds),
-                launches, {}, options);
     }
+    printTable(parts);
     return failed;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s\n", error.what());

@@ -52,8 +52,37 @@ ProcessUsage usageOf(pid_t pid, const std::string& leftOut) {
   const std::string rollup = readText(folder / "smaps_rollup");
   usage.rssKiB = fieldOf(rollup, "Rss");
   usage.pssKiB = fieldOf(rollup, "Pss");
+  usage.anonymousKiB = fieldOf(rollup, "Anonymous");
   usage.peakRssKiB = fieldOf(readText(folder / "status"), "VmHWM");
   return usage;
+}
+
+OwnMemory ownMemoryOf(pid_t pid) {
+  std::istringstream lines(readText("/proc/" + std::to_string(pid) + "/smaps"));
+  OwnMemory memory;
+  long* into = &memory.unnamedKiB;
+  for (std::string line; std::getline(lines, line);) {
+    const auto dash = line.find('-');
+    if (dash != std::string::npos && dash > 0 &&
+        line.find_first_not_of("0123456789abcdef") == dash) {
+      // "start-end perms offset dev inode path": the path, if any, follows the inode.
+      std::istringstream fields(line);
+      std::string range, perms, offset, device, inode, path;
+      fields >> range >> perms >> offset >> device >> inode;
+      std::getline(fields >> std::ws, path);
+      const bool toolkit = path.find("libQt") != std::string::npos ||
+                           path.find("qt-renderer") != std::string::npos ||
+                           path.find("/qt6/") != std::string::npos ||
+                           path.find("/qt5/") != std::string::npos;
+      into = path == "[heap]"                 ? &memory.heapKiB
+             : path.empty() || path[0] == '[' ? &memory.unnamedKiB
+             : toolkit                        ? &memory.toolkitKiB
+                                              : &memory.otherFilesKiB;
+    } else if (line.rfind("Anonymous:", 0) == 0) {
+      *into += std::strtol(line.c_str() + 10, nullptr, 10);
+    }
+  }
+  return memory;
 }
 
 double percentile(std::vector<double> values, double share) {

@@ -16,9 +16,19 @@ struct ProcessUsage {
   std::uint64_t timeslices = 0;      // times a thread was put on a CPU (schedstat)
   long voluntarySwitches = 0;        // sleeps that ended in a wake-up, every thread
   long rssKiB = 0;
-  long pssKiB = 0;  // shared pages divided among the processes that map them
+  long pssKiB = 0;        // shared pages divided among the processes that map them
+  long anonymousKiB = 0;  // pages of its own: heap, stacks, and file pages it wrote
   long peakRssKiB = 0;
 };
+
+// Where a process's own memory (anonymous pages, in KiB) lies, by kind of mapping.
+struct OwnMemory {
+  long heapKiB = 0;        // [heap]: the main arena
+  long unnamedKiB = 0;     // mappings without a file: other arenas, thread stacks, caches
+  long toolkitKiB = 0;     // files of Qt and the libraries only it brings (relocated pages)
+  long otherFilesKiB = 0;  // pages written in the files of the program and its other libraries
+};
+OwnMemory ownMemoryOf(pid_t pid);
 
 // `leftOut` names a thread (by its name in the process table) whose costs are not counted.
 ProcessUsage usageOf(pid_t pid, const std::string& leftOut = {});

@@ -82,10 +82,6 @@ std::optional<VGXAgentParsedHook> parse(const json::Value& object, std::string_v
                             std::move(corr), std::move(*session)};
 }
 
-double defaultTTL(std::string_view tool) {
-  return tool == "cursor" || tool == "gemini" ? 3600 : 600;
-}
-
 }  // namespace VGXAgentPayload
 
 }  // namespace vigilix

@@ -29,8 +29,6 @@ namespace VGXAgentPayload {
 // usable session value.
 std::optional<VGXAgentParsedHook> parse(std::span<const std::uint8_t> data, std::string_view tool);
 std::optional<VGXAgentParsedHook> parse(const platform::json::Value& object, std::string_view tool);
-// Seconds: 3600 for "cursor" and "gemini", 600 for every other tool.
-double defaultTTL(std::string_view tool);
 
 }  // namespace VGXAgentPayload
 

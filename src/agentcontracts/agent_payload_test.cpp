@@ -128,12 +128,5 @@ TEST(AgentPayloadTest, ReadsWhatTheToolsSend) {
   }
 }
 
-TEST(AgentPayloadTest, DefaultLifetimes) {
-  EXPECT_EQ(VGXAgentPayload::defaultTTL("cursor"), 3600);
-  EXPECT_EQ(VGXAgentPayload::defaultTTL("gemini"), 3600);
-  EXPECT_EQ(VGXAgentPayload::defaultTTL("Cursor"), 600);
-  EXPECT_EQ(VGXAgentPayload::defaultTTL("claude"), 600);
-}
-
 }  // namespace
 }  // namespace vigilix

@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "agents/agent_hold_lifetime.h"
 #include "agents/cli_v2_codec.h"
 #include "agents/cli_v2_server.h"
 #include "platform/base/text.h"
@@ -31,8 +32,7 @@ VGXCLIv2Reply replyWith(VGXCLIv2Status status, std::optional<std::string> messag
 }
 
 double defaultTTLFor(const std::string& tool) {
-  return tool == "cursor" || tool == "gemini" ? VGXAgentHoldController::longTTL
-                                              : VGXAgentHoldController::defaultTTL;
+  return static_cast<double>(VGXAgentHoldLifetime::defaultSeconds(tool));
 }
 
 }  // namespace

@@ -33,8 +33,6 @@ class VGXAgentHoldController : public std::enable_shared_from_this<VGXAgentHoldC
   using OnChange = std::function<void(const std::vector<TriggerReason>&)>;
 
   static constexpr double sweepInterval = 15.0;
-  static constexpr double longTTL = 3600;  // for "cursor" and "gemini"
-  static constexpr double defaultTTL = 600;
 
   VGXAgentHoldController(std::shared_ptr<VGXAgentHoldStore> store, PolicyDenied isPolicyDenied,
                          OnChange onChange);

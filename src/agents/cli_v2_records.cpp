@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "agents/agent_hold_lifetime.h"
 #include "agents/cli_protocol.h"
 #include "platform/base/raw_values.h"
 #include "platform/base/text.h"
@@ -12,7 +13,6 @@ namespace vigilix {
 namespace {
 
 constexpr std::int64_t kVersion = 2;
-constexpr std::int64_t kMaxTTL = 86400;
 
 constexpr std::array<std::pair<VGXCLIv2Verb, std::string_view>, kVGXCLIv2VerbCount> kVerbs{{
     {VGXCLIv2Verb::hold, "hold"},
@@ -48,8 +48,8 @@ std::optional<VGXCLIv2Status> statusFromRawValue(std::string_view raw) {
 
 bool VGXCLIv2Request::isValid() const {
   return v == kVersion && VGXCLIProtocol::isValidNonce(nonce) && within(id, 200) &&
-         (!ttl || (*ttl >= 1 && *ttl <= kMaxTTL)) && within(label, 200) && within(tool, 32) &&
-         within(corr, 128) && (!seq || *seq >= 0) && within(toolVersion, 64);
+         (!ttl || (*ttl >= 1 && *ttl <= VGXAgentHoldLifetime::kMaxSeconds)) && within(label, 200) &&
+         within(tool, 32) && within(corr, 128) && (!seq || *seq >= 0) && within(toolVersion, 64);
 }
 
 bool VGXCLIv2HoldInfo::isValid() const {

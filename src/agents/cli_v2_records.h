@@ -29,7 +29,7 @@ struct VGXCLIv2Request {
   std::optional<std::string> epoch{};
   std::optional<std::int64_t> gen{};
   std::optional<std::string> id{};    // at most 200
-  std::optional<std::int64_t> ttl{};  // seconds, 1 to 86400
+  std::optional<std::int64_t> ttl{};  // seconds, 1 to VGXAgentHoldLifetime::kMaxSeconds
   std::optional<std::int32_t> pid{};
   std::optional<std::int64_t> pidStart{};    // the start time of `pid`, as the tool reads it
   std::optional<std::string> label{};        // at most 200

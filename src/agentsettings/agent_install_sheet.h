@@ -30,7 +30,6 @@ class VGXAgentInstallSheet {
   const std::shared_ptr<platform::TextField>& pathLabel() const { return path_; }
   const std::shared_ptr<platform::TextField>& plannedText() const { return planned_; }
   // Which events are not written, and why; none when every event is.
-  const std::shared_ptr<platform::TextField>& leftOutLabel() const { return leftOut_; }
   const std::shared_ptr<platform::Button>& cancelButton() const { return cancel_; }
   const std::shared_ptr<platform::Button>& confirmButton() const { return confirm_; }
 

@@ -10,6 +10,7 @@
 #include "menubar/dzl_activation_user_notification.h"
 #include "menubar/dzl_user_notification_center.h"
 #include "platform/notifications/notification_center.h"
+#include "platform/notifications/sleep_notifications.h"
 #include "platform/runloop/clock.h"
 #include "platform/runloop/dispatch_queue.h"
 #include "platform/runloop/weakly.h"
@@ -61,7 +62,7 @@ std::shared_ptr<DZLAppController> DZLAppController::make(Environment environment
   DZLAppController& self = *controller;
   self.defaults_.registerDefaults({
       {kDZLAllowDisplaySleepKey, true},
-      {kDZLBatteryCapacityThresholdKey, std::int64_t{20}},
+      {kDZLBatteryCapacityThresholdKey, kDZLDefaultBatteryCapacityThreshold},
       {"run.tarvo.vigilix.ShowTimeLeftInMenuBar", true},
       {"VGXStopWhenHot", true},
       {"VGXRestartTimerOnActivity", false},
@@ -167,8 +168,8 @@ void DZLAppController::installObservers() {
   // The countdown is right again after a sleep or a change of its setting.
   const auto updateCountdown =
       weakly(this, [](DZLAppController& self) { self.updateStatusItemCountdown(); });
-  observers_.push_back(
-      workspace.addObserver("NSWorkspaceDidWakeNotification", nullptr, main, updateCountdown));
+  observers_.push_back(workspace.addObserver(platform::kWorkspaceDidWakeNotification, nullptr, main,
+                                             updateCountdown));
   observers_.push_back(center.addObserver(platform::kUserDefaultsDidChangeNotification, nullptr,
                                           main, updateCountdown));
 }

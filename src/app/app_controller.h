@@ -158,15 +158,10 @@ class DZLAppController : public VGXTriggerBridgeDelegate,
   void updateDeviceMonitoringFlags();
 
   double lastManualTimeInterval() const { return lastManualTimeInterval_; }
-  bool suppressQuitOnExpiration() const { return suppressQuitOnExpiration_; }
-  bool workspaceSessionIsInactive() const { return !lockKeeper_->isSessionActive(); }
   const DZLSleepWakeTimer& sleepWakeTimer() const { return lockKeeper_->timer(); }
-  VGXTriggerBridge& triggerBridge() const { return *triggerBridge_; }
   const std::shared_ptr<platform::Menu>& menu() const { return menu_; }
-  const std::shared_ptr<VGXMenuHeaderView>& menuHeaderView() const { return menuHeaderView_; }
   // None when there is no tray connection or the item could not be served.
   DZLStatusItemController* statusItemController() const { return statusItemController_.get(); }
-  bool menuIsOpen() const { return menuIsOpen_; }
 
  private:
   struct Passkey {};

@@ -1,6 +1,7 @@
 #include <utility>
 
 #include "agents/agent_hold_controller.h"
+#include "agents/agent_hold_lifetime.h"
 #include "agents/agent_hold_store.h"
 #include "agents/cli_protocol.h"
 #include "agents/cli_v2_server.h"
@@ -12,13 +13,11 @@
 namespace vigilix {
 namespace {
 
-constexpr double kAgentHoldMaxTTL = 86400;
-
 class AgentHolds : public HubAgentHolds {
  public:
   void start(Changed changed) override {
     auto holds = std::make_shared<VGXAgentHoldController>(
-        std::make_shared<VGXAgentHoldStore>(kAgentHoldMaxTTL),
+        std::make_shared<VGXAgentHoldStore>(static_cast<double>(VGXAgentHoldLifetime::kMaxSeconds)),
         &VGXAgentHoldController::defaultPolicyDenied,
         [changed = std::move(changed)](const std::vector<TriggerReason>& reasons) {
           changed(reasons);

@@ -4,6 +4,7 @@
 #include "agentcontracts/agent_payload.h"
 #include "agentcontracts/agent_seq.h"
 #include "agentcontracts/agent_session_pin.h"
+#include "agents/agent_hold_lifetime.h"
 #include "platform/base/text.h"
 
 namespace vigilix {
@@ -83,7 +84,7 @@ std::string eventResult(const VGXCLICommand& command, VGXCLIClient* client,
       request.corr = hook->corr;
       request.seq =
           sequenceNumber(VGXAgentSeq::value(hook->holdID, true, context.sequenceDirectory), note);
-      request.ttl = static_cast<std::int64_t>(VGXAgentPayload::defaultTTL(command.tool));
+      request.ttl = VGXAgentHoldLifetime::defaultSeconds(command.tool);
       if (const auto process = context.agentProcess(command.tool)) {
         request.pid = process->pid;
         request.pidStart = process->pidStart;

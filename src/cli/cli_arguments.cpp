@@ -6,12 +6,11 @@
 #include <vector>
 
 #include "agenthooks/hook_command.h"
+#include "agents/agent_hold_lifetime.h"
 
 namespace vigilix {
 
 namespace {
-
-constexpr std::int64_t kMaxTTL = 86'400;
 
 struct CommandShape {
   VGXCLICommandKind kind;
@@ -176,8 +175,11 @@ std::expected<VGXCLICommand, std::string> parseArguments(std::span<const std::st
     case VGXCLICommandKind::hold:
       if (command.tool.empty()) return fail("\"hold\" needs --tool.");
       if (options.contains("--ttl")) {
-        command.ttl = wholeNumber(options.at("--ttl"), 1, kMaxTTL);
-        if (!command.ttl) return fail("\"--ttl\" takes whole seconds from 1 to 86400.");
+        command.ttl = wholeNumber(options.at("--ttl"), 1, VGXAgentHoldLifetime::kMaxSeconds);
+        if (!command.ttl) {
+          return fail("\"--ttl\" takes whole seconds from 1 to " +
+                      std::to_string(VGXAgentHoldLifetime::kMaxSeconds) + ".");
+        }
       }
       if (command.id.empty()) command.id = command.tool + ":cli";
       break;

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "agentcontracts/agent_payload.h"
+#include "agents/agent_hold_lifetime.h"
 #include "keepawake/health_line.h"
 #include "platform/json/json_reader.h"
 #include "platform/json/json_writer.h"
@@ -172,8 +172,8 @@ VGXCLIOutput runPersonCommand(const VGXCLICommand& command, VGXCLIClient& client
     case VGXCLICommandKind::doctor:
       return doctorOutcome(command, client.send(VGXCLIv2Request{.verb = VGXCLIv2Verb::doctor}));
     case VGXCLICommandKind::hold: {
-      const std::int64_t ttl = command.ttl.value_or(
-          static_cast<std::int64_t>(VGXAgentPayload::defaultTTL(command.tool)));
+      const std::int64_t ttl =
+          command.ttl.value_or(VGXAgentHoldLifetime::defaultSeconds(command.tool));
       VGXCLIv2Request request{.id = command.id, .ttl = ttl, .tool = command.tool};
       if (!command.label.empty()) request.label = command.label;
       return v2Outcome(command, client.hold(request), [&](const VGXCLIv2Reply&) {

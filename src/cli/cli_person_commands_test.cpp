@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "cli/cli_fake_application.h"
+#include "testing/cli/cli_fake_application.h"
 
 namespace vigilix {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/cli_fake_application.h"
+#include "testing/cli/cli_fake_application.h"
 
 namespace vigilix {
 namespace {

@@ -22,8 +22,7 @@ class VGXClientScheduling {
                                                    std::function<void()> handler) = 0;
 };
 
-// Timer sources on the main queue with no leeway (virtual time under the
-// test platform).
+// Main run loop timers (virtual time under the test platform).
 class MainClientScheduler final : public VGXClientScheduling {
  public:
   std::unique_ptr<VGXCancellable> schedule(int seconds, bool repeats,

@@ -70,9 +70,12 @@ void VGXClosedLidFeature::install(const std::vector<const char*>& recomputeOn) {
 // What the user cannot see from the menu is in the log.
 void VGXClosedLidFeature::logChange() {
   const VGXClosedLidController& c = *controller_;
-  std::string now = fmt::format("{}, {}", VGXLidModel::availabilityName(c.availability().kind),
-                                c.lastArmed() ? "armed" : "not armed");
-  if (!c.availability().helperError.empty()) now += ": " + c.availability().helperError;
+  // The reason the settings show, else what the mode is; the helper's error is in the reason.
+  std::string state = VGXLidModel::availabilityText(c.availability())
+                          .value_or(c.availability().kind == VGXLidAvailabilityKind::ready
+                                        ? "ready"
+                                        : "not offered on this computer");
+  const std::string now = fmt::format("{}, {}", state, c.lastArmed() ? "armed" : "not armed");
   if (now == logged_) return;
   logged_ = now;
   platform::Logger("closed-lid").log("Closed-lid mode: {}", now);

@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "closedlid/closed_lid_settings.h"
-#include "closedlid/installer_fakes.h"
 #include "closedlid/lid_helper_link.h"
 #include "testing/captured_log.h"
+#include "testing/closedlid/installer_fakes.h"
 #include "testing/test_platform.h"
 
 namespace vigilix {

@@ -37,7 +37,6 @@ class VGXClosedLidSettingsSection : public platform::View {
   const std::shared_ptr<platform::TextField>& capText() const { return capText_; }
   const std::shared_ptr<platform::CheckBox>& endSessionOnLidOpen() const { return endSession_; }
   const std::shared_ptr<platform::Button>& remove() const { return remove_; }
-  const std::shared_ptr<platform::Button>& removeRetry() const { return removeRetry_; }
 
   bool isFlipped() const override { return true; }
   platform::Size intrinsicContentSize() const override;

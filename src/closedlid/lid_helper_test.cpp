@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "closedlid/installer_fakes.h"
+#include "testing/closedlid/installer_fakes.h"
 #include "testing/test_platform.h"
 
 namespace vigilix {

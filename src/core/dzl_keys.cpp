@@ -1,7 +1,9 @@
 #include "core/dzl_keys.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace vigilix::DZLKeys {
 
@@ -85,10 +87,11 @@ void setDzl_clickToKeepAwake(platform::UserDefaults& defaults, bool value) {
 }
 
 double dzl_batteryCapacityThreshold(const platform::UserDefaults& defaults) {
-  double stored = defaults.doubleValue(kDZLBatteryCapacityThresholdKey).value_or(0.0);
-  if (!std::isfinite(stored)) return kDZLMinimumBatteryCapacityThreshold;
-  return stored < kDZLMinimumBatteryCapacityThreshold ? kDZLMinimumBatteryCapacityThreshold
-                                                      : stored;
+  const std::optional<double> stored = defaults.doubleValue(kDZLBatteryCapacityThresholdKey);
+  if (!stored || !std::isfinite(*stored) || *stored <= 0) {
+    return static_cast<double>(kDZLDefaultBatteryCapacityThreshold);
+  }
+  return std::max(*stored, kDZLMinimumBatteryCapacityThreshold);
 }
 
 bool setDzl_batteryCapacityThreshold(platform::UserDefaults& defaults, double percent) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "platform/defaults/user_defaults.h"
 
 namespace vigilix {
@@ -26,7 +28,8 @@ inline constexpr const char* kDZLBatteryCapacityThresholdKey =
     "run.tarvo.vigilix.BatteryCapacityThreshold";
 inline constexpr const char* kDZLTimeIntervalKey = "run.tarvo.vigilix.TimeInterval";
 
-// The lowest battery threshold the getter reports, in percent.
+// The battery threshold registered for it, in percent, and the lowest the getter reports.
+inline constexpr std::int64_t kDZLDefaultBatteryCapacityThreshold = 20;
 inline constexpr double kDZLMinimumBatteryCapacityThreshold = 10.0;
 
 // Named accessors of the core's settings. A missing Boolean reads as false and
@@ -64,9 +67,10 @@ void setDzl_lowPowerModeMonitoringEnabled(platform::UserDefaults& defaults, bool
 bool dzl_clickToKeepAwake(const platform::UserDefaults& defaults);
 void setDzl_clickToKeepAwake(platform::UserDefaults& defaults, bool value);
 
-// Percent, never below 10. Stored in single precision. A value that is not
-// finite, or too large for single precision, is refused and nothing is
-// written (returns false); a stored value that is not finite reads as 10.
+// The percent at which keep-awake stops on battery, for every reader of the setting: none, 0 or
+// less, or not a number read as 20; any other value is raised to at least 10. Stored in single
+// precision. A value that is not finite, or too large for single precision, is refused and
+// nothing is written (returns false).
 double dzl_batteryCapacityThreshold(const platform::UserDefaults& defaults);
 bool setDzl_batteryCapacityThreshold(platform::UserDefaults& defaults, double percent);
 

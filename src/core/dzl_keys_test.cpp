@@ -77,16 +77,30 @@ TEST_F(DZLKeysTest, RegisteredDefaultApplies) {
   EXPECT_TRUE(DZLKeys::dzl_shouldAllowDisplaySleep(defaults));
 }
 
-TEST_F(DZLKeysTest, BatteryThresholdNeverReadsBelowTen) {
-  EXPECT_EQ(DZLKeys::dzl_batteryCapacityThreshold(defaults), 10.0);
-  defaults.set(kDZLBatteryCapacityThresholdKey, 5.0);
-  EXPECT_EQ(DZLKeys::dzl_batteryCapacityThreshold(defaults), 10.0);
-  defaults.set(kDZLBatteryCapacityThresholdKey, 25.0);
-  EXPECT_EQ(DZLKeys::dzl_batteryCapacityThreshold(defaults), 25.0);
-  defaults.set(kDZLBatteryCapacityThresholdKey, std::int64_t{40});
-  EXPECT_EQ(DZLKeys::dzl_batteryCapacityThreshold(defaults), 40.0);
-  defaults.set(kDZLBatteryCapacityThresholdKey, std::nan(""));
-  EXPECT_EQ(DZLKeys::dzl_batteryCapacityThreshold(defaults), 10.0);
+TEST_F(DZLKeysTest, BatteryThresholdIsTwentyUnlessSetAboveZeroAndNeverBelowTen) {
+  struct Row {
+    const char* name;
+    std::optional<platform::PropertyValue> stored;
+    double threshold;
+  };
+  const Row rows[] = {
+      {"absent", std::nullopt, 20},
+      {"zero", platform::PropertyValue(0.0), 20},
+      {"negative", platform::PropertyValue(-5.0), 20},
+      {"not a number", platform::PropertyValue(std::nan("")), 20},
+      {"five", platform::PropertyValue(5.0), 10},
+      {"twenty-five", platform::PropertyValue(25.0), 25},
+      {"forty, an integer", platform::PropertyValue(std::int64_t{40}), 40},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.stored) {
+      defaults.set(kDZLBatteryCapacityThresholdKey, *row.stored);
+    } else {
+      defaults.remove(kDZLBatteryCapacityThresholdKey);
+    }
+    EXPECT_EQ(DZLKeys::dzl_batteryCapacityThreshold(defaults), row.threshold);
+  }
 }
 
 TEST_F(DZLKeysTest, BatteryThresholdIsStoredInSinglePrecisionAndRefusesNonFinite) {

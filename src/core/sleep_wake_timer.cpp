@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/base/process_once.h"
+#include "platform/notifications/sleep_notifications.h"
 #include "platform/runloop/weakly.h"
 
 namespace vigilix {
@@ -13,7 +14,7 @@ using platform::weakly;
 
 namespace {
 
-constexpr const char* kDidWakeNotification = "NSWorkspaceDidWakeNotification";
+constexpr const char* kDidWakeNotification = platform::kWorkspaceDidWakeNotification;
 
 // One failure log for the whole process, whichever timer fails.
 platform::ProcessOnce& createFailureLogOnce() {
@@ -87,7 +88,7 @@ bool DZLSleepWakeTimer::scheduleWithTimeInterval(double interval, Completion com
   const bool renewsHold = lock_ && interval == 0 && scheduledTimeInterval_ == 0;
   if (!renewsHold) {
     if (interval == 0) {
-      log_.log("Keeping the computer awake until stopped.");
+      log_.log("Keeping the computer awake.");
     } else {
       log_.log("Keeping the computer awake for {} seconds.", interval);
     }

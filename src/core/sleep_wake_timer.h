@@ -110,7 +110,6 @@ class DZLSleepWakeTimer : public std::enable_shared_from_this<DZLSleepWakeTimer>
   std::optional<platform::LockKind> currentAssertionType() const {
     return lock_ ? std::optional(lock_->kind()) : std::nullopt;
   }
-  std::uint64_t scheduleGeneration() const { return scheduleGeneration_; }
   bool hasExpirationTimer() const { return expirationTimer_ != nullptr; }
 
   // "The keep-awake timer", as the log shows it.

@@ -241,10 +241,9 @@ TEST_F(SleepWakeTimerTest, TheLogTellsEachHoldAndReleaseOnce) {
   platform.runUntilIdle();
   timer->invalidate();
   platform.runUntilIdle();
-  EXPECT_THAT(
-      log.messages("SleepWakeTimer"),
-      ElementsAre("Keeping the computer awake for 1800 seconds.",
-                  "Keeping the computer awake until stopped.", "The computer may sleep again."));
+  EXPECT_THAT(log.messages("SleepWakeTimer"),
+              ElementsAre("Keeping the computer awake for 1800 seconds.",
+                          "Keeping the computer awake.", "The computer may sleep again."));
 }
 
 // --- Failed creates ------------------------------------------------------------

@@ -69,15 +69,9 @@ VGXClosedLidEffects liveEffects() {
   return out;
 }
 
-std::function<VGXClosedLidParts()>& seam() {
-  static std::function<VGXClosedLidParts()>* made =
-      new std::function<VGXClosedLidParts()>(liveClosedLidParts);
-  return *made;
-}
-
 std::shared_ptr<VGXClosedLidFeature> makeShared() {
-  return VGXClosedLidFeature::make(platform::UserDefaults::standard(), seam()(), liveInputs(),
-                                   liveEffects());
+  return VGXClosedLidFeature::make(platform::UserDefaults::standard(), liveClosedLidParts(),
+                                   liveInputs(), liveEffects());
 }
 constinit platform::SharedInstance<VGXClosedLidFeature> sharedFeature(&makeShared);
 
@@ -137,7 +131,6 @@ void fillSeams(const std::shared_ptr<VGXClosedLidFeature>& feature) {
 
 }  // namespace
 
-std::function<VGXClosedLidParts()>& partsSeam() { return seam(); }
 VGXClosedLidFeature& shared() { return sharedFeature.get(); }
 std::shared_ptr<VGXClosedLidFeature> existing() { return sharedFeature.existing(); }
 

@@ -10,11 +10,9 @@
 namespace vigilix {
 
 // The closed-lid controller of the running program, made on first use over
-// the machine's own parts (or those a test put in the seam first).
+// the machine's own parts.
 namespace VGXClosedLidComposition {
 
-// What the shared feature is made from; replace before first use.
-std::function<VGXClosedLidParts()>& partsSeam();
 VGXClosedLidFeature& shared();
 // The shared feature if it was made, without making it.
 std::shared_ptr<VGXClosedLidFeature> existing();

@@ -1,6 +1,7 @@
 #include "agents/cli_v2_server.h"
 #include "health/protection_verifier.h"
 #include "keepawake/health_registry.h"
+#include "platform/notifications/sleep_notifications.h"
 #include "platform/power/low_power_mode.h"
 #include "platform/power/power_assertions.h"
 #include "platform/power/power_sources.h"
@@ -14,12 +15,12 @@ using platform::weakly;
 
 namespace {
 
-constexpr const char* kWillSleep = "NSWorkspaceWillSleepNotification";
-constexpr const char* kDidWake = "NSWorkspaceDidWakeNotification";
+constexpr const char* kWillSleep = platform::kWorkspaceWillSleepNotification;
+constexpr const char* kDidWake = platform::kWorkspaceDidWakeNotification;
 constexpr const char* kScreensDidWake = platform::kWorkspaceScreensDidWakeNotification;
 constexpr const char* kScreensDidSleep = platform::kWorkspaceScreensDidSleepNotification;
 constexpr const char* kScreenParametersDidChange =
-    "NSApplicationDidChangeScreenParametersNotification";
+    platform::kApplicationDidChangeScreenParametersNotification;
 
 }  // namespace
 

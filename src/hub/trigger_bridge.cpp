@@ -10,12 +10,14 @@
 #include "platform/base/shared_instances.h"
 #include "platform/base/test_settings.h"
 #include "platform/notifications/notification_center.h"
+#include "platform/notifications/sleep_notifications.h"
 #include "platform/runloop/clock.h"
 #include "platform/runloop/dispatch_process_source.h"
 #include "platform/runloop/dispatch_queue.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/runloop/weakly.h"
 #include "platform/system/bookmarks.h"
+#include "platform/system/clock_change_monitor.h"
 #include "triggers/watch_store.h"
 
 namespace vigilix {
@@ -24,16 +26,16 @@ using platform::weakly;
 
 namespace {
 
-constexpr const char* kDidWakeNotification = "NSWorkspaceDidWakeNotification";
-constexpr const char* kClockDidChangeNotification = "NSSystemClockDidChangeNotification";
-constexpr const char* kTimeZoneDidChangeNotification = "NSSystemTimeZoneDidChangeNotification";
+constexpr const char* kDidWakeNotification = platform::kWorkspaceDidWakeNotification;
+constexpr const char* kClockDidChangeNotification = platform::kSystemClockDidChangeNotification;
+constexpr const char* kTimeZoneDidChangeNotification =
+    platform::kSystemTimeZoneDidChangeNotification;
 constexpr const char* kDidMigrateExternalDisplayKey =
     "run.tarvo.vigilix.DidMigrateExternalDisplayTrigger";
-constexpr double kFallbackBatteryThreshold = 20;
 
 AwakeController savedController(const platform::UserDefaults& defaults, platform::Clock& clock) {
   const platform::Date at = clock.now();
-  const double threshold = effectiveBatteryThreshold(defaults);
+  const double threshold = DZLKeys::dzl_batteryCapacityThreshold(defaults);
   if (auto data = defaults.dataValue(VGXTriggerBridge::awakeStateDefaultsKey)) {
     if (auto restored = AwakeController::restore(*data, at, threshold)) return *restored;
   }
@@ -43,7 +45,7 @@ AwakeController savedController(const platform::UserDefaults& defaults, platform
 AwakeController restoredController(const platform::UserDefaults& defaults, platform::Clock& clock) {
   AwakeController controller = savedController(defaults, clock);
   // Tests of the built program do not wait out the real cool-down.
-  if (const auto seconds = platform::testSeconds("VIGILIX_TEST_HEAT_COOL_DOWN")) {
+  if (const auto seconds = platform::testSeconds(platform::TestSetting::heatCoolDown)) {
     controller.setHeatCoolDown(*seconds);
   }
   return controller;
@@ -59,12 +61,6 @@ constinit platform::SharedInstance<SharedHub> sharedHub;
 constinit platform::SharedInstance<VGXTriggerBridge::Slots> sharedSlots;
 
 }  // namespace
-
-double effectiveBatteryThreshold(const platform::UserDefaults& defaults) {
-  const std::optional<double> stored = defaults.doubleValue(kDZLBatteryCapacityThresholdKey);
-  if (!stored || !std::isfinite(*stored) || *stored <= 0) return kFallbackBatteryThreshold;
-  return std::max(*stored, kDZLMinimumBatteryCapacityThreshold);
-}
 
 VGXTriggerBridge::VGXTriggerBridge(Passkey, platform::UserDefaults& defaults,
                                    BookmarkResolver resolveBookmark, VGXHubNeighbours neighbours)

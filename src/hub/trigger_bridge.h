@@ -62,11 +62,6 @@ inline constexpr const char* kAwakeStateDidChangeNotification = kVGXAwakeStateDi
 inline constexpr const char* kWatchesChangedNotification = "run.tarvo.vigilix.WatchesChanged";
 inline constexpr const char* kWatchFinishedNotification = kVGXWatchFinishedNotification;
 
-// The effective battery threshold, the one rule every reader in the hub uses:
-// a stored "run.tarvo.vigilix.BatteryCapacityThreshold" of 0 or less (or none,
-// or not a number) gives 20; any other value is raised to at least 10.
-double effectiveBatteryThreshold(const platform::UserDefaults& defaults);
-
 // "VGXStopWhenHot" when it holds a Boolean; true when absent or anything else.
 bool stopWhenHotSetting(const platform::UserDefaults& defaults);
 

@@ -167,7 +167,7 @@ void VGXTriggerBridge::setAutomationEnabled(bool enabled) {
 void VGXTriggerBridge::reloadConfiguration() {
   const platform::Date at = now();
   followTriggerConfiguration(true);
-  controller_.setBatteryThreshold(effectiveBatteryThreshold(defaults_));
+  controller_.setBatteryThreshold(DZLKeys::dzl_batteryCapacityThreshold(defaults_));
   synchroniseAutomation();
   updatePowerInputs(at);
   applyPolicy(at);

@@ -33,7 +33,7 @@ StatusTextContext VGXTriggerBridge::statusTextContext() const {
   context.scheduleEnd = scheduleEnd(triggerConfiguration(), context.now, context.calendar);
   context.appName = &VGXTriggerBridge::appDisplayName;
   context.lowPowerModeBlocks = controller_.lowPowerModeEnabled();
-  context.batteryThreshold = effectiveBatteryThreshold(defaults_);
+  context.batteryThreshold = DZLKeys::dzl_batteryCapacityThreshold(defaults_);
   return context;
 }
 

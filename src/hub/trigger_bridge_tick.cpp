@@ -121,7 +121,7 @@ void VGXTriggerBridge::handleDefaultsChange() {
   followTriggerConfiguration(false);
   pruneWatchesAfterSettingsChange();
   controller_.setWatchReasons(watchReasons());
-  controller_.setBatteryThreshold(effectiveBatteryThreshold(defaults_));
+  controller_.setBatteryThreshold(DZLKeys::dzl_batteryCapacityThreshold(defaults_));
   updatePowerInputs(now());
   applyHeatRule(thermalLevel(), now());
   applyPolicy(now());

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/dzl_keys.h"
+
 namespace vigilix {
 
 namespace {
@@ -10,13 +12,12 @@ namespace {
 bool finite(double value) { return std::isfinite(value); }
 bool finite(platform::Date date) { return date.isFinite(); }
 
-// The threshold in force when none was ever configured.
-constexpr double kFallbackBatteryThreshold = 20;
-
 }  // namespace
 
 AwakeController::AwakeController(platform::Date /*now*/, double batteryThreshold)
-    : batteryThreshold_(finite(batteryThreshold) ? batteryThreshold : kFallbackBatteryThreshold) {}
+    : batteryThreshold_(finite(batteryThreshold)
+                            ? batteryThreshold
+                            : static_cast<double>(kDZLDefaultBatteryCapacityThreshold)) {}
 
 // Manual session -------------------------------------------------------------
 

@@ -43,7 +43,6 @@ class DZLActivationDurationsMenuController
       DZLActivationDurationsController& controller =
           DZLActivationDurationsController::sharedController());
 
-  DZLActivationDurationsController& activationDurationsController() const { return controller_; }
   const std::shared_ptr<platform::Menu>& menu() const { return menu_; }
   void setDelegate(std::weak_ptr<DZLActivationDurationsMenuControllerDelegate> delegate) {
     delegate_ = std::move(delegate);

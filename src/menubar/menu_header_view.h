@@ -47,7 +47,6 @@ class VGXMenuHeaderView : public platform::View {
   const std::shared_ptr<platform::TextField>& titleLabel() const { return titleLabel_; }
   const std::shared_ptr<platform::ImageView>& attentionImage() const { return attentionImage_; }
   const std::shared_ptr<platform::TextField>& reasonLabel() const { return reasonLabel_; }
-  bool isApplying() const { return isApplying_; }
 
  private:
   struct Passkey {};

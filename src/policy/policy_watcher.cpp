@@ -1,5 +1,6 @@
 #include "policy/policy_watcher.h"
 
+#include "platform/notifications/sleep_notifications.h"
 #include "platform/runloop/weakly.h"
 #include "policy/policy_table.h"
 
@@ -10,7 +11,7 @@ using platform::weakly;
 namespace {
 
 constexpr const char* kDidBecomeActiveNotification = "NSApplicationDidBecomeActiveNotification";
-constexpr const char* kDidWakeNotification = "NSWorkspaceDidWakeNotification";
+constexpr const char* kDidWakeNotification = platform::kWorkspaceDidWakeNotification;
 
 }  // namespace
 

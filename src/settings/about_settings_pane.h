@@ -35,7 +35,6 @@ class DZLAboutSettingsViewController final : public DZLSettingsContentViewContro
   // "Version <short> (<build>)".
   std::string versionText() const;
   std::optional<std::string> legalNoticeText() const;
-  const std::optional<std::filesystem::path>& creditsFileURL() const { return creditsFile_; }
   // The credits as shown: the file's text, none when it cannot be read.
   const std::optional<std::string>& credits() const { return credits_; }
   bool isEditable() const { return false; }

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/dzl_keys.h"
 #include "health/app_notification_names.h"
 #include "menubar/activation_durations_controller.h"
 #include "menubar/global_shortcut_center.h"
@@ -236,6 +237,37 @@ TEST_F(GeneralPaneTest, TypingIntoTheRecorderRecordsAndEscapeCancels) {
     EXPECT_EQ(pane.shortcut(), row.shown);
   }
   EXPECT_THAT(hotKeys.registrations(), ::testing::SizeIs(1));
+  window->close();
+}
+
+// The pane shows the level keep-awake stops at, which a stored 0 or 5 is not.
+TEST_F(GeneralPaneTest, StopAtShowsTheThresholdKeepAwakeStopsAt) {
+  struct Row {
+    const char* name;
+    std::optional<double> stored;
+    const char* shown;
+  };
+  const Row rows[] = {
+      {"absent", std::nullopt, "20% battery"}, {"zero", 0.0, "20% battery"},
+      {"negative", -5.0, "20% battery"},       {"five", 5.0, "10% battery"},
+      {"fifty", 50.0, "50% battery"},
+  };
+  defaults.set(kDZLBatteryCapacityThresholdEnabledKey, true);
+  const auto window = open();
+  auto& pane = window->generalPane();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.stored) {
+      defaults.set(kDZLBatteryCapacityThresholdKey, *row.stored);
+    } else {
+      defaults.remove(kDZLBatteryCapacityThresholdKey);
+    }
+    pane.refresh();
+    EXPECT_EQ(pane.batteryLevelText()->stringValue(), row.shown);
+    EXPECT_EQ(std::to_string(static_cast<int>(DZLKeys::dzl_batteryCapacityThreshold(defaults))) +
+                  "% battery",
+              row.shown);
+  }
   window->close();
 }
 

@@ -24,7 +24,6 @@ namespace {
 
 constexpr const char* kShowTimeLeftKey = "run.tarvo.vigilix.ShowTimeLeftInMenuBar";
 constexpr const char* kNotifyKey = "run.tarvo.vigilix.NotifyOnAwakeStateChange";
-constexpr double kFallbackThreshold = 20;
 
 std::shared_ptr<platform::StackView> row(std::vector<std::shared_ptr<platform::View>> views) {
   auto stack = platform::StackView::make(platform::StackView::Orientation::Horizontal, views);
@@ -131,8 +130,7 @@ VGXGeneralSettingsViewController::VGXGeneralSettingsViewController(
   // A picker: Tab reaches it and the arrow keys step it.
   batteryLevel_->setRefusesFirstResponder(false);
   batteryLevel_->setAction([this](platform::Control&) {
-    auto options = batteryThresholdOptions(
-        defaults_.doubleValue(kDZLBatteryCapacityThresholdKey).value_or(kFallbackThreshold));
+    auto options = batteryThresholdOptions(DZLKeys::dzl_batteryCapacityThreshold(defaults_));
     auto index = static_cast<std::size_t>(std::max<std::int64_t>(0, batteryLevel_->integerValue()));
     defaults_.set(kDZLBatteryCapacityThresholdKey,
                   static_cast<double>(options[std::min(index, options.size() - 1)]));
@@ -372,8 +370,8 @@ void VGXGeneralSettingsViewController::refresh() {
                              : ControlStateValue::Off);
   openAtLogin_->setEnabled(!defaults_.objectIsForced(kDZLLaunchAtLoginKey));
 
-  double stored =
-      defaults_.doubleValue(kDZLBatteryCapacityThresholdKey).value_or(kFallbackThreshold);
+  // What keep-awake stops at, which a stored 0 or 5 is not.
+  const double stored = DZLKeys::dzl_batteryCapacityThreshold(defaults_);
   auto options = batteryThresholdOptions(stored);
   batteryLevel_->setMinValue(0);
   batteryLevel_->setMaxValue(static_cast<double>(options.size() - 1));

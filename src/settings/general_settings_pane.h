@@ -95,6 +95,8 @@ class VGXGeneralSettingsViewController {
   // "Not Now": answered.
   void dismissWelcome();
 
+  // The "Stop At" level as shown: the threshold keep-awake stops at.
+  const std::shared_ptr<platform::TextField>& batteryLevelText() const { return batteryLevelText_; }
   // The "Stop At" choices: the fixed levels and the stored one, ascending.
   static std::vector<int> batteryThresholdOptions(double stored);
 
@@ -109,7 +111,6 @@ class VGXGeneralSettingsViewController {
                       std::optional<std::string> base, bool managedLineSeparate = false);
   std::shared_ptr<platform::CheckBox> addToggle(Section& section, const VGXGeneralToggle& toggle);
   void batteryChanged();
-  void setBatteryLevelText();
   std::optional<std::string> footerText(const Section& section) const;
 
   void addShortcutSection();

@@ -7,6 +7,7 @@
 
 #include "platform/base/shared_instances.h"
 #include "platform/notifications/notification_center.h"
+#include "platform/notifications/sleep_notifications.h"
 #include "platform/runloop/run_loop.h"
 
 namespace vigilix::testing {
@@ -43,9 +44,9 @@ void TestPlatform::runUntilIdle() {
 }
 
 void TestPlatform::sleepFor(double seconds) {
-  platform::NotificationCenter::workspaceCenter().post("NSWorkspaceWillSleepNotification");
+  platform::NotificationCenter::workspaceCenter().post(platform::kWorkspaceWillSleepNotification);
   scheduler_.sleep(seconds);
-  platform::NotificationCenter::workspaceCenter().post("NSWorkspaceDidWakeNotification");
+  platform::NotificationCenter::workspaceCenter().post(platform::kWorkspaceDidWakeNotification);
   runUntilIdle();
 }
 

@@ -114,7 +114,7 @@ SystemSample LiveSystemSampler::sample(const SampleInputs& inputs) {
     sample.wifiNetworkName =
         (sources_.wifi ? *sources_.wifi : platform::WiFiInterface::current()).ssid();
   }
-  if (inputs.applications && sources_.applications) {
+  if (inputs.frontmost && sources_.applications) {
     if (auto frontmost = sources_.applications->frontmostApplication()) {
       sample.frontmostBundleIdentifier = frontmost->bundleIdentifier;
     }

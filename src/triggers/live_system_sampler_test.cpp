@@ -377,6 +377,10 @@ TEST_F(LiveSystemSamplerTest, CameraFrontmostAndWiFiComeFromTheMachine) {
   TriggerConfiguration apps = calls;
   apps.duringCalls = false;
   apps.appBundleIdentifiers = {"zoom"};
+  TriggerConfiguration inFront = apps;
+  inFront.frontmostOnlyBundleIdentifiers = {"ZOOM"};
+  TriggerConfiguration elsewhereInFront = apps;
+  elsewhereInFront.frontmostOnlyBundleIdentifiers = {"keynote"};
   TriggerConfiguration network = apps;
   network.appBundleIdentifiers = {};
   network.wifiNetworkNames = {"Office"};
@@ -390,8 +394,12 @@ TEST_F(LiveSystemSamplerTest, CameraFrontmostAndWiFiComeFromTheMachine) {
   const Row rows[] = {
       {"every input", SampleInputs::all(), true, true, true},
       {"a rule on calls", SampleInputs::forConfiguration(calls), true, false, false},
-      {"an app rule: the open files are not walked", SampleInputs::forConfiguration(apps), false,
-       true, false},
+      {"an app rule: neither the open files nor the display is asked",
+       SampleInputs::forConfiguration(apps), false, false, false},
+      {"an app rule counting only in front", SampleInputs::forConfiguration(inFront), false, true,
+       false},
+      {"only an app without a rule counts in front",
+       SampleInputs::forConfiguration(elsewhereInFront), false, false, false},
       {"a Wi-Fi rule", SampleInputs::forConfiguration(network), false, false, true},
       {"automation off", SampleInputs::forConfiguration(disabled), false, false, false},
   };

@@ -1,9 +1,27 @@
 #include "triggers/sample_inputs.h"
 
+#include <algorithm>
+
+#include "platform/base/text.h"
+
 namespace vigilix {
+
+namespace {
+
+// Only an application rule that counts while its application is in front looks at the front.
+bool needsFrontmost(const TriggerConfiguration& configuration) {
+  return std::ranges::any_of(configuration.appBundleIdentifiers, [&](const std::string& app) {
+    return std::ranges::any_of(
+        configuration.frontmostOnlyBundleIdentifiers,
+        [&](const std::string& front) { return platform::equalsIgnoringCase(app, front); });
+  });
+}
+
+}  // namespace
 
 SampleInputs SampleInputs::all() {
   return {.applications = true,
+          .frontmost = true,
           .power = true,
           .displays = true,
           .network = true,
@@ -17,6 +35,7 @@ SampleInputs SampleInputs::all() {
 SampleInputs SampleInputs::forConfiguration(const TriggerConfiguration& configuration) {
   if (!configuration.isEnabled) return {};
   return {.applications = !configuration.appBundleIdentifiers.empty(),
+          .frontmost = needsFrontmost(configuration),
           .power = configuration.whenOnPowerAdapter || configuration.onlyWhileOnPower,
           .displays = configuration.whenExternalDisplayConnected,
           .network = configuration.networkThresholdBytesPerSecond.has_value(),

@@ -7,7 +7,8 @@ namespace vigilix {
 // Which parts of the machine one evaluation needs read. An input left out
 // keeps its neutral value in the sample, which no enabled rule looks at.
 struct SampleInputs {
-  bool applications = false;  // running and frontmost applications: the process table
+  bool applications = false;  // running applications: the process table
+  bool frontmost = false;     // the focused window's application: a question to the display
   bool power = false;
   bool displays = false;
   bool network = false;

@@ -34,10 +34,7 @@ TriggerMonitor::TriggerMonitor(std::shared_ptr<SystemSampling> sampler,
       queue_(std::move(queue)),
       configurationProvider_(std::move(configurationProvider)) {}
 
-TriggerMonitor::~TriggerMonitor() {
-  cancelTimer();
-  removeObservers();
-}
+TriggerMonitor::~TriggerMonitor() { removeObservers(); }
 
 void TriggerMonitor::start() {
   if (!DispatchQueue::isMainThread()) {
@@ -142,19 +139,19 @@ void TriggerMonitor::onQueue(std::function<void(TriggerMonitor&)> work) {
   queue_->async(weakly(this, std::move(work)));
 }
 
-void TriggerMonitor::armTimer() {
-  cancelTimer();
-  timer_ = platform::DispatchTimerSource::make(*queue_);
-  timer_->schedule(kInterval, kInterval, 0);
-  timer_->setEventHandler(weakly(this, [](TriggerMonitor& self) { self.tick(); }));
-  timer_->resume();
+// The pass waits in the queue's own loop, so it runs on the thread its time wakes: a timer
+// source would wake the timer thread first, which then wakes the queue's.
+void TriggerMonitor::armTimer() { schedulePass(++timerGeneration_); }
+
+void TriggerMonitor::schedulePass(std::uint64_t generation) {
+  queue_->asyncAfter(kInterval, weakly(this, [generation](TriggerMonitor& self) {
+                       if (generation != self.timerGeneration_) return;
+                       self.schedulePass(generation);
+                       self.tick();
+                     }));
 }
 
-void TriggerMonitor::cancelTimer() {
-  if (!timer_) return;
-  timer_->cancel();
-  timer_.reset();
-}
+void TriggerMonitor::cancelTimer() { ++timerGeneration_; }
 
 void TriggerMonitor::tick() {
   std::uint64_t epoch = 0;

@@ -63,6 +63,7 @@ class TriggerMonitor : public std::enable_shared_from_this<TriggerMonitor> {
 
   // On the queue.
   void armTimer();
+  void schedulePass(std::uint64_t generation);
   void cancelTimer();
   void tick();
   // On the main queue. `askedAt`: the epoch when a start from another thread
@@ -82,7 +83,8 @@ class TriggerMonitor : public std::enable_shared_from_this<TriggerMonitor> {
   std::shared_ptr<platform::DispatchQueue> queue_;
   ConfigurationProvider configurationProvider_;
   mutable std::mutex stateLock_;
-  std::shared_ptr<platform::DispatchTimerSource> timer_;
+  // Bumped by each arm and cancel: a pass of an older generation ends its chain. Queue-confined.
+  std::uint64_t timerGeneration_ = 0;
   std::optional<TriggerDecision> lastDecision_;
   TriggerDecision storedDecision_;
   std::vector<platform::ObserverHandle> workspaceObservers_;

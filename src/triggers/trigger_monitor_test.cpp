@@ -12,7 +12,7 @@
 #include "platform/system/workspace_notifications.h"
 #include "testing/manual_dispatch_queue.h"
 #include "testing/test_platform.h"
-#include "triggers/scripted_sampler.h"
+#include "testing/triggers/scripted_sampler.h"
 
 namespace vigilix {
 namespace {

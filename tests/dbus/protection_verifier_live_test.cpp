@@ -96,10 +96,9 @@ TEST_F(ProtectionVerifierLiveTest, AVanishedLockIsRepairedAtOnceOrRecordedOnceAs
   };
   const Row rows[] = {
       {"still held", false, false, 0, State{State::verified{}}, 0, 0},
-      {"let go, repaired at once and listed again", true, false, 0, State{State::verified{}}, 1,
-       0},
-      {"let go and refused, at once and over two checks", true, true, 2, State{State::missing{}},
-       3, 1},
+      {"let go, repaired at once and listed again", true, false, 0, State{State::verified{}}, 1, 0},
+      {"let go and refused, at once and over two checks", true, true, 2, State{State::missing{}}, 3,
+       1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -243,8 +243,10 @@ class ClosedLidAppEndToEndTest : public GuardEndToEndFixture {
     shoot("closed-lid-confirmation");
     answerYes();
     if (refusedFirst) {
-      ASSERT_TRUE(waitUntil([&] { return closedLidMode() == "needsApproval, not armed"; }))
-          << logs();
+      ASSERT_TRUE(waitUntil([&] {
+        return closedLidMode() ==
+               "Allow Vigilix when the administrator password is asked for, not armed";
+      })) << logs();
       EXPECT_EQ(callsOf(kSystemd, "EnableUnitFiles"), 1u);
       EXPECT_EQ(callsOf(kSystemd, "StartUnit"), 0u) << "nothing started without authorization";
       shoot("closed-lid-approval");
@@ -361,7 +363,9 @@ TEST_F(ClosedLidAppEndToEndTest, RefusedThenAllowedThenTheGuardLatchesAndTheHelp
   EXPECT_TRUE(systemctl_->activeUnits().empty());
   EXPECT_FALSE(guardPid()) << "the guard was stopped";
   // Removed by the user: turning it on again starts from the beginning.
-  EXPECT_TRUE(waitUntil([&] { return closedLidMode() == "needsHelper, not armed"; })) << logs();
+  EXPECT_TRUE(waitUntil([&] {
+    return closedLidMode() == "Needs a helper to be installed, not armed";
+  })) << logs();
   shoot("closed-lid-removed");
 }
 

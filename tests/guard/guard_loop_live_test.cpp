@@ -281,6 +281,32 @@ TEST_F(GuardLoopLiveTest, ASlowLogindAndAFloodOfStrangersDelayNobody) {
   EXPECT_TRUE(stepUntil([] { return !holdsSleepSwitch(); }));
 }
 
+// logind answering each call in 0.5 s: while one client's hold waits for its
+// lock, another client's status is answered at once with the state before the
+// hold, and the hold is then answered with the lock taken.
+TEST_F(GuardLoopLiveTest, AHoldWaitingOnALaggingLogindDelaysNobody) {
+  const UniqueFd holder = admitted();
+  const UniqueFd other = admitted();
+  setCallLag(500);
+  ASSERT_TRUE(platform::sendPacket(holder.get(),
+                                   R"({"method":"hold","userInitiated":true,)"
+                                   R"("batteryFloorPercent":20,"batteryCapHours":4})"));
+  const auto asked = std::chrono::steady_clock::now();
+  const std::string status = ask(other, kStatus);
+  const auto took = std::chrono::steady_clock::now() - asked;
+  EXPECT_TRUE(status.starts_with(kIdle)) << status;
+  EXPECT_LT(took, std::chrono::milliseconds(100));
+
+  pollfd replied{holder.get(), POLLIN, 0};
+  EXPECT_TRUE(stepUntil([&] { return ::poll(&replied, 1, 0) == 1; }));
+  const auto reply = platform::receivePacket(holder.get());
+  ASSERT_TRUE(reply && !reply->closed);
+  EXPECT_FALSE(tokenOf(reply->bytes).empty()) << reply->bytes;
+  setCallLag(0);
+  EXPECT_TRUE(holdsSleepSwitch());
+  EXPECT_TRUE(ask(other, kStatus).starts_with(R"({"ok":true,"state":"held:)"));
+}
+
 // logind answering each call in 0.5 s and dropping a closed lock a second
 // later: one client's release and the lease's lapse leave another client's
 // status answered at once, and the lock still goes.

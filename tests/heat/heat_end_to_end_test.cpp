@@ -1,5 +1,7 @@
-// The built program on a machine whose sensors are a folder of the test's
-// making (VIGILIX_ROOT): heat stops keep-awake and the cool-down resumes it.
+// The built program on a machine whose sensors and power supplies are a folder
+// of the test's making (VIGILIX_ROOT): heat stops keep-awake and the cool-down
+// resumes it; a battery below its threshold stops it as soon as UPower tells
+// of the unplugged adapter, well before a poll of the files would see it.
 // The cool-down and the program's looks at the sensors are short ones of the
 // test's setting; their real lengths are the hub scenarios' to show, in
 // virtual time.
@@ -16,6 +18,7 @@
 #include <string>
 
 #include "app/app_end_to_end_fixture.h"
+#include "dbus/mock_calls.h"
 #include "testing/fake_proc_tree.h"
 
 namespace vigilix::testing {
@@ -97,6 +100,13 @@ class HeatEndToEndTest : public AppEndToEndFixture {
       startApplication();
     }
     stepWriter_.open(steps_);
+    keepAwakeByACommand();
+  }
+  // A command run through the tool keeps the started application awake.
+  void keepAwakeByACommand() {
+    // The hub answers requests once it has started, just after the name is owned.
+    ASSERT_TRUE(waitUntil(lookingCalmly([&] { return !status().empty(); })))
+        << readFile(home_ / "app.log");
     build_.emplace(std::vector<std::string>{VIGILIX_CLI_PROGRAM, "run", "--", "sleep", "3600"},
                    home_ / "run.log");
     ASSERT_TRUE(waitUntil(lookingCalmly([&] { return keptAwake(); })))
@@ -123,12 +133,8 @@ class HeatEndToEndTest : public AppEndToEndFixture {
 TEST_F(HeatEndToEndTest, ACriticallyHotProcessorStopsKeepAwakeAndTheCoolDownResumesIt) {
   constexpr auto kMargin = 20s;  // a busy machine, a sanitised build
   startApplication();
-  // The hub answers requests once it has started, just after the name is owned.
-  ASSERT_TRUE(waitUntil(lookingCalmly([&] { return !status().empty(); }), kMargin))
-      << readFile(home_ / "app.log");
-  TestChildProcess build({VIGILIX_CLI_PROGRAM, "run", "--", "sleep", "3600"}, home_ / "run.log");
-  ASSERT_TRUE(waitUntil(lookingCalmly([&] { return keptAwake(); }), kMargin))
-      << readFile(home_ / "run.log") << readFile(home_ / "app.log");
+  keepAwakeByACommand();
+  if (HasFatalFailure()) return;
 
   processor(99'000);
   EXPECT_TRUE(waitUntil(lookingCalmly([&] { return stopped(); }), kPoll + kMargin))
@@ -213,6 +219,48 @@ TEST_F(HeatEndToEndTest, AClockSetAheadAnHourLeavesTheHeatCoolDownItsLength) {
   EXPECT_TRUE(waitUntil(lookingCalmly([&] { return keptAwake(); })))
       << status() << listedInhibitors() << readFile(home_ / "app.log");
   EXPECT_GE(std::chrono::steady_clock::now() - cooling, kLongCoolDown);
+}
+
+TEST_F(HeatEndToEndTest, TheBatteryThresholdActsOnEachAdapterChangeUPowerTellsOf) {
+  constexpr auto kMargin = 20s;  // well under the 30 s poll used without UPower
+  constexpr const char* kUPower = "org.freedesktop.UPower";
+  tree_.setPowerSupply("AC", {{"type", "Mains"}, {"online", "1"}});
+  tree_.setPowerSupply("BAT0", {{"type", "Battery"}, {"status", "Charging"}, {"capacity", "12"}});
+  std::filesystem::create_directories(home_ / ".config/vigilix");
+  std::ofstream(home_ / ".config/vigilix/run.tarvo.vigilix.plist")
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+         "<key>run.tarvo.vigilix.BatteryCapacityThresholdEnabled</key><true/>"
+         "</dict></plist>\n";
+  DbusMock upower(systemBus_, "upower", kUPower);
+  startApplication();
+  keepAwakeByACommand();
+  if (HasFatalFailure()) return;
+
+  struct Row {
+    const char* name;
+    const char* online;
+    const char* status;
+    bool onBattery;
+    bool awake;
+  };
+  const Row rows[] = {
+      {"unplugged at 12 %: below the threshold", "0", "Discharging", true, false},
+      {"plugged in again", "1", "Charging", false, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    tree_.setPowerSupply("AC", {{"online", row.online}});
+    tree_.setPowerSupply("BAT0", {{"status", row.status}});
+    setSystemBoolProperty(kUPower, "/org/freedesktop/UPower", kUPower, "OnBattery", row.onBattery);
+    EXPECT_TRUE(waitUntil(
+        lookingCalmly([&] {
+          return row.awake ? keptAwake()
+                           : status().starts_with("Not keeping awake: Paused because") &&
+                                 listedInhibitors().find("\"Vigilix: ") == std::string::npos;
+        }),
+        kMargin))
+        << readFile(home_ / "app.log");
+  }
 }
 
 }  // namespace

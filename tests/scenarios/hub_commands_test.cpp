@@ -156,10 +156,12 @@ TEST_F(HubCommandsTest, EveryReaderOfTheBatteryThresholdUsesTheOneRule) {
   const std::vector<Row> rows = {
       {"absent", std::nullopt, 20}, {"zero", 0.0, 20}, {"negative", -3.0, 20},
       {"no number", kNaN, 20},      {"five", 5.0, 10}, {"thirty-five", 35.0, 35},
+      {"fifty", 50.0, 50},
   };
   using Reader = std::function<double(HubCommandsTest&)>;
   const std::vector<std::pair<const char*, Reader>> readers = {
       {"creation", [](auto& test) { return test.hub->controller().batteryThreshold(); }},
+      {"header line", [](auto& test) { return test.hub->statusTextContext().batteryThreshold; }},
       {"reload",
        [](auto& test) {
          test.hub->reloadConfiguration();
@@ -182,7 +184,7 @@ TEST_F(HubCommandsTest, EveryReaderOfTheBatteryThresholdUsesTheOneRule) {
         defaults().remove(kDZLBatteryCapacityThresholdKey);
       }
       startHub();
-      EXPECT_EQ(effectiveBatteryThreshold(defaults()), row.effective);
+      EXPECT_EQ(DZLKeys::dzl_batteryCapacityThreshold(defaults()), row.effective);
       EXPECT_EQ(read(*this), row.effective);
     }
   }

@@ -18,7 +18,7 @@
 #include "testing/fake_hot_keys.h"
 #include "testing/fake_user_notifications.h"
 #include "testing/test_platform.h"
-#include "triggers/scripted_sampler.h"
+#include "testing/triggers/scripted_sampler.h"
 #include "triggers/system_sample.h"
 
 namespace vigilix::scenarios {

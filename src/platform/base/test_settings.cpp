@@ -7,9 +7,27 @@
 
 namespace vigilix::platform {
 
-std::optional<double> testSeconds([[maybe_unused]] const char* variable) {
 #ifdef VIGILIX_TEST_SETTINGS
-  const char* value = std::getenv(variable);
+
+namespace {
+
+const char* variableOf(TestSetting setting) {
+  switch (setting) {
+    case TestSetting::heatCoolDown:
+      return "VIGILIX_TEST_HEAT_COOL_DOWN";
+    case TestSetting::thermalPoll:
+      return "VIGILIX_TEST_THERMAL_POLL";
+    case TestSetting::guardLease:
+      return "VIGILIX_TEST_GUARD_LEASE";
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<double> testSeconds(TestSetting setting) {
+  const char* variable = variableOf(setting);
+  const char* value = variable == nullptr ? nullptr : std::getenv(variable);
   if (value == nullptr) return std::nullopt;
   const char* end = value + std::strlen(value);
   double seconds = 0;
@@ -18,9 +36,12 @@ std::optional<double> testSeconds([[maybe_unused]] const char* variable) {
     return std::nullopt;
   }
   return seconds;
-#else
-  return std::nullopt;
-#endif
 }
+
+#else
+
+std::optional<double> testSeconds(TestSetting) { return std::nullopt; }
+
+#endif
 
 }  // namespace vigilix::platform

@@ -4,9 +4,17 @@
 
 namespace vigilix::platform {
 
-// A length of time, in seconds, that a test hands the built program in the environment variable
-// `variable`, so that it need not wait out the real one. Only a build with the tests reads it;
-// any other build, and a value that is not a positive number, answers none.
-std::optional<double> testSeconds(const char* variable);
+// The waits a test of the built program may shorten. Their variables' names are compiled only into
+// a build with the tests, so a product carries none of them.
+enum class TestSetting {
+  heatCoolDown,  // the heat stop's cool-down
+  thermalPoll,   // how often the thermal sensors are read
+  guardLease,    // the guard's lease
+};
+
+// A length of time, in seconds, that a test hands the built program in the environment, so that
+// it need not wait out the real one. Only a build with the tests reads it; any other build, and a
+// value that is not a positive number, answers none.
+std::optional<double> testSeconds(TestSetting setting);
 
 }  // namespace vigilix::platform

@@ -9,24 +9,29 @@
 namespace vigilix::platform {
 namespace {
 
-TEST(TestSettingsTest, OnlyAPositiveNumberOfSecondsCounts) {
+TEST(TestSettingsTest, OnlyAPositiveNumberOfSecondsInTheSettingsOwnVariableCounts) {
   struct Row {
     const char* name;
+    TestSetting setting;
+    const char* variable;
     const char* value;  // nullptr: unset
     std::optional<double> seconds;
   };
   const Row rows[] = {
-      {"unset", nullptr, std::nullopt},
-      {"whole", "5", 5.0},
-      {"fraction", "0.5", 0.5},
-      {"zero", "0", std::nullopt},
-      {"trailing text", "5s", std::nullopt},
-      {"not a number", "nan", std::nullopt},
+      {"unset", TestSetting::guardLease, "VIGILIX_TEST_GUARD_LEASE", nullptr, std::nullopt},
+      {"whole", TestSetting::guardLease, "VIGILIX_TEST_GUARD_LEASE", "5", 5.0},
+      {"fraction", TestSetting::thermalPoll, "VIGILIX_TEST_THERMAL_POLL", "0.5", 0.5},
+      {"cool-down", TestSetting::heatCoolDown, "VIGILIX_TEST_HEAT_COOL_DOWN", "7", 7.0},
+      {"another setting's variable", TestSetting::heatCoolDown, "VIGILIX_TEST_GUARD_LEASE", "7",
+       std::nullopt},
+      {"zero", TestSetting::guardLease, "VIGILIX_TEST_GUARD_LEASE", "0", std::nullopt},
+      {"trailing text", TestSetting::guardLease, "VIGILIX_TEST_GUARD_LEASE", "5s", std::nullopt},
+      {"not a number", TestSetting::guardLease, "VIGILIX_TEST_GUARD_LEASE", "nan", std::nullopt},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    testing::ScopedEnvironment variable("VIGILIX_TEST_SECONDS", row.value);
-    EXPECT_EQ(testSeconds("VIGILIX_TEST_SECONDS"), row.seconds);
+    testing::ScopedEnvironment variable(row.variable, row.value);
+    EXPECT_EQ(testSeconds(row.setting), row.seconds);
   }
 }
 

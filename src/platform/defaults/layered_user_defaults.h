@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/observer_registry.h"
 #include "platform/defaults/defaults_store.h"
 #include "platform/defaults/user_defaults.h"
-#include "platform/base/observer_registry.h"
 
 namespace vigilix::platform {
 

@@ -38,12 +38,16 @@ void PacketServer::appendPollFds(std::vector<pollfd>& fds) const {
   if (!acceptPausedUntil_) {
     for (const auto& listener : listeners_) fds.push_back({listener.fd, POLLIN, 0});
   }
-  for (const auto& [fd, connection] : connections_) fds.push_back({fd, POLLIN, 0});
+  // One that waits for its reply is polled only for a hang-up.
+  for (const auto& [fd, connection] : connections_) {
+    fds.push_back({fd, static_cast<short>(connection.owed ? 0 : POLLIN), 0});
+  }
 }
 
 std::optional<std::uint64_t> PacketServer::nextDeadline() const {
   std::optional<std::uint64_t> next = acceptPausedUntil_;
   for (const auto& [fd, connection] : connections_) {
+    if (connection.owed) continue;
     const std::uint64_t due = connection.lastActive + limits_.silenceNanoseconds;
     if (!next || due < *next) next = due;
   }
@@ -68,7 +72,9 @@ void PacketServer::serve(std::span<const pollfd> ready) {
   }
   std::vector<int> silent;
   for (const auto& [fd, connection] : connections_) {
-    if (now >= connection.lastActive + limits_.silenceNanoseconds) silent.push_back(fd);
+    if (!connection.owed && now >= connection.lastActive + limits_.silenceNanoseconds) {
+      silent.push_back(fd);
+    }
   }
   for (const int fd : silent) close(fd, "silent too long", now);
 }
@@ -127,7 +133,7 @@ void PacketServer::acceptFrom(const Listener& listener, std::uint64_t now) {
       continue;
     }
     const int fd = accepted->get();
-    connections_.emplace(fd, Connection{std::move(*accepted), peer, now});
+    connections_.emplace(fd, Connection{std::move(*accepted), peer, now, std::nullopt});
     if (handlers_.opened) handlers_.opened();
   }
 }
@@ -142,9 +148,34 @@ void PacketServer::serveConnection(Connection& connection, short revents, std::u
   }
   if (packet->closed) return close(fd, std::nullopt, now);
   if (packet->truncated) return close(fd, "request too long", now);
-  auto reply = handlers_.answer(connection.peer, packet->bytes);
-  if (!reply) return close(fd, reply.error(), now);
-  if (auto sent = sendPacket(fd, *reply); !sent) {
+  deferred_.reset();
+  auto answer = handlers_.answer(connection.peer, packet->bytes);
+  if (const auto later = std::exchange(deferred_, std::nullopt)) {
+    connection.owed = later;
+    return;
+  }
+  send(connection, answer, now);
+}
+
+PacketServer::ReplyTicket PacketServer::deferReply() {
+  deferred_ = ++lastTicket_;
+  return ReplyTicket{*deferred_};
+}
+
+void PacketServer::reply(ReplyTicket ticket, const std::expected<std::string, Refusal>& answer) {
+  const auto owing = std::find_if(connections_.begin(), connections_.end(), [&](const auto& entry) {
+    return entry.second.owed == ticket.id;
+  });
+  if (owing == connections_.end()) return;
+  owing->second.owed.reset();
+  send(owing->second, answer, now_());
+}
+
+void PacketServer::send(Connection& connection, const std::expected<std::string, Refusal>& answer,
+                        std::uint64_t now) {
+  const int fd = connection.fd.get();
+  if (!answer) return close(fd, answer.error(), now);
+  if (auto sent = sendPacket(fd, *answer); !sent) {
     // A peer that went away needs no line; one that does not read does.
     return close(
         fd,

@@ -38,8 +38,10 @@ struct PacketServerLimits {
 // a silent one is closed once
 // its time is up, and an accept that fails for want of descriptors pauses the
 // listeners for a second rather than spin. Each
-// refusal is logged through a RefusalLog. Times are nanoseconds of the clock
-// `now` reads; one thread only.
+// refusal is logged through a RefusalLog. A reply may be given later (see
+// `deferReply`): meanwhile nothing more is read from its connection, so each
+// request is still answered once and in turn. Times are nanoseconds of the
+// clock `now` reads; one thread only.
 class PacketServer {
  public:
   // One listening socket (made non-blocking here) and the service its
@@ -55,6 +57,10 @@ class PacketServer {
   };
   // Why a connection is refused: closed unanswered, the reason logged.
   using Refusal = std::string;
+  // A reply owed to a connection, given through `reply`.
+  struct ReplyTicket {
+    std::uint64_t id = 0;
+  };
   struct Handlers {
     // Checks a peer that the caps let in (it may read /proc).
     std::function<std::expected<void, Refusal>(const Peer&)> admit;
@@ -89,6 +95,13 @@ class PacketServer {
   // silent past their time.
   void serve(std::span<const pollfd> ready);
 
+  // Called from `answer`: the reply to the packet being answered is given
+  // later through `reply`, and what `answer` returns is not sent.
+  ReplyTicket deferReply();
+  // Gives a reply owed: sent as `answer`'s would be (a refusal closes the
+  // connection). Nothing when it was given already or its connection closed.
+  void reply(ReplyTicket ticket, const std::expected<std::string, Refusal>& answer);
+
   std::size_t connectionCount() const { return connections_.size(); }
   // Closes every connection of user `uid`, logging `reason`.
   void closeConnectionsOf(std::uint32_t uid, std::string_view reason);
@@ -98,10 +111,14 @@ class PacketServer {
     UniqueFd fd;
     Peer peer;
     std::uint64_t lastActive = 0;
+    // The reply this connection waits for; it is not read and not closed for silence meanwhile.
+    std::optional<std::uint64_t> owed;
   };
 
   void acceptFrom(const Listener& listener, std::uint64_t now);
   void serveConnection(Connection& connection, short revents, std::uint64_t now);
+  void send(Connection& connection, const std::expected<std::string, Refusal>& answer,
+            std::uint64_t now);
   void close(int fd, std::optional<std::string_view> reason, std::uint64_t now);
   std::size_t connectionsOf(std::uint32_t uid) const;
 
@@ -112,6 +129,9 @@ class PacketServer {
   RefusalLog log_;
   std::map<int, Connection> connections_;
   std::optional<std::uint64_t> acceptPausedUntil_;
+  // The ticket `answer` asked for while it ran, and the last ticket's id.
+  std::optional<std::uint64_t> deferred_;
+  std::uint64_t lastTicket_ = 0;
   // Processes and services whose connection `admit` refused, and until when
   // they are not looked at again.
   std::map<std::pair<pid_t, int>, std::uint64_t> refusedUntil_;

@@ -16,12 +16,14 @@ namespace {
 namespace fs = std::filesystem;
 
 // A server on a listener in a temporary folder that answers "ok" to
-// everything, admits every peer and counts how often it was asked to.
+// everything but "later", whose reply it owes; admits every peer and counts
+// how often it was asked to.
 struct World {
   fs::path folder = testing::makeTemporaryFolder("vigilix-packet-server");
   UniqueFd listener = std::move(*listenPacketSocket(folder / "socket", 0600));
   std::uint64_t now = 1'000'000'000;
   int admitted = 0;
+  std::vector<PacketServer::ReplyTicket> owed;
   PacketServer server;
 
   explicit World(PacketServerLimits limits)
@@ -31,7 +33,10 @@ struct World {
                ++admitted;
                return {};
              },
-             [](const PacketServer::Peer&, std::string_view) { return std::string("ok"); },
+             [this](const PacketServer::Peer&, std::string_view packet) {
+               if (packet == "later") owed.push_back(server.deferReply());
+               return std::string("ok");
+             },
              {},
              {},
              {}},
@@ -47,6 +52,21 @@ struct World {
   }
   UniqueFd connect() { return std::move(*connectPacketSocket(folder / "socket")); }
 };
+
+// What the server sent on `client` so far: its packets, "closed" for an end.
+std::vector<std::string> repliesOn(const UniqueFd& client) {
+  std::vector<std::string> replies;
+  pollfd ready{client.get(), POLLIN, 0};
+  while (::poll(&ready, 1, 0) == 1) {
+    auto packet = receivePacket(client.get());
+    if (!packet || packet->closed) {
+      replies.emplace_back("closed");
+      break;
+    }
+    replies.push_back(packet->bytes);
+  }
+  return replies;
+}
 
 bool closedByServer(const UniqueFd& client) {
   auto packet = receivePacket(client.get());
@@ -110,6 +130,45 @@ TEST(PacketServer, AWantOfDescriptorsIsWaitedOut) {
   world.pass();  // the pause ends
   world.pass();
   EXPECT_EQ(world.server.connectionCount(), 1u);
+}
+
+// A reply given later goes out once, before anything else is read from its
+// connection, which no silence closes meanwhile; once the connection closed
+// it is dropped.
+TEST(PacketServer, AReplyOwedIsGivenOnceAndInTurn) {
+  const struct {
+    const char* name;
+    std::uint64_t silence;  // before the reply is given
+    bool hungUp;
+    int replies;  // given through the ticket
+    std::vector<std::string> seen;
+  } rows[] = {
+      {"given", 0, false, 1, {"done", "ok"}},
+      {"given twice", 0, false, 2, {"done", "ok"}},
+      {"after a long silence", 60'000'000'000, false, 1, {"done", "ok"}},
+      {"after its connection closed", 0, true, 1, {}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    World world({4, 8, 30'000'000'000});
+    UniqueFd client = world.connect();
+    world.pass();
+    ASSERT_TRUE(sendPacket(client.get(), "later"));
+    world.pass();
+    ASSERT_TRUE(sendPacket(client.get(), "next"));
+    world.pass();
+    ASSERT_EQ(world.owed.size(), 1u);
+    EXPECT_TRUE(repliesOn(client).empty());
+    world.now += row.silence;
+    if (row.hungUp) client.reset();
+    world.pass();
+    for (int given = 0; given < row.replies; ++given) world.server.reply(world.owed[0], "done");
+    world.pass();
+    EXPECT_EQ(world.server.connectionCount(), client.valid() ? 1u : 0u);
+    if (client.valid()) {
+      EXPECT_EQ(repliesOn(client), row.seen);
+    }
+  }
 }
 
 }  // namespace

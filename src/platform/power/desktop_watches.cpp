@@ -4,6 +4,7 @@
 
 #include "platform/base/logger.h"
 #include "platform/buswire/match_rule.h"
+#include "platform/dbus/logind_names.h"
 #include "platform/notifications/notification_center.h"
 #include "platform/system/workspace_notifications.h"
 
@@ -15,8 +16,6 @@ const Logger& log() {
   static const Logger logger("Desktop");
   return logger;
 }
-
-constexpr const char* kLogind = "org.freedesktop.login1";
 
 void postOnWorkspace(const char* name) { NotificationCenter::workspaceCenter().post(name); }
 
@@ -44,8 +43,7 @@ BusSlot findLogindSession(AsyncBusConnection& systemBus, const LogindSessionLook
                           std::function<void(const std::string& sessionPath)> follow) {
   const bool byId = lookup.sessionId && !lookup.sessionId->empty();
   auto call = systemBus.callAsync(
-      {kLogind, "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
-       byId ? "GetSession" : "GetSessionByPID"},
+      {logind::kService, logind::kPath, logind::kManager, byId ? "GetSession" : "GetSessionByPID"},
       [&lookup, byId](BusArgumentWriter& out) {
         if (byId) {
           out.string(*lookup.sessionId);
@@ -82,9 +80,9 @@ std::unique_ptr<LogindSessionActivity> LogindSessionActivity::start(
 LogindSessionActivity::~LogindSessionActivity() = default;
 
 void LogindSessionActivity::follow(const std::string& sessionPath) {
-  auto watch = BoolPropertyWatch::start(
-      bus_, {kLogind, sessionPath, "org.freedesktop.login1.Session", "Active"},
-      [this](std::optional<bool> active) { apply(active); });
+  auto watch =
+      BoolPropertyWatch::start(bus_, {logind::kService, sessionPath, logind::kSession, "Active"},
+                               [this](std::optional<bool> active) { apply(active); });
   if (!watch) {
     log().error("The session's activity cannot be followed: {}", watch.error().description());
     return;

@@ -2,6 +2,7 @@
 
 #include "platform/base/current_instance.h"
 #include "platform/dbus/bus_connection.h"
+#include "platform/dbus/logind_names.h"
 
 namespace vigilix::platform {
 
@@ -22,8 +23,7 @@ LidState* LidState::setCurrent(LidState* state) { return currentLidState.install
 std::optional<bool> LogindLidState::isLidClosed() const {
   auto bus = BusConnection::openSystem(kCallTimeoutMicroseconds);
   if (!bus) return std::nullopt;
-  auto closed = bus->property<bool>("org.freedesktop.login1", "/org/freedesktop/login1",
-                                    "org.freedesktop.login1.Manager", "LidClosed");
+  auto closed = bus->property<bool>(logind::kService, logind::kPath, logind::kManager, "LidClosed");
   if (!closed) return std::nullopt;
   return *closed;
 }

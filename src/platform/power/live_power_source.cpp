@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/buswire/match_rule.h"
+#include "platform/dbus/bus_properties.h"
 #include "platform/fs/file_system.h"
 #include "platform/system/proc_values.h"
 
@@ -53,9 +55,8 @@ BatteryWarningLevel warningLevelOf(const std::filesystem::path& supply) {
 
 }  // namespace
 
-LivePowerSources::LivePowerSources() : LivePowerSources(FileSystem::root()) {}
-
-LivePowerSources::LivePowerSources(std::filesystem::path root) : root_(std::move(root)) {}
+LivePowerSources::LivePowerSources(std::filesystem::path root, SystemBus systemBus)
+    : root_(std::move(root)), systemBus_(std::move(systemBus)) {}
 
 LivePowerSources::Reading LivePowerSources::read() const {
   Reading reading;
@@ -124,25 +125,40 @@ BatteryWarningLevel LivePowerSources::batteryWarningLevel() const {
   return reading.adapterOnline ? BatteryWarningLevel::None : reading.warningLevel;
 }
 
-// One look every interval serves every observer of this source, each told in its own run loop
-// mode: a timer per observer woke the idle program once per observer.
-struct LivePowerSources::Poll {
+// One look serves every observer of this source, each told in its own run loop mode: a timer
+// per observer woke the idle program once per observer.
+struct LivePowerSources::Follow {
   struct Observer {
     RunLoopMode mode;
     std::shared_ptr<const std::function<void()>> handler;
   };
   Reading last;
-  std::shared_ptr<Timer> timer;
   std::map<std::uint64_t, Observer> observers;
   std::uint64_t nextObserver = 0;
+  std::shared_ptr<Timer> poll;  // while no UPower tells of changes
+  std::shared_ptr<AsyncBusConnection> bus;
+  std::vector<BusSlot> signals;
+  BusSlot owner;
+  BusSlot pending;
+
+  void stop() {
+    if (poll) poll->invalidate();
+    poll.reset();
+    signals.clear();
+    owner = {};
+    pending = {};
+    bus.reset();
+  }
 };
 
 namespace {
 
-class PollObserverToken final : public ObserverToken {
+constexpr const char* kUPower = "org.freedesktop.UPower";
+
+class FollowToken final : public ObserverToken {
  public:
-  explicit PollObserverToken(std::function<void()> remove) : remove_(std::move(remove)) {}
-  ~PollObserverToken() override { remove_(); }
+  explicit FollowToken(std::function<void()> remove) : remove_(std::move(remove)) {}
+  ~FollowToken() override { remove_(); }
 
  private:
   std::function<void()> remove_;
@@ -150,36 +166,98 @@ class PollObserverToken final : public ObserverToken {
 
 }  // namespace
 
+LivePowerSources::LivePowerSources()
+    : LivePowerSources(FileSystem::root(), []() -> std::shared_ptr<AsyncBusConnection> {
+        auto bus = AsyncBusConnection::shared(BusKind::System);
+        return bus ? std::move(*bus) : nullptr;
+      }) {}
+
 ObserverHandle LivePowerSources::addChangeObserver(RunLoopMode mode,
                                                    std::function<void()> handler) {
-  if (!poll_ || poll_->observers.empty()) {
-    poll_ = std::make_shared<Poll>();
-    poll_->last = read();
-    // In the common modes, so the look goes on while a menu tracks; each observer hears in its
-    // own mode.
-    poll_->timer = RunLoop::main().scheduleTimer(
-        kChangePollInterval, true,
-        [this, weakPoll = std::weak_ptr<Poll>(poll_)](Timer&) {
-          const auto poll = weakPoll.lock();
-          if (!poll) return;
-          Reading now = read();
-          if (now == poll->last) return;
-          poll->last = std::move(now);
-          for (const auto& [id, observer] : poll->observers) {
-            RunLoop::main().perform([handler = observer.handler] { (*handler)(); }, observer.mode);
-          }
-        },
-        RunLoopMode::Common);
-  }
-  const std::uint64_t id = poll_->nextObserver++;
-  poll_->observers.emplace(
-      id, Poll::Observer{mode, std::make_shared<const std::function<void()>>(std::move(handler))});
-  return std::make_unique<PollObserverToken>([weakPoll = std::weak_ptr<Poll>(poll_), id] {
-    const auto poll = weakPoll.lock();
-    if (!poll) return;
-    poll->observers.erase(id);
-    if (poll->observers.empty() && poll->timer) poll->timer->invalidate();
+  if (!follow_ || follow_->observers.empty()) startFollowing();
+  const std::uint64_t id = follow_->nextObserver++;
+  follow_->observers.emplace(
+      id,
+      Follow::Observer{mode, std::make_shared<const std::function<void()>>(std::move(handler))});
+  return std::make_unique<FollowToken>([weakFollow = std::weak_ptr<Follow>(follow_), id] {
+    const auto follow = weakFollow.lock();
+    if (!follow) return;
+    follow->observers.erase(id);
+    if (follow->observers.empty()) follow->stop();
   });
+}
+
+void LivePowerSources::startFollowing() {
+  if (follow_) follow_->stop();
+  follow_ = std::make_shared<Follow>();
+  follow_->last = read();
+  const std::weak_ptr<Follow> weakFollow = follow_;
+  const auto look = [this, weakFollow] {
+    const auto follow = weakFollow.lock();
+    if (!follow) return;
+    Reading now = read();
+    if (now == follow->last) return;
+    follow->last = std::move(now);
+    for (const auto& [id, observer] : follow->observers) {
+      RunLoop::main().perform([handler = observer.handler] { (*handler)(); }, observer.mode);
+    }
+  };
+  // In the common modes, so the look goes on while a menu tracks.
+  const auto poll = [look, weakFollow](bool on) {
+    const auto follow = weakFollow.lock();
+    if (!follow || (follow->poll != nullptr) == on) return;
+    if (on) {
+      follow->poll = RunLoop::main().scheduleTimer(
+          kChangePollInterval, true, [look](Timer&) { look(); }, RunLoopMode::Common);
+    } else {
+      follow->poll->invalidate();
+      follow->poll.reset();
+    }
+  };
+  poll(true);
+  follow_->bus = systemBus_ ? systemBus_() : nullptr;
+  if (!follow_->bus) return;
+  AsyncBusConnection& bus = *follow_->bus;
+  const auto changed = [look](BusArgumentReader&) { look(); };
+  // Any path: UPower's own object (OnBattery) and each device's.
+  for (const char* interface : {kUPower, "org.freedesktop.UPower.Device"}) {
+    auto slot = bus.addMatch(signalMatchRule({.sender = {},
+                                              .path = {},
+                                              .interface = "org.freedesktop.DBus.Properties",
+                                              .member = "PropertiesChanged",
+                                              .arg0 = interface})
+                                 .value_or(""),
+                             changed);
+    if (slot) follow_->signals.push_back(std::move(*slot));
+  }
+  // DeviceAdded and DeviceRemoved.
+  auto devices = bus.addMatch(signalMatchRule({.sender = {},
+                                               .path = "/org/freedesktop/UPower",
+                                               .interface = kUPower,
+                                               .member = {},
+                                               .arg0 = std::nullopt})
+                                  .value_or(""),
+                              changed);
+  if (devices) follow_->signals.push_back(std::move(*devices));
+  if (follow_->signals.size() != 3) return;
+  // UPower present: its signals tell; gone (or not there): the files are polled.
+  const auto ask = [weakFollow, look, poll] {
+    const auto follow = weakFollow.lock();
+    if (!follow || !follow->bus) return;
+    auto call = follow->bus->callAsync(
+        {"org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner"},
+        [](BusArgumentWriter& out) { out.string(kUPower); },
+        [look, poll](const BusReply& reply) {
+          poll(!reply.has_value());
+          look();
+        });
+    follow->pending = call ? std::move(*call) : BusSlot{};
+  };
+  auto owner = followNameOwner(bus, kUPower, ask, [look, poll] {
+    poll(true);
+    look();
+  });
+  if (owner) follow_->owner = std::move(*owner);
 }
 
 }  // namespace vigilix::platform

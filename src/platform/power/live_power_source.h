@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/dbus/async_bus_connection.h"
 #include "platform/power/power_sources.h"
 
 namespace vigilix::platform {
@@ -28,17 +29,23 @@ namespace vigilix::platform {
 // providing source stays "AC Power". Charges are not clamped: a battery
 // reporting more than 100 % says so.
 //
-// Linux gives no change notice through these files, so they are read again
-// every kChangePollInterval seconds on one main run loop timer shared by every
-// change observer, and each observer is called in its own mode when the
-// reading differs. The sources must outlive their observers.
+// These files give no change notice, but UPower, which reads them, tells of
+// each change with PropertiesChanged (and DeviceAdded, DeviceRemoved) on the
+// system bus: while observers exist and UPower runs, the files are read again
+// at each of its signals. Without a system bus or UPower they are read again
+// every kChangePollInterval seconds on one main run loop timer. Either way one
+// look serves every observer, each called in its own mode when the reading
+// differs. The sources must outlive their observers.
 class LivePowerSources final : public PowerSources {
  public:
   static constexpr double kChangePollInterval = 30;
+  // Where UPower may be followed; none (or an error) when there is no bus.
+  using SystemBus = std::function<std::shared_ptr<AsyncBusConnection>()>;
 
-  // The machine under the file-system root (FileSystem::root()).
+  // The machine under the file-system root (FileSystem::root()), UPower on the system bus.
   LivePowerSources();
-  explicit LivePowerSources(std::filesystem::path root);
+  // Without `systemBus`, changes are only polled.
+  explicit LivePowerSources(std::filesystem::path root, SystemBus systemBus = {});
 
   std::optional<std::vector<PowerSourceReading>> readPowerSources() const override;
   std::optional<std::string> providingPowerSourceType() const override;
@@ -55,10 +62,12 @@ class LivePowerSources final : public PowerSources {
     bool operator==(const Reading&) const = default;
   };
   Reading read() const;
-  struct Poll;
+  void startFollowing();
+  struct Follow;
 
   std::filesystem::path root_;
-  std::shared_ptr<Poll> poll_;  // main thread only
+  SystemBus systemBus_;
+  std::shared_ptr<Follow> follow_;  // main thread only
 };
 
 }  // namespace vigilix::platform

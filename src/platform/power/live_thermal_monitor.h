@@ -30,7 +30,7 @@ class LiveThermalMonitor final : public ThermalMonitor {
 
  private:
   std::filesystem::path root_;
-  double pollInterval_ = testSeconds("VIGILIX_TEST_THERMAL_POLL").value_or(kChangePollInterval);
+  double pollInterval_ = testSeconds(TestSetting::thermalPoll).value_or(kChangePollInterval);
 };
 
 }  // namespace vigilix::platform

@@ -1,9 +1,13 @@
 #include "platform/power/logind_inhibitors.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <tuple>
+
+#include "platform/dbus/logind_names.h"
 
 namespace vigilix::platform {
 
@@ -15,8 +19,34 @@ bool logindIsNotRunning(const BusError& error) {
 namespace {
 
 MethodAddress managerMethod(const char* member) {
-  return MethodAddress{"org.freedesktop.login1", "/org/freedesktop/login1",
-                       "org.freedesktop.login1.Manager", member};
+  return MethodAddress{logind::kService, logind::kPath, logind::kManager, member};
+}
+
+// The call failed on the way, not at logind: the connection is gone (the bus restarted).
+bool connectionLost(const BusError& error) {
+  return error.name.empty() && (error.code == ENOTCONN || error.code == ECONNRESET ||
+                                error.code == EPIPE || error.code == ESHUTDOWN);
+}
+
+// Calls logind on this thread's kept connection: a new connection for every call cost the
+// bus's greeting (authentication, Hello) and several more wake-ups at each look. A lost one
+// is opened again, once.
+std::expected<BusMessage, BusError> callManager(const char* member, const BusWrite& write = {}) {
+  thread_local std::optional<BusConnection> kept;
+  thread_local pid_t keptBy = 0;
+  // A child after fork cannot use its parent's connection.
+  if (keptBy != ::getpid()) kept.reset();
+  for (int attempt = 0;; ++attempt) {
+    if (!kept) {
+      keptBy = ::getpid();
+      auto bus = BusConnection::openSystem();
+      if (!bus) return std::unexpected(bus.error());
+      kept.emplace(std::move(*bus));
+    }
+    auto reply = kept->call(managerMethod(member), write);
+    if (reply || attempt > 0 || !connectionLost(reply.error())) return reply;
+    kept.reset();
+  }
 }
 
 }  // namespace
@@ -35,9 +65,7 @@ std::expected<UniqueFd, BusError> LiveLogindInhibitors::inhibit(const std::strin
                                                                 const std::string& who,
                                                                 const std::string& why,
                                                                 const std::string& mode) {
-  auto bus = BusConnection::openSystem();
-  if (!bus) return std::unexpected(bus.error());
-  auto reply = bus->call(managerMethod("Inhibit"), [&](BusArgumentWriter& out) {
+  auto reply = callManager("Inhibit", [&](BusArgumentWriter& out) {
     out.string(what).string(who).string(why).string(mode);
   });
   if (!reply) return std::unexpected(reply.error());
@@ -52,11 +80,9 @@ std::expected<UniqueFd, BusError> LiveLogindInhibitors::inhibit(const std::strin
 }
 
 std::expected<std::vector<LogindInhibitor>, BusError> LiveLogindInhibitors::listInhibitors() {
-  auto bus = BusConnection::openSystem();
-  if (!bus) return std::unexpected(bus.error());
   using Row =
       std::tuple<std::string, std::string, std::string, std::string, std::uint32_t, std::uint32_t>;
-  const auto listed = readReply<std::vector<Row>>(bus->call(managerMethod("ListInhibitors")));
+  const auto listed = readReply<std::vector<Row>>(callManager("ListInhibitors"));
   if (!listed) return std::unexpected(listed.error());
   std::vector<LogindInhibitor> rows;
   for (const auto& [what, who, why, mode, uid, pid] : *listed) {

@@ -41,8 +41,9 @@ class LogindInhibitors {
   virtual std::expected<std::vector<LogindInhibitor>, BusError> listInhibitors() = 0;
 };
 
-// Over the system bus (BusConnection::openSystem), a new connection per call,
-// so any thread may call; each call blocks for at most the bus call timeout.
+// Over the system bus (BusConnection::openSystem), one connection kept per
+// calling thread (opened again when lost), so any thread may call; each call
+// blocks for at most the bus call timeout.
 // No system bus or no logind answers a BusError.
 class LiveLogindInhibitors final : public LogindInhibitors {
  public:

@@ -2,6 +2,7 @@
 
 #include "platform/base/logger.h"
 #include "platform/buswire/match_rule.h"
+#include "platform/dbus/logind_names.h"
 
 namespace vigilix::platform {
 
@@ -11,9 +12,6 @@ const Logger& log() {
   static const Logger logger("SessionLock");
   return logger;
 }
-
-constexpr const char* kLogind = "org.freedesktop.login1";
-constexpr const char* kSessionInterface = "org.freedesktop.login1.Session";
 
 }  // namespace
 
@@ -32,9 +30,9 @@ LogindSessionLock::~LogindSessionLock() = default;
 
 void LogindSessionLock::follow(const std::string& sessionPath) {
   // The bus daemon delivers only what logind's owner of the name sent.
-  if (const auto rule = signalMatchRule({.sender = kLogind,
+  if (const auto rule = signalMatchRule({.sender = logind::kService,
                                          .path = sessionPath,
-                                         .interface = kSessionInterface,
+                                         .interface = logind::kSession,
                                          .member = {},
                                          .arg0 = {}})) {
     auto match = bus_->addMatch(*rule, [this](BusArgumentReader& signal) {
@@ -50,7 +48,8 @@ void LogindSessionLock::follow(const std::string& sessionPath) {
   }
   for (const bool lockedHint : {true, false}) {
     auto watch = BoolPropertyWatch::start(
-        bus_, {kLogind, sessionPath, kSessionInterface, lockedHint ? "LockedHint" : "Active"},
+        bus_,
+        {logind::kService, sessionPath, logind::kSession, lockedHint ? "LockedHint" : "Active"},
         [this, lockedHint](std::optional<bool> value) { property(lockedHint, value); });
     if (!watch) {
       log().error("The session's {} cannot be followed: {}", lockedHint ? "LockedHint" : "Active",

@@ -12,15 +12,13 @@
 
 #include "platform/base/logger.h"
 #include "platform/buswire/match_rule.h"
+#include "platform/dbus/logind_names.h"
 #include "platform/notifications/notification_center.h"
+#include "platform/notifications/sleep_notifications.h"
 
 namespace vigilix::platform {
 
 namespace {
-
-constexpr const char* kLogind = "org.freedesktop.login1";
-constexpr const char* kLogindPath = "/org/freedesktop/login1";
-constexpr const char* kLogindManager = "org.freedesktop.login1.Manager";
 
 const Logger& log() {
   static const Logger logger("sleep");
@@ -55,8 +53,8 @@ bool LogindSleepMonitor::start() {
   // A well-known sender cannot be matched locally, so the signal is taken
   // from anyone here and its sender compared with logind's unique name.
   auto slot = bus_->addMatch(*signalMatchRule({.sender = {},
-                                               .path = kLogindPath,
-                                               .interface = kLogindManager,
+                                               .path = logind::kPath,
+                                               .interface = logind::kManager,
                                                .member = "PrepareForSleep",
                                                .arg0 = {}}),
                              [this](BusArgumentReader& signal) { onPrepareForSleep(signal); });
@@ -66,12 +64,12 @@ bool LogindSleepMonitor::start() {
                                                  .path = "/org/freedesktop/DBus",
                                                  .interface = "org.freedesktop.DBus",
                                                  .member = "NameOwnerChanged",
-                                                 .arg0 = kLogind}),
+                                                 .arg0 = logind::kService}),
                                [this](BusArgumentReader& signal) {
                                  const std::string name = signal.string();
                                  signal.string();
                                  std::string owner = signal.string();
-                                 if (signal && name == kLogind)
+                                 if (signal && name == logind::kService)
                                    logindOwnerChanged(std::move(owner));
                                });
   }
@@ -85,7 +83,7 @@ bool LogindSleepMonitor::start() {
   // After the matches: an owner that comes later is seen as a change.
   if (auto owner = readReply<std::string>(bus_->call(
           {"org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner"},
-          [](BusArgumentWriter& out) { out.string(kLogind); }))) {
+          [](BusArgumentWriter& out) { out.string(logind::kService); }))) {
     logindOwner_ = std::move(*owner);
   }
   if (logindOwner_.empty()) {
@@ -137,14 +135,14 @@ void LogindSleepMonitor::onPrepareForSleep(BusArgumentReader& signal) {
 void LogindSleepMonitor::prepareForSleep(bool sleeping) {
   if (!sleeping) {
     mainQueue_.async(
-        [] { NotificationCenter::workspaceCenter().post("NSWorkspaceDidWakeNotification"); });
+        [] { NotificationCenter::workspaceCenter().post(kWorkspaceDidWakeNotification); });
     (void)takeDelayLock();
     return;
   }
   auto posted = std::make_shared<std::promise<void>>();
   std::future<void> done = posted->get_future();
   mainQueue_.async([posted] {
-    NotificationCenter::workspaceCenter().post("NSWorkspaceWillSleepNotification");
+    NotificationCenter::workspaceCenter().post(kWorkspaceWillSleepNotification);
     posted->set_value();
   });
   if (done.wait_for(std::chrono::duration<double>(kWillSleepWaitSeconds)) !=

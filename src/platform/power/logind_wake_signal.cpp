@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/buswire/match_rule.h"
+#include "platform/dbus/logind_names.h"
 
 namespace vigilix::platform {
 
@@ -14,16 +15,15 @@ std::unique_ptr<LogindWakeSignal> LogindWakeSignal::open() {
   // No sender in the match: sd-bus matches a well-known name only against
   // the sender's unique name, so a match naming logind would never fire. A
   // wake that did not happen costs only a re-check.
-  auto match =
-      signal->bus_.addMatch(*signalMatchRule({.sender = {},
-                                              .path = "/org/freedesktop/login1",
-                                              .interface = "org.freedesktop.login1.Manager",
-                                              .member = "PrepareForSleep",
-                                              .arg0 = {}}),
-                            [self = signal.get()](BusArgumentReader& prepare) {
-                              const bool sleeping = prepare.boolean();
-                              if (prepare && !sleeping) ++self->wakes_;
-                            });
+  auto match = signal->bus_.addMatch(*signalMatchRule({.sender = {},
+                                                       .path = logind::kPath,
+                                                       .interface = logind::kManager,
+                                                       .member = "PrepareForSleep",
+                                                       .arg0 = {}}),
+                                     [self = signal.get()](BusArgumentReader& prepare) {
+                                       const bool sleeping = prepare.boolean();
+                                       if (prepare && !sleeping) ++self->wakes_;
+                                     });
   if (!match) return nullptr;
   signal->match_ = std::move(*match);
   // The call that added the match may have read other messages too; while

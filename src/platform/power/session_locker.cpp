@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/base/logger.h"
+#include "platform/dbus/logind_names.h"
 
 namespace vigilix::platform {
 
@@ -12,8 +13,6 @@ const Logger& log() {
   static const Logger logger("Lid");
   return logger;
 }
-
-constexpr const char* kLogind = "org.freedesktop.login1";
 
 }  // namespace
 
@@ -26,8 +25,7 @@ void LogindSessionLocker::lock() {
   const bool byId = lookup_.sessionId && !lookup_.sessionId->empty();
   // The session is looked up each time: logind may have given the user a new one.
   auto call = bus_->callAsync(
-      {kLogind, "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
-       byId ? "GetSession" : "GetSessionByPID"},
+      {logind::kService, logind::kPath, logind::kManager, byId ? "GetSession" : "GetSessionByPID"},
       [this, byId](BusArgumentWriter& out) {
         if (byId) {
           out.string(*lookup_.sessionId);
@@ -43,7 +41,7 @@ void LogindSessionLocker::lock() {
           return;
         }
         auto lockCall = bus_->callAsync(
-            {kLogind, path->value.c_str(), "org.freedesktop.login1.Session", "Lock"}, {},
+            {logind::kService, path->value.c_str(), logind::kSession, "Lock"}, {},
             [](const BusReply& done) {
               if (done) {
                 log().log("The session is locked: the lid closed while kept awake.");

@@ -9,18 +9,14 @@
 #include "platform/buswire/match_rule.h"
 #include "platform/dbus/async_bus_connection.h"
 #include "platform/dbus/bus_properties.h"
+#include "platform/dbus/logind_names.h"
 #include "platform/runloop/clock.h"
 #include "platform/runloop/dispatch_queue.h"
 #include "platform/runloop/weakly.h"
 
 namespace vigilix::platform {
 
-namespace {
-
-constexpr const char* kLogind = "org.freedesktop.login1";
-constexpr const char* kSessionInterface = "org.freedesktop.login1.Session";
-
-}  // namespace
+namespace {}  // namespace
 
 struct LogindIdleTime::Watch : std::enable_shared_from_this<Watch> {
   void start();
@@ -57,7 +53,7 @@ void LogindIdleTime::Watch::start() {
   }
   bus = std::move(*opened);
   auto followed =
-      followNameOwner(*bus, kLogind, weakly(this, [](Watch& self) { self.findSession(); }),
+      followNameOwner(*bus, logind::kService, weakly(this, [](Watch& self) { self.findSession(); }),
                       weakly(this, [](Watch& self) {
                         self.idleSince = 0;
                         self.pending = {};
@@ -73,7 +69,7 @@ void LogindIdleTime::Watch::start() {
 
 void LogindIdleTime::Watch::findSession() {
   auto call = bus->callAsync(
-      {kLogind, "/org/freedesktop/login1", "org.freedesktop.login1.Manager", "GetSession"},
+      {logind::kService, logind::kPath, logind::kManager, "GetSession"},
       [this](BusArgumentWriter& out) { out.string(sessionId); },
       weakly(this, [](Watch& self, const BusReply& reply) {
         if (!reply) {
@@ -88,15 +84,15 @@ void LogindIdleTime::Watch::findSession() {
 void LogindIdleTime::Watch::follow(const std::string& path) {
   sessionPath = path;
   auto changed = bus->addMatch(
-      signalMatchRule({.sender = kLogind,
+      signalMatchRule({.sender = logind::kService,
                        .path = sessionPath,
                        .interface = "org.freedesktop.DBus.Properties",
                        .member = "PropertiesChanged",
-                       .arg0 = kSessionInterface})
+                       .arg0 = logind::kSession})
           .value_or(""),
       weakly(this,
              [](Watch& self, BusArgumentReader& signal) {
-               const auto change = readPropertiesChanged(signal, kSessionInterface);
+               const auto change = readPropertiesChanged(signal, logind::kSession);
                if (change && (change->names("IdleSinceHint") || change->names("IdleHint"))) {
                  self.fetch();
                }
@@ -117,7 +113,7 @@ void LogindIdleTime::Watch::fetch() {
   }
   fetching = true;
   auto call = getProperty<std::uint64_t>(
-      *bus, {kLogind, sessionPath, kSessionInterface, "IdleSinceHint"},
+      *bus, {logind::kService, sessionPath, logind::kSession, "IdleSinceHint"},
       weakly(this, [](Watch& self, const std::expected<std::uint64_t, BusError>& since) {
         if (!since) self.reportOnce(since.error().description());
         self.idleSince = since.value_or(0);

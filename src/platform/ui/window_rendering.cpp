@@ -16,7 +16,6 @@
 #include "platform/ui/alert.h"
 #include "platform/ui/button.h"
 #include "platform/ui/check_box.h"
-#include "platform/ui/clean_file_pages.h"
 #include "platform/ui/date_picker.h"
 #include "platform/ui/file_drop.h"
 #include "platform/ui/image.h"
@@ -330,9 +329,8 @@ bool makeRenderer() {
 }
 
 // Once nothing has been shown for a while, the renderer lets go of what showing took, and
-// the freed heap goes back. So do the clean pages of mapped files, the toolkit's and those
-// that windows touched in the program and its other libraries: the toolkit runs no more, so
-// nothing touches its pages until a window comes again, and what idling touches comes back.
+// the freed heap goes back. Clean pages of mapped files stay: the kernel takes them back when
+// memory is short, and dropping them only made idling read them in again.
 void releaseWhenNothingShown() {
   auto& s = state();
   if (!s.shown.empty() || s.poppedMenu || !s.renderer) return;
@@ -343,10 +341,7 @@ void releaseWhenNothingShown() {
     if (!s.renderer->release()) return;
     s.renderer.reset();
     ::malloc_trim(0);
-    if (!s.module) return;
-    const std::size_t dropped = dropCleanFilePages();
-    log().debug("Nothing is shown: let go of the toolkit, and of {} KiB of files' pages",
-                dropped / 1024);
+    log().debug("Nothing is shown: let go of the toolkit");
   });
 }
 

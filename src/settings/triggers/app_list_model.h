@@ -25,7 +25,6 @@ class AppListModel {
 
   const std::vector<std::string>& appIdentifiers() const { return appIdentifiers_; }
   const std::vector<std::string>& frontmostOnly() const { return frontmostOnly_; }
-  const std::vector<std::vector<RemovedApp>>& removalHistory() const { return removalHistory_; }
 
   bool contains(const std::string& identifier) const;
   bool isFrontmostOnly(const std::string& identifier) const;

@@ -18,15 +18,12 @@
 #include "platform/dbus/bus_arguments.h"
 #include "platform/dbus/bus_connection.h"
 #include "platform/dbus/bus_types.h"
+#include "platform/dbus/logind_names.h"
 #include "platform/runloop/wake_event.h"
 
 namespace vigilix {
 namespace {
 
-constexpr const char* kLogind = "org.freedesktop.login1";
-constexpr const char* kManagerPath = "/org/freedesktop/login1";
-constexpr const char* kManager = "org.freedesktop.login1.Manager";
-constexpr const char* kSessionInterface = "org.freedesktop.login1.Session";
 constexpr std::uint64_t kCallTimeoutMicroseconds = 5'000'000;
 // A listing asked for by a refused user comes at most this often, so a
 // flood of refused connections costs logind one call a second.
@@ -95,14 +92,14 @@ class LiveSeatSessions final : public VGXSeatSessions {
       }
     };
     auto added = bus.addMatch(*platform::signalMatchRule({.sender = {},
-                                                          .path = kManagerPath,
-                                                          .interface = kManager,
+                                                          .path = platform::logind::kPath,
+                                                          .interface = platform::logind::kManager,
                                                           .member = "SessionNew",
                                                           .arg0 = {}}),
                               onSession);
     auto removed = bus.addMatch(*platform::signalMatchRule({.sender = {},
-                                                            .path = kManagerPath,
-                                                            .interface = kManager,
+                                                            .path = platform::logind::kPath,
+                                                            .interface = platform::logind::kManager,
                                                             .member = "SessionRemoved",
                                                             .arg0 = {}}),
                                 onSession);
@@ -111,7 +108,7 @@ class LiveSeatSessions final : public VGXSeatSessions {
                                                  .path = {},
                                                  .interface = "org.freedesktop.DBus.Properties",
                                                  .member = "PropertiesChanged",
-                                                 .arg0 = kSessionInterface}),
+                                                 .arg0 = platform::logind::kSession}),
                      [&](platform::BusArgumentReader& signal) { changed = signal.path(); });
     if (!added || !removed || !properties) return;
 
@@ -166,7 +163,8 @@ class LiveSeatSessions final : public VGXSeatSessions {
       relist = true;
       return;
     }
-    auto active = bus.property<bool>(kLogind, path.c_str(), kSessionInterface, "Active");
+    auto active = bus.property<bool>(platform::logind::kService, path.c_str(),
+                                     platform::logind::kSession, "Active");
     if (active) {
       found->second.active = *active;
     } else {
@@ -183,15 +181,19 @@ class LiveSeatSessions final : public VGXSeatSessions {
     using Session =
         std::tuple<std::string, std::uint32_t, std::string, std::string, platform::BusObjectPath>;
     const auto sessions = platform::readReply<std::vector<Session>>(
-        bus.call({kLogind, kManagerPath, kManager, "ListSessions"}));
+        bus.call({platform::logind::kService, platform::logind::kPath, platform::logind::kManager,
+                  "ListSessions"}));
     if (!sessions) return std::nullopt;
     std::map<std::string, SessionFacts> found;
     for (const auto& [id, owner, name, seat, path] : *sessions) {
       if (seat.empty()) continue;
       const char* at = path.value.c_str();
-      if (bus.property<bool>(kLogind, at, kSessionInterface, "Remote").value_or(true)) continue;
-      found[path.value] = {
-          owner, bus.property<bool>(kLogind, at, kSessionInterface, "Active").value_or(false)};
+      if (bus.property<bool>(platform::logind::kService, at, platform::logind::kSession, "Remote")
+              .value_or(true))
+        continue;
+      found[path.value] = {owner, bus.property<bool>(platform::logind::kService, at,
+                                                     platform::logind::kSession, "Active")
+                                      .value_or(false)};
     }
     return found;
   }

@@ -16,7 +16,7 @@ VGXGuardDaemon::VGXGuardDaemon(VGXPowerSettingRunner& runner, VGXSensorSource& s
       executableSHA256_(std::move(executableSHA256)) {}
 
 std::int64_t VGXGuardDaemon::leaseSeconds() {
-  const auto seconds = platform::testSeconds("VIGILIX_TEST_GUARD_LEASE");
+  const auto seconds = platform::testSeconds(platform::TestSetting::guardLease);
   if (!seconds) return kLeaseSeconds;
   return std::clamp<std::int64_t>(std::llround(*seconds), 1, kLeaseSeconds);
 }

@@ -71,6 +71,10 @@ VGXGuardServer::VGXGuardServer(VGXGuardDaemon& daemon, VGXGuardClock& clock,
            [this](const auto& peer) { return screen(peer); }},
           [this] { return clock_.continuousNanoseconds(); }, platform::Logger("guard")) {}
 
+VGXGuardServer::~VGXGuardServer() {
+  if (holding()) hold_.worker.join();
+}
+
 void VGXGuardServer::blockTerminationSignals() { platform::blockTerminationSignals(); }
 
 std::expected<void, platform::PacketServer::Refusal> VGXGuardServer::admit(
@@ -103,14 +107,50 @@ std::expected<std::string, platform::PacketServer::Refusal> VGXGuardServer::answ
   auto request = VGXGuardInterfaces::requestFromPacket(
       admin ? VGXGuardInterfaces::adminInterface() : VGXGuardInterfaces::guardInterface(), packet);
   if (!request) return std::unexpected(request.error());
+  if (holding()) {
+    if (request->method == VGXGuardMethod::status) return hold_.statusText;
+    hold_.waiting.push_back({server_.deferReply(), peer, *request});
+    return std::string();
+  }
+  if (auto reply = respond(peer, *request, {})) return *reply;
+  return std::string();
+}
+
+std::optional<std::expected<std::string, platform::PacketServer::Refusal>> VGXGuardServer::respond(
+    const platform::PacketServer::Peer& peer, const VGXGuardRequest& request,
+    platform::PacketServer::ReplyTicket ticket) {
+  const bool admin = peer.service == service(VGXGuardService::admin);
+  const std::uint32_t uid = peer.credentials.uid;
   // One who has left the seat keeps nothing, whatever the connection it kept.
   const bool keeps =
-      request->method == VGXGuardMethod::hold || request->method == VGXGuardMethod::renew;
-  if (!admin && keeps && !parts_.seats->isAtASeat(peer.credentials.uid)) {
-    (void)daemon_.core().endHoldOf(peer.credentials.uid);
+      request.method == VGXGuardMethod::hold || request.method == VGXGuardMethod::renew;
+  if (!admin && keeps && !parts_.seats->isAtASeat(uid)) {
+    (void)daemon_.core().endHoldOf(uid);
     return std::unexpected(kNotAtASeat);
   }
-  return VGXGuardWire::packetText(daemon_.answer(peer.credentials.uid, *request));
+  if (request.method != VGXGuardMethod::hold) {
+    return VGXGuardWire::packetText(daemon_.answer(uid, request));
+  }
+  hold_.statusText = VGXGuardWire::packetText(daemon_.answer(uid, VGXGuardRequest{}));
+  hold_.ticket = ticket.id != 0 ? ticket : server_.deferReply();
+  hold_.worker = std::thread([this, uid, request] {
+    hold_.reply = VGXGuardWire::packetText(daemon_.answer(uid, request));
+    hold_.ended.signal();
+  });
+  return std::nullopt;
+}
+
+void VGXGuardServer::finishHold() {
+  hold_.ended.drain();
+  hold_.worker.join();
+  server_.reply(hold_.ticket, hold_.reply);
+  while (!holding() && !hold_.waiting.empty()) {
+    const Waiting next = std::move(hold_.waiting.front());
+    hold_.waiting.pop_front();
+    if (auto reply = respond(next.peer, next.request, next.ticket)) {
+      server_.reply(next.ticket, *reply);
+    }
+  }
 }
 
 bool VGXGuardServer::start() {
@@ -125,6 +165,8 @@ bool VGXGuardServer::start() {
 }
 
 std::uint64_t VGXGuardServer::nextDeadline() {
+  // The timers wait for the hold under way, which wakes the loop when it ends.
+  if (holding()) return server_.nextDeadline().value_or(UINT64_MAX);
   std::uint64_t next = std::min(nextTick_, nextAppMissingCheck_);
   if (const auto lapse = daemon_.core().leaseExpiresAt()) next = std::min(next, *lapse);
   if (const auto due = server_.nextDeadline()) next = std::min(next, *due);
@@ -143,11 +185,16 @@ bool VGXGuardServer::step(std::optional<std::uint64_t> longestNanoseconds) {
   };
   fds.push_back({parts_.seats->fd(), POLLIN, 0});
   fds.push_back({daemon_.core().releaseFd(), POLLIN, 0});
+  fds.push_back({hold_.ended.fd(), POLLIN, 0});
+  // What the daemon takes waits for the hold under way.
+  const bool held = holding();
+  if (held) fds[1].fd = fds[2].fd = fds[3].fd = -1;
   constexpr std::size_t kSignal = 0;
   constexpr std::size_t kWake = 1;
   constexpr std::size_t kSeats = 2;
   constexpr std::size_t kRelease = 3;
-  constexpr std::size_t kFirstOfServer = 4;
+  constexpr std::size_t kHoldEnded = 4;
+  constexpr std::size_t kFirstOfServer = 5;
   server_.appendPollFds(fds);
 
   std::uint64_t now = clock_.continuousNanoseconds();
@@ -163,6 +210,11 @@ bool VGXGuardServer::step(std::optional<std::uint64_t> longestNanoseconds) {
     return false;
   }
 
+  if (held) {
+    if (fds[kHoldEnded].revents != 0) finishHold();
+    server_.serve(std::span(fds).subspan(kFirstOfServer));
+    return true;
+  }
   now = clock_.continuousNanoseconds();
   const auto lapse = daemon_.core().leaseExpiresAt();
   if (now >= nextTick_) {

@@ -1,14 +1,18 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <thread>
 
 #include "platform/fs/unique_fd.h"
 #include "platform/ipc/packet_server.h"
 #include "platform/ipc/process_identity.h"
 #include "platform/power/logind_wake_signal.h"
+#include "platform/runloop/wake_event.h"
 #include "sleepguard/common/peer_check.h"
 #include "sleepguard/common/seat_sessions.h"
 #include "sleepguard/service/guard_daemon.h"
@@ -33,7 +37,10 @@ std::expected<VGXGuardListeners, std::string> takeGuardListeners();
 // logind confirmed in the background (so no client waits for logind to let go), keeps the
 // service manager's watchdog fed, and ends on SIGTERM or SIGINT after the core's shutdown. Its
 // times are the guard clock's, and it never waits on a client (see platform::PacketServer):
-// whatever a peer does, the lease lapses and the safety checks run on time.
+// whatever a peer does, the lease lapses and the safety checks run on time. A hold, which
+// waits on logind for its lock, runs on a thread of its own and is answered when it ends;
+// meanwhile the loop leaves the daemon alone: a status gets the state from before the hold,
+// other requests and the timers wait for it to end.
 class VGXGuardServer {
  public:
   static constexpr int kTickSeconds = 10;
@@ -60,6 +67,8 @@ class VGXGuardServer {
 
   VGXGuardServer(VGXGuardDaemon& daemon, VGXGuardClock& clock, VGXGuardListeners listeners,
                  Peers peers, Parts parts);
+  // Waits for a hold under way.
+  ~VGXGuardServer();
 
   // SIGTERM and SIGINT go to a signalfd from now on; call before any thread starts.
   static void blockTerminationSignals();
@@ -82,6 +91,13 @@ class VGXGuardServer {
   void seeDepartures();
   std::expected<std::string, platform::PacketServer::Refusal> answer(
       const platform::PacketServer::Peer& peer, std::string_view packet);
+  // The reply to a decoded request; none when a hold started that answers `ticket` later.
+  std::optional<std::expected<std::string, platform::PacketServer::Refusal>> respond(
+      const platform::PacketServer::Peer& peer, const VGXGuardRequest& request,
+      platform::PacketServer::ReplyTicket ticket);
+  // Answers the hold that ended, then the requests that waited for it, in turn.
+  void finishHold();
+  bool holding() const { return hold_.worker.joinable(); }
   std::uint64_t nextDeadline();
 
   VGXGuardDaemon& daemon_;
@@ -95,6 +111,21 @@ class VGXGuardServer {
   int exitStatus_ = 0;
   std::uint64_t nextTick_ = 0;
   std::uint64_t nextAppMissingCheck_ = 0;
+
+  // A request that came while a hold was under way.
+  struct Waiting {
+    platform::PacketServer::ReplyTicket ticket;
+    platform::PacketServer::Peer peer;
+    VGXGuardRequest request;
+  };
+  struct Hold {
+    std::thread worker;
+    platform::WakeEvent ended;
+    platform::PacketServer::ReplyTicket ticket;
+    std::string reply;       // written by the worker, read after it was joined
+    std::string statusText;  // the status from before the hold
+    std::deque<Waiting> waiting;
+  } hold_;
 };
 
 }  // namespace vigilix

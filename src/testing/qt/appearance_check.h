@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/qt/layout_check.h"
 #include "platform/qt/qt_style.h"
+#include "testing/qt/layout_check.h"
 
 namespace vigilix::testing {
 

@@ -5,7 +5,7 @@
 
 namespace vigilix {
 
-// For tests: a machine that changes only when a test says so. Hands out the
+// A machine that changes only when a test says so. Hands out the
 // sample a test sets, dated now; counts its readings and keeps the inputs it
 // was last asked for.
 class ScriptedSampler : public SystemSampling {
