@@ -17,7 +17,7 @@ constexpr double kMargin = 20;
 constexpr double kSpacing = 12;
 constexpr double kTitleSize = 17;
 // The planned text's box before the sheet grows to its minimum size.
-constexpr double kScrollHeight = 140;
+constexpr double kPlannedHeight = 140;
 
 std::shared_ptr<TextField> selectableLabel(const std::string& text) {
   auto label = TextField::labelWithString(text);
@@ -35,7 +35,6 @@ VGXAgentInstallSheet::VGXAgentInstallSheet(VGXAgentInstallSheetModel sheet,
           sheet_.isUpdate ? localized("Update\u2026", "Agent hook update sheet title")
                           : localized("Install Hooks", "Agent hook install sheet title"))),
       path_(selectableLabel(sheet_.path)),
-      scroll_(std::make_shared<platform::ScrollView>()),
       planned_(selectableLabel(sheet_.planned)),
       cancel_(platform::Button::withTitle(localized("Cancel", "Agent hook sheet cancel"))),
       confirm_(platform::Button::withTitle(
@@ -43,11 +42,9 @@ VGXAgentInstallSheet::VGXAgentInstallSheet(VGXAgentInstallSheetModel sheet,
                           : localized("Install", "Agent hook sheet confirm install"))) {
   title_->setFont(platform::Font::systemFont(kTitleSize, platform::Font::Weight::Semibold));
   path_->setTextColor(platform::Color::secondaryLabel());
-  planned_->setMaximumNumberOfLines(0);
-  planned_->setFont(platform::Font::monospacedDigitSystemFont(platform::Font::systemFontSize()));
-  scroll_->setHasVerticalScroller(true);
-  scroll_->setDocumentView(planned_);
-  scroll_->setFrameSize({0, kScrollHeight});
+  // Paths and entries read as written, never broken mid-path.
+  planned_->setTextBlock(true);
+  planned_->setFrameSize({0, kPlannedHeight});
 
   cancel_->setKeyEquivalent(platform::KeyEquivalent::Escape);
   cancel_->setAction([dismiss](platform::Control&) { dismiss(); });
@@ -59,7 +56,7 @@ VGXAgentInstallSheet::VGXAgentInstallSheet(VGXAgentInstallSheetModel sheet,
 
   auto buttons = StackView::make(StackView::Orientation::Horizontal,
                                  {std::make_shared<platform::SpacerView>(), cancel_, confirm_});
-  std::vector<std::shared_ptr<platform::View>> parts{title_, path_, scroll_};
+  std::vector<std::shared_ptr<platform::View>> parts{title_, path_, planned_};
   if (!sheet_.leftOut.empty()) {
     leftOut_ = TextField::labelWithString(sheet_.leftOut);
     leftOut_->setTextColor(platform::Color::secondaryLabel());

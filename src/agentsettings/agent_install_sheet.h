@@ -5,7 +5,6 @@
 
 #include "agentsettings/agent_settings_model.h"
 #include "platform/ui/button.h"
-#include "platform/ui/scroll_view.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/window.h"
 
@@ -29,7 +28,6 @@ class VGXAgentInstallSheet {
   const std::shared_ptr<platform::Window>& window() const { return window_; }
   const std::shared_ptr<platform::TextField>& titleLabel() const { return title_; }
   const std::shared_ptr<platform::TextField>& pathLabel() const { return path_; }
-  const std::shared_ptr<platform::ScrollView>& scrollView() const { return scroll_; }
   const std::shared_ptr<platform::TextField>& plannedText() const { return planned_; }
   // Which events are not written, and why; none when every event is.
   const std::shared_ptr<platform::Button>& cancelButton() const { return cancel_; }
@@ -40,7 +38,6 @@ class VGXAgentInstallSheet {
   std::shared_ptr<platform::Window> window_;
   std::shared_ptr<platform::TextField> title_;
   std::shared_ptr<platform::TextField> path_;
-  std::shared_ptr<platform::ScrollView> scroll_;
   std::shared_ptr<platform::TextField> planned_;
   std::shared_ptr<platform::TextField> leftOut_;
   std::shared_ptr<platform::Button> cancel_;

@@ -239,7 +239,7 @@ class ClosedLidAppEndToEndTest : public GuardEndToEndFixture {
     if (HasFatalFailure()) return;
     clickIn("Welcome to Vigilix", 159, 186, true);  // "Not Now"
     shoot("closed-lid-off");
-    clickIn("General \u2014 Vigilix", 37, 92, false);
+    clickIn("General \u2014 Vigilix", 47, 101, false);
     shoot("closed-lid-confirmation");
     answerYes();
     if (refusedFirst) {
@@ -251,7 +251,7 @@ class ClosedLidAppEndToEndTest : public GuardEndToEndFixture {
       EXPECT_EQ(callsOf(kSystemd, "StartUnit"), 0u) << "nothing started without authorization";
       shoot("closed-lid-approval");
       allow(manageUnitFiles);
-      clickIn("General \u2014 Vigilix", 186, 137,
+      clickIn("General \u2014 Vigilix", 196, 146,
               false);  // "Ask for the Administrator Password Again"
     }
     ASSERT_TRUE(waitUntil([&] { return guardHoldsLidSwitch(); }, std::chrono::seconds(60)))
@@ -348,7 +348,7 @@ TEST_F(ClosedLidAppEndToEndTest, RefusedThenAllowedThenTheGuardLatchesAndTheHelp
   }
 
   // "Remove Helper…", then "Remove Helper" in the confirmation.
-  clickIn("General \u2014 Vigilix", 94, 217, false);
+  clickIn("General \u2014 Vigilix", 104, 226, false);
   shoot("closed-lid-removal");
   answerYes();
   EXPECT_TRUE(waitUntil([&] { return callsOf(kSystemd, "DisableUnitFiles") == 1; },

@@ -6,6 +6,7 @@
 #include <QDateTimeEdit>
 #include <QDialogButtonBox>
 #include <QDropEvent>
+#include <QFontDatabase>
 #include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
@@ -14,6 +15,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -53,6 +55,12 @@ class PushButton : public QPushButton {
     style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
   }
 };
+
+QRect rounded(const Rect& rect) {
+  return QRect(
+      static_cast<int>(std::lround(rect.minX())), static_cast<int>(std::lround(rect.minY())),
+      static_cast<int>(std::lround(rect.width())), static_cast<int>(std::lround(rect.height())));
+}
 
 QDateTime qtDateTime(Date date) {
   return QDateTime::fromMSecsSinceEpoch(
@@ -167,7 +175,12 @@ void RenderedWindowWidget::apply(const RenderedWindow& window) {
 
   std::map<std::uint64_t, Child> previous = std::exchange(children_, {});
   QWidget* focus = nullptr;
+  std::vector<GroupFrame> frames;
   for (const RenderedView& view : window.views) {
+    if (view.groupFrame) {
+      frames.push_back({rounded(view.frame), rounded(view.clip.value_or(view.frame))});
+      continue;
+    }
     auto it = previous.find(view.id);
     QWidget* widget = nullptr;
     if (it != previous.end() && it->second.view.kind == view.kind) {
@@ -193,6 +206,10 @@ void RenderedWindowWidget::apply(const RenderedWindow& window) {
     if (gone.view.role == AccessibilityRole::Tab) std::erase(tabViews_, id);
     if (kept.insert(gone.widget).second) discard_(gone.widget);
   }
+  if (frames != groupFrames_) {
+    groupFrames_ = std::move(frames);
+    QWidget::update();
+  }
   assignMnemonics(window);
   describeControls(window);
   if (window.kind == RenderedWindow::Kind::Alert) arrangeAlertButtons(window);
@@ -206,6 +223,22 @@ void RenderedWindowWidget::apply(const RenderedWindow& window) {
                     : lastInput_ == Input::Pointer ? Qt::MouseFocusReason
                                                    : Qt::OtherFocusReason);
   applying_ = false;
+}
+
+void RenderedWindowWidget::paintEvent(QPaintEvent* event) {
+  QDialog::paintEvent(event);
+  // Painted by the window rather than made widgets: a group's frame is
+  // nothing a person or assistive technology acts on.
+  // The style's group box frames a title too; the palette's frame colour,
+  // as the style draws its own frames, outlines a group without one.
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(palette().color(QPalette::Mid), 1));
+  painter.setBrush(Qt::NoBrush);
+  for (const GroupFrame& group : groupFrames_) {
+    painter.setClipRect(group.shown);
+    painter.drawRoundedRect(QRectF(group.frame).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+  }
 }
 
 void RenderedWindowWidget::assignMnemonics(const RenderedWindow& window) {
@@ -228,14 +261,20 @@ bool isControl(const RenderedView& view) {
          view.kind == Kind::Stepper || view.kind == Kind::DatePicker || view.kind == Kind::Table;
 }
 
-// A caption: a secondary line just under the control before it.
+// A caption: a secondary line just under the control before it, or under
+// the group's frame round it (the group's footer, which describes it too).
 constexpr double kCaptionGap = 24;
 
-bool isCaptionOf(const RenderedView& label, const RenderedView& control) {
+bool isCaptionOf(const RenderedView& label, const RenderedView& control,
+                 const RenderedView* group) {
+  double bottom = control.frame.maxY();
+  if (group && group->frame.minY() <= control.frame.minY() &&
+      group->frame.maxY() >= control.frame.maxY())
+    bottom = std::max(bottom, group->frame.maxY());
   return label.kind == RenderedView::Kind::Label &&
          label.textColor.name() == Color::Name::SecondaryLabel &&
          label.frame.minY() >= control.frame.maxY() - 1 &&
-         label.frame.minY() - control.frame.maxY() <= kCaptionGap;
+         label.frame.minY() - bottom <= kCaptionGap;
 }
 
 }  // namespace
@@ -244,8 +283,11 @@ void RenderedWindowWidget::describeControls(const RenderedWindow& window) {
   std::map<std::uint64_t, QStringList> descriptions;
   const RenderedView* control = nullptr;
   const RenderedView* below = nullptr;  // the last line of the control's captions
+  const RenderedView* group = nullptr;  // the last group frame
   for (const RenderedView& view : window.views) {
-    if (isControl(view)) {
+    if (view.groupFrame) {
+      group = &view;
+    } else if (isControl(view)) {
       control = below = &view;
       QString label = qtString(view.accessibilityLabel);
       auto& lines = descriptions[view.id];
@@ -253,7 +295,8 @@ void RenderedWindowWidget::describeControls(const RenderedWindow& window) {
       if ((view.kind == RenderedView::Kind::Button || view.kind == RenderedView::Kind::CheckBox) &&
           children_.at(view.id).widget->accessibleName().isEmpty() && !label.isEmpty())
         lines.append(label);
-    } else if (control && view.kind == RenderedView::Kind::Label && isCaptionOf(view, *below)) {
+    } else if (control && view.kind == RenderedView::Kind::Label &&
+               isCaptionOf(view, *below, group)) {
       descriptions[control->id].append(qtString(view.text));
       below = &view;
     } else if (view.kind == RenderedView::Kind::Label && control &&
@@ -387,6 +430,15 @@ QWidget* RenderedWindowWidget::make(const RenderedView& view) {
           view.role == AccessibilityRole::Heading ? new HeadingLabel(this) : new QLabel(this);
       configureLabel(label);
       widget = label;
+      break;
+    }
+    case RenderedView::Kind::TextBlock: {
+      auto* block = new QPlainTextEdit(this);
+      block->setReadOnly(true);
+      block->setLineWrapMode(QPlainTextEdit::NoWrap);
+      // Read and copied with the pointer; the keys stay the model's.
+      block->setFocusPolicy(Qt::NoFocus);
+      widget = block;
       break;
     }
     case RenderedView::Kind::Image: {
@@ -536,6 +588,14 @@ void RenderedWindowWidget::update(QWidget* widget, const RenderedView& view) {
       label->setTextInteractionFlags(view.selectable ? Qt::TextSelectableByMouse
                                                      : Qt::NoTextInteraction);
       colourLabel(label, view.textColor);
+      break;
+    }
+    case RenderedView::Kind::TextBlock: {
+      auto* block = static_cast<QPlainTextEdit*>(widget);
+      QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+      fixed.setPixelSize(widget->font().pixelSize());
+      block->setFont(fixed);
+      if (block->toPlainText() != qtString(view.text)) block->setPlainText(qtString(view.text));
       break;
     }
     case RenderedView::Kind::Image: {

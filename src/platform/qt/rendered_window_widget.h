@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <vector>
 
 #include "platform/ui/rendered_window.h"
 
@@ -50,11 +51,18 @@ class RenderedWindowWidget : public QDialog {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   struct Child {
     RenderedView view;
     QWidget* widget;
+  };
+  // A group's frame and the part of it that shows.
+  struct GroupFrame {
+    QRect frame;
+    QRect shown;
+    bool operator==(const GroupFrame&) const = default;
   };
 
   QWidget* make(const RenderedView& view);
@@ -81,6 +89,7 @@ class RenderedWindowWidget : public QDialog {
   std::uint64_t id_;
   std::function<void(QWidget*)> discard_;
   std::map<std::uint64_t, Child> children_;
+  std::vector<GroupFrame> groupFrames_;
   bool applying_ = false;
   // What the person last used, which the focus it moves is set with.
   enum class Input { None, Keyboard, Pointer };

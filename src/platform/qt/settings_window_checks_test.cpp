@@ -60,23 +60,24 @@ class IdleHub final : public TriggersSettingsHub {
 // Each caption of the panes and the control it stands under.
 const std::vector<CaptionOf> kCaptions{
     {"Stops if your computer gets hot", "On Battery, Stop After"},
-    {"Vigilix locks your computer when you close the lid.", "Remove Helper\u2026"},
-    {"Automatically opens Vigilix when you start your computer.", "Open at Login"},
-    {"Starts or stops keeping your computer awake from any app.", "Keep Awake Shortcut"},
-    {"Trays show no text beside the icon", "Show Time Left in Tray"},
-    {"Vigilix lets your computer sleep while it's very hot", "Stop Keeping Awake on Low Battery"},
-    {"Turn on the power saver profile", "Stop Keeping Awake in Low Power Mode"},
+    {"Vigilix locks your computer when you close the lid.", "Remove Helper\u2026", true},
+    {"Automatically opens Vigilix when you start your computer.", "Open at Login", true},
+    {"Starts or stops keeping your computer awake from any app.", "Keep Awake Shortcut", true},
+    {"Trays show no text beside the icon", "Show Time Left in Tray", true},
+    {"Vigilix lets your computer sleep while it's very hot", "Stop Keeping Awake on Low Battery",
+     true},
+    {"Turn on the power saver profile", "Stop Keeping Awake in Low Power Mode", true},
     {"Timed sessions count from the last time", "Restart the Timer When I Use My Computer"},
     {"Moves the pointer by one pixel", "Keep Chat Apps Active"},
     {"External display, on power", "At My Desk"},
     {"Microphone or camera in use", "In Calls"},
     {"Network activity, on power", "Overnight Download"},
     {"LibreOffice or pdfpc focused", "Presenting"},
-    {"Vigilix keeps your computer awake while any condition", "Enable Automatic Keep-Awake"},
+    {"Vigilix keeps your computer awake while any condition", "Enable Automatic Keep-Awake", true},
     {"Not connected to a Wi-Fi network.", "Add Current Network"},
-    {"On when any microphone or camera is in use.", "Not connected to a Wi-Fi network."},
-    {"Conditions apply only while your computer is connected", "Only While on Power"},
-    {"Uses your computer's time zone.", "Keep Awake on a Schedule"},
+    {"On when any microphone or camera is in use.", "Not connected to a Wi-Fi network.", true},
+    {"Conditions apply only while your computer is connected", "Only While on Power", true},
+    {"Uses your computer's time zone.", "Keep Awake on a Schedule", true},
 };
 
 std::string joined(const std::vector<std::string>& lines) {
@@ -202,6 +203,7 @@ TEST_F(WindowLayoutTest, EverySheetAndAlertShowsAllItsTextAndAnswersItsKeys) {
     std::function<std::shared_ptr<platform::Window>()> open;
     Qt::Key key;
     std::function<bool()> answered;
+    const char* block = nullptr;  // the start of a text shown as written
   };
   const Row rows[] = {
       {"welcome: Not Now", "general",
@@ -229,7 +231,7 @@ TEST_F(WindowLayoutTest, EverySheetAndAlertShowsAllItsTextAndAnswersItsKeys) {
          agents->rows().at(0)->buttons().at(0)->performClick();
          return agents->presentedSheet()->window();
        },
-       Qt::Key_Escape, [&] { return agents->rows().at(0)->texts().at(1) == "Not found"; }},
+       Qt::Key_Escape, [&] { return agents->rows().at(0)->texts().at(1) == "Not found"; }, "{"},
       {"chat_explanation: Cancel", "triggers",
        [&] { return chat->toggle()->performClick(), chat->presentedSheet()->window(); },
        Qt::Key_Escape, [&] { return !chat->toggle()->isOn(); }},
@@ -247,7 +249,9 @@ TEST_F(WindowLayoutTest, EverySheetAndAlertShowsAllItsTextAndAnswersItsKeys) {
     QWidget* shown = screen.dialogOf(sheet.get());
     ASSERT_TRUE(shown);
     testing::saveScreenshot(shown, std::string("layout_") + row.name);
-    const auto faults = testing::layoutFaults(shown);
+    auto faults = testing::layoutFaults(shown);
+    if (row.block)
+      std::ranges::copy(testing::textBlockFaults(shown, row.block), std::back_inserter(faults));
     EXPECT_TRUE(faults.empty()) << joined(faults);
     press(shown, row.key);
     EXPECT_FALSE(sheet->isVisible());
@@ -753,9 +757,11 @@ TEST_F(WindowKeyboardTest, HeadingsCaptionsRowsAndTheFocusReadAsTheyShow) {
     std::string read;
     bool found = false;
     throughPane(row.pane, [&](QWidget* shown) {
+      // Read where the pane shows the control with its words (a caption
+      // may be scrolled out of sight while its control shows).
       for (QObject* child : shown->children()) {
         auto* widget = qobject_cast<QWidget*>(child);
-        if (found || !widget || !widget->isVisible()) continue;
+        if (read.starts_with(row.begins) || !widget || !widget->isVisible()) continue;
         QAccessibleInterface* node = QAccessible::queryAccessibleInterface(widget);
         if (node->role() != row.role ||
             node->text(QAccessible::Name).toStdString() != row.accessibleName)

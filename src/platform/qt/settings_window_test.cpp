@@ -211,8 +211,7 @@ TEST_F(SettingsWindowTest, EachToggleWritesItsKeyAndAForcedKeyDisablesItWithTheM
   for (const auto& toggle : generalPaneToggles()) {
     SCOPED_TRACE(toggle.key);
     auto box = general.toggleFor(toggle.key);
-    general.view()->scrollToVerticalOffset(box->superview()->frame().minY() - 20);
-    WindowRendering::flush();
+    reveal(box);
     click(box);
     EXPECT_EQ(defaults.userValue(toggle.key), platform::PropertyValue(!toggle.fallback));
     click(box);

@@ -444,7 +444,9 @@ TEST_F(TriggersPaneWindowTest, TheChatSectionComesFromItsSlot) {
     const auto section = std::dynamic_pointer_cast<VGXPresenceSettingsSection>(pane->chatSection());
     EXPECT_EQ(section != nullptr, row.filled);
     // The placeholder's line, when it is the placeholder.
-    const auto& lines = pane->chatSection()->subviews();
+    std::vector<std::shared_ptr<platform::View>> lines = pane->chatSection()->subviews();
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      std::ranges::copy(lines[i]->subviews(), std::back_inserter(lines));
     const bool placeholder = std::ranges::any_of(lines, [](const auto& view) {
       const auto* line = dynamic_cast<const platform::TextField*>(view.get());
       return line && line->stringValue() == "Available in the version from vigilix.tarvo.run";

@@ -28,6 +28,7 @@ struct RenderedView {
     CheckBox,
     TextField,
     Label,
+    TextBlock,  // a label shown as written, scrolled in its frame
     Image,
     Stepper,
     DatePicker,
@@ -72,6 +73,7 @@ struct RenderedView {
   // `flipped`.
   std::vector<DrawCommand> drawing;
   bool flipped = false;
+  bool groupFrame = false;  // drawn views: the style's frame around a group
   AccessibilityRole role = AccessibilityRole::Unknown;
   std::string accessibilityLabel;
   std::string accessibilityValue;

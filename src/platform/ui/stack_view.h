@@ -48,6 +48,9 @@ class StackView : public View {
   void setSpacing(double spacing);
   EdgeInsets edgeInsets() const { return insets_; }
   void setEdgeInsets(EdgeInsets insets);
+  // A group the style frames, as the desktop's dialogs group their controls.
+  bool drawsGroupFrame() const { return groupFrame_; }
+  void setDrawsGroupFrame(bool frame) { groupFrame_ = frame; }
 
   // Arranged views are subviews, in order.
   void addArrangedSubview(const std::shared_ptr<View>& view);
@@ -78,6 +81,7 @@ class StackView : public View {
 
   Orientation orientation_;
   Alignment alignment_ = Alignment::Leading;
+  bool groupFrame_ = false;
   double spacing_ = 8;
   EdgeInsets insets_;
   std::vector<const View*> flexible_;

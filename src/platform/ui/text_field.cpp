@@ -219,6 +219,7 @@ void TextField::perform(TextCommand command) {
 }
 
 Size TextField::intrinsicContentSize() const {
+  if (textBlock_ && !editable_) return Control::intrinsicContentSize();
   double line = std::ceil(font().lineHeight());
   if (editable_) {
     auto measured = WindowRendering::measuredSize(
@@ -229,6 +230,7 @@ Size TextField::intrinsicContentSize() const {
 }
 
 double TextField::heightForWidth(double width) const {
+  if (textBlock_ && !editable_) return Control::heightForWidth(width);
   if (editable_ || maximumNumberOfLines_ == 1) return intrinsicContentSize().height;
   double wrap = preferredMaxLayoutWidth_ > 0 ? std::min(width, preferredMaxLayoutWidth_) : width;
   return labelSize(std::max(1.0, wrap)).height;

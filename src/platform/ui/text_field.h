@@ -98,6 +98,10 @@ class TextField : public Control {
   // (0 = any number) in the intrinsic size.
   void setMaximumNumberOfLines(int lines) { maximumNumberOfLines_ = lines; }
   int maximumNumberOfLines() const { return maximumNumberOfLines_; }
+  // A label shown as written: fixed-width, its lines never broken, scrolled
+  // inside the frame it is given rather than sized to its text.
+  bool isTextBlock() const { return textBlock_; }
+  void setTextBlock(bool block) { textBlock_ = block; }
   // A label is not editable.
   bool isEditable() const { return editable_; }
   void setPreferredMaxLayoutWidth(double width) { preferredMaxLayoutWidth_ = width; }
@@ -131,6 +135,7 @@ class TextField : public Control {
 
   bool editable_ = true;
   bool selectable_ = false;
+  bool textBlock_ = false;
   Color textColor_ = Color::controlText();
   int maximumNumberOfLines_ = 1;
   double preferredMaxLayoutWidth_ = 0;

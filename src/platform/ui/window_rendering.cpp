@@ -23,6 +23,7 @@
 #include "platform/ui/open_panel.h"
 #include "platform/ui/screen_placement.h"
 #include "platform/ui/scroll_view.h"
+#include "platform/ui/stack_view.h"
 #include "platform/ui/stepper.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/text_field.h"
@@ -403,7 +404,9 @@ void renderViews(View& view, const Window& window, double contentHeight, std::op
     r.checked = button->isSelected();
     r.bordered = button->isBordered();
   } else if (auto* field = dynamic_cast<TextField*>(&view)) {
-    r.kind = field->isEditable() ? RenderedView::Kind::TextField : RenderedView::Kind::Label;
+    r.kind = field->isEditable()    ? RenderedView::Kind::TextField
+             : field->isTextBlock() ? RenderedView::Kind::TextBlock
+                                    : RenderedView::Kind::Label;
     r.text = field->stringValue();
     r.textColor = field->textColor();
     r.maximumLines = field->maximumNumberOfLines();
@@ -446,11 +449,13 @@ void renderViews(View& view, const Window& window, double contentHeight, std::op
     r.kind = RenderedView::Kind::Drawn;
     r.drawing = view.display().commands();
     r.flipped = view.isFlipped();
+    const auto* stack = dynamic_cast<StackView*>(&view);
+    r.groupFrame = stack && stack->drawsGroupFrame();
     // A group that assistive technology knows by a name shows, drawn or not.
     const bool namedGroup =
         (r.role == AccessibilityRole::Group || r.role == AccessibilityRole::TabGroup) &&
         !r.accessibilityLabel.empty();
-    rendered = !r.drawing.empty() || namedGroup;
+    rendered = !r.drawing.empty() || namedGroup || r.groupFrame;
   }
   if (rendered) out.push_back(std::move(r));
   if (dynamic_cast<ScrollView*>(&view)) clip = clip ? intersection(*clip, viewFrame) : viewFrame;

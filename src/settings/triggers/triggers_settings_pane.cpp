@@ -188,7 +188,7 @@ void VGXTriggersSettingsViewController::buildRecipes(VGXSettingsSection& section
     line->setFlexible(*stack, true);
     cards_.push_back({recipe, button, added});
   }
-  section.view()->setSpacing(12);
+  section.setRowSpacing(12);
 }
 
 void VGXTriggersSettingsViewController::refresh() {

@@ -2,8 +2,11 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QFontInfo>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QTableWidget>
 #include <string>
@@ -17,6 +20,8 @@ namespace vigilix::testing {
 
 inline std::string textOf(const QWidget* widget) {
   if (const auto* label = qobject_cast<const QLabel*>(widget)) return label->text().toStdString();
+  if (const auto* block = qobject_cast<const QPlainTextEdit*>(widget))
+    return block->toPlainText().toStdString();
   if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
     // Without the mnemonic's marks.
     QString text = button->text();
@@ -101,16 +106,25 @@ inline std::vector<std::string> layoutFaults(const QWidget* window) {
   return faults;
 }
 
-// A caption and the control it belongs to, each by the text it shows.
+// A caption and the control it belongs to, each by the text it shows. A
+// section's footer is judged as the caption of the section's last control.
 struct CaptionOf {
   std::string caption;
   std::string control;
+  bool footer = false;
 };
+
+// How far below the control a caption starts, and a footer, which the
+// group's frame stands between.
+inline constexpr int kCaptionMostGap = 12;
+inline constexpr int kFooterMostGap = 28;
 
 // A caption sits directly below its control: the lowest widget above it
 // that shares some of its width is the control (or in the control's row), a
 // short gap away, and the caption starts at the control's leading edge or a
-// little inside. Only pairs wholly on screen are judged; `judged` lists them.
+// little inside; a footer is further off, below the group's frame, so that
+// it does not read as the control's caption. Only pairs wholly on screen are judged; `judged` lists
+// them.
 inline std::vector<std::string> captionFaults(const QWidget* window,
                                               const std::vector<CaptionOf>& pairs,
                                               std::vector<std::string>* judged) {
@@ -140,13 +154,45 @@ inline std::vector<std::string> captionFaults(const QWidget* window,
     }
     const QRect a = above ? above->geometry() : QRect();
     const bool inControlRow = above && a.top() <= k.bottom() && a.bottom() >= k.top();
-    if (!inControlRow || c.top() - a.bottom() - 1 > 12 || c.left() < k.left() ||
+    const int gap = c.top() - a.bottom() - 1;
+    const bool placed =
+        pair.footer ? gap > kCaptionMostGap && gap <= kFooterMostGap : gap <= kCaptionMostGap;
+    if (!inControlRow || !placed || c.left() < k.left() - (pair.footer ? 10 : 0) ||
         c.left() > k.left() + 32) {
-      faults.push_back("\"" + pair.caption + "\" is not directly below \"" + pair.control +
-                       "\" but below " + (above ? describe(above) : std::string("nothing")));
+      faults.push_back("\"" + pair.caption + "\" is not " +
+                       (pair.footer ? "a footer" : "directly") + " below \"" + pair.control +
+                       "\" but " + std::to_string(gap) + " below " +
+                       (above ? describe(above) : std::string("nothing")));
     }
   }
   return faults;
+}
+
+// The text starting with `start` shows as written: in a fixed-width font,
+// each line whole on one line, and what the view cannot show is scrolled to.
+inline std::vector<std::string> textBlockFaults(const QWidget* window, const std::string& start) {
+  for (const QWidget* widget : shownChildren(window)) {
+    if (!textOf(widget).starts_with(start)) continue;
+    std::vector<std::string> faults;
+    if (!QFontInfo(widget->font()).fixedPitch())
+      faults.push_back(describe(widget) + " is not fixed-width");
+    const auto* block = qobject_cast<const QPlainTextEdit*>(widget);
+    if (!block || block->lineWrapMode() != QPlainTextEdit::NoWrap) {
+      faults.push_back(describe(widget) + " breaks its lines");
+      return faults;
+    }
+    int widest = 0;
+    for (const QString& line : block->toPlainText().split(QLatin1Char('\n')))
+      widest = std::max(widest, block->fontMetrics().horizontalAdvance(line));
+    const int lines = static_cast<int>(block->toPlainText().count(QLatin1Char('\n'))) + 1;
+    if (widest > block->viewport()->width() && block->horizontalScrollBar()->maximum() == 0)
+      faults.push_back(describe(widget) + " cuts its lines without scrolling");
+    if (lines * block->fontMetrics().lineSpacing() > block->viewport()->height() &&
+        block->verticalScrollBar()->maximum() == 0)
+      faults.push_back(describe(widget) + " cuts its text without scrolling");
+    return faults;
+  }
+  return {"no text starting \"" + start + "\" shows"};
 }
 
 }  // namespace vigilix::testing
