@@ -1,6 +1,7 @@
 // Any hooks file either fails to read or, for every tool's shape: installing gives every event
-// an entry that runs the installer's path (or refuses and changes nothing), removing leaves no
-// entry of ours, neither loses a foreign entry, and what renders reads back to the same text.
+// the installer writes an entry that runs the installer's path (or refuses and changes nothing),
+// removing leaves no entry of ours, neither loses a foreign entry, and what renders reads back to
+// the same text.
 #include <cstdint>
 #include <cstdlib>
 #include <set>
@@ -65,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& entry : vigilix::ownEntries(tool, edited)) {
       if (entry.executablePath == installer.cliPath()) current.insert(entry.event);
     }
-    require(current.size() == vigilix::hookEvents(tool).size());
+    // An installer that cannot tell the tool's version leaves the optional events out.
+    require(current.size() + installer.leftOutEvents().size() == vigilix::hookEvents(tool).size());
     require(foreignEntries(tool, edited) == foreign);
     checkRendering(edited);
     installer.removeFrom(edited);
