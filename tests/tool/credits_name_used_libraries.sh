@@ -8,18 +8,20 @@ shift
 
 # Credited name|what shows its use: a library file name's start, or a namespace in the symbols.
 known=(
-  "Qt|libQt6"
+  "Qt|libQt6 libGLX libOpenGL"
   "GLib|libglib-2.0 libgio-2.0 libgobject-2.0"
   "systemd's sd-bus|libsystemd"
   "ICU|libicu"
-  "Xlib|libX11 libXext libXtst libXss"
+  "Xlib|libX11 libXext libXtst libXss libXi"
   "XCB|libxcb"
   "libacl|libacl"
   "fmt|fmt::"
   "nlohmann/json|nlohmann::"
 )
-# The C and C++ runtime every program has; not credited.
-runtime='^(libc|libm|libstdc\+\+|libgcc_s|ld-linux-x86-64|libdl|libpthread|librt)\.so'
+# The C and C++ runtime every program has, and the sanitizers' a checked build adds; not credited.
+# A build whose linker keeps what is not needed (the sanitized one) also names the GL libraries
+# Qt's targets bring and the X input library; they count under Qt and Xlib.
+runtime='^(libc|libm|libstdc\+\+|libgcc_s|ld-linux-x86-64|libdl|libpthread|librt|libasan|libubsan|liblsan|libtsan)\.so'
 
 used=()
 for program in "$@"; do
