@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <set>
@@ -10,6 +9,7 @@
 
 #include "agentcontracts/agent_paths.h"
 #include "agentcontracts/agent_version_cache.h"
+#include "platform/base/search_path.h"
 #include "platform/fs/file_system.h"
 #include "platform/process/guarded_child.h"
 #include "platform/system/proc_values.h"
@@ -79,13 +79,8 @@ std::optional<std::string> VGXAgentToolVersions::version(VGXAgentTool tool) cons
 
 VGXAgentToolVersions VGXAgentToolVersions::current() {
   std::vector<Path> folders;
-  if (const char* path = std::getenv("PATH")) {
-    std::string_view rest = path;
-    while (!rest.empty()) {
-      const auto piece = rest.substr(0, rest.find(':'));
-      rest.remove_prefix(std::min(rest.size(), piece.size() + 1));
-      if (Path(piece).is_absolute()) folders.emplace_back(piece);
-    }
+  for (const std::string& folder : platform::searchPathFolders(std::getenv("PATH"))) {
+    if (Path(folder).is_absolute()) folders.emplace_back(folder);
   }
   // A program started from the desktop often has a shorter PATH than the person's shell.
   const Path home = platform::FileSystem::homeDirectory();

@@ -16,15 +16,11 @@ inline constexpr const char* kLinkPath = "/usr/local/bin/vigilix";
 std::string shellQuoted(const std::string& path);
 // "sudo ln -sf '<tool>' /usr/local/bin/vigilix".
 std::string installCommand(const std::string& toolPath);
-// Whether a folder of the colon-separated `pathVariable` holds a file named
-// `toolName` that `isExecutable` accepts. Empty entries are the current
-// folder, which is not where a user's shell finds an installed tool.
-bool isOnPath(const std::string& pathVariable, const std::string& toolName,
-              bool (*isExecutable)(const std::string& path));
 // The command the row shows: none when the tool beside the program is
 // missing (the row is absent) or already found on PATH. A null `pathVariable`
 // (PATH unset, as in some activation environments) searches the system's
-// default folders, as the shell and execvp do.
+// default folders, as the shell and execvp do. Empty entries are the current
+// folder, which is not where a user's shell finds an installed tool.
 std::optional<std::string> rowCommand(const std::string& toolPath, const char* pathVariable,
                                       bool (*isExecutable)(const std::string& path));
 
