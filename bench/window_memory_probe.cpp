@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -49,8 +50,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  char runtime[] = "/tmp/vigilix-probe-XXXXXX";
-  if (!getenv("XDG_RUNTIME_DIR") && mkdtemp(runtime)) setenv("XDG_RUNTIME_DIR", runtime, 1);
+  // A runtime folder of its own, gone when the probe ends, when none was given.
+  static char runtime[] = "/tmp/vigilix-probe-XXXXXX";
+  if (!getenv("XDG_RUNTIME_DIR") && mkdtemp(runtime)) {
+    setenv("XDG_RUNTIME_DIR", runtime, 1);
+    std::atexit([] { std::filesystem::remove_all(runtime); });
+  }
   WindowRendering::loadModuleOnFirstWindow(argv[1]);
 
   runFor(0.2);
