@@ -10,7 +10,6 @@
 #include "platform/notifications/notification_center.h"
 #include "platform/runloop/dispatch_queue.h"
 #include "platform/system/login_item.h"
-#include "settings/closed_lid_settings_slot.h"
 #include "settings/settings_accessibility.h"
 #include "settings/settings_footer.h"
 #include "settings/settings_layout.h"
@@ -67,7 +66,7 @@ std::vector<int> VGXGeneralSettingsViewController::batteryThresholdOptions(doubl
 VGXGeneralSettingsViewController::VGXGeneralSettingsViewController(
     platform::UserDefaults& defaults, platform::LoginItem& loginItem,
     VGXGlobalShortcutCenter& shortcuts, std::optional<std::string> commandLineCommand,
-    Actions actions)
+    Actions actions, const VGXSettingsSectionFactory& closedLid)
     : defaults_(defaults),
       loginItem_(loginItem),
       shortcuts_(shortcuts),
@@ -82,9 +81,8 @@ VGXGeneralSettingsViewController::VGXGeneralSettingsViewController(
   scroll_->setDocumentView(form_);
   sections_.reserve(11);
 
-  // Filled by its own feature when it is installed; until then one line.
-  if (const auto& makeClosedLid = VGXClosedLidSettingsSlot::section())
-    closedLidSection_ = makeClosedLid();
+  // Made by its own feature where the build has it; otherwise one line.
+  if (closedLid) closedLidSection_ = closedLid();
   if (closedLidSection_) {
     form_->addArrangedSubview(closedLidSection_);
   } else {

@@ -14,6 +14,7 @@
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/stepper.h"
 #include "settings/settings_section.h"
+#include "settings/settings_sections.h"
 #include "settings/welcome_sheet.h"
 
 namespace vigilix {
@@ -48,10 +49,12 @@ class VGXGeneralSettingsViewController {
     std::function<void()> showHealth;
     std::function<void(const std::string&)> copyText;
   };
-  // `commandLineCommand`: the tool row's command, none without the row.
+  // `commandLineCommand`: the tool row's command, none without the row. `closedLid`: the
+  // closed-lid section, empty where the build has none.
   VGXGeneralSettingsViewController(platform::UserDefaults& defaults, platform::LoginItem& loginItem,
                                    VGXGlobalShortcutCenter& shortcuts,
-                                   std::optional<std::string> commandLineCommand, Actions actions);
+                                   std::optional<std::string> commandLineCommand, Actions actions,
+                                   const VGXSettingsSectionFactory& closedLid);
 
   // The window the welcome sheet attaches to.
   void setWindow(std::weak_ptr<platform::Window> window) { window_ = std::move(window); }
@@ -67,7 +70,7 @@ class VGXGeneralSettingsViewController {
   const std::shared_ptr<platform::Button>& copyButton() const { return copyButton_; }
   const std::shared_ptr<platform::Button>& healthButton() const { return healthButton_; }
   const std::shared_ptr<platform::Button>& welcomeButton() const { return welcomeButton_; }
-  // The closed-lid section from its slot; none while the slot is empty.
+  // The closed-lid section it was given; none without one.
   const std::shared_ptr<platform::View>& closedLidSection() const { return closedLidSection_; }
   // The footer under the control of `key` (the section it sits in).
   std::optional<std::string> footerFor(const std::string& key) const;
