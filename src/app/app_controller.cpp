@@ -63,10 +63,7 @@ std::shared_ptr<DZLAppController> DZLAppController::make(Environment environment
   self.defaults_.registerDefaults({
       {kDZLAllowDisplaySleepKey, true},
       {kDZLBatteryCapacityThresholdKey, kDZLDefaultBatteryCapacityThreshold},
-      {"run.tarvo.vigilix.ShowTimeLeftInMenuBar", true},
-      {"VGXStopWhenHot", true},
-      {"VGXRestartTimerOnActivity", false},
-      {"VGXKeepChatAppsActive", false},
+      {kDZLShowTimeLeftInMenuBarKey, true},
   });
   self.lastManualTimeInterval_ = 0;
   auto timer = self.environment_.timer ? self.environment_.timer : DZLSleepWakeTimer::make();

@@ -105,8 +105,8 @@ void VGXTriggerBridge::makeSharedWith(SharedMaker make) { sharedHub.get().make =
 void VGXTriggerBridge::finishCreation() {
   watches_->setDidChange(weakly(this, [](VGXTriggerBridge& bridge) { bridge.watchesDidChange(); }));
   defaults_.registerDefaults({
-      {"VGXStopWhenHot", true},
-      {"VGXRestartTimerOnActivity", false},
+      {kVGXStopWhenHotKey, true},
+      {kVGXRestartTimerOnActivityKey, false},
       {"VGXKeepChatAppsActive", false},
   });
   migrateExternalDisplayTrigger();

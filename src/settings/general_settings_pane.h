@@ -27,16 +27,17 @@ class LoginItem;
 class Window;
 }  // namespace platform
 
-inline constexpr const char* kVGXStopWhenHotKey = "VGXStopWhenHot";
 inline constexpr const char* kVGXBatteryThresholdDidChangeNotification =
     "DZLBatteryCapacityThresholdDidChangeNotification";
 
 // One Boolean the General pane edits: its key, the pane's value when the
-// key is absent, and the check box's title.
+// key is absent, the check box's title, and the rule keep-awake reads it by
+// when it has one of its own (which the pane then shows).
 struct VGXGeneralToggle {
   const char* key;
   bool fallback;
   const char* title;
+  bool (*read)(const platform::UserDefaults& defaults) = nullptr;
 };
 const std::vector<VGXGeneralToggle>& generalPaneToggles();
 
