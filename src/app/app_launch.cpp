@@ -20,6 +20,7 @@
 #include "app/hub_composition.h"
 #include "app/settings_window_factory.h"
 #include "core/sleep_wake_timer.h"
+#include "health/direct_availability.h"
 #include "health/protection_verifier.h"
 #include "hub/trigger_bridge.h"
 #include "intents/intent_actions.h"
@@ -230,13 +231,15 @@ int runInstance(const std::vector<std::string>& urls, const VGXLaunchParts& part
   });
   VGXStatusMenuParts statusMenu;
   VGXSettingsSections settingsSections;
+  VGXDirectAvailability direct;
   if (const auto& install = parts.composition.install) {
-    install(*hubFeatures, statusMenu, settingsSections);
+    install(*hubFeatures, statusMenu, settingsSections, direct);
   }
   // In every build, after the direct features, so the health lines keep their order.
   settingsSections.agents = installAgentHookFeatures();
   auto environment = DZLAppController::Environment::current();
   environment.statusMenu = std::move(statusMenu);
+  environment.direct = std::move(direct);
   environment.terminate = terminate;
   const auto delegate = std::make_shared<DZLAppDelegate>(platform::UserDefaults::standard(),
                                                          platform::Clock::current().now());

@@ -10,6 +10,7 @@ namespace vigilix {
 struct VGXHubFeatures;
 struct VGXStatusMenuParts;
 struct VGXSettingsSections;
+struct VGXDirectAvailability;
 
 // The direct build's migration of a former version's settings. A build
 // without it leaves it empty: nothing is migrated and no alert shows.
@@ -22,10 +23,11 @@ struct VGXContainerMigrationBridge {
 
 // The direct build's composition, installed once after the migration and
 // before the application controller exists, filling what its features add to
-// the hub, the status menu and the settings panes. Empty in a build without it.
+// the hub, the status menu, the settings panes and the application. Empty in a build
+// without it.
 struct VGXDirectCompositionBridge {
   std::function<void(VGXHubFeatures& hub, VGXStatusMenuParts& statusMenu,
-                     VGXSettingsSections& settings)>
+                     VGXSettingsSections& settings, VGXDirectAvailability& direct)>
       install;
 };
 

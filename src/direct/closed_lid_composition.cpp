@@ -8,7 +8,6 @@
 #include "closedlid/closed_lid_settings.h"
 #include "closedlid/closed_lid_settings_section.h"
 #include "health/app_notification_names.h"
-#include "health/direct_availability.h"
 #include "health/protection_verifier.h"
 #include "health/session_notifications.h"
 #include "keepawake/health_registry.h"
@@ -33,7 +32,8 @@ namespace Facts = VGXClosedLidInstallFacts;
 VGXClosedLidInputs liveInputs() {
   VGXClosedLidInputs in;
   in.featureEnabled = [] { return VGXLidModel::featureFlagEnabled(VIGILIX_CLOSED_LID_FLAG); };
-  in.isStoreBuild = [] { return !VGXDirectAvailability::isDirectBuild(); };
+  // Only the direct build composes it.
+  in.isStoreBuild = [] { return false; };
   in.platformSupported = Facts::partsShipped;
   in.policyDisabled = [] {
     return VGXPolicyRuntime::enforcedBool(platform::UserDefaults::standard(), Keys::disableByPolicy)

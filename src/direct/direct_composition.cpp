@@ -12,17 +12,20 @@
 
 namespace vigilix::VGXDirectComposition {
 
-void install(VGXHubFeatures& hub, VGXStatusMenuParts& statusMenu, VGXSettingsSections& settings) {
-  VGXDirectAvailability::setDirectBuild(true);
+void install(VGXHubFeatures& hub, VGXStatusMenuParts& statusMenu, VGXSettingsSections& settings,
+             VGXDirectAvailability& direct) {
+  direct.directBuild = true;
 
   VGXTimeMachineFeature::shared().install(hub);
+  settings.backupCondition = true;
 
   settings.chat = []() -> std::shared_ptr<platform::View> {
     return VGXPresenceSettingsSection::make(VGXLivePresence::sharedPointer());
   };
   VGXLivePresence::shared().install();
-  VGXDirectAvailability::setChatPresenceFromURL(
-      [](bool enabled) { return VGXLivePresence::shared().setEnabledFromURL(enabled); });
+  direct.chatPresenceFromURL = [](bool enabled) {
+    return VGXLivePresence::shared().setEnabledFromURL(enabled);
+  };
   // A managed policy may forbid chat presence, or lift that.
   hub.policyChanged = [] { VGXLivePresence::shared().reevaluate(); };
 

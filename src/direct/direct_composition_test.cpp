@@ -69,18 +69,19 @@ TEST(DirectCompositionTest, FillsItsSeamsOnceAndLeavesTheOthersAsTheyWere) {
                                    "unix:path=" + root.pathFor("/run/no-bus").string());
     // No display either: nothing of the machine is reached.
     VGXLivePresence::parts() = {};
-    VGXDirectAvailability::setDirectBuild(false);
     const auto linesBefore = VGXHealthRegistry::lines().size();
     int manualStartsSeenByTheTest = 0;
     VGXHubFeatures hub;
     VGXStatusMenuParts menu;
     VGXSettingsSections settings;
+    VGXDirectAvailability direct;
     for (int i = 0; i < row.installs; ++i) {
-      VGXDirectComposition::install(hub, menu, settings);
+      VGXDirectComposition::install(hub, menu, settings, direct);
       // A second install must not fill the hook again.
       if (i == 0) hub.manualSessionStarting = [&] { ++manualStartsSeenByTheTest; };
     }
-    EXPECT_EQ(VGXDirectAvailability::isDirectBuild(), row.directBuild);
+    EXPECT_EQ(direct.directBuild, row.directBuild);
+    EXPECT_EQ(settings.backupCondition, row.directBuild);
     EXPECT_EQ(closedLidSeams(hub, menu, settings), row.installs ? all : none);
     EXPECT_EQ(VGXClosedLidComposition::existing() != nullptr, row.installs > 0);
     EXPECT_EQ(VGXLivePresence::shared().isInstalled(), row.directBuild);
@@ -105,7 +106,7 @@ TEST(DirectCompositionTest, FillsItsSeamsOnceAndLeavesTheOthersAsTheyWere) {
       EXPECT_FALSE(VGXProtectionVerifier::shared().providers().closedLidLimit());
     }
     EXPECT_EQ(static_cast<bool>(hub.policyChanged), row.directBuild);
-    const auto& fromURL = VGXDirectAvailability::chatPresenceFromURL();
+    const auto& fromURL = direct.chatPresenceFromURL;
     ASSERT_EQ(static_cast<bool>(fromURL), row.directBuild);
     if (fromURL) {
       EXPECT_FALSE(fromURL(true));
@@ -118,7 +119,6 @@ TEST(DirectCompositionTest, FillsItsSeamsOnceAndLeavesTheOthersAsTheyWere) {
     EXPECT_EQ(VGXLivePresence::shared().accessState(), VGXPresenceAccessState::denied);
     EXPECT_FALSE(VGXLivePresence::shared().poster().isRunning());
   }
-  VGXDirectAvailability::setDirectBuild(false);
 }
 
 TEST(DirectCompositionTest, ClosedLidSafetyAndLimitReadings) {

@@ -16,6 +16,9 @@ struct VGXSettingsSections {
   VGXSettingsSectionFactory closedLid;  // the General pane's
   VGXSettingsSectionFactory agents;     // the Triggers pane's AI Agents section
   VGXSettingsSectionFactory chat;       // the Triggers pane's chat app section
+  // The backup trigger is installed: the Triggers pane offers its condition, where otherwise a
+  // line says which version has it.
+  bool backupCondition = false;
 };
 
 }  // namespace vigilix

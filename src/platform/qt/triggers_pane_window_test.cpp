@@ -14,7 +14,6 @@
 #include "agentsettings/agent_hook_features.h"
 #include "agentsettings/agent_settings_section.h"
 #include "direct/presence/presence_settings_section.h"
-#include "health/direct_availability.h"
 #include "hub/trigger_configuration_store.h"
 #include "keepawake/health_registry.h"
 #include "menubar/activation_durations_controller.h"

@@ -116,7 +116,8 @@ void VGXTriggersSettingsViewController::build(const VGXSettingsSections& section
   form_->addArrangedSubview(top.view());
 
   apps_ = std::make_unique<VGXTriggersAppsSection>(model_);
-  conditions_ = std::make_unique<VGXTriggersConditionsSections>(model_, controls_);
+  conditions_ =
+      std::make_unique<VGXTriggersConditionsSections>(model_, controls_, sections.backupCondition);
   watching_ = std::make_unique<VGXTriggersWatchingSection>(model_, hub_);
   form_->addArrangedSubview(apps_->view());
   form_->addArrangedSubview(conditions_->conditionsView());
