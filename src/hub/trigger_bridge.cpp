@@ -107,7 +107,6 @@ void VGXTriggerBridge::finishCreation() {
   defaults_.registerDefaults({
       {kVGXStopWhenHotKey, true},
       {kVGXRestartTimerOnActivityKey, false},
-      {"VGXKeepChatAppsActive", false},
   });
   migrateExternalDisplayTrigger();
   synchroniseAutomation();
