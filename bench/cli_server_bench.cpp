@@ -58,15 +58,19 @@ void run(benchmark::State& state, VGXCLIv2Server& server, const std::vector<std:
 }
 
 void BM_HoldAnsweredAtOnce(benchmark::State& state) {
-  VGXCLIv2Server::registerHandler(VGXCLIv2Verb::hold, [](const VGXCLIv2Request&) { return ok(); });
-  VGXCLIv2Server server(std::nullopt, [] { return kGen; });
+  auto handlers = std::make_shared<VGXCLIv2Handlers>();
+  handlers->set(VGXCLIv2Verb::hold, [](const VGXCLIv2Request&) { return ok(); });
+  VGXCLIv2Server server(
+      std::nullopt, [] { return kGen; }, handlers);
   run(state, server, requestTexts(server, VGXCLIv2Verb::hold));
 }
 BENCHMARK(BM_HoldAnsweredAtOnce);
 
 void BM_CachedReplay(benchmark::State& state) {
-  VGXCLIv2Server::registerHandler(VGXCLIv2Verb::hold, [](const VGXCLIv2Request&) { return ok(); });
-  VGXCLIv2Server server(std::nullopt, [] { return kGen; });
+  auto handlers = std::make_shared<VGXCLIv2Handlers>();
+  handlers->set(VGXCLIv2Verb::hold, [](const VGXCLIv2Request&) { return ok(); });
+  VGXCLIv2Server server(
+      std::nullopt, [] { return kGen; }, handlers);
   const std::vector<std::string> one{requestTexts(server, VGXCLIv2Verb::hold).front()};
   run(state, server, one);
 }
@@ -74,7 +78,8 @@ BENCHMARK(BM_CachedReplay);
 
 // A listing of eight holds, as the hold controller gives it.
 void BM_HoldsListing(benchmark::State& state) {
-  VGXCLIv2Server::registerHandler(VGXCLIv2Verb::holds, [](const VGXCLIv2Request&) {
+  auto handlers = std::make_shared<VGXCLIv2Handlers>();
+  handlers->set(VGXCLIv2Verb::holds, [](const VGXCLIv2Request&) {
     VGXCLIv2Reply reply = ok();
     std::vector<VGXCLIv2HoldInfo> holds;
     for (int i = 0; i < 8; ++i) {
@@ -83,7 +88,8 @@ void BM_HoldsListing(benchmark::State& state) {
     reply.holds = std::move(holds);
     return reply;
   });
-  VGXCLIv2Server server(std::nullopt, [] { return kGen; });
+  VGXCLIv2Server server(
+      std::nullopt, [] { return kGen; }, handlers);
   run(state, server, requestTexts(server, VGXCLIv2Verb::holds));
 }
 BENCHMARK(BM_HoldsListing);

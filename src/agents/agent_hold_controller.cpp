@@ -10,7 +10,6 @@
 
 #include "agents/agent_hold_lifetime.h"
 #include "agents/cli_v2_codec.h"
-#include "agents/cli_v2_server.h"
 #include "platform/base/text.h"
 #include "platform/runloop/clock.h"
 #include "platform/runloop/dispatch_queue.h"
@@ -56,10 +55,10 @@ std::string VGXAgentHoldController::toolFromHoldID(std::string_view id) {
   return std::string(id.substr(0, id.find(':')));
 }
 
-void VGXAgentHoldController::start() {
+void VGXAgentHoldController::start(VGXCLIv2Handlers& handlers) {
   const std::weak_ptr<VGXAgentHoldController> weak = weak_from_this();
   for (const VGXCLIv2Verb verb : {VGXCLIv2Verb::hold, VGXCLIv2Verb::release, VGXCLIv2Verb::holds}) {
-    VGXCLIv2Server::registerHandler(verb, [weak](const VGXCLIv2Request& request) {
+    handlers.set(verb, [weak](const VGXCLIv2Request& request) {
       if (const auto controller = weak.lock()) return controller->handle(request);
       return replyWith(VGXCLIv2Status::error);
     });

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "agents/agent_hold_store.h"
+#include "agents/cli_v2_handlers.h"
 #include "agents/cli_v2_records.h"
 #include "platform/runloop/dispatch_process_source.h"
 #include "platform/runloop/run_loop.h"
@@ -19,7 +20,7 @@
 namespace vigilix {
 
 // The application's side of agent holds: answers `hold`, `release` and
-// `holds` from the protocol server's registry, keeps the holds in its store,
+// `holds` for the protocol server, keeps the holds in its store,
 // ends them when their agent process exits or they expire (swept every 15 s),
 // drops them all while managed policy disables agent hooks, and after every
 // change hands the store's agent reasons to `onChange`.
@@ -46,8 +47,8 @@ class VGXAgentHoldController : public std::enable_shared_from_this<VGXAgentHoldC
   // The text of `id` before its first ":" (all of it without one).
   static std::string toolFromHoldID(std::string_view id);
 
-  // Registers the three handlers and starts the sweep timer. Once.
-  void start();
+  // Sets the three handlers in `handlers` and starts the sweep timer. Once.
+  void start(VGXCLIv2Handlers& handlers);
   // The body of the three handlers; the reply's epoch, gen, v and nonce are
   // left for the server to fill in.
   VGXCLIv2Reply handle(const VGXCLIv2Request& request);

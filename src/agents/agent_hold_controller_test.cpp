@@ -31,7 +31,7 @@ VGXCLIv2Request releaseRequest(std::optional<std::string> id) {
 // Requests go in as JSON text through the server, as the hub hands them on.
 class VGXAgentHoldControllerTest : public ::testing::Test {
  protected:
-  VGXAgentHoldControllerTest() { controller->start(); }
+  VGXAgentHoldControllerTest() { controller->start(*handlers); }
 
   VGXCLIv2Reply send(VGXCLIv2Request request) {
     request.nonce = "n" + std::to_string(++nonces);
@@ -51,7 +51,8 @@ class VGXAgentHoldControllerTest : public ::testing::Test {
   std::shared_ptr<VGXAgentHoldController> controller = std::make_shared<VGXAgentHoldController>(
       std::make_shared<VGXAgentHoldStore>(86400), [this] { return denied; },
       [this](const Reasons& reasons) { published.push_back(reasons); });
-  VGXCLIv2Server server{"E1", [] { return std::int64_t{0}; }};
+  std::shared_ptr<VGXCLIv2Handlers> handlers = std::make_shared<VGXCLIv2Handlers>();
+  VGXCLIv2Server server{"E1", [] { return std::int64_t{0}; }, handlers};
   int nonces = 0;
   std::string lastText;
 };
@@ -259,7 +260,7 @@ TEST_F(VGXAgentHoldControllerTest, ManagedPolicyDeniesEveryVerbAndDropsEveryHold
   controller = std::make_shared<VGXAgentHoldController>(
       std::make_shared<VGXAgentHoldStore>(86400), VGXAgentHoldController::defaultPolicyDenied,
       [this](const Reasons& reasons) { published.push_back(reasons); });
-  controller->start();
+  controller->start(*handlers);
   auto& processes = platform.processes();
   const auto take = [&] {
     VGXCLIv2Request request = holdRequest("claude:a");

@@ -8,8 +8,11 @@
 
 namespace vigilix {
 
-VGXCLIv2Server::VGXCLIv2Server(std::optional<std::string> epoch, Generation generation)
-    : epoch_(epoch ? std::move(*epoch) : launchEpoch()), generation_(std::move(generation)) {}
+VGXCLIv2Server::VGXCLIv2Server(std::optional<std::string> epoch, Generation generation,
+                               std::shared_ptr<const VGXCLIv2Handlers> handlers)
+    : epoch_(epoch ? std::move(*epoch) : launchEpoch()),
+      generation_(std::move(generation)),
+      handlers_(std::move(handlers)) {}
 
 void VGXCLIv2Server::Waiter::finish(const std::optional<std::string>& reply) {
   if (claimed.exchange(true)) return;

@@ -14,6 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "agents/cli_v2_handlers.h"
 #include "agents/cli_v2_records.h"
 #include "platform/base/date.h"
 #include "platform/runloop/dispatch_semaphore.h"
@@ -23,11 +24,11 @@ namespace vigilix {
 // Answers each JSON request text of the command line once: decodes it, stamps
 // every reply with the launch epoch and the stop generation, refuses stale
 // holds, answers `epoch` itself and hands other verbs to the handler
-// registered for them. A nonce answered less than 60 s ago gets the same text
+// its table has for them. A nonce answered less than 60 s ago gets the same text
 // again without its handler running; a duplicate of a nonce still being
 // answered waits up to 2.0 s (uptime) for that answer.
 //
-// `handle` may run on any thread. Its lock and the registry's lock are never
+// `handle` may run on any thread. Its lock and the table's lock are never
 // held together, and handlers run with neither held, so a handler may take
 // locks of its own. A duplicate waiting for an answer blocks its own thread
 // in the form that answers a text; the form that takes a completion never
@@ -35,7 +36,6 @@ namespace vigilix {
 class VGXCLIv2Server {
  public:
   using Generation = std::function<std::int64_t()>;
-  using Handler = std::function<VGXCLIv2Reply(const VGXCLIv2Request&)>;
   using Completion = std::function<void(std::optional<std::string> reply)>;
 
   struct CachedReply {
@@ -51,19 +51,16 @@ class VGXCLIv2Server {
   static constexpr double waiterTimeoutSeconds = 2.0;
   static constexpr std::string_view fallbackMessage = "Reply exceeds protocol limits";
 
-  // No epoch: the launch epoch. `generation` is read once per request.
-  VGXCLIv2Server(std::optional<std::string> epoch, Generation generation);
+  // No epoch: the launch epoch. `generation` is read once per request. `handlers`: who
+  // answers the verbs other than `epoch`, as they are when each request comes (none: nobody).
+  VGXCLIv2Server(std::optional<std::string> epoch, Generation generation,
+                 std::shared_ptr<const VGXCLIv2Handlers> handlers);
   VGXCLIv2Server(const VGXCLIv2Server&) = delete;
   VGXCLIv2Server& operator=(const VGXCLIv2Server&) = delete;
 
   // A new UUID's upper-case text, made on first use and fixed for the life
   // of the process, so a tool holding an earlier launch's epoch is told apart.
   static const std::string& launchEpoch();
-
-  // The process-wide registry shared by every server; replaces any earlier
-  // handler of the verb; an empty handler stands for none. Any thread. (The test platform empties
-  // it between tests.)
-  static void registerHandler(VGXCLIv2Verb verb, Handler handler);
 
   const std::string& epoch() const { return epoch_; }
 
@@ -79,8 +76,6 @@ class VGXCLIv2Server {
   void handle(const VGXCLIv2Request& request, platform::Date now, Completion done);
 
  private:
-  static std::shared_ptr<const Handler> handlerFor(VGXCLIv2Verb verb);
-
   // A duplicate waiting for the answer to its nonce: a blocked thread, or a
   // completion that the answer or the time-out claims, whichever comes first.
   struct Waiter {
@@ -105,6 +100,7 @@ class VGXCLIv2Server {
 
   const std::string epoch_;
   const Generation generation_;
+  const std::shared_ptr<const VGXCLIv2Handlers> handlers_;
 
   std::mutex lock_;
   std::unordered_map<std::string, CachedReply> cache_;

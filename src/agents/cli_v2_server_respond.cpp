@@ -1,22 +1,10 @@
-#include <mutex>
-
 #include "agents/cli_v2_codec.h"
 #include "agents/cli_v2_server.h"
-#include "platform/base/shared_instances.h"
 #include "platform/base/uuid.h"
 
 namespace vigilix {
 
 namespace {
-
-struct HandlerRegistry {
-  std::mutex mutex;
-  std::array<std::shared_ptr<const VGXCLIv2Server::Handler>, kVGXCLIv2VerbCount> handlers;
-};
-
-constinit platform::SharedInstance<HandlerRegistry> sharedRegistry;
-
-HandlerRegistry& registry() { return sharedRegistry.get(); }
 
 // A hold renews keep-awake only for the launch and stop generation the tool
 // last saw; anything older was ended by a stop the tool did not witness.
@@ -31,19 +19,6 @@ const std::string& VGXCLIv2Server::launchEpoch() {
   return epoch;
 }
 
-void VGXCLIv2Server::registerHandler(VGXCLIv2Verb verb, Handler handler) {
-  auto shared = std::make_shared<const Handler>(std::move(handler));
-  HandlerRegistry& all = registry();
-  std::lock_guard lock(all.mutex);
-  all.handlers[static_cast<std::size_t>(verb)] = std::move(shared);
-}
-
-std::shared_ptr<const VGXCLIv2Server::Handler> VGXCLIv2Server::handlerFor(VGXCLIv2Verb verb) {
-  HandlerRegistry& all = registry();
-  std::lock_guard lock(all.mutex);
-  return all.handlers[static_cast<std::size_t>(verb)];
-}
-
 std::optional<std::string> VGXCLIv2Server::respond(const VGXCLIv2Request& request) const {
   const std::int64_t gen = generation_();
   VGXCLIv2Reply reply;
@@ -51,7 +26,8 @@ std::optional<std::string> VGXCLIv2Server::respond(const VGXCLIv2Request& reques
     reply.status = VGXCLIv2Status::stale;
   } else if (request.verb == VGXCLIv2Verb::epoch) {
     reply.status = VGXCLIv2Status::ok;
-  } else if (auto handler = handlerFor(request.verb); handler && *handler) {
+  } else if (auto handler = handlers_ ? handlers_->find(request.verb) : nullptr;
+             handler && *handler) {
     // No lock is held here: the handler may take locks of its own.
     reply = (*handler)(request);
   } else {

@@ -46,7 +46,7 @@ class VGXCLIv2ServerTest : public ::testing::Test {
  protected:
   // Registers a handler for `verb` that counts its calls and answers `answer`.
   void answer(VGXCLIv2Verb verb, VGXCLIv2Reply answer) {
-    VGXCLIv2Server::registerHandler(verb, [this, answer](const VGXCLIv2Request&) {
+    handlers->set(verb, [this, answer](const VGXCLIv2Request&) {
       ++handlerCalls;
       return answer;
     });
@@ -66,7 +66,7 @@ class VGXCLIv2ServerTest : public ::testing::Test {
   };
   void blockHandler(VGXCLIv2Verb verb, Blocked& blocked, std::function<void()> inside = {}) {
     auto gate = blocked.proceed.get_future().share();
-    VGXCLIv2Server::registerHandler(verb, [&, gate, inside](const VGXCLIv2Request&) {
+    handlers->set(verb, [&, gate, inside](const VGXCLIv2Request&) {
       ++handlerCalls;
       if (inside) inside();
       blocked.entered.set_value();
@@ -79,10 +79,13 @@ class VGXCLIv2ServerTest : public ::testing::Test {
   std::atomic<std::int64_t> generation{kGen};
   std::atomic<int> generationReads{0};
   std::atomic<int> handlerCalls{0};
-  VGXCLIv2Server server{"E1", [this] {
+  std::shared_ptr<VGXCLIv2Handlers> handlers = std::make_shared<VGXCLIv2Handlers>();
+  VGXCLIv2Server server{"E1",
+                        [this] {
                           ++generationReads;
                           return generation.load();
-                        }};
+                        },
+                        handlers};
   const Date now = platform.now();
 };
 
@@ -158,7 +161,7 @@ TEST_F(VGXCLIv2ServerTest, AnswersEachVerb) {
     SCOPED_TRACE(row.name);
     for (auto verb : {VGXCLIv2Verb::hold, VGXCLIv2Verb::release, VGXCLIv2Verb::holds,
                       VGXCLIv2Verb::doctor, VGXCLIv2Verb::epoch}) {
-      VGXCLIv2Server::registerHandler(verb, nullptr);
+      handlers->set(verb, nullptr);
     }
     handlerCalls = 0;
     generationReads = 0;
@@ -166,10 +169,13 @@ TEST_F(VGXCLIv2ServerTest, AnswersEachVerb) {
       auto verb = VGXCLIv2Codec::decodeRequest(row.request);
       answer(verb ? verb->verb : VGXCLIv2Verb::holds, *row.handler);
     }
-    VGXCLIv2Server fresh("E1", [this] {
-      ++generationReads;
-      return generation.load();
-    });
+    VGXCLIv2Server fresh(
+        "E1",
+        [this] {
+          ++generationReads;
+          return generation.load();
+        },
+        handlers);
     auto replyText = fresh.handle(row.request, now);
     EXPECT_EQ(replyText ? VGXCLIv2Codec::decodeReply(*replyText) : std::nullopt, row.answer);
     EXPECT_EQ(handlerCalls, row.handlerCalls);
@@ -180,7 +186,7 @@ TEST_F(VGXCLIv2ServerTest, AnswersEachVerb) {
 // A nonce answered less than 60 s ago gets the same text again without its
 // handler running, whatever its other fields; at 60 s it is handled afresh.
 TEST_F(VGXCLIv2ServerTest, ReplaysCachedRepliesForSixtySeconds) {
-  VGXCLIv2Server::registerHandler(VGXCLIv2Verb::holds, [&](const VGXCLIv2Request&) {
+  handlers->set(VGXCLIv2Verb::holds, [&](const VGXCLIv2Request&) {
     ++handlerCalls;
     VGXCLIv2Reply answer = reply(VGXCLIv2Status::ok);
     answer.message = "call " + std::to_string(handlerCalls.load());
@@ -224,7 +230,8 @@ TEST_F(VGXCLIv2ServerTest, StopMakesEarlierHoldsStale) {
 // A reply that cannot be encoded even as the fallback is nothing, and is not
 // cached: the nonce is handled afresh.
 TEST_F(VGXCLIv2ServerTest, NothingIsNeverCached) {
-  VGXCLIv2Server broken("\xFF", [] { return kGen; });  // an epoch no frame can carry
+  VGXCLIv2Server broken(
+      "\xFF", [] { return kGen; }, handlers);  // an epoch no frame can carry
   answer(VGXCLIv2Verb::holds, reply(VGXCLIv2Status::ok));
   const std::string request = text(req("n", VGXCLIv2Verb::holds));
   EXPECT_EQ(broken.handle(request, now), std::nullopt);
@@ -282,9 +289,9 @@ TEST_F(VGXCLIv2ServerTest, EvictsByBytes) {
 TEST_F(VGXCLIv2ServerTest, DuplicatesInFlightWaitForTheAnswer) {
   Blocked blocked;
   blockHandler(VGXCLIv2Verb::release, blocked, [&] {
-    // Neither lock is held: the handler may ask the server and the registry.
+    // Neither lock is held: the handler may ask the server and the table.
     EXPECT_TRUE(server.handle(text(req("inner", VGXCLIv2Verb::epoch)), now));
-    VGXCLIv2Server::registerHandler(VGXCLIv2Verb::doctor, nullptr);
+    handlers->set(VGXCLIv2Verb::doctor, nullptr);
   });
   const std::string request = text(req("n", VGXCLIv2Verb::release));
   auto first = std::async(std::launch::async, [&] { return server.handle(request, now); });
@@ -326,8 +333,10 @@ TEST_F(VGXCLIv2ServerTest, DuplicateWaitingLongerThanTwoSecondsGetsNothing) {
 }
 
 TEST_F(VGXCLIv2ServerTest, LaunchEpochIsOneUuidForEveryServer) {
-  VGXCLIv2Server a(std::nullopt, [] { return 0; });
-  VGXCLIv2Server b(std::nullopt, [] { return 0; });
+  VGXCLIv2Server a(
+      std::nullopt, [] { return 0; }, handlers);
+  VGXCLIv2Server b(
+      std::nullopt, [] { return 0; }, handlers);
   EXPECT_EQ(a.epoch(), VGXCLIv2Server::launchEpoch());
   EXPECT_EQ(b.epoch(), a.epoch());
   const auto parsed = platform::UUID::fromString(a.epoch());
@@ -357,12 +366,13 @@ TEST_F(VGXCLIv2ServerTest, ADuplicateWithACompletionWaitsWithoutBlocking) {
   int nonce = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    VGXCLIv2Server fresh(std::string("E1"), [] { return kGen; });
+    VGXCLIv2Server fresh(
+        std::string("E1"), [] { return kGen; }, handlers);
     const VGXCLIv2Request request = req("n" + std::to_string(++nonce), VGXCLIv2Verb::holds);
     Replies duplicates;
     std::optional<std::string> first;
     bool firstDone = false;
-    VGXCLIv2Server::registerHandler(VGXCLIv2Verb::holds, [&](const VGXCLIv2Request&) {
+    handlers->set(VGXCLIv2Verb::holds, [&](const VGXCLIv2Request&) {
       // Asked on this same thread while the first is in flight.
       for (int i = 0; i < row.duplicates; ++i) {
         fresh.handle(request, now, [&](std::optional<std::string> reply) {

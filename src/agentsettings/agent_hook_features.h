@@ -1,9 +1,14 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+
+#include "platform/ui/view.h"
+
 namespace vigilix {
 
-// Once, at launch, before any settings window: registers the agent hooks' health lines and puts
-// the agent settings section's factory in its slot. Main thread.
-void installAgentHookFeatures();
+// Once, at launch, before any settings window: registers the agent hooks' health lines and
+// answers the factory of the AI Agents settings section, for the Triggers pane. Main thread.
+std::function<std::shared_ptr<platform::View>()> installAgentHookFeatures();
 
 }  // namespace vigilix

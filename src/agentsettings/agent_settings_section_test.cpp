@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "agents/agent_settings_slot.h"
 #include "agentsettings/agent_hook_features.h"
 #include "keepawake/health_registry.h"
 #include "testing/agenthooks/agent_hooks_fixture.h"
@@ -212,15 +211,13 @@ namespace {
 using AgentHookFeaturesTest = testing::AgentHooksTest;
 
 TEST_F(AgentHookFeaturesTest, LaunchRegistersTheLinesAndASectionFactory) {
-  installAgentHookFeatures();
+  const auto factory = installAgentHookFeatures();
   EXPECT_EQ(VGXHealthRegistry::lines().size(), kAllAgentTools.size());
-  const auto& factory = VGXAgentSettingsSlot::agentSection();
   ASSERT_TRUE(factory);
   const auto first = std::dynamic_pointer_cast<VGXAgentSettingsSection>(factory());
   const auto second = std::dynamic_pointer_cast<VGXAgentSettingsSection>(factory());
   ASSERT_TRUE(first && second);
   EXPECT_NE(first->model(), second->model());
-  VGXAgentSettingsSlot::setAgentSection(nullptr);
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include "core/device.h"
 #include "core/dzl_keys.h"
 #include "health/app_notification_names.h"
-#include "health/direct_availability.h"
 #include "health/health_presenter.h"
 #include "menubar/dzl_activation_user_notification.h"
 #include "menubar/dzl_user_notification_center.h"
@@ -63,10 +62,7 @@ std::shared_ptr<DZLAppController> DZLAppController::make(Environment environment
   self.defaults_.registerDefaults({
       {kDZLAllowDisplaySleepKey, true},
       {kDZLBatteryCapacityThresholdKey, kDZLDefaultBatteryCapacityThreshold},
-      {"run.tarvo.vigilix.ShowTimeLeftInMenuBar", true},
-      {"VGXStopWhenHot", true},
-      {"VGXRestartTimerOnActivity", false},
-      {"VGXKeepChatAppsActive", false},
+      {kDZLShowTimeLeftInMenuBarKey, true},
   });
   self.lastManualTimeInterval_ = 0;
   auto timer = self.environment_.timer ? self.environment_.timer : DZLSleepWakeTimer::make();
@@ -118,7 +114,7 @@ void DZLAppController::startProtectionVerifier() {
       .heatBlocked = reads(&VGXTriggerBridge::isHeatBlocked),
       .batteryBlocked = reads(&VGXTriggerBridge::isBatteryBlocked),
       .lowPowerModeEnabled = reads(&VGXTriggerBridge::isLowPowerModeBlocked),
-      .directAvailable = [] { return VGXDirectAvailability::isDirectBuild(); },
+      .directAvailable = [direct = environment_.direct.directBuild] { return direct; },
   });
   environment_.statusMenu.hasAttention =
       weakly(verifier, [](VGXProtectionVerifier& shown) { return shown.hasAttention(); });

@@ -8,6 +8,7 @@
 
 #include "core/dzl_event_handler.h"
 #include "core/sleep_wake_timer.h"
+#include "health/direct_availability.h"
 #include "health/protection_verifier.h"
 #include "health/session_notifications.h"
 #include "hub/trigger_bridge.h"
@@ -78,6 +79,9 @@ class DZLAppController : public VGXTriggerBridgeDelegate,
     // What features beside the controller add to the status menu (closed-lid mode); the
     // controller adds the protection's attention to it.
     VGXStatusMenuParts statusMenu = {};
+    // What the direct build adds (its flag for the health check, chat presence from an
+    // address); empty without it.
+    VGXDirectAvailability direct = {};
     // The shared instances of the process, the live termination.
     static Environment current();
   };

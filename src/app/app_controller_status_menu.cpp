@@ -2,6 +2,7 @@
 #include <variant>
 
 #include "app/app_controller.h"
+#include "core/dzl_keys.h"
 #include "menubar/menu_bar_countdown_text.h"
 #include "platform/runloop/clock.h"
 #include "platform/runloop/dispatch_queue.h"
@@ -18,7 +19,6 @@ using platform::weakly;
 namespace {
 
 constexpr double kMenuRefreshInterval = 60.0;
-constexpr const char* kShowTimeLeftInMenuBarKey = "run.tarvo.vigilix.ShowTimeLeftInMenuBar";
 
 }  // namespace
 
@@ -125,7 +125,7 @@ void DZLAppController::refreshOpenMenuStatus() {
 void DZLAppController::updateStatusItemCountdown() {
   const auto fireDate = triggerBridge_->manualFireDate();
   std::optional<std::string> title;
-  if (defaults_.boolValue(kShowTimeLeftInMenuBarKey).value_or(false) && fireDate) {
+  if (defaults_.boolValue(kDZLShowTimeLeftInMenuBarKey).value_or(false) && fireDate) {
     title =
         VGXMenuBarCountdownText::textWithRemaining(*fireDate - platform::Clock::current().now());
   }
@@ -140,7 +140,7 @@ void DZLAppController::armCountdownTimer() {
   if (countdownTimer_) countdownTimer_->invalidate();
   countdownTimer_.reset();
   const auto fireDate = triggerBridge_->manualFireDate();
-  if (!defaults_.boolValue(kShowTimeLeftInMenuBarKey).value_or(false) || !fireDate) return;
+  if (!defaults_.boolValue(kDZLShowTimeLeftInMenuBarKey).value_or(false) || !fireDate) return;
   const auto delay = VGXMenuBarCountdownText::nextUpdateDelayWithRemaining(
       *fireDate - platform::Clock::current().now());
   if (!delay) return;

@@ -59,6 +59,7 @@ class AppControllerTest : public ::testing::Test {
         .ensureSettingsWindow = {},
         .trayConnection = nullptr,
         .showAboutPanel = [this] { ++aboutShown; },
+        .direct = direct,
     });
     platform.runUntilIdle();
   }
@@ -100,6 +101,8 @@ class AppControllerTest : public ::testing::Test {
   std::shared_ptr<DZLEventHandler> handler = std::make_shared<DZLEventHandler>();
   std::shared_ptr<VGXTriggerBridge> hub;
   std::shared_ptr<DZLAppController> controller;
+  // What the direct build would add; a row fills it before the launch.
+  VGXDirectAvailability direct;
   int quits = 0;
   int aboutShown = 0;
 };
@@ -480,13 +483,13 @@ TEST_F(AppControllerTest, ChatPresenceFromAnAddressReachesTheInstalledFeatureOnl
     SCOPED_TRACE(row.name);
     testing::CapturedLog log;
     std::vector<bool> asked;
-    VGXDirectAvailability::setChatPresenceFromURL(nullptr);
+    direct.chatPresenceFromURL = nullptr;
     if (row.installed) {
       // As the feature answers: only switching off is applied.
-      VGXDirectAvailability::setChatPresenceFromURL([&asked](bool enabled) {
+      direct.chatPresenceFromURL = [&asked](bool enabled) {
         asked.push_back(enabled);
         return !enabled;
-      });
+      };
     }
     launch();
     open(row.url);
@@ -497,7 +500,6 @@ TEST_F(AppControllerTest, ChatPresenceFromAnAddressReachesTheInstalledFeatureOnl
       EXPECT_FALSE(log.containsFragment("chat presence"));
       EXPECT_FALSE(log.containsFragment("Chat presence"));
     }
-    VGXDirectAvailability::setChatPresenceFromURL(nullptr);
     controller.reset();
     hub.reset();
   }

@@ -3,7 +3,6 @@
 
 #include "app/app_controller.h"
 #include "core/dzl_keys.h"
-#include "health/direct_availability.h"
 #include "platform/runloop/clock.h"
 #include "platform/runloop/weakly.h"
 #include "policy/policy_gate.h"
@@ -43,7 +42,7 @@ void DZLAppController::configureEventHandler() {
         const auto enabled = event.arguments->find("enabled");
         if (enabled == event.arguments->end()) return;
         const bool on = dzl_argumentBoolValue(enabled->second);
-        const auto& setPresence = VGXDirectAvailability::chatPresenceFromURL();
+        const auto& setPresence = self.environment_.direct.chatPresenceFromURL;
         if (!setPresence) {
           self.log_.log("No chat presence to set {} from the address.", on ? "on" : "off");
         } else if (!setPresence(on)) {

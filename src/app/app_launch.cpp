@@ -20,13 +20,13 @@
 #include "app/hub_composition.h"
 #include "app/settings_window_factory.h"
 #include "core/sleep_wake_timer.h"
+#include "health/direct_availability.h"
 #include "health/protection_verifier.h"
 #include "hub/trigger_bridge.h"
 #include "intents/intent_actions.h"
 #include "menubar/activation_duration_titles.h"
 #include "platform/base/localized.h"
 #include "platform/base/logger.h"
-#include "platform/base/shared_instances.h"
 #include "platform/fs/standard_folders.h"
 #include "platform/fs/unique_fd.h"
 #include "platform/notifications/notification_center.h"
@@ -59,9 +59,6 @@ sigset_t terminationSignals() {
   sigaddset(&set, SIGINT);
   return set;
 }
-
-constinit platform::SharedInstance<VGXContainerMigrationBridge> sharedMigrationSlot;
-constinit platform::SharedInstance<VGXDirectCompositionBridge> sharedCompositionSlot;
 
 void presentMigrationFailure(const VGXContainerMigrationBridge& bridge, const std::string& message,
                              std::function<void()> proceed) {
@@ -136,14 +133,13 @@ SignalWatch watchTerminationSignals(std::function<void()> onSignal) {
 
 // The settings migration comes first; while its alert shows, the main loop
 // runs for it alone. False when a signal ended the program meanwhile.
-bool migrateSettings() {
+bool migrateSettings(const VGXContainerMigrationBridge& migration) {
   auto& loop = platform::LiveRunLoop::main();
   bool settled = false;
-  runSettingsMigrationAtLaunch(VGXContainerMigrationBridge::slot(),
-                               std::getenv("FLATPAK_ID") != nullptr, [&] {
-                                 settled = true;
-                                 loop.stop();
-                               });
+  runSettingsMigrationAtLaunch(migration, std::getenv("FLATPAK_ID") != nullptr, [&] {
+    settled = true;
+    loop.stop();
+  });
   if (settled) return true;
   const SignalWatch signalWatch = watchTerminationSignals([&loop] { loop.stop(); });
   loop.run();
@@ -192,8 +188,8 @@ void handleAddress(DZLEventHandler& handler, const std::string& uri) {
   }
 }
 
-int runInstance(const std::vector<std::string>& urls, platform::AsyncBusConnection* bus,
-                std::unique_ptr<ApplicationBusService> service,
+int runInstance(const std::vector<std::string>& urls, const VGXLaunchParts& parts,
+                platform::AsyncBusConnection* bus, std::unique_ptr<ApplicationBusService> service,
                 std::shared_ptr<CommandLineInbox> commandLineInbox) {
   // Only the instance that runs grabs the shortcut: a start that hands its address over must
   // leave the display's keys to the running one.
@@ -203,7 +199,7 @@ int runInstance(const std::vector<std::string>& urls, platform::AsyncBusConnecti
   // may be the first).
   platform::WindowRendering::loadModuleOnFirstWindow(
       platform::WindowRendering::moduleBesideProgram());
-  if (!migrateSettings()) return 0;
+  if (!migrateSettings(parts.migration)) return 0;
   // The status menu's durations, complete from the start, then need no formatting.
   DZLActivationDurationTitles::setShared(std::make_unique<DZLActivationDurationTitles>(
       platform::standardFolder(platform::StandardFolder::caches) / "duration-titles"));
@@ -213,35 +209,44 @@ int runInstance(const std::vector<std::string>& urls, platform::AsyncBusConnecti
   auto announceControls = std::make_shared<std::function<void(const std::string&)>>();
   // Filled by the direct build's features as they install.
   auto hubFeatures = std::make_shared<VGXHubFeatures>();
+  // The agent holds answer theirs as the hub starts them.
+  auto commandLineHandlers = std::make_shared<VGXCLIv2Handlers>();
+  VGXProtectionVerifier::shared().answerDoctor(*commandLineHandlers);
   // Made where it is first reached, by the direct build's features or else
   // by the controller's environment below.
-  VGXTriggerBridge::makeSharedWith(
-      [secondsSinceLastInput, announceControls, commandLineInbox, hubFeatures] {
-        return composeHub({
-            .resolveBookmark = platformBookmarkResolver(),
-            .secondsSinceLastInput = secondsSinceLastInput,
-            .protectionVerifier = &VGXProtectionVerifier::shared(),
-            .reloadControls =
-                [announceControls](const std::string& kind) {
-                  if (*announceControls) (*announceControls)(kind);
-                },
-            .commandLineInbox = commandLineInbox,
-            .features = hubFeatures,
-        });
-      });
+  VGXTriggerBridge::makeSharedWith([secondsSinceLastInput, announceControls, commandLineInbox,
+                                    commandLineHandlers, hubFeatures] {
+    return composeHub({
+        .resolveBookmark = platformBookmarkResolver(),
+        .secondsSinceLastInput = secondsSinceLastInput,
+        .protectionVerifier = &VGXProtectionVerifier::shared(),
+        .reloadControls =
+            [announceControls](const std::string& kind) {
+              if (*announceControls) (*announceControls)(kind);
+            },
+        .commandLineInbox = commandLineInbox,
+        .commandLineHandlers = commandLineHandlers,
+        .features = hubFeatures,
+    });
+  });
   VGXStatusMenuParts statusMenu;
-  if (const auto& install = VGXDirectCompositionBridge::slot().install) {
-    install(*hubFeatures, statusMenu);
+  VGXSettingsSections settingsSections;
+  VGXDirectAvailability direct;
+  if (const auto& install = parts.composition.install) {
+    install(*hubFeatures, statusMenu, settingsSections, direct);
   }
+  // In every build, after the direct features, so the health lines keep their order.
+  settingsSections.agents = installAgentHookFeatures();
   auto environment = DZLAppController::Environment::current();
   environment.statusMenu = std::move(statusMenu);
+  environment.direct = std::move(direct);
   environment.terminate = terminate;
   const auto delegate = std::make_shared<DZLAppDelegate>(platform::UserDefaults::standard(),
                                                          platform::Clock::current().now());
   // The health sheet opened from the General pane is the controller's.
   auto controllerSlot = std::make_shared<std::weak_ptr<DZLAppController>>();
-  delegate->setSettingsWindowFactory([controllerSlot] {
-    return makeApplicationSettingsWindow([controllerSlot] {
+  delegate->setSettingsWindowFactory([controllerSlot, settingsSections] {
+    return makeApplicationSettingsWindow(settingsSections, [controllerSlot] {
       if (auto controller = controllerSlot->lock()) controller->checkHealth();
     });
   });
@@ -261,7 +266,6 @@ int runInstance(const std::vector<std::string>& urls, platform::AsyncBusConnecti
   // "Quit Vigilix" ends the program as a signal does: the assertion goes first.
   platform::Application::shared().setTerminationHandler(terminate);
   const auto handler = environment.eventHandler;
-  installAgentHookFeatures();
   const auto controller = DZLAppController::make(std::move(environment));
   *controllerSlot = controller;
   registerDesktopHealthLines(controller);
@@ -304,14 +308,6 @@ int runInstance(const std::vector<std::string>& urls, platform::AsyncBusConnecti
 
 }  // namespace
 
-VGXContainerMigrationBridge& VGXContainerMigrationBridge::slot() {
-  return sharedMigrationSlot.get();
-}
-
-VGXDirectCompositionBridge& VGXDirectCompositionBridge::slot() {
-  return sharedCompositionSlot.get();
-}
-
 void runSettingsMigrationAtLaunch(const VGXContainerMigrationBridge& bridge, bool sandboxed,
                                   std::function<void()> proceed) {
   if (!sandboxed && bridge.runAtLaunch) {
@@ -323,7 +319,7 @@ void runSettingsMigrationAtLaunch(const VGXContainerMigrationBridge& bridge, boo
   proceed();
 }
 
-int DZLApplicationMain(const std::vector<std::string>& arguments) {
+int DZLApplicationMain(const std::vector<std::string>& arguments, const VGXLaunchParts& parts) {
   // A log reader that went away (a closed terminal, a restarted journal) costs the lines it
   // would have read, not the program, which the next line would otherwise end.
   ::signal(SIGPIPE, SIG_IGN);
@@ -335,7 +331,7 @@ int DZLApplicationMain(const std::vector<std::string>& arguments) {
     launchLog().error(
         "No session bus ({}): running alone; other programs and addresses cannot reach Vigilix.",
         bus.error().description());
-    return runInstance(arguments, nullptr, nullptr, nullptr);
+    return runInstance(arguments, parts, nullptr, nullptr, nullptr);
   }
   // Served before the name is ours: a launcher that started us for an
   // address calls the moment we own it, and the command-line tool posts its
@@ -358,14 +354,16 @@ int DZLApplicationMain(const std::vector<std::string>& arguments) {
   if (!request) {
     launchLog().error("Could not ask for the name {}: {}; running without it.", kApplicationBusName,
                       request.error().description());
-    return runInstance(arguments, bus->get(), std::move(service), std::move(commandLineInbox));
+    return runInstance(arguments, parts, bus->get(), std::move(service),
+                       std::move(commandLineInbox));
   }
   loop.run();
   if (!outcome || !*outcome) {
     launchLog().error("The bus did not give the name {}{}; running without it.",
                       kApplicationBusName,
                       outcome ? ": " + outcome->error().description() : std::string());
-    return runInstance(arguments, bus->get(), std::move(service), std::move(commandLineInbox));
+    return runInstance(arguments, parts, bus->get(), std::move(service),
+                       std::move(commandLineInbox));
   }
   if (**outcome == ApplicationNameOutcome::taken) {
     launchLog().log("Vigilix is already running; handing the request to it.");
@@ -373,7 +371,7 @@ int DZLApplicationMain(const std::vector<std::string>& arguments) {
     commandLineInbox.reset();
     return forward(**bus, arguments);
   }
-  return runInstance(arguments, bus->get(), std::move(service), std::move(commandLineInbox));
+  return runInstance(arguments, parts, bus->get(), std::move(service), std::move(commandLineInbox));
 }
 
 }  // namespace vigilix

@@ -9,26 +9,32 @@ namespace vigilix {
 
 struct VGXHubFeatures;
 struct VGXStatusMenuParts;
+struct VGXSettingsSections;
+struct VGXDirectAvailability;
 
 // The direct build's migration of a former version's settings. A build
-// without it leaves the slot empty: nothing is migrated and no alert shows.
+// without it leaves it empty: nothing is migrated and no alert shows.
 struct VGXContainerMigrationBridge {
   // Migrates once (nothing when already done); the failure message, or none.
   std::function<std::optional<std::string>()> runAtLaunch;
   // Records that the user gave the migration up, so it is not tried again.
   std::function<void()> startFresh;
-
-  // The process's slot, read when the application starts.
-  static VGXContainerMigrationBridge& slot();
 };
 
 // The direct build's composition, installed once after the migration and
 // before the application controller exists, filling what its features add to
-// the hub and the status menu. Empty in a build without it.
+// the hub, the status menu, the settings panes and the application. Empty in a build
+// without it.
 struct VGXDirectCompositionBridge {
-  std::function<void(VGXHubFeatures& hub, VGXStatusMenuParts& statusMenu)> install;
+  std::function<void(VGXHubFeatures& hub, VGXStatusMenuParts& statusMenu,
+                     VGXSettingsSections& settings, VGXDirectAvailability& direct)>
+      install;
+};
 
-  static VGXDirectCompositionBridge& slot();
+// What the program adds to its launch; empty in a build without the direct features.
+struct VGXLaunchParts {
+  VGXContainerMigrationBridge migration;
+  VGXDirectCompositionBridge composition;
 };
 
 // Unless `sandboxed`, runs the migration; while it fails, shows an
@@ -46,6 +52,6 @@ void runSettingsMigrationAtLaunch(const VGXContainerMigrationBridge& bridge, boo
 // itself and runs the main loop until SIGTERM, SIGINT or a quit, answering 0.
 // Without a session bus it runs alone and says so in the log. Call from the
 // process's first thread before any other thread starts.
-int DZLApplicationMain(const std::vector<std::string>& arguments);
+int DZLApplicationMain(const std::vector<std::string>& arguments, const VGXLaunchParts& parts);
 
 }  // namespace vigilix

@@ -26,13 +26,13 @@ TEST(SettingsMigrationAtLaunchTest, FailuresAskTheUserUntilTheMigrationSucceedsO
   struct Row {
     const char* name;
     bool sandboxed;
-    bool slotFilled;
+    bool filled;
     std::vector<std::optional<std::string>> results;  // of runAtLaunch, in turn
     std::vector<const char*> presses;                 // one per alert shown
     int runs;
     int startFresh;
   } rows[] = {
-      {"empty slot: nothing runs", false, false, {}, {}, 0, 0},
+      {"a build without it: nothing runs", false, false, {}, {}, 0, 0},
       {"sandboxed: nothing runs", true, true, {"broken"}, {}, 0, 0},
       {"succeeds at once", false, true, {std::nullopt}, {}, 1, 0},
       {"fails twice, then succeeds",
@@ -51,7 +51,7 @@ TEST(SettingsMigrationAtLaunchTest, FailuresAskTheUserUntilTheMigrationSucceedsO
     int startFresh = 0;
     int proceeded = 0;
     VGXContainerMigrationBridge bridge;
-    if (row.slotFilled) {
+    if (row.filled) {
       bridge.runAtLaunch = [&]() -> std::optional<std::string> {
         return row.results.at(static_cast<std::size_t>(runs++));
       };

@@ -12,10 +12,12 @@
 namespace vigilix {
 
 std::shared_ptr<VGXTriggerBridge> composeHub(const HubComposition& parts) {
+  const auto handlers =
+      parts.commandLineHandlers ? parts.commandLineHandlers : std::make_shared<VGXCLIv2Handlers>();
   VGXHubNeighbours neighbours{
       .platform = VGXHubPlatform::current(),
-      .agentHolds = makeAgentHolds(),
-      .commandLine = makeCommandLine(parts.commandLineInbox),
+      .agentHolds = makeAgentHolds(handlers),
+      .commandLine = makeCommandLine(parts.commandLineInbox, handlers),
       .controlShare = makeControlShare(parts.reloadControls),
       .makeTriggerMonitor = triggerMonitorMaker(parts.makeSampler),
       .policy = makePolicy(),

@@ -12,6 +12,7 @@
 namespace vigilix {
 
 class CommandLineInbox;
+class VGXCLIv2Handlers;
 class VGXProtectionVerifier;
 
 // What the composition takes from the program (or a test) to build the hub.
@@ -30,6 +31,9 @@ struct HubComposition {
   // The command-line tool's requests heard since before the bus name was
   // taken; none: heard from the hub's start.
   std::shared_ptr<CommandLineInbox> commandLineInbox = {};
+  // The handlers of the command-line verbs, which the agent holds fill and others may (the
+  // protection verifier's doctor); none: a table of the hub's own.
+  std::shared_ptr<VGXCLIv2Handlers> commandLineHandlers = {};
   // What features beside the hub add to it, filled as they install; none: no such feature.
   std::shared_ptr<const VGXHubFeatures> features = {};
 };

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "agents/cli_v2_handlers.h"
 #include "app/command_line_inbox.h"
 #include "hub/hub_agent_holds.h"
 #include "hub/hub_command_line.h"
@@ -21,12 +22,14 @@ namespace vigilix {
 // The live neighbours of the hub, each over the program's own part.
 
 // A store of holds that live at most a day, under the managed
-// "VGXDisableAgentHooks"; each start replaces the previous holds.
-std::shared_ptr<HubAgentHolds> makeAgentHolds();
+// "VGXDisableAgentHooks"; each start replaces the previous holds and sets
+// the verbs they answer in `handlers`.
+std::shared_ptr<HubAgentHolds> makeAgentHolds(std::shared_ptr<VGXCLIv2Handlers> handlers);
 // The tool's requests and replies as system-wide notifications, answered by
-// one protocol server made at the first listen. The requests come through
-// `inbox` when given (it may have kept some), else through one opened then.
-std::shared_ptr<HubCommandLine> makeCommandLine(std::shared_ptr<CommandLineInbox> inbox = {});
+// one protocol server made at the first listen, over `handlers`. The requests
+// come through `inbox` when given (it may have kept some), else through one opened then.
+std::shared_ptr<HubCommandLine> makeCommandLine(std::shared_ptr<CommandLineInbox> inbox,
+                                                std::shared_ptr<const VGXCLIv2Handlers> handlers);
 // The app-group suite; `reloadControls` is told of each change.
 std::shared_ptr<HubControlShare> makeControlShare(
     std::function<void(const std::string& kind)> reloadControls);

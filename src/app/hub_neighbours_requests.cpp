@@ -15,6 +15,8 @@ namespace {
 
 class AgentHolds : public HubAgentHolds {
  public:
+  explicit AgentHolds(std::shared_ptr<VGXCLIv2Handlers> handlers)
+      : handlers_(std::move(handlers)) {}
   void start(Changed changed) override {
     auto holds = std::make_shared<VGXAgentHoldController>(
         std::make_shared<VGXAgentHoldStore>(static_cast<double>(VGXAgentHoldLifetime::kMaxSeconds)),
@@ -22,7 +24,7 @@ class AgentHolds : public HubAgentHolds {
         [changed = std::move(changed)](const std::vector<TriggerReason>& reasons) {
           changed(reasons);
         });
-    holds->start();
+    holds->start(*handlers_);
     controller_ = std::move(holds);
   }
   void clearAll() override {
@@ -31,14 +33,19 @@ class AgentHolds : public HubAgentHolds {
   bool policyDenied() const override { return VGXAgentHoldController::defaultPolicyDenied(); }
 
  private:
+  std::shared_ptr<VGXCLIv2Handlers> handlers_;
   std::shared_ptr<VGXAgentHoldController> controller_;
 };
 
 class CommandLine : public HubCommandLine {
  public:
-  explicit CommandLine(std::shared_ptr<CommandLineInbox> inbox) : inbox_(std::move(inbox)) {}
+  CommandLine(std::shared_ptr<CommandLineInbox> inbox,
+              std::shared_ptr<const VGXCLIv2Handlers> handlers)
+      : inbox_(std::move(inbox)), handlers_(std::move(handlers)) {}
   platform::ObserverHandle listen(Request request, Generation generation) override {
-    if (!server_) server_ = std::make_unique<VGXCLIv2Server>(std::nullopt, std::move(generation));
+    if (!server_) {
+      server_ = std::make_unique<VGXCLIv2Server>(std::nullopt, std::move(generation), handlers_);
+    }
     if (!inbox_) {
       inbox_ = CommandLineInbox::open(platform::DistributedNotificationCenter::current());
     }
@@ -57,6 +64,7 @@ class CommandLine : public HubCommandLine {
 
  private:
   std::shared_ptr<CommandLineInbox> inbox_;
+  std::shared_ptr<const VGXCLIv2Handlers> handlers_;
   std::unique_ptr<VGXCLIv2Server> server_;
 };
 
@@ -78,10 +86,13 @@ class ControlShare : public HubControlShare {
 
 }  // namespace
 
-std::shared_ptr<HubAgentHolds> makeAgentHolds() { return std::make_shared<AgentHolds>(); }
+std::shared_ptr<HubAgentHolds> makeAgentHolds(std::shared_ptr<VGXCLIv2Handlers> handlers) {
+  return std::make_shared<AgentHolds>(std::move(handlers));
+}
 
-std::shared_ptr<HubCommandLine> makeCommandLine(std::shared_ptr<CommandLineInbox> inbox) {
-  return std::make_shared<CommandLine>(std::move(inbox));
+std::shared_ptr<HubCommandLine> makeCommandLine(std::shared_ptr<CommandLineInbox> inbox,
+                                                std::shared_ptr<const VGXCLIv2Handlers> handlers) {
+  return std::make_shared<CommandLine>(std::move(inbox), std::move(handlers));
 }
 
 std::shared_ptr<HubControlShare> makeControlShare(

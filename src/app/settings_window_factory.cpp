@@ -33,7 +33,8 @@ std::optional<std::string> commandLineToolCommand(const std::string& program,
   return VGXCommandLineToolRow::rowCommand(tool.string(), pathVariable, isExecutableFile);
 }
 
-std::shared_ptr<DZLSettingsWindow> makeApplicationSettingsWindow(std::function<void()> showHealth) {
+std::shared_ptr<DZLSettingsWindow> makeApplicationSettingsWindow(
+    const VGXSettingsSections& sections, std::function<void()> showHealth) {
   const std::string program = platform::ownProgramPath().value_or(std::filesystem::path()).string();
   return DZLSettingsWindow::make(
       {.defaults = platform::UserDefaults::standard(),
@@ -45,8 +46,9 @@ std::shared_ptr<DZLSettingsWindow> makeApplicationSettingsWindow(std::function<v
            {.showHealth = std::move(showHealth),
             .copyText = [](const std::string& text) { platform::WindowRendering::copyText(text); }},
        .quit = [] { platform::Application::shared().terminate(); },
-       .triggersPane = VGXTriggersSettingsViewController::make(platform::UserDefaults::standard(),
-                                                               makeSharedTriggersSettingsHub())});
+       .triggersPane = VGXTriggersSettingsViewController::make(
+           platform::UserDefaults::standard(), makeSharedTriggersSettingsHub(), sections),
+       .closedLidSection = sections.closedLid});
 }
 
 std::unique_ptr<VGXAboutWindow> makeApplicationAboutWindow() {

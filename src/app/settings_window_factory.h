@@ -6,6 +6,7 @@
 #include <string>
 
 #include "settings/about_settings_pane.h"
+#include "settings/settings_sections.h"
 #include "settings/settings_window.h"
 
 namespace vigilix {
@@ -17,8 +18,10 @@ std::optional<std::string> commandLineToolCommand(const std::string& program,
                                                   const char* pathVariable);
 
 // The application's settings window over the standard defaults, the shared
-// durations, the login item and the desktop's clipboard.
-std::shared_ptr<DZLSettingsWindow> makeApplicationSettingsWindow(std::function<void()> showHealth);
+// durations, the login item and the desktop's clipboard, with the sections
+// the launch's features made.
+std::shared_ptr<DZLSettingsWindow> makeApplicationSettingsWindow(
+    const VGXSettingsSections& sections, std::function<void()> showHealth);
 
 // The About window of the running program: its version and the credits
 // installed with it.

@@ -86,6 +86,13 @@ void setDzl_clickToKeepAwake(platform::UserDefaults& defaults, bool value) {
   defaults.set(kDZLClickToKeepAwakeKey, value);
 }
 
+bool vgx_stopWhenHot(const platform::UserDefaults& defaults) {
+  const std::optional<platform::PropertyValue> stored = defaults.object(kVGXStopWhenHotKey);
+  if (!stored) return true;
+  const bool* flag = std::get_if<bool>(&stored->value);
+  return flag ? *flag : true;
+}
+
 double dzl_batteryCapacityThreshold(const platform::UserDefaults& defaults) {
   const std::optional<double> stored = defaults.doubleValue(kDZLBatteryCapacityThresholdKey);
   if (!stored || !std::isfinite(*stored) || *stored <= 0) {

@@ -27,6 +27,10 @@ inline constexpr const char* kDZLClickToKeepAwakeKey = "run.tarvo.vigilix.ClickT
 inline constexpr const char* kDZLBatteryCapacityThresholdKey =
     "run.tarvo.vigilix.BatteryCapacityThreshold";
 inline constexpr const char* kDZLTimeIntervalKey = "run.tarvo.vigilix.TimeInterval";
+inline constexpr const char* kDZLShowTimeLeftInMenuBarKey =
+    "run.tarvo.vigilix.ShowTimeLeftInMenuBar";
+inline constexpr const char* kVGXStopWhenHotKey = "VGXStopWhenHot";
+inline constexpr const char* kVGXRestartTimerOnActivityKey = "VGXRestartTimerOnActivity";
 
 // The battery threshold registered for it, in percent, and the lowest the getter reports.
 inline constexpr std::int64_t kDZLDefaultBatteryCapacityThreshold = 20;
@@ -73,6 +77,10 @@ void setDzl_clickToKeepAwake(platform::UserDefaults& defaults, bool value);
 // nothing is written (returns false).
 double dzl_batteryCapacityThreshold(const platform::UserDefaults& defaults);
 bool setDzl_batteryCapacityThreshold(platform::UserDefaults& defaults, double percent);
+
+// Whether keep-awake stops when the computer gets hot: the stored Boolean; true when absent or
+// anything else.
+bool vgx_stopWhenHot(const platform::UserDefaults& defaults);
 
 // Seconds; 0 means indefinite. Stored as whole seconds, truncated towards
 // zero. A value that is not finite or does not fit a 64-bit integer is

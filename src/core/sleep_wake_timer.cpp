@@ -100,15 +100,17 @@ bool DZLSleepWakeTimer::scheduleWithTimeInterval(double interval, Completion com
 
   const std::uint64_t generation = ++scheduleGeneration_;
   cancelExpirationTimer();
-  releaseHeldAssertion();
 
   scheduledTimeInterval_ = interval;
   fireDate_ = interval != 0 ? std::optional(environment_.clock->now() + interval) : std::nullopt;
 
+  // The held lock goes only once its replacement is in force: between the two the computer
+  // could sleep.
   auto created = platform::KeepAwakeLock::take(*environment_.assertions, desiredAssertionType(),
                                                assertionName());
   lastCreateResult_ = created ? std::nullopt : std::optional(created.error());
   if (!created) {
+    releaseHeldAssertion();
     lastCreateFailed_ = true;
     logAssertionCreateFailureOnce(created.error());
     fireDate_.reset();
@@ -135,10 +137,11 @@ void DZLSleepWakeTimer::invalidate() {
 }
 
 void DZLSleepWakeTimer::storeLock(std::optional<platform::KeepAwakeLock> lock) {
-  const bool changes = lock.has_value() != isScheduled();
-  if (changes) scheduledObservers_.notify({true, isScheduled()});
+  // A new hold in place of a held one is told too, though `scheduled` stays true.
+  const bool tell = lock.has_value() || isScheduled();
+  if (tell) scheduledObservers_.notify({true, isScheduled()});
   lock_ = std::move(lock);
-  if (changes) scheduledObservers_.notify({false, isScheduled()});
+  if (tell) scheduledObservers_.notify({false, isScheduled()});
 }
 
 void DZLSleepWakeTimer::releaseHeldAssertion() { storeLock(std::nullopt); }

@@ -70,7 +70,8 @@ class DZLSleepWakeTimer : public std::enable_shared_from_this<DZLSleepWakeTimer>
   void setDelegate(std::weak_ptr<DZLSleepWakeTimerDelegate> delegate);
 
   // Replaces any held assertion with a new one that ends after `interval`
-  // seconds (0: no expiry). A completion replaces the stored one; none keeps
+  // seconds (0: no expiry), taken before the held one is released (which a
+  // failed take releases all the same). A completion replaces the stored one; none keeps
   // it. An interval that is not finite is refused: nothing changes and the
   // answer is false.
   bool scheduleWithTimeInterval(double interval, Completion completion = {});
@@ -128,8 +129,8 @@ class DZLSleepWakeTimer : public std::enable_shared_from_this<DZLSleepWakeTimer>
   void handleDidWake();
   // `released`: a lock was let go, which the log tells.
   void notifyFinishedCancelled(bool cancelled, bool released);
-  // Holds `lock` in place of the held one, telling `scheduled` observers
-  // when whether one is held changes.
+  // Holds `lock` in place of the held one (released after), telling `scheduled`
+  // observers unless nothing was held and nothing is.
   void storeLock(std::optional<platform::KeepAwakeLock> lock);
 
   Environment environment_;

@@ -347,10 +347,9 @@ TEST_F(SleepWakeTimerTest, ScheduledObserversAreToldAroundEveryChangeButNotRenam
               ElementsAre(DZLScheduledChange{true, false}, DZLScheduledChange{false, true}));
 
   changes.clear();
-  schedule(0);  // release, then a new identifier
+  schedule(0);  // a new identifier in place of the old, never none between
   EXPECT_THAT(changes,
-              ElementsAre(DZLScheduledChange{true, true}, DZLScheduledChange{false, false},
-                          DZLScheduledChange{true, false}, DZLScheduledChange{false, true}));
+              ElementsAre(DZLScheduledChange{true, true}, DZLScheduledChange{false, true}));
 
   changes.clear();
   timer->setReason("Renamed by replacement");

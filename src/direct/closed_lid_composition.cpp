@@ -8,7 +8,6 @@
 #include "closedlid/closed_lid_settings.h"
 #include "closedlid/closed_lid_settings_section.h"
 #include "health/app_notification_names.h"
-#include "health/direct_availability.h"
 #include "health/protection_verifier.h"
 #include "health/session_notifications.h"
 #include "keepawake/health_registry.h"
@@ -17,7 +16,6 @@
 #include "platform/runloop/clock.h"
 #include "policy/policy_gate.h"
 #include "policy/policy_observable.h"
-#include "settings/closed_lid_settings_slot.h"
 #include "statusmenu/status_menu.h"
 
 #ifndef VIGILIX_CLOSED_LID_FLAG
@@ -34,7 +32,8 @@ namespace Facts = VGXClosedLidInstallFacts;
 VGXClosedLidInputs liveInputs() {
   VGXClosedLidInputs in;
   in.featureEnabled = [] { return VGXLidModel::featureFlagEnabled(VIGILIX_CLOSED_LID_FLAG); };
-  in.isStoreBuild = [] { return !VGXDirectAvailability::isDirectBuild(); };
+  // Only the direct build composes it.
+  in.isStoreBuild = [] { return false; };
   in.platformSupported = Facts::partsShipped;
   in.policyDisabled = [] {
     return VGXPolicyRuntime::enforcedBool(platform::UserDefaults::standard(), Keys::disableByPolicy)
@@ -77,7 +76,7 @@ constinit platform::SharedInstance<VGXClosedLidFeature> sharedFeature(&makeShare
 
 // Every seam holds the feature weakly: once it is gone they do nothing.
 void fillSeams(const std::shared_ptr<VGXClosedLidFeature>& feature, VGXHubFeatures& hub,
-               VGXStatusMenuParts& statusMenu) {
+               VGXStatusMenuParts& statusMenu, VGXSettingsSections& settings) {
   std::weak_ptr<VGXClosedLidFeature> weak = feature;
   auto with = [weak](auto use, auto otherwise) {
     auto self = weak.lock();
@@ -113,7 +112,7 @@ void fillSeams(const std::shared_ptr<VGXClosedLidFeature>& feature, VGXHubFeatur
     return with([](VGXClosedLidFeature& f) { return f.controller().menuSignature(); },
                 std::string());
   };
-  VGXClosedLidSettingsSlot::setSection([weak]() -> std::shared_ptr<platform::View> {
+  settings.closedLid = [weak]() -> std::shared_ptr<platform::View> {
     auto self = weak.lock();
     if (!self) return nullptr;
     return VGXClosedLidSettingsSection::make(
@@ -123,7 +122,7 @@ void fillSeams(const std::shared_ptr<VGXClosedLidFeature>& feature, VGXHubFeatur
                if (auto feature = weak.lock()) feature->helper().requestApproval();
              },
          .confirmRemoval = VGXClosedLidDialogs::confirmRemoval});
-  });
+  };
   VGXHealthRegistry::registerProvider([with] {
     return with([](VGXClosedLidFeature& f) { return f.controller().healthLines(); },
                 std::vector<VGXHealthLine>());
@@ -135,9 +134,9 @@ void fillSeams(const std::shared_ptr<VGXClosedLidFeature>& feature, VGXHubFeatur
 VGXClosedLidFeature& shared() { return sharedFeature.get(); }
 std::shared_ptr<VGXClosedLidFeature> existing() { return sharedFeature.existing(); }
 
-void install(VGXHubFeatures& hub, VGXStatusMenuParts& statusMenu) {
+void install(VGXHubFeatures& hub, VGXStatusMenuParts& statusMenu, VGXSettingsSections& settings) {
   const std::shared_ptr<VGXClosedLidFeature> feature = sharedFeature.pointer();
-  if (!feature->isInstalled()) fillSeams(feature, hub, statusMenu);
+  if (!feature->isInstalled()) fillSeams(feature, hub, statusMenu, settings);
   feature->install({kVGXAwakeStateDidChangeNotification, kVGXPolicyDidChangeNotification,
                     platform::kThermalStateDidChangeNotification});
 }

@@ -6,6 +6,7 @@
 #include "closedlid/closed_lid_feature.h"
 #include "hub/trigger_bridge.h"
 #include "keepawake/power_readings.h"
+#include "settings/settings_sections.h"
 #include "statusmenu/status_menu.h"
 
 namespace vigilix {
@@ -20,9 +21,9 @@ std::shared_ptr<VGXClosedLidFeature> existing();
 
 // Installs the shared feature, then fills the verifier's closed-lid
 // providers, the hub's hook before each manual start (in `hub`), the status
-// menu's item and signature (in `statusMenu`) and the health lines; the seams
-// are filled only once.
-void install(VGXHubFeatures& hub, VGXStatusMenuParts& statusMenu);
+// menu's item and signature (in `statusMenu`), the General pane's section (in
+// `settings`) and the health lines; the seams are filled only once.
+void install(VGXHubFeatures& hub, VGXStatusMenuParts& statusMenu, VGXSettingsSections& settings);
 
 // The application's own safety check: false when the computer is hot; on
 // battery, whether the charge is at the floor or above (none when it cannot

@@ -1,6 +1,5 @@
 #include "direct/direct_composition.h"
 
-#include "agents/agent_settings_slot.h"
 #include "direct/backup/time_machine_feature.h"
 #include "direct/closed_lid_composition.h"
 #include "direct/container_migration.h"
@@ -9,20 +8,24 @@
 #include "health/direct_availability.h"
 #include "health/protection_verifier.h"
 #include "hub/trigger_bridge.h"
+#include "settings/settings_sections.h"
 
 namespace vigilix::VGXDirectComposition {
 
-void install(VGXHubFeatures& hub, VGXStatusMenuParts& statusMenu) {
-  VGXDirectAvailability::setDirectBuild(true);
+void install(VGXHubFeatures& hub, VGXStatusMenuParts& statusMenu, VGXSettingsSections& settings,
+             VGXDirectAvailability& direct) {
+  direct.directBuild = true;
 
   VGXTimeMachineFeature::shared().install(hub);
+  settings.backupCondition = true;
 
-  VGXAgentSettingsSlot::setChatSection([]() -> std::shared_ptr<platform::View> {
+  settings.chat = []() -> std::shared_ptr<platform::View> {
     return VGXPresenceSettingsSection::make(VGXLivePresence::sharedPointer());
-  });
+  };
   VGXLivePresence::shared().install();
-  VGXDirectAvailability::setChatPresenceFromURL(
-      [](bool enabled) { return VGXLivePresence::shared().setEnabledFromURL(enabled); });
+  direct.chatPresenceFromURL = [](bool enabled) {
+    return VGXLivePresence::shared().setEnabledFromURL(enabled);
+  };
   // A managed policy may forbid chat presence, or lift that.
   hub.policyChanged = [] { VGXLivePresence::shared().reevaluate(); };
 
@@ -31,7 +34,7 @@ void install(VGXHubFeatures& hub, VGXStatusMenuParts& statusMenu) {
 
   VGXProtectionVerifier::shared().providers().migrationResult = containerMigrationHealthLine;
 
-  VGXClosedLidComposition::install(hub, statusMenu);
+  VGXClosedLidComposition::install(hub, statusMenu, settings);
 }
 
 }  // namespace vigilix::VGXDirectComposition

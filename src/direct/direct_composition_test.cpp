@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "agents/agent_settings_slot.h"
 #include "direct/closed_lid_composition.h"
 #include "direct/live_presence.h"
 #include "direct/presence/presence_settings_section.h"
@@ -10,7 +9,7 @@
 #include "health/protection_verifier.h"
 #include "hub/trigger_bridge.h"
 #include "keepawake/health_registry.h"
-#include "settings/closed_lid_settings_slot.h"
+#include "settings/settings_sections.h"
 #include "statusmenu/status_menu.h"
 #include "testing/scoped_environment.h"
 #include "testing/temporary_root.h"
@@ -26,7 +25,8 @@ struct ClosedLidSeams {
   bool operator==(const ClosedLidSeams&) const = default;
 };
 
-ClosedLidSeams closedLidSeams(const VGXHubFeatures& hub, const VGXStatusMenuParts& menu) {
+ClosedLidSeams closedLidSeams(const VGXHubFeatures& hub, const VGXStatusMenuParts& menu,
+                              const VGXSettingsSections& settings) {
   const auto& providers = VGXProtectionVerifier::shared().providers();
   return {static_cast<bool>(providers.closedLidLimit),
           static_cast<bool>(providers.closedLidClearFailed),
@@ -35,7 +35,7 @@ ClosedLidSeams closedLidSeams(const VGXHubFeatures& hub, const VGXStatusMenuPart
           static_cast<bool>(hub.manualSessionStarting),
           static_cast<bool>(menu.extraItems),
           static_cast<bool>(menu.signature),
-          static_cast<bool>(VGXClosedLidSettingsSlot::section())};
+          static_cast<bool>(settings.closedLid)};
 }
 
 // The hub the features reach: one over the test platform with no neighbours.
@@ -69,23 +69,23 @@ TEST(DirectCompositionTest, FillsItsSeamsOnceAndLeavesTheOthersAsTheyWere) {
                                    "unix:path=" + root.pathFor("/run/no-bus").string());
     // No display either: nothing of the machine is reached.
     VGXLivePresence::parts() = {};
-    VGXDirectAvailability::setDirectBuild(false);
-    VGXAgentSettingsSlot::setChatSection(nullptr);
     const auto linesBefore = VGXHealthRegistry::lines().size();
-    const bool agentSectionBefore = static_cast<bool>(VGXAgentSettingsSlot::agentSection());
     int manualStartsSeenByTheTest = 0;
     VGXHubFeatures hub;
     VGXStatusMenuParts menu;
+    VGXSettingsSections settings;
+    VGXDirectAvailability direct;
     for (int i = 0; i < row.installs; ++i) {
-      VGXDirectComposition::install(hub, menu);
+      VGXDirectComposition::install(hub, menu, settings, direct);
       // A second install must not fill the hook again.
       if (i == 0) hub.manualSessionStarting = [&] { ++manualStartsSeenByTheTest; };
     }
-    EXPECT_EQ(VGXDirectAvailability::isDirectBuild(), row.directBuild);
-    EXPECT_EQ(closedLidSeams(hub, menu), row.installs ? all : none);
+    EXPECT_EQ(direct.directBuild, row.directBuild);
+    EXPECT_EQ(settings.backupCondition, row.directBuild);
+    EXPECT_EQ(closedLidSeams(hub, menu, settings), row.installs ? all : none);
     EXPECT_EQ(VGXClosedLidComposition::existing() != nullptr, row.installs > 0);
     EXPECT_EQ(VGXLivePresence::shared().isInstalled(), row.directBuild);
-    const auto& chat = VGXAgentSettingsSlot::chatSection();
+    const auto& chat = settings.chat;
     ASSERT_EQ(static_cast<bool>(chat), row.directBuild);
     if (chat) {
       // A new section on every call, each over the one installed feature.
@@ -97,7 +97,7 @@ TEST(DirectCompositionTest, FillsItsSeamsOnceAndLeavesTheOthersAsTheyWere) {
     }
     // The agent hooks are installed by the launch in every build, never a second time here.
     EXPECT_EQ(VGXHealthRegistry::lines().size(), linesBefore + row.closedLidLines);
-    EXPECT_EQ(static_cast<bool>(VGXAgentSettingsSlot::agentSection()), agentSectionBefore);
+    EXPECT_FALSE(settings.agents);
     if (row.installs) {
       hub.manualSessionStarting();
       EXPECT_EQ(manualStartsSeenByTheTest, 1);
@@ -106,7 +106,7 @@ TEST(DirectCompositionTest, FillsItsSeamsOnceAndLeavesTheOthersAsTheyWere) {
       EXPECT_FALSE(VGXProtectionVerifier::shared().providers().closedLidLimit());
     }
     EXPECT_EQ(static_cast<bool>(hub.policyChanged), row.directBuild);
-    const auto& fromURL = VGXDirectAvailability::chatPresenceFromURL();
+    const auto& fromURL = direct.chatPresenceFromURL;
     ASSERT_EQ(static_cast<bool>(fromURL), row.directBuild);
     if (fromURL) {
       EXPECT_FALSE(fromURL(true));
@@ -119,8 +119,6 @@ TEST(DirectCompositionTest, FillsItsSeamsOnceAndLeavesTheOthersAsTheyWere) {
     EXPECT_EQ(VGXLivePresence::shared().accessState(), VGXPresenceAccessState::denied);
     EXPECT_FALSE(VGXLivePresence::shared().poster().isRunning());
   }
-  VGXDirectAvailability::setDirectBuild(false);
-  VGXAgentSettingsSlot::setChatSection(nullptr);
 }
 
 TEST(DirectCompositionTest, ClosedLidSafetyAndLimitReadings) {

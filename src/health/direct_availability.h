@@ -4,19 +4,15 @@
 
 namespace vigilix {
 
-// Whether the direct build's features were installed at launch. False until the composition
-// sets it; the health check and the closed-lid availability read it. Main thread.
-namespace VGXDirectAvailability {
+// What the direct build adds beside its features, filled by its composition at launch and
+// empty in a build without it: that it is the direct build (the health check reads it), and
+// chat presence switched from an address. Main thread.
+struct VGXDirectAvailability {
+  // True when the request was applied (only switching off is).
+  using ChatPresenceSwitch = std::function<bool(bool enabled)>;
 
-bool isDirectBuild();
-void setDirectBuild(bool direct);
-
-// Chat presence switched from an address: true when the request was applied
-// (only switching off is). Empty until the composition installs chat presence.
-using ChatPresenceSwitch = std::function<bool(bool enabled)>;
-const ChatPresenceSwitch& chatPresenceFromURL();
-void setChatPresenceFromURL(ChatPresenceSwitch presenceSwitch);
-
-}  // namespace VGXDirectAvailability
+  bool directBuild = false;
+  ChatPresenceSwitch chatPresenceFromURL;
+};
 
 }  // namespace vigilix

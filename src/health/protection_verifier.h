@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "agents/cli_v2_handlers.h"
 #include "agents/cli_v2_records.h"
 #include "health/incident_log.h"
 #include "health/protection_state.h"
@@ -88,9 +89,11 @@ class VGXProtectionVerifier : public std::enable_shared_from_this<VGXProtectionV
   VGXProtectionVerifierProviders& providers() { return providers_; }
 
   // Every call replaces the three functions; the first also starts
-  // observing, registers the health lines and the doctor verb, and checks.
+  // observing, registers the health lines and checks.
   void startWithExpectedTypes(ExpectedTypes expected, std::function<bool()> repair,
                               std::function<void()> changed);
+  // Answers the doctor verb in `handlers` with doctorReply, while this verifier lives.
+  void answerDoctor(VGXCLIv2Handlers& handlers);
   // One check; nothing before start, nothing while a check runs.
   void check();
   // A check when the gathered inputs differ from the last check's.

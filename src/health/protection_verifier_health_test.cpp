@@ -178,7 +178,10 @@ TEST(VerifierDoctorTest, EveryHealthLineAnswersTheDoctorVerb) {
     VGXHealthRegistry::registerProvider([extra = row.extra] { return extra; });
     observe(*world, row.observed);  // seen by the doctor's own check only
 
-    VGXCLIv2Server server(std::nullopt, [] { return std::int64_t{7}; });
+    auto handlers = std::make_shared<VGXCLIv2Handlers>();
+    world->verifier->answerDoctor(*handlers);
+    VGXCLIv2Server server(
+        std::nullopt, [] { return std::int64_t{7}; }, handlers);
     const VGXCLIv2Request request{.nonce = "doc-1", .verb = VGXCLIv2Verb::doctor};
     const auto answer =
         server.handle(VGXCLIv2Codec::encodeRequest(request).value(), world->platform.now());

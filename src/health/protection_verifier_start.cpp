@@ -1,4 +1,3 @@
-#include "agents/cli_v2_server.h"
 #include "health/protection_verifier.h"
 #include "keepawake/health_registry.h"
 #include "platform/notifications/sleep_notifications.h"
@@ -77,7 +76,11 @@ void VGXProtectionVerifier::registerHealth() {
     auto self = weak.lock();
     return storeBuildHealthLines(self && self->says(self->hub_.directAvailable));
   });
-  VGXCLIv2Server::registerHandler(VGXCLIv2Verb::doctor, [weak](const VGXCLIv2Request& request) {
+}
+
+void VGXProtectionVerifier::answerDoctor(VGXCLIv2Handlers& handlers) {
+  std::weak_ptr<VGXProtectionVerifier> weak = weak_from_this();
+  handlers.set(VGXCLIv2Verb::doctor, [weak](const VGXCLIv2Request& request) {
     return doctorReply(weak.lock().get(), request);
   });
 }

@@ -105,9 +105,8 @@ void VGXTriggerBridge::makeSharedWith(SharedMaker make) { sharedHub.get().make =
 void VGXTriggerBridge::finishCreation() {
   watches_->setDidChange(weakly(this, [](VGXTriggerBridge& bridge) { bridge.watchesDidChange(); }));
   defaults_.registerDefaults({
-      {"VGXStopWhenHot", true},
-      {"VGXRestartTimerOnActivity", false},
-      {"VGXKeepChatAppsActive", false},
+      {kVGXStopWhenHotKey, true},
+      {kVGXRestartTimerOnActivityKey, false},
   });
   migrateExternalDisplayTrigger();
   synchroniseAutomation();

@@ -25,6 +25,7 @@
 #include "keepawake/awake_controller.h"
 #include "keepawake/awake_state.h"
 #include "keepawake/focus_mode.h"
+#include "keepawake/persistent_state.h"
 #include "keepawake/published_state.h"
 #include "menubar/awake_status_text.h"
 #include "platform/base/date.h"
@@ -55,9 +56,6 @@ class VGXTriggerBridgeDelegate {
 
 // Short names for the hub's code; each text is defined once, where it lives.
 inline constexpr const char* kAwakeStateDidChangeNotification = kVGXAwakeStateDidChangeNotification;
-
-// "VGXStopWhenHot" when it holds a Boolean; true when absent or anything else.
-bool stopWhenHotSetting(const platform::UserDefaults& defaults);
 
 // What features beside the hub add to its roads. The composition may fill
 // them after the hub is made (a feature can reach the hub as it installs),
@@ -111,7 +109,7 @@ class VGXTriggerBridge : public std::enable_shared_from_this<VGXTriggerBridge> {
  public:
   using BookmarkResolver = VGXHubWatches::BookmarkResolver;
 
-  static constexpr const char* awakeStateDefaultsKey = "run.tarvo.vigilix.AwakeState";
+  static constexpr const char* awakeStateDefaultsKey = PersistentState::kDefaultsKey;
   static constexpr double kTickInterval = 60;
   static constexpr double kRestartOnActivityInterval = 30;
   static constexpr double kTickTolerance = 0.05;

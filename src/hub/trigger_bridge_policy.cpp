@@ -1,3 +1,4 @@
+#include "core/dzl_keys.h"
 #include "hub/trigger_bridge.h"
 #include "platform/runloop/clock.h"
 #include "platform/runloop/dispatch_queue.h"
@@ -21,15 +22,8 @@ bool enforcedTrue(const platform::UserDefaults& defaults, const char* key) {
 
 }  // namespace
 
-bool stopWhenHotSetting(const platform::UserDefaults& defaults) {
-  const std::optional<platform::PropertyValue> stored = defaults.object("VGXStopWhenHot");
-  if (!stored) return true;
-  const bool* flag = std::get_if<bool>(&stored->value);
-  return flag ? *flag : true;
-}
-
 bool VGXTriggerBridge::wantsRestartOnActivity() const {
-  return defaults_.boolValue("VGXRestartTimerOnActivity").value_or(false) && !isPresencePosting();
+  return defaults_.boolValue(kVGXRestartTimerOnActivityKey).value_or(false) && !isPresencePosting();
 }
 
 std::string VGXTriggerBridge::policySignature() const {
@@ -46,7 +40,7 @@ std::string VGXTriggerBridge::policySignature() const {
       signature += "nil";
     }
   }
-  signature += std::string("|hot:") + text(stopWhenHotSetting(defaults_));
+  signature += std::string("|hot:") + text(DZLKeys::vgx_stopWhenHot(defaults_));
   signature += std::string("|restart:") + text(wantsRestartOnActivity());
   signature += std::string("|hooks:") + text(enforcedTrue(defaults_, kDisableAgentHooksKey));
   signature += std::string("|presence:") + text(isPresencePosting());
@@ -64,7 +58,7 @@ void VGXTriggerBridge::applyPolicy(platform::Date now) {
   if (signature == lastPolicySignature_) return;
   lastPolicySignature_ = std::move(signature);
   followClockSet();
-  controller_.setStopWhenHot(stopWhenHotSetting(defaults_), now);
+  controller_.setStopWhenHot(DZLKeys::vgx_stopWhenHot(defaults_), now);
   controller_.setRestartOnActivity(wantsRestartOnActivity());
   if (enforcedTrue(defaults_, kDisableAgentHooksKey)) controller_.setAgentReasons({});
   synchroniseAutomation();

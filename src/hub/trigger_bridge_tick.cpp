@@ -97,7 +97,7 @@ void VGXTriggerBridge::applyHeatRule(platform::ThermalState thermal, platform::D
   const bool wasBlocked = controller_.heatBlocked();
   const bool wasAwake = controller_.snapshot().isAwake;
   followClockSet();
-  controller_.setStopWhenHot(stopWhenHotSetting(defaults_), at);
+  controller_.setStopWhenHot(DZLKeys::vgx_stopWhenHot(defaults_), at);
   controller_.setThermal(thermal, at);
   if (controller_.heatBlocked() && !wasBlocked && wasAwake &&
       defaults_.boolValue(kVGXNotifyOnAwakeStateChangeKey).value_or(false)) {

@@ -20,12 +20,8 @@ void VGXLockKeeper::followAgain() {
   timer_->setReason(last_->lockReason);
   const bool held = timer_->isScheduled();
   if (wantsLock()) {
-    if (held && last_->allowDisplaySleep != displaySleepWhenTaken_) {
-      timer_->invalidate();
-      take();
-    } else if (!held) {
-      take();
-    }
+    // A new display-sleep choice re-makes the lock; the timer takes the new one first.
+    if (!held || last_->allowDisplaySleep != displaySleepWhenTaken_) take();
   } else if (held) {
     timer_->invalidate();
     releasedOnLastFollow_ = true;

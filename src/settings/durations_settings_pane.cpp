@@ -1,5 +1,6 @@
 #include "settings/durations_settings_pane.h"
 
+#include "core/dzl_keys.h"
 #include "menubar/activation_durations_controller.h"
 #include "platform/defaults/user_defaults.h"
 #include "platform/ui/alert.h"

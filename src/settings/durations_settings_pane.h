@@ -22,8 +22,6 @@ class UserDefaults;
 class Alert;
 }  // namespace platform
 
-inline constexpr const char* kVGXRestartTimerOnActivityKey = "VGXRestartTimerOnActivity";
-
 // The add-duration sheet: three fields, the error line, Cancel and Add.
 class DZLAddDurationViewController {
  public:

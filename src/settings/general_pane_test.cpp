@@ -271,5 +271,36 @@ TEST_F(GeneralPaneTest, StopAtShowsTheThresholdKeepAwakeStopsAt) {
   window->close();
 }
 
+// "Stop If Your Computer Gets Too Hot" shows whether keep-awake stops, which a stored value
+// that is not a Boolean does.
+TEST_F(GeneralPaneTest, StopIfHotShowsWhetherKeepAwakeStops) {
+  struct Row {
+    const char* name;
+    std::optional<platform::PropertyValue> stored;
+    bool shown;
+  };
+  const Row rows[] = {
+      {"absent", std::nullopt, true},
+      {"off", platform::PropertyValue(false), false},
+      {"on", platform::PropertyValue(true), true},
+      {"a number zero", platform::PropertyValue(std::int64_t{0}), true},
+      {"a text", platform::PropertyValue(std::string("NO")), true},
+  };
+  const auto window = open();
+  auto& pane = window->generalPane();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.stored) {
+      defaults.set(kVGXStopWhenHotKey, *row.stored);
+    } else {
+      defaults.remove(kVGXStopWhenHotKey);
+    }
+    pane.refresh();
+    EXPECT_EQ(pane.toggleFor(kVGXStopWhenHotKey)->isOn(), row.shown);
+    EXPECT_EQ(DZLKeys::vgx_stopWhenHot(defaults), row.shown);
+  }
+  window->close();
+}
+
 }  // namespace
 }  // namespace vigilix

@@ -5,12 +5,12 @@
 #include "core/dzl_keys.h"
 #include "core/dzl_launch_at_login.h"
 #include "health/app_notification_names.h"
+#include "health/session_notifications.h"
 #include "menubar/global_shortcut_center.h"
 #include "platform/defaults/user_defaults.h"
 #include "platform/notifications/notification_center.h"
 #include "platform/runloop/dispatch_queue.h"
 #include "platform/system/login_item.h"
-#include "settings/closed_lid_settings_slot.h"
 #include "settings/settings_accessibility.h"
 #include "settings/settings_footer.h"
 #include "settings/settings_layout.h"
@@ -21,9 +21,6 @@ using platform::CheckBox;
 using platform::ControlStateValue;
 
 namespace {
-
-constexpr const char* kShowTimeLeftKey = "run.tarvo.vigilix.ShowTimeLeftInMenuBar";
-constexpr const char* kNotifyKey = "run.tarvo.vigilix.NotifyOnAwakeStateChange";
 
 std::shared_ptr<platform::StackView> row(std::vector<std::shared_ptr<platform::View>> views) {
   auto stack = platform::StackView::make(platform::StackView::Orientation::Horizontal, views);
@@ -43,11 +40,12 @@ const std::vector<VGXGeneralToggle>& generalPaneToggles() {
       {kDZLActivateOnLaunchKey, false, "Keep Awake When Vigilix Opens"},
       {kDZLClickToKeepAwakeKey, false, "Click to Keep Awake"},
       {kDZLAllowDisplaySleepKey, true, "Allow Display to Sleep"},
-      {kShowTimeLeftKey, true, "Show Time Left in Tray"},
-      {kVGXStopWhenHotKey, true, "Stop If Your Computer Gets Too Hot"},
+      {kDZLShowTimeLeftInMenuBarKey, true, "Show Time Left in Tray"},
+      {kVGXStopWhenHotKey, true, "Stop If Your Computer Gets Too Hot", DZLKeys::vgx_stopWhenHot},
       {kDZLBatteryCapacityThresholdEnabledKey, false, "Stop Keeping Awake on Low Battery"},
       {kDZLLowPowerModeMonitoringEnabledKey, false, "Stop Keeping Awake in Low Power Mode"},
-      {kNotifyKey, false, "Notify when Vigilix starts or stops keeping your computer awake"},
+      {kVGXNotifyOnAwakeStateChangeKey, false,
+       "Notify when Vigilix starts or stops keeping your computer awake"},
       {kDZLQuitOnTimerExpirationEnabledKey, false, "Quit Vigilix When a Timed Session Ends"},
       {kDZLDeactivateOnUserSwitchEnabledKey, false, "Stop Keeping Awake When You Switch Users"},
   };
@@ -67,7 +65,7 @@ std::vector<int> VGXGeneralSettingsViewController::batteryThresholdOptions(doubl
 VGXGeneralSettingsViewController::VGXGeneralSettingsViewController(
     platform::UserDefaults& defaults, platform::LoginItem& loginItem,
     VGXGlobalShortcutCenter& shortcuts, std::optional<std::string> commandLineCommand,
-    Actions actions)
+    Actions actions, const VGXSettingsSectionFactory& closedLid)
     : defaults_(defaults),
       loginItem_(loginItem),
       shortcuts_(shortcuts),
@@ -82,9 +80,8 @@ VGXGeneralSettingsViewController::VGXGeneralSettingsViewController(
   scroll_->setDocumentView(form_);
   sections_.reserve(11);
 
-  // Filled by its own feature when it is installed; until then one line.
-  if (const auto& makeClosedLid = VGXClosedLidSettingsSlot::section())
-    closedLidSection_ = makeClosedLid();
+  // Made by its own feature where the build has it; otherwise one line.
+  if (closedLid) closedLidSection_ = closedLid();
   if (closedLidSection_) {
     form_->addArrangedSubview(closedLidSection_);
   } else {
@@ -112,12 +109,12 @@ VGXGeneralSettingsViewController::VGXGeneralSettingsViewController(
   addShortcutSection();
 
   auto& display =
-      addSection("Display", {kDZLAllowDisplaySleepKey, kShowTimeLeftKey},
+      addSection("Display", {kDZLAllowDisplaySleepKey, kDZLShowTimeLeftInMenuBarKey},
                  "Trays show no text beside the icon: this shows the remaining time of a timed "
                  "session in the Vigilix icon's tooltip. The menu's header always shows it.",
                  true);
   addToggle(display, toggle(kDZLAllowDisplaySleepKey));
-  addToggle(display, toggle(kShowTimeLeftKey));
+  addToggle(display, toggle(kDZLShowTimeLeftInMenuBarKey));
 
   auto& safety = addSection(
       "Safety",
@@ -145,8 +142,9 @@ VGXGeneralSettingsViewController::VGXGeneralSettingsViewController(
                               "Turn on the power saver profile in your desktop's power settings.");
   addToggle(lowPower, toggle(kDZLLowPowerModeMonitoringEnabledKey));
 
-  auto& notifications = addSection("Notifications", {kNotifyKey}, std::nullopt);
-  addToggle(notifications, toggle(kNotifyKey));
+  auto& notifications =
+      addSection("Notifications", {kVGXNotifyOnAwakeStateChangeKey}, std::nullopt);
+  addToggle(notifications, toggle(kVGXNotifyOnAwakeStateChangeKey));
 
   auto& advanced = addSection(
       "Advanced", {kDZLQuitOnTimerExpirationEnabledKey, kDZLDeactivateOnUserSwitchEnabledKey},
@@ -361,8 +359,8 @@ std::optional<std::string> VGXGeneralSettingsViewController::footerText(
 void VGXGeneralSettingsViewController::refresh() {
   for (const auto& t : generalPaneToggles()) {
     const auto& box = toggles_.at(t.key);
-    box->setState(defaults_.boolValue(t.key).value_or(t.fallback) ? ControlStateValue::On
-                                                                  : ControlStateValue::Off);
+    const bool on = t.read ? t.read(defaults_) : defaults_.boolValue(t.key).value_or(t.fallback);
+    box->setState(on ? ControlStateValue::On : ControlStateValue::Off);
     box->setEnabled(!defaults_.objectIsForced(t.key));
   }
   openAtLogin_->setState(loginItem_.status() == platform::LoginItemStatus::enabled

@@ -14,6 +14,7 @@
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/stepper.h"
 #include "settings/settings_section.h"
+#include "settings/settings_sections.h"
 #include "settings/welcome_sheet.h"
 
 namespace vigilix {
@@ -26,16 +27,17 @@ class LoginItem;
 class Window;
 }  // namespace platform
 
-inline constexpr const char* kVGXStopWhenHotKey = "VGXStopWhenHot";
 inline constexpr const char* kVGXBatteryThresholdDidChangeNotification =
     "DZLBatteryCapacityThresholdDidChangeNotification";
 
 // One Boolean the General pane edits: its key, the pane's value when the
-// key is absent, and the check box's title.
+// key is absent, the check box's title, and the rule keep-awake reads it by
+// when it has one of its own (which the pane then shows).
 struct VGXGeneralToggle {
   const char* key;
   bool fallback;
   const char* title;
+  bool (*read)(const platform::UserDefaults& defaults) = nullptr;
 };
 const std::vector<VGXGeneralToggle>& generalPaneToggles();
 
@@ -48,10 +50,12 @@ class VGXGeneralSettingsViewController {
     std::function<void()> showHealth;
     std::function<void(const std::string&)> copyText;
   };
-  // `commandLineCommand`: the tool row's command, none without the row.
+  // `commandLineCommand`: the tool row's command, none without the row. `closedLid`: the
+  // closed-lid section, empty where the build has none.
   VGXGeneralSettingsViewController(platform::UserDefaults& defaults, platform::LoginItem& loginItem,
                                    VGXGlobalShortcutCenter& shortcuts,
-                                   std::optional<std::string> commandLineCommand, Actions actions);
+                                   std::optional<std::string> commandLineCommand, Actions actions,
+                                   const VGXSettingsSectionFactory& closedLid);
 
   // The window the welcome sheet attaches to.
   void setWindow(std::weak_ptr<platform::Window> window) { window_ = std::move(window); }
@@ -67,7 +71,7 @@ class VGXGeneralSettingsViewController {
   const std::shared_ptr<platform::Button>& copyButton() const { return copyButton_; }
   const std::shared_ptr<platform::Button>& healthButton() const { return healthButton_; }
   const std::shared_ptr<platform::Button>& welcomeButton() const { return welcomeButton_; }
-  // The closed-lid section from its slot; none while the slot is empty.
+  // The closed-lid section it was given; none without one.
   const std::shared_ptr<platform::View>& closedLidSection() const { return closedLidSection_; }
   // The footer under the control of `key` (the section it sits in).
   std::optional<std::string> footerFor(const std::string& key) const;

@@ -111,7 +111,8 @@ DZLSettingsWindow::DZLSettingsWindow(Inputs inputs)
       quit_(std::move(inputs.quit)),
       selection_(inputs.defaults),
       general_(inputs.defaults, inputs.loginItem, inputs.shortcuts,
-               std::move(inputs.commandLineCommand), std::move(inputs.generalActions)),
+               std::move(inputs.commandLineCommand), std::move(inputs.generalActions),
+               inputs.closedLidSection),
       durations_(inputs.durations, inputs.defaults),
       triggersContent_(std::move(inputs.triggersPane)) {
   setStandardWindowButtonHidden(platform::WindowButton::Zoom, true);

@@ -33,6 +33,8 @@ class DZLSettingsWindow : public platform::Window {
     std::function<void()> quit;
     // Built above this folder; none shows a line in its place.
     std::shared_ptr<VGXSettingsPaneContent> triggersPane = nullptr;
+    // The General pane's closed-lid section; empty shows a line in its place.
+    VGXSettingsSectionFactory closedLidSection = {};
   };
   // Built through make(): the panes keep a weak reference to the window.
   static std::shared_ptr<DZLSettingsWindow> make(Inputs inputs);

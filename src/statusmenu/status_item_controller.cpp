@@ -1,5 +1,6 @@
 #include "statusmenu/status_item_controller.h"
 
+#include "core/dzl_keys.h"
 #include "platform/base/format_placeholders.h"
 #include "platform/base/localized.h"
 #include "platform/defaults/user_defaults.h"
@@ -37,7 +38,7 @@ DZLStatusItemController::create(platform::AsyncBusConnection& connection,
   controller->item_->setOnClick([self](auto click) { self->handleClick(click); });
   controller->readClickSetting();
   controller->clickSettingObserver_ = platform::UserDefaults::standard().observeKey(
-      kClickToKeepAwakeKey, [self](const auto&) { self->readClickSetting(); });
+      kDZLClickToKeepAwakeKey, [self](const auto&) { self->readClickSetting(); });
   controller->applyImage(false, false);
   controller->updateInteractionStrings(std::nullopt);
   return controller;
@@ -45,7 +46,7 @@ DZLStatusItemController::create(platform::AsyncBusConnection& connection,
 
 void DZLStatusItemController::readClickSetting() {
   const bool clickKeepsAwake =
-      platform::UserDefaults::standard().boolValue(kClickToKeepAwakeKey).value_or(false);
+      platform::UserDefaults::standard().boolValue(kDZLClickToKeepAwakeKey).value_or(false);
   item_->setItemIsMenu(!clickKeepsAwake);
 }
 

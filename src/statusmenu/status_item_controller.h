@@ -23,7 +23,6 @@ namespace vigilix {
 // connection must outlive the controller.
 class DZLStatusItemController {
  public:
-  static constexpr const char* kClickToKeepAwakeKey = "run.tarvo.vigilix.ClickToKeepAwake";
   static constexpr const char* kMenuPath = "/MenuBar";
 
   // `menu` is the status menu; `menuWillOpen` runs before a host shows it

@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "core/dzl_keys.h"
 #include "health/protection_verifier.h"
 #include "hub/trigger_bridge.h"
 #include "menubar/menu_header_view.h"
@@ -25,9 +26,6 @@ using platform::Menu;
 using platform::MenuItem;
 using Target = std::weak_ptr<VGXStatusMenuActions>;
 using Selector = void (VGXStatusMenuActions::*)(MenuItem&);
-
-constexpr const char* kAllowDisplaySleepKey = "run.tarvo.vigilix.AllowDisplaySleep";
-constexpr const char* kTriggersKey = "run.tarvo.vigilix.Triggers";
 
 ControlStateValue stateOf(bool on) { return on ? ControlStateValue::On : ControlStateValue::Off; }
 
@@ -93,7 +91,7 @@ void addAutomaticSection(const VGXTriggerBridge& hub, Menu& menu, platform::Date
                          const Target& target) {
   const AwakeSnapshot snapshot = hub.snapshot();
   const bool automation = hub.isAutomationEnabled();
-  const bool forced = platform::UserDefaults::standard().objectIsForced(kTriggersKey);
+  const bool forced = platform::UserDefaults::standard().objectIsForced(kTriggersDefaultsKey);
   menu.addItem(item(localized("Automatic", "Automatic keep-awake section header"), false));
   auto toggle = item(localized("Enable Automatic Keep-Awake", "Toggle automation"), !forced,
                      send(target, &VGXStatusMenuActions::toggleAutomation));
@@ -169,10 +167,10 @@ void VGXStatusMenu::populate(const VGXTriggerBridge& hub, const VGXStatusMenuPar
 
   const platform::UserDefaults& defaults = platform::UserDefaults::standard();
   auto displaySleep = item(localized("Allow Display to Sleep", "Display sleep menu item"),
-                           !defaults.objectIsForced(kAllowDisplaySleepKey),
+                           !defaults.objectIsForced(kDZLAllowDisplaySleepKey),
                            send(target, &VGXStatusMenuActions::toggleAllowDisplaySleep));
   displaySleep->setCheckable(true);
-  displaySleep->setState(stateOf(defaults.boolValue(kAllowDisplaySleepKey).value_or(false)));
+  displaySleep->setState(stateOf(defaults.boolValue(kDZLAllowDisplaySleepKey).value_or(false)));
   menu.addItem(displaySleep);
   if (const auto& addClosedLid = parts.extraItems) addClosedLid(menu);
   menu.addItem(MenuItem::separatorItem());

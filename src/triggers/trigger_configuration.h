@@ -9,6 +9,9 @@
 
 namespace vigilix {
 
+// The managed Boolean that turns the backup rule (`whileTimeMachineBacksUp`) off.
+inline constexpr const char* kDisableTimeMachineTriggerKey = "VGXDisableTimeMachineTrigger";
+
 // The user's automatic keep-awake rules. A plain value; field order is also
 // the key order of the stored JSON form.
 struct TriggerConfiguration {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/dzl_keys.h"
 #include "dbus/main_loop_waiting.h"
 #include "dbus/private_bus.h"
 #include "dbus/tray_host.h"
@@ -206,7 +207,7 @@ TEST(StatusItemControllerTest, ClicksAndTooltipFollowTheSettingsAndStatus) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    defaults.standard().set(DZLStatusItemController::kClickToKeepAwakeKey, row.clickToKeepAwake);
+    defaults.standard().set(kDZLClickToKeepAwakeKey, row.clickToKeepAwake);
     ASSERT_TRUE(runMainLoopUntil(
         [&] { return itemProperty(*host, name, "ItemIsMenu", "b") == row.itemIsMenu; }));
     primaryActions = 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "agents/cli_v2_handlers.h"
 #include "app/hub_composition.h"
 #include "hub/trigger_bridge.h"
 #include "platform/base/shared_instances.h"
@@ -62,6 +63,7 @@ class HubScenario : public ::testing::Test {
                       .resolveBookmark = resolveBookmark,
                       .makeSampler = [machine = machine] { return machine; },
                       .secondsSinceLastInput = secondsSinceLastInput,
+                      .commandLineHandlers = commandLineHandlers,
                       .features = features});
     hub->setDelegate(delegate);
   }
@@ -106,6 +108,7 @@ class HubScenario : public ::testing::Test {
   // What the hub is composed with; empty: none.
   VGXTriggerBridge::BookmarkResolver resolveBookmark;
   std::function<std::optional<double>()> secondsSinceLastInput;
+  std::shared_ptr<VGXCLIv2Handlers> commandLineHandlers = std::make_shared<VGXCLIv2Handlers>();
   std::shared_ptr<VGXHubFeatures> features = std::make_shared<VGXHubFeatures>();
   std::shared_ptr<VGXTriggerBridge> hub;
 };

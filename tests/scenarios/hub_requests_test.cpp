@@ -159,7 +159,7 @@ TEST_F(HubRequestsTest, TheServerCachesRefusesStaleAndOversizedAndTheHubAnswersP
       VGXCLIv2Codec::encodeRequest({.nonce = "d1", .verb = VGXCLIv2Verb::doctor}).value();
   int runs = 0;
   std::optional<std::string> whileInFlight = "not asked";
-  VGXCLIv2Server::registerHandler(VGXCLIv2Verb::doctor, [&](const VGXCLIv2Request&) {
+  commandLineHandlers->set(VGXCLIv2Verb::doctor, [&](const VGXCLIv2Request&) {
     if (++runs == 1) whileInFlight = ask(doctor);
     return VGXCLIv2Reply{.message = "checked"};
   });

@@ -8,12 +8,13 @@
 #endif
 
 int main(int argc, char** argv) {
+  vigilix::VGXLaunchParts parts;
 #if VIGILIX_DIRECT_BUILD
-  vigilix::VGXContainerMigrationBridge::slot() = {
+  parts.migration = {
       .runAtLaunch = vigilix::runContainerMigrationAtLaunch,
       .startFresh = vigilix::startFreshContainerMigration,
   };
-  vigilix::VGXDirectCompositionBridge::slot().install = vigilix::VGXDirectComposition::install;
+  parts.composition.install = vigilix::VGXDirectComposition::install;
 #endif
-  return vigilix::DZLApplicationMain(std::vector<std::string>(argv + 1, argv + argc));
+  return vigilix::DZLApplicationMain(std::vector<std::string>(argv + 1, argv + argc), parts);
 }

@@ -10,6 +10,7 @@
 #include "keepawake/health_line.h"
 #include "platform/base/observer_token.h"
 #include "platform/defaults/user_defaults.h"
+#include "triggers/trigger_configuration.h"
 #include "triggers/trigger_reason.h"
 
 namespace vigilix {
@@ -29,7 +30,7 @@ struct VGXTimeMachineSeam {
 // it and the managed policy does not forbid it. Main thread.
 class VGXTimeMachineFeature : public std::enable_shared_from_this<VGXTimeMachineFeature> {
  public:
-  static constexpr const char* kDisablePolicyKey = "VGXDisableTimeMachineTrigger";
+  static constexpr const char* kDisablePolicyKey = kDisableTimeMachineTriggerKey;
 
   // Made once from the seam, on the standard defaults and the shared hub.
   static VGXTimeMachineFeature& shared();

@@ -6,6 +6,7 @@
 #include "platform/buswire/match_rule.h"
 #include "platform/dbus/logind_names.h"
 #include "platform/notifications/notification_center.h"
+#include "platform/power/upower_names.h"
 #include "platform/system/workspace_notifications.h"
 
 namespace vigilix::platform {
@@ -24,18 +25,16 @@ void postOnWorkspace(const char* name) { NotificationCenter::workspaceCenter().p
 std::expected<std::unique_ptr<BoolPropertyWatch>, BusError> watchLid(
     std::shared_ptr<AsyncBusConnection> systemBus) {
   auto seen = std::make_shared<std::optional<bool>>();
-  return BoolPropertyWatch::start(std::move(systemBus),
-                                  {"org.freedesktop.UPower", "/org/freedesktop/UPower",
-                                   "org.freedesktop.UPower", "LidIsClosed"},
-                                  [seen](std::optional<bool> closed) {
-                                    if (!closed || *seen == closed) return;
-                                    // The first reading is the state at start, not a change.
-                                    const bool first = !seen->has_value();
-                                    *seen = closed;
-                                    log().log("The lid {} {}.", first ? "reads" : "is now",
-                                              *closed ? "closed" : "open");
-                                    if (!first) postOnWorkspace(kWorkspaceLidDidChangeNotification);
-                                  });
+  return BoolPropertyWatch::start(
+      std::move(systemBus), {upower::kService, upower::kPath, upower::kManager, "LidIsClosed"},
+      [seen](std::optional<bool> closed) {
+        if (!closed || *seen == closed) return;
+        // The first reading is the state at start, not a change.
+        const bool first = !seen->has_value();
+        *seen = closed;
+        log().log("The lid {} {}.", first ? "reads" : "is now", *closed ? "closed" : "open");
+        if (!first) postOnWorkspace(kWorkspaceLidDidChangeNotification);
+      });
 }
 
 BusSlot findLogindSession(AsyncBusConnection& systemBus, const LogindSessionLookup& lookup,

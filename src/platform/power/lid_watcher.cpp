@@ -1,6 +1,7 @@
 #include "platform/power/lid_watcher.h"
 
 #include "platform/base/logger.h"
+#include "platform/power/upower_names.h"
 
 namespace vigilix::platform {
 
@@ -12,7 +13,7 @@ const Logger& log() {
 }
 
 BoolProperty upowerProperty(const char* name) {
-  return {"org.freedesktop.UPower", "/org/freedesktop/UPower", "org.freedesktop.UPower", name};
+  return {upower::kService, upower::kPath, upower::kManager, name};
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/buswire/match_rule.h"
 #include "platform/dbus/bus_properties.h"
 #include "platform/fs/file_system.h"
+#include "platform/power/upower_names.h"
 #include "platform/system/proc_values.h"
 
 namespace vigilix::platform {
@@ -153,8 +154,6 @@ struct LivePowerSources::Follow {
 
 namespace {
 
-constexpr const char* kUPower = "org.freedesktop.UPower";
-
 class FollowToken final : public ObserverToken {
  public:
   explicit FollowToken(std::function<void()> remove) : remove_(std::move(remove)) {}
@@ -220,7 +219,7 @@ void LivePowerSources::startFollowing() {
   AsyncBusConnection& bus = *follow_->bus;
   const auto changed = [look](BusArgumentReader&) { look(); };
   // Any path: UPower's own object (OnBattery) and each device's.
-  for (const char* interface : {kUPower, "org.freedesktop.UPower.Device"}) {
+  for (const char* interface : {upower::kManager, upower::kDevice}) {
     auto slot = bus.addMatch(signalMatchRule({.sender = {},
                                               .path = {},
                                               .interface = "org.freedesktop.DBus.Properties",
@@ -232,8 +231,8 @@ void LivePowerSources::startFollowing() {
   }
   // DeviceAdded and DeviceRemoved.
   auto devices = bus.addMatch(signalMatchRule({.sender = {},
-                                               .path = "/org/freedesktop/UPower",
-                                               .interface = kUPower,
+                                               .path = upower::kPath,
+                                               .interface = upower::kManager,
                                                .member = {},
                                                .arg0 = std::nullopt})
                                   .value_or(""),
@@ -246,14 +245,14 @@ void LivePowerSources::startFollowing() {
     if (!follow || !follow->bus) return;
     auto call = follow->bus->callAsync(
         {"org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner"},
-        [](BusArgumentWriter& out) { out.string(kUPower); },
+        [](BusArgumentWriter& out) { out.string(upower::kService); },
         [look, poll](const BusReply& reply) {
           poll(!reply.has_value());
           look();
         });
     follow->pending = call ? std::move(*call) : BusSlot{};
   };
-  auto owner = followNameOwner(bus, kUPower, ask, [look, poll] {
+  auto owner = followNameOwner(bus, upower::kService, ask, [look, poll] {
     poll(true);
     look();
   });

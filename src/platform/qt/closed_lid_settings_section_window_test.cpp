@@ -4,7 +4,7 @@
 #include "menubar/activation_durations_controller.h"
 #include "menubar/global_shortcut_center.h"
 #include "platform/ui/window_rendering.h"
-#include "settings/closed_lid_settings_slot.h"
+#include "settings/settings_sections.h"
 #include "settings/settings_window.h"
 #include "testing/closedlid/closed_lid_test_world.h"
 #include "testing/fake_hot_keys.h"
@@ -18,17 +18,17 @@ namespace {
 
 using enum VGXLidAvailabilityKind;
 
-// The General pane with the closed-lid section its slot makes, over a
+// The General pane with the closed-lid section its factory makes, over a
 // controller whose machine each row changes.
 class ClosedLidSectionWindowTest : public ClosedLidTest {
  public:
   ClosedLidSectionWindowTest() {
-    VGXClosedLidSettingsSlot::setSection([this]() -> std::shared_ptr<platform::View> {
+    closedLid = [this]() -> std::shared_ptr<platform::View> {
       section = VGXClosedLidSettingsSection::make(
           controller, defaults,
           {.askForApprovalAgain = [this] { ++askedAgain; }, .confirmRemoval = {}});
       return section;
-    });
+    };
   }
 
   testing::QtScreen screen;
@@ -39,6 +39,7 @@ class ClosedLidSectionWindowTest : public ClosedLidTest {
   testing::FakeHotKeys hotKeys;
   std::shared_ptr<VGXGlobalShortcutCenter> shortcuts =
       VGXGlobalShortcutCenter::create(platform::UserDefaults::standard(), hotKeys);
+  VGXSettingsSectionFactory closedLid;
   std::shared_ptr<VGXClosedLidSettingsSection> section;
   int askedAgain = 0;
 };
@@ -119,7 +120,9 @@ TEST_F(ClosedLidSectionWindowTest, EachAvailabilityShowsItsControlsInTheGeneralP
                                            *shortcuts,
                                            std::nullopt,
                                            {},
-                                           [] {}});
+                                           [] {},
+                                           nullptr,
+                                           closedLid});
     window->makeKeyAndOrderFront();
     ASSERT_TRUE(section);
     EXPECT_EQ(window->generalPane().closedLidSection(), section);
@@ -148,9 +151,15 @@ TEST_F(ClosedLidSectionWindowTest, EachAvailabilityShowsItsControlsInTheGeneralP
 
 TEST_F(ClosedLidSectionWindowTest, PickersStepThroughTheChoicesAndShowAFailedSetup) {
   controller.recompute(false);
-  auto window = DZLSettingsWindow::make(
-      {platform::UserDefaults::standard(), durations, loginItem, *shortcuts, std::nullopt, {}, [] {
-       }});
+  auto window = DZLSettingsWindow::make({platform::UserDefaults::standard(),
+                                         durations,
+                                         loginItem,
+                                         *shortcuts,
+                                         std::nullopt,
+                                         {},
+                                         [] {},
+                                         nullptr,
+                                         closedLid});
   window->makeKeyAndOrderFront();
   ASSERT_TRUE(section);
   defaults.set(Keys::batteryFloor, 35);

@@ -13,7 +13,6 @@
 #include <QTest>
 #include <map>
 
-#include "agents/agent_settings_slot.h"
 #include "agentsettings/agent_hook_features.h"
 #include "agentsettings/agent_settings_section.h"
 #include "closedlid/closed_lid_dialogs.h"
@@ -24,7 +23,6 @@
 #include "menubar/deadline_picker.h"
 #include "menubar/global_shortcut_center.h"
 #include "settings/about_settings_pane.h"
-#include "settings/closed_lid_settings_slot.h"
 #include "settings/settings_window.h"
 #include "settings/triggers/triggers_settings_pane.h"
 #include "testing/closedlid/closed_lid_test_world.h"
@@ -89,10 +87,10 @@ std::string joined(const std::vector<std::string>& lines) {
 class WindowLayoutTest : public ClosedLidTest {
  public:
   WindowLayoutTest() {
-    installAgentHookFeatures();
-    VGXClosedLidSettingsSlot::setSection([this]() -> std::shared_ptr<View> {
+    sections.agents = installAgentHookFeatures();
+    sections.closedLid = [this]() -> std::shared_ptr<View> {
       return VGXClosedLidSettingsSection::make(controller, defaults, {});
-    });
+    };
     VGXPresenceInputs inputs;
     inputs.mayPostEvents = [] { return true; };
     inputs.display = VGXPresenceDisplay::xtest;
@@ -101,11 +99,11 @@ class WindowLayoutTest : public ClosedLidTest {
     functions.now = [] { return platform::Date(0); };
     auto presence = VGXPresenceFeature::make(standard, inputs, functions);
     presence->install();
-    VGXAgentSettingsSlot::setChatSection(
-        [presence] { return VGXPresenceSettingsSection::make(presence); });
+    sections.chat = [presence] { return VGXPresenceSettingsSection::make(presence); };
     controller.recompute(false);
     standard.set(kDZLDidShowWelcomeKey, true);
-    triggers = VGXTriggersSettingsViewController::make(standard, std::make_shared<IdleHub>());
+    triggers =
+        VGXTriggersSettingsViewController::make(standard, std::make_shared<IdleHub>(), sections);
     window = DZLSettingsWindow::make({standard,
                                       durations,
                                       loginItem,
@@ -113,16 +111,13 @@ class WindowLayoutTest : public ClosedLidTest {
                                       "sudo ln -sf '/opt/vigilix/vigilix' /usr/local/bin/vigilix",
                                       {},
                                       [] {},
-                                      triggers});
+                                      triggers,
+                                      sections.closedLid});
     window->makeKeyAndOrderFront();
     platform.runUntilIdle();
     WindowRendering::flush();
   }
-  ~WindowLayoutTest() override {
-    window->close();
-    VGXClosedLidSettingsSlot::setSection(nullptr);
-    VGXAgentSettingsSlot::setChatSection(nullptr);
-  }
+  ~WindowLayoutTest() override { window->close(); }
 
   QWidget* dialog() { return screen.dialogOf(window.get()); }
   // Shows `pane` and calls `look` at every scroll position a page apart
@@ -159,6 +154,7 @@ class WindowLayoutTest : public ClosedLidTest {
   testing::FakeHotKeys hotKeys;
   std::shared_ptr<VGXGlobalShortcutCenter> shortcuts =
       VGXGlobalShortcutCenter::create(standard, hotKeys);
+  VGXSettingsSections sections;
   std::shared_ptr<VGXTriggersSettingsViewController> triggers;
   std::shared_ptr<DZLSettingsWindow> window;
 };

@@ -11,11 +11,9 @@
 
 #include "agenthooks/hook_installer.h"
 #include "agenthooks/hooks_file_format.h"
-#include "agents/agent_settings_slot.h"
 #include "agentsettings/agent_hook_features.h"
 #include "agentsettings/agent_settings_section.h"
 #include "direct/presence/presence_settings_section.h"
-#include "health/direct_availability.h"
 #include "hub/trigger_configuration_store.h"
 #include "keepawake/health_registry.h"
 #include "menubar/activation_durations_controller.h"
@@ -64,12 +62,10 @@ class TriggersPaneWindowTest : public ::testing::Test {
  public:
   ~TriggersPaneWindowTest() override {
     if (window) window->close();
-    VGXAgentSettingsSlot::setAgentSection(nullptr);
-    VGXAgentSettingsSlot::setChatSection(nullptr);
   }
 
   void open() {
-    pane = VGXTriggersSettingsViewController::make(defaults, hub);
+    pane = VGXTriggersSettingsViewController::make(defaults, hub, sections);
     window = DZLSettingsWindow::make(
         {defaults, durations, loginItem, *shortcuts, std::nullopt, {}, [] {}, pane});
     window->selectPaneWithIdentifier("triggers");
@@ -106,6 +102,7 @@ class TriggersPaneWindowTest : public ::testing::Test {
   std::shared_ptr<VGXGlobalShortcutCenter> shortcuts =
       VGXGlobalShortcutCenter::create(platform::UserDefaults::standard(), hotKeys);
   std::shared_ptr<PaneHub> hub = std::make_shared<PaneHub>();
+  VGXSettingsSections sections;
   std::shared_ptr<VGXTriggersSettingsViewController> pane;
   std::shared_ptr<DZLSettingsWindow> window;
 };
@@ -381,7 +378,7 @@ TEST_F(TriggersPaneWindowTest, TheFooterTimerRunsOnlyWhileThePaneShows) {
 // Claude Code's hooks installed from the section in the pane, through its
 // sheet, with the home a temporary folder.
 TEST_F(TriggersPaneWindowTest, HooksAreInstalledFromTheAgentSection) {
-  installAgentHookFeatures();
+  sections.agents = installAgentHookFeatures();
   const auto hooksFile = hooksFileURL(VGXAgentTool::claude, root.home());
   std::filesystem::create_directories(hooksFile.parent_path());
   const auto planned =
@@ -417,9 +414,9 @@ TEST_F(TriggersPaneWindowTest, HooksAreInstalledFromTheAgentSection) {
 }
 
 // The chat app's section: the placeholder line in a build without chat
-// presence, else the section its slot makes, whose switch asks for the
+// presence, else the section its factory makes, whose switch asks for the
 // explanation first.
-TEST_F(TriggersPaneWindowTest, TheChatSectionComesFromItsSlot) {
+TEST_F(TriggersPaneWindowTest, TheChatSectionComesFromItsFactory) {
   VGXPresenceInputs inputs;
   inputs.mayPostEvents = [] { return true; };
   inputs.display = VGXPresenceDisplay::xtest;
@@ -435,10 +432,9 @@ TEST_F(TriggersPaneWindowTest, TheChatSectionComesFromItsSlot) {
   const Row rows[] = {{"a build without chat presence", false}, {"chat presence installed", true}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    VGXAgentSettingsSlot::setChatSection(nullptr);
+    sections.chat = nullptr;
     if (row.filled) {
-      VGXAgentSettingsSlot::setChatSection(
-          [feature] { return VGXPresenceSettingsSection::make(feature); });
+      sections.chat = [feature] { return VGXPresenceSettingsSection::make(feature); };
     }
     open();
     const auto section = std::dynamic_pointer_cast<VGXPresenceSettingsSection>(pane->chatSection());

@@ -1,6 +1,5 @@
 #include "settings/triggers/triggers_conditions_sections.h"
 
-#include "health/direct_availability.h"
 #include "platform/base/format_placeholders.h"
 #include "platform/base/localized.h"
 #include "platform/ui/font.h"
@@ -37,9 +36,11 @@ std::shared_ptr<platform::CheckBox> makeRuleToggle(VGXTriggersPaneControls& cont
 }
 
 VGXTriggersConditionsSections::VGXTriggersConditionsSections(
-    std::shared_ptr<VGXTriggersSettingsModel> model, VGXTriggersPaneControls& controls)
+    std::shared_ptr<VGXTriggersSettingsModel> model, VGXTriggersPaneControls& controls,
+    bool backupCondition)
     : model_(std::move(model)),
       controls_(controls),
+      backupCondition_(backupCondition),
       conditions_(localized("Conditions", "Triggers conditions")),
       schedule_(localized("Schedule", "Triggers schedule")),
       advanced_(std::nullopt) {
@@ -57,8 +58,7 @@ void VGXTriggersConditionsSections::buildConditions() {
   for (auto field : order) {
     const TriggersPaneToggle& toggle =
         triggersPaneToggle(const_cast<bool TriggerConfiguration::*>(field));
-    if (field == &TriggerConfiguration::whileTimeMachineBacksUp &&
-        !VGXDirectAvailability::isDirectBuild()) {
+    if (field == &TriggerConfiguration::whileTimeMachineBacksUp && !backupCondition_) {
       // Without the backup trigger the row only says where it comes with.
       auto note = secondaryLine(
           localized("Comes with the version from vigilix.tarvo.run.", "Backup trigger note"));

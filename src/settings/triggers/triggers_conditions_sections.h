@@ -35,15 +35,16 @@ struct TriggersThresholdControls {
 // model. Main thread only.
 class VGXTriggersConditionsSections {
  public:
+  // `backupCondition`: the backup trigger is installed.
   VGXTriggersConditionsSections(std::shared_ptr<VGXTriggersSettingsModel> model,
-                                VGXTriggersPaneControls& controls);
+                                VGXTriggersPaneControls& controls, bool backupCondition);
 
   const std::shared_ptr<platform::StackView>& conditionsView() const { return conditions_.view(); }
   const std::shared_ptr<platform::StackView>& scheduleView() const { return schedule_.view(); }
   const std::shared_ptr<platform::StackView>& advancedView() const { return advanced_.view(); }
   void refresh();
 
-  // The condition switches by title; the backup switch only in the direct build.
+  // The condition switches by title; the backup switch only with the backup trigger.
   std::shared_ptr<platform::CheckBox> toggleTitled(const std::string& title) const;
   const std::shared_ptr<platform::Button>& addNetworkButton() const { return addNetwork_; }
   const std::shared_ptr<platform::CheckBox>& scheduleToggle() const { return scheduleToggle_; }
@@ -61,6 +62,7 @@ class VGXTriggersConditionsSections {
 
   std::shared_ptr<VGXTriggersSettingsModel> model_;
   VGXTriggersPaneControls& controls_;
+  const bool backupCondition_;
   VGXSettingsSection conditions_;
   VGXSettingsSection schedule_;
   VGXSettingsSection advanced_;

@@ -5,11 +5,10 @@
 
 #include "platform/defaults/user_defaults.h"
 #include "settings/triggers/triggers_settings_model.h"
+#include "triggers/trigger_configuration.h"
 #include "triggers/trigger_recipes.h"
 
 namespace vigilix {
-
-inline constexpr const char* kDisableTimeMachineTriggerKey = "VGXDisableTimeMachineTrigger";
 
 // One switch of the Triggers pane and the rule it edits.
 struct TriggersPaneToggle {

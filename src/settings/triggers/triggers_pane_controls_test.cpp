@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "hub/trigger_configuration_store.h"
+#include "settings/triggers/triggers_conditions_sections.h"
 #include "testing/test_platform.h"
 #include "testing/test_user_defaults.h"
 
@@ -72,6 +73,21 @@ TEST_F(TriggersPaneControlsTest, EverySwitchWritesItsRuleUnlessManaged) {
       EXPECT_EQ(hub->automation,
                 (top && !inert ? std::vector<bool>{true, false} : std::vector<bool>{}));
     }
+  }
+}
+
+// The backup condition is a switch only where the backup trigger is installed; the other
+// conditions are switches either way.
+TEST_F(TriggersPaneControlsTest, TheBackupConditionIsASwitchOnlyWithTheBackupTrigger) {
+  const std::string backup =
+      triggersPaneToggle(&TriggerConfiguration::whileTimeMachineBacksUp).title;
+  for (const bool installed : {false, true}) {
+    SCOPED_TRACE(installed ? "installed" : "absent");
+    const std::shared_ptr<VGXTriggersSettingsModel> model = makeModel();
+    VGXTriggersPaneControls controls(*model, defaults, hub);
+    const VGXTriggersConditionsSections sections(model, controls, installed);
+    EXPECT_EQ(sections.toggleTitled(backup) != nullptr, installed);
+    EXPECT_NE(sections.toggleTitled("During Calls"), nullptr);
   }
 }
 

@@ -1,6 +1,5 @@
 #include "settings/triggers/triggers_settings_pane.h"
 
-#include "agents/agent_settings_slot.h"
 #include "hub/trigger_bridge.h"
 #include "platform/base/localized.h"
 #include "platform/defaults/user_defaults.h"
@@ -60,9 +59,10 @@ void setControlsEnabled(const platform::View& view, bool enabled, const platform
 }  // namespace
 
 std::shared_ptr<VGXTriggersSettingsViewController> VGXTriggersSettingsViewController::make(
-    platform::UserDefaults& defaults, std::shared_ptr<TriggersSettingsHub> hub) {
+    platform::UserDefaults& defaults, std::shared_ptr<TriggersSettingsHub> hub,
+    const VGXSettingsSections& sections) {
   auto pane = std::make_shared<VGXTriggersSettingsViewController>(defaults, std::move(hub));
-  pane->build();
+  pane->build(sections);
   return pane;
 }
 
@@ -80,7 +80,7 @@ VGXTriggersSettingsViewController::~VGXTriggersSettingsViewController() {
   if (footerTimer_) footerTimer_->invalidate();
 }
 
-void VGXTriggersSettingsViewController::build() {
+void VGXTriggersSettingsViewController::build(const VGXSettingsSections& sections) {
   model_->load();
   auto form = std::make_shared<TriggersForm>([this] {
     if (controls_.isManaged() || !model_->apps().canUndo()) return false;
@@ -99,9 +99,9 @@ void VGXTriggersSettingsViewController::build() {
   scroll_->setHasVerticalScroller(true);
   scroll_->setDocumentView(form_);
 
-  agentSection_ = slotSection(localized("AI Agent", "Triggers feature slot"), true);
+  agentSection_ = featureSection(localized("AI Agent", "Triggers feature slot"), sections.agents);
   form_->addArrangedSubview(agentSection_);
-  chatSection_ = slotSection(localized("Chat App", "Triggers feature slot"), false);
+  chatSection_ = featureSection(localized("Chat App", "Triggers feature slot"), sections.chat);
   form_->addArrangedSubview(chatSection_);
 
   auto& quick = *sections_.emplace_back(
@@ -116,7 +116,8 @@ void VGXTriggersSettingsViewController::build() {
   form_->addArrangedSubview(top.view());
 
   apps_ = std::make_unique<VGXTriggersAppsSection>(model_);
-  conditions_ = std::make_unique<VGXTriggersConditionsSections>(model_, controls_);
+  conditions_ =
+      std::make_unique<VGXTriggersConditionsSections>(model_, controls_, sections.backupCondition);
   watching_ = std::make_unique<VGXTriggersWatchingSection>(model_, hub_);
   form_->addArrangedSubview(apps_->view());
   form_->addArrangedSubview(conditions_->conditionsView());
@@ -148,10 +149,8 @@ void VGXTriggersSettingsViewController::build() {
   refresh();
 }
 
-std::shared_ptr<platform::View> VGXTriggersSettingsViewController::slotSection(
-    const std::string& title, bool agent) {
-  const auto& factory =
-      agent ? VGXAgentSettingsSlot::agentSection() : VGXAgentSettingsSlot::chatSection();
+std::shared_ptr<platform::View> VGXTriggersSettingsViewController::featureSection(
+    const std::string& title, const VGXSettingsSectionFactory& factory) {
   if (factory) {
     if (auto view = factory()) return view;
   }

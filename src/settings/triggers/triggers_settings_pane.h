@@ -13,6 +13,7 @@
 #include "platform/ui/text_field.h"
 #include "settings/settings_pane_content.h"
 #include "settings/settings_section.h"
+#include "settings/settings_sections.h"
 #include "settings/triggers/triggers_apps_section.h"
 #include "settings/triggers/triggers_conditions_sections.h"
 #include "settings/triggers/triggers_pane_controls.h"
@@ -27,7 +28,7 @@ struct TriggersRecipeCardView {
   std::shared_ptr<platform::TextField> added;
 };
 
-// The Triggers tab of the settings window: the agent and chat slots, the
+// The Triggers tab of the settings window: the agent and chat sections, the
 // quick setups, the top switch, the apps, conditions, "Only While on
 // Power", the schedule, the thresholds, the watches and the live "Right
 // now" line, which a 2 s timer keeps current while the pane is on screen.
@@ -39,8 +40,10 @@ class VGXTriggersSettingsViewController final
  public:
   static constexpr double kFooterInterval = 2.0;
 
+  // `sections`: the agent and chat sections; an empty one shows a line in its place.
   static std::shared_ptr<VGXTriggersSettingsViewController> make(
-      platform::UserDefaults& defaults, std::shared_ptr<TriggersSettingsHub> hub);
+      platform::UserDefaults& defaults, std::shared_ptr<TriggersSettingsHub> hub,
+      const VGXSettingsSections& sections = {});
   VGXTriggersSettingsViewController(platform::UserDefaults& defaults,
                                     std::shared_ptr<TriggersSettingsHub> hub);
   ~VGXTriggersSettingsViewController() override;
@@ -67,8 +70,9 @@ class VGXTriggersSettingsViewController final
   bool isFooterTimerRunning() const { return footerTimer_ != nullptr; }
 
  private:
-  void build();
-  std::shared_ptr<platform::View> slotSection(const std::string& title, bool agent);
+  void build(const VGXSettingsSections& sections);
+  std::shared_ptr<platform::View> featureSection(const std::string& title,
+                                                 const VGXSettingsSectionFactory& factory);
   void buildRecipes(VGXSettingsSection& section);
   void footerTick();
 

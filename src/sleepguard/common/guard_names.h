@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "sleepguard/core/guard_lock_name.h"
+
 namespace vigilix {
 
 // The fixed names every piece of the guard services takes its names from.
@@ -15,7 +17,7 @@ inline constexpr std::string_view guardLabel = "run.tarvo.vigilix.sleepguard";
 inline constexpr std::string_view guardMachService = "run.tarvo.vigilix.sleepguard";
 inline constexpr std::string_view adminMachService = "run.tarvo.vigilix.sleepguard.admin";
 inline constexpr std::string_view installerMachService = "run.tarvo.vigilix.installer";
-inline constexpr std::string_view stateDirectory = "/var/lib/vigilix";
+inline constexpr std::string_view stateDirectory = kVGXGuardStateDirectory;
 inline constexpr std::string_view guardExecutablePath = "/var/lib/vigilix/vigilix-sleepguard";
 // The guard's service unit, written by the installer.
 inline constexpr std::string_view jobPlistPath =

@@ -5,6 +5,9 @@
 
 namespace vigilix {
 
+// The guard's state directory, under the platform's file-system root.
+inline constexpr std::string_view kVGXGuardStateDirectory = "/var/lib/vigilix";
+
 // The lock files of the state directory.
 enum class VGXGuardLockName { guardLock, maintenance };
 

@@ -19,8 +19,6 @@
 
 namespace vigilix {
 
-// The guard's state directory, under the platform's file-system root.
-inline constexpr std::string_view kVGXGuardStateDirectory = "/var/lib/vigilix";
 // The most bytes a record may hold, on write and on read.
 inline constexpr std::size_t kVGXGuardRecordSizeLimit = 16384;
 

@@ -18,10 +18,11 @@ namespace vigilix::testing {
 class FakeApplication final : public VGXCLITransport {
  public:
   explicit FakeApplication(std::string epoch = "EPOCH-1")
-      : server_(std::move(epoch), [this] { return generation; }) {
+      : server_(
+            std::move(epoch), [this] { return generation; }, handlers_) {
     for (const VGXCLIv2Verb verb :
          {VGXCLIv2Verb::hold, VGXCLIv2Verb::release, VGXCLIv2Verb::holds, VGXCLIv2Verb::doctor}) {
-      VGXCLIv2Server::registerHandler(verb, [this](const VGXCLIv2Request& request) {
+      handlers_->set(verb, [this](const VGXCLIv2Request& request) {
         handled.push_back(request);
         VGXCLIv2Reply reply{.status = statuses[request.verb]};
         if (reply.status == VGXCLIv2Status::error) reply.message = "missing id";
@@ -32,13 +33,6 @@ class FakeApplication final : public VGXCLITransport {
       });
     }
   }
-  ~FakeApplication() override {
-    for (const VGXCLIv2Verb verb :
-         {VGXCLIv2Verb::hold, VGXCLIv2Verb::release, VGXCLIv2Verb::holds, VGXCLIv2Verb::doctor}) {
-      VGXCLIv2Server::registerHandler(verb, {});
-    }
-  }
-
   std::optional<std::string> exchange(const std::string& request, const Accept& accept,
                                       double) override {
     sent.push_back(request);
@@ -77,6 +71,7 @@ class FakeApplication final : public VGXCLITransport {
   std::vector<VGXCLIv2Request> handled;
 
  private:
+  std::shared_ptr<VGXCLIv2Handlers> handlers_ = std::make_shared<VGXCLIv2Handlers>();
   VGXCLIv2Server server_;
 };
 
