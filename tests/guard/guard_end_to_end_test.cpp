@@ -127,7 +127,12 @@ TEST_F(GuardEndToEndTest, OnlyThePersonAtTheMachineIsServed) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     row.arrange();
-    const auto status = call(Socket::client, {kStatus}, User::nobody);
+    // The guard hears of a session from logind's signals, in its own time.
+    std::vector<std::string> status;
+    waitUntil([&] {
+      status = call(Socket::client, {kStatus}, User::nobody);
+      return !row.served || (status.size() == 1 && status[0].starts_with(idle));
+    });
     ASSERT_EQ(status.size(), 1u);
     EXPECT_EQ(status[0].starts_with(idle), row.served) << status[0];
     const auto held = call(Socket::client, {kHold}, User::nobody);
