@@ -155,13 +155,13 @@ TEST_F(ClosedLidSectionWindowTest, PickersStepThroughTheChoicesAndShowAFailedSet
   ASSERT_TRUE(section);
   defaults.set(Keys::batteryFloor, 35);
   section->render();
-  EXPECT_EQ(section->floorText()->stringValue(), "35%");
-  section->floor()->stepUp();
+  EXPECT_EQ(section->floor()->stringValue(), "35%");
+  section->floor()->chooseItem(section->floor()->indexOfSelectedItem() + 1);
   EXPECT_EQ(defaults.integerValue(Keys::batteryFloor), 40);
-  EXPECT_EQ(section->floorText()->stringValue(), "40%");
-  section->cap()->stepDown();
+  EXPECT_EQ(section->floor()->stringValue(), "40%");
+  section->cap()->chooseItem(section->cap()->indexOfSelectedItem() - 1);
   EXPECT_EQ(defaults.integerValue(Keys::batteryCapHours), 2);
-  EXPECT_EQ(section->capText()->stringValue(), "2 hours");
+  EXPECT_EQ(section->cap()->stringValue(), "2 hours");
 
   // Turned on again, the installation fails: the reason says why and offers to try again.
   section->lidSwitch()->performClick();

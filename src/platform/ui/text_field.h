@@ -126,10 +126,13 @@ class TextField : public Control {
   double heightForWidth(double width) const override;
   AccessibilityRole accessibilityRole() const override;
 
+ protected:
+  // What an editing command does when the delegate leaves it.
+  virtual void perform(TextCommand command);
+
  private:
   friend class FieldEditor;
   void editorDidChangeText(bool byUser);
-  void perform(TextCommand command);
   // The label's size with its lines broken at `wrapWidth` (0: only at line breaks).
   Size labelSize(double wrapWidth) const;
 
