@@ -278,6 +278,12 @@ class WindowAppearanceTest : public WindowLayoutTest {
       if (offset >= scroll->maximumVerticalOffset()) break;
     }
   }
+  // The desktop's scheme changes while windows are open: Qt tells the windows
+  // from its event loop.
+  static void setPaletteWhileOpen(const QPalette& palette) {
+    QApplication::setPalette(palette);
+    QCoreApplication::processEvents();
+  }
   // Tab as the person presses it; the widget that has the focus after.
   QWidget* tab(QWidget* shown) {
     // The desktop gives the window it shows the keyboard.
@@ -343,14 +349,19 @@ TEST_F(WindowAppearanceTest, EveryWindowReadsAndShowsTheFocusInLightAndDarkSchem
       {"closed-lid removal alert", "general",
        [&] { return alert(VGXClosedLidDialogs::makeRemovalConfirmation()); }},
   };
-  for (const auto& [scheme, palette] : testing::checkedPalettes()) {
-    // The scheme the desktop had when the window opened (no Qt loop runs to
-    // pass a later change on).
-    QApplication::setPalette(palette);
+  // Each scheme as the desktop had it when the window opened, and the dark
+  // one set while every window is open, which they follow.
+  auto schemes = testing::checkedPalettes();
+  schemes.emplace_back("dark_set_while_open", testing::darkPalette());
+  const QPalette light = schemes.front().second;
+  for (const auto& [scheme, palette] : schemes) {
+    const bool whileOpen = scheme == "dark_set_while_open";
+    QApplication::setPalette(whileOpen ? light : palette);
     window->close();
     window->makeKeyAndOrderFront();
     platform.runUntilIdle();
     WindowRendering::flush();
+    if (whileOpen) setPaletteWhileOpen(palette);
     ASSERT_EQ(dialog()->palette().color(QPalette::Window), palette.color(QPalette::Window));
     for (const Row& row : rows) {
       SCOPED_TRACE(scheme + " " + row.name);
@@ -368,11 +379,13 @@ TEST_F(WindowAppearanceTest, EveryWindowReadsAndShowsTheFocusInLightAndDarkSchem
       } else {
         ASSERT_TRUE(window->selectPaneWithIdentifier(row.pane));
         platform.runUntilIdle();
+        if (whileOpen) setPaletteWhileOpen(light);
         const auto opened = row.open();
         ASSERT_TRUE(opened);
         WindowRendering::flush();
         QWidget* shown = screen.dialogOf(opened.get());
         ASSERT_TRUE(shown);
+        if (whileOpen) setPaletteWhileOpen(palette);
         testing::saveScreenshot(shown, std::string("appearance_") + scheme + "_" + row.name);
         faults = testing::contrastFaults(shown);
         const auto focus = testing::focusFaults(shown, 12, [&] { return tab(shown); });
