@@ -90,7 +90,6 @@ class TextField : public Control {
   // A label whose text the user may select and copy (never edit).
   bool isSelectable() const { return selectable_ || editable_; }
   void setSelectable(bool selectable) { selectable_ = selectable; }
-  double preferredMaxLayoutWidth() const { return preferredMaxLayoutWidth_; }
 
   const Color& textColor() const { return textColor_; }
   void setTextColor(const Color& color);
