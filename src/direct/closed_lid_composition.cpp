@@ -35,7 +35,7 @@ VGXClosedLidInputs liveInputs() {
   VGXClosedLidInputs in;
   in.featureEnabled = [] { return VGXLidModel::featureFlagEnabled(VIGILIX_CLOSED_LID_FLAG); };
   in.isStoreBuild = [] { return !VGXDirectAvailability::isDirectBuild(); };
-  in.platformSupported = Facts::partsShipped;
+  in.missingServices = Facts::missingServices;
   in.policyDisabled = [] {
     return VGXPolicyRuntime::enforcedBool(platform::UserDefaults::standard(), Keys::disableByPolicy)
         .value_or(false);
