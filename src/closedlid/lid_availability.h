@@ -49,7 +49,7 @@ enum class VGXLidAvailabilityKind {
 
 struct VGXLidAvailability {
   VGXLidAvailabilityKind kind = VGXLidAvailabilityKind::hidden;
-  std::string helperError;                   // only for helperFailed
+  std::string helperError;                        // only for helperFailed
   std::vector<std::string> missingServices = {};  // only for unsupportedMac
 
   bool operator==(const VGXLidAvailability&) const = default;

@@ -751,11 +751,15 @@ void RenderedWindowWidget::colourLabel(QLabel* label, const Color& color) const 
 void RenderedWindowWidget::changeEvent(QEvent* event) {
   QDialog::changeEvent(event);
   // The desktop's scheme or style changed (a theme change comes as the
-  // latter): the labels' colours, read from the palette, follow it.
+  // latter): the labels' colours, read from the palette, and the style's
+  // pictures follow it.
   if (event->type() != QEvent::PaletteChange && event->type() != QEvent::StyleChange) return;
   for (auto& [id, child] : children_) {
-    if (child.view.kind == RenderedView::Kind::Label)
+    if (child.view.kind == RenderedView::Kind::Label) {
       colourLabel(static_cast<QLabel*>(child.widget), child.view.textColor);
+    } else if (child.view.kind == RenderedView::Kind::Image) {
+      update(child.widget, child.view);
+    }
   }
 }
 
