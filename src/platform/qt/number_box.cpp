@@ -19,8 +19,15 @@ void NumberBox::showView(const RenderedView& view) {
   setRange(view.minValue, view.maxValue);
   setSingleStep(view.increment);
   setValue(view.value);
-  const QString text = qtString(view.text);
-  if (lineEdit()->text() != text) lineEdit()->setText(text);
+  text_ = qtString(view.text);
+  if (lineEdit()->text() != text_) lineEdit()->setText(text_);
+}
+
+void NumberBox::showEvent(QShowEvent* event) {
+  QDoubleSpinBox::showEvent(event);
+  // Shown, the box writes its number again: the model's text stays.
+  const QSignalBlocker quiet(this);
+  if (lineEdit()->text() != text_) lineEdit()->setText(text_);
 }
 
 QSize NumberBox::sizeFor(const QString& text) const {
@@ -36,10 +43,20 @@ QValidator::State NumberBox::validate(QString&, int&) const { return QValidator:
 
 void NumberBox::fixup(QString&) const {}
 
+// Numbers as the model writes them: plain digits, a point, no zeros after the last digit.
 double NumberBox::valueFromText(const QString& text) const {
   bool ok = false;
-  const double typed = locale().toDouble(text.trimmed(), &ok);
+  const double typed = text.trimmed().toDouble(&ok);
   return ok ? typed : value();
+}
+
+QString NumberBox::textFromValue(double value) const {
+  QString text = QString::number(value, 'f', decimals());
+  if (text.contains(QLatin1Char('.'))) {
+    while (text.endsWith(QLatin1Char('0'))) text.chop(1);
+    if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+  }
+  return text;
 }
 
 }  // namespace vigilix::platform

@@ -26,6 +26,11 @@ class NumberBox : public QDoubleSpinBox {
   QValidator::State validate(QString& text, int& position) const override;
   void fixup(QString& text) const override;
   double valueFromText(const QString& text) const override;
+  QString textFromValue(double value) const override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  QString text_;  // the model's
 };
 
 }  // namespace vigilix::platform

@@ -508,6 +508,10 @@ TEST_F(WindowAppearanceTest, NothingOverlapsAfterAControlOpensOrGrows) {
       {"the battery floor shows its level", "general", "Stop Keeping Awake on Low Battery"},
       {"and hides it", "general", "Stop Keeping Awake on Low Battery"},
       {"a combo box opens its list", "general", "Battery Floor"},
+      {"Advanced opens", "triggers", "\u25B8 Advanced"},
+      {"a threshold shows its spin box", "triggers", "CPU Usage"},
+      {"and hides it", "triggers", "CPU Usage"},
+      {"Advanced closes", "triggers", "\u25BE Advanced"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
