@@ -101,7 +101,7 @@ TEST_F(DeadlinePickerTest, TabWalksTheKeyViewLoop) {
     ui::pressKey(window(), KeyCode::Tab);
     visited.push_back(window().firstResponder());
   }
-  // From field to field: the steppers are the fields' arrow keys.
+  // From field to field: a field's steps are its own.
   EXPECT_EQ(visited, (std::vector<platform::Responder*>{
                          picker->minutesField().get(), picker->cancelButton().get(),
                          picker->startButton().get(), picker->hoursField().get()}));
@@ -205,7 +205,7 @@ TEST(DurationFieldDelegate, ReportsArrowKeysHandledInAnyTextFieldEvenWithoutItsO
       orphan.controlTextViewDoCommandBySelector(button, editor, platform::TextCommand::MoveUp));
 }
 
-TEST_F(DeadlinePickerTest, SteppersCopyTheirValueIntoTheFields) {
+TEST_F(DeadlinePickerTest, StepsShowInTheFieldsAndTheEndTime) {
   auto picker = openDuration();
   picker->minutesField()->stepUp();
   EXPECT_EQ(picker->minutesField()->stringValue(), "1");
