@@ -203,6 +203,23 @@ TEST_F(QtWindowRendererTest, EachViewKindBecomesItsWidgetWithItsAccessibleText) 
        "",
        {"value 2 40.000000"},
        [](QWidget*, QAccessibleInterface* node) { node->valueInterface()->setCurrentValue(40); }},
+      {"number field, stepped by the wheel once it has the keys",
+       number,
+       "vigilix::platform::NumberBox",
+       QAccessible::SpinBox,
+       "Hours",
+       "12",
+       "",
+       {"value 2 13.000000"},
+       [](QWidget* widget, QAccessibleInterface*) {
+         widget->activateWindow();
+         ASSERT_TRUE(QTest::qWaitForWindowActive(widget->window(), 10000));
+         widget->setFocus();
+         const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
+         QWheelEvent notch(at, widget->mapToGlobal(at), {}, QPoint(0, 120), Qt::NoButton, {},
+                           Qt::NoScrollPhase, false);
+         QApplication::sendEvent(widget, &notch);
+       }},
       {"pop-up button, a combo box whose keys choose",
        choice,
        "vigilix::platform::ChoiceBox",
