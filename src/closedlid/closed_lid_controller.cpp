@@ -60,7 +60,7 @@ VGXLidEnvironment VGXClosedLidController::environment(VGXLidRegistration registr
                 }
                 return VGXLidHardware::unknown;
               }(),
-          .platformSupported = inputs_.platformSupported(),
+          .missingServices = inputs_.missingServices(),
           .policyDisabled = inputs_.policyDisabled(),
           .installedInPlace = inputs_.installedInPlace(),
           .registration = registration,

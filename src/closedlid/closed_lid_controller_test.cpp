@@ -219,8 +219,9 @@ TEST_F(ClosedLidControllerTest, EnablingProceedsOnlyWhereItLeadsSomewhere) {
        },
        true, 1, 0, false},
       {"user cancels", [](World& w, FakeHelperLink&) { w.confirm = false; }, true, 0, 0, false},
-      {"unsupported build", [](World& w, FakeHelperLink&) { w.platformSupported = false; }, false,
-       0, 0, false},
+      {"unsupported build",
+       [](World& w, FakeHelperLink&) { w.missingServices = {"vigilix-installer"}; }, false, 0, 0,
+       false},
       {"lid unknown", [](World& w, FakeHelperLink&) { w.lid = {}; }, false, 0, 0, false},
       {"policy", [](World& w, FakeHelperLink&) { w.policyDisabled = true; }, false, 0, 0, false},
   };

@@ -76,7 +76,7 @@ struct FeatureFixture {
     VGXClosedLidInputs in;
     in.featureEnabled = [] { return true; };
     in.isStoreBuild = [] { return false; };
-    in.platformSupported = [] { return true; };
+    in.missingServices = [] { return std::vector<std::string>{}; };
     in.policyDisabled = [] { return false; };
     in.installedInPlace = [] { return true; };
     in.guardJobFilePresent = [] { return false; };

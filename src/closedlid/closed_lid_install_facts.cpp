@@ -1,5 +1,6 @@
 #include "closedlid/closed_lid_install_facts.h"
 
+#include <filesystem>
 #include <mutex>
 
 #include "platform/fs/file_system.h"
@@ -21,9 +22,13 @@ bool exists(std::string_view systemPath) {
 
 }  // namespace
 
-bool partsShipped() {
-  return exists(VGXGuardNames::embeddedGuardPath()) &&
-         exists(VGXGuardNames::installerExecutablePath());
+std::vector<std::string> missingServices() {
+  std::vector<std::string> missing;
+  for (const std::string& path :
+       {VGXGuardNames::embeddedGuardPath(), VGXGuardNames::installerExecutablePath()}) {
+    if (!exists(path)) missing.push_back(std::filesystem::path(path).filename().string());
+  }
+  return missing;
 }
 
 bool runsFromInstalledPath() {

@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace Facts = VGXClosedLidInstallFacts;
 
-TEST(ClosedLidInstallFactsTest, ThePartsAreShippedOnlyWhenBothFilesCanBeReached) {
+TEST(ClosedLidInstallFactsTest, EachServiceIsMissingUntilItsFileCanBeReached) {
   testing::TemporaryRoot root;
   const fs::path guard = root.pathFor(VGXGuardNames::embeddedGuardPath());
   const fs::path installer = root.pathFor(VGXGuardNames::installerExecutablePath());
@@ -29,39 +29,40 @@ TEST(ClosedLidInstallFactsTest, ThePartsAreShippedOnlyWhenBothFilesCanBeReached)
   struct Row {
     const char* name;
     std::function<void()> arrange;
-    bool shipped;
+    std::vector<std::string> missing;
   };
   const Row rows[] = {
-      {"neither", [] {}, false},
-      {"only the guard", [&] { make(guard); }, false},
-      {"both", [&] { make(guard), make(installer); }, true},
+      {"neither", [] {}, {"vigilix-sleepguard", "vigilix-installer"}},
+      {"only the guard", [&] { make(guard); }, {"vigilix-installer"}},
+      {"only the installer", [&] { make(installer); }, {"vigilix-sleepguard"}},
+      {"both", [&] { make(guard), make(installer); }, {}},
       {"the installer a link to a file that is gone",
        [&] {
          make(guard);
          fs::create_directories(installer.parent_path());
          fs::create_symlink(root.path() / "gone", installer);
        },
-       false},
+       {"vigilix-installer"}},
       {"the installer a link to the guard",
        [&] {
          make(guard);
          fs::create_symlink(guard, installer);
        },
-       true},
+       {}},
       {"the guard cannot be looked at",
        [&] {
          make(guard), make(installer);
          platform::FsFaults::inject(platform::FsFault::failing(platform::FsCall::statPath, EACCES)
                                         .on("vigilix-sleepguard"));
        },
-       false},
+       {"vigilix-sleepguard"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     fs::remove(guard);
     fs::remove(installer);
     row.arrange();
-    EXPECT_EQ(Facts::partsShipped(), row.shipped);
+    EXPECT_EQ(Facts::missingServices(), row.missing);
     platform::FsFaults::clear();
   }
 }

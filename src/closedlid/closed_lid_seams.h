@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "closedlid/lid_availability.h"
 #include "health/keep_awake_notification_request.h"
@@ -48,7 +49,8 @@ class VGXClosedLidHelperLink {
 struct VGXClosedLidInputs {
   std::function<bool()> featureEnabled;
   std::function<bool()> isStoreBuild;
-  std::function<bool()> platformSupported;
+  // The closed-lid services the installation lacks, by their program names.
+  std::function<std::vector<std::string>()> missingServices;
   std::function<bool()> policyDisabled;
   std::function<bool()> installedInPlace;
   std::function<bool()> guardJobFilePresent;

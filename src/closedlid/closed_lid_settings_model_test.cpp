@@ -33,7 +33,9 @@ TEST_F(ClosedLidSettingsModelTest, EachAvailabilityShowsItsControls) {
        [](World& w, FakeHelperLink&, testing::TestUserDefaults&) { w.featureEnabled = false; },
        removeOnly, true, true, false, false, false, false, true},
       {"unsupported, setting on",
-       [](World& w, FakeHelperLink&, testing::TestUserDefaults&) { w.platformSupported = false; },
+       [](World& w, FakeHelperLink&, testing::TestUserDefaults&) {
+         w.missingServices = {"vigilix-installer"};
+       },
        unsupportedMac, true, false, false, false, false, false, true},
       {"lid unknown", [](World& w, FakeHelperLink&, testing::TestUserDefaults&) { w.lid = {}; },
        unknownLid, true, false, false, false, false, false, true},

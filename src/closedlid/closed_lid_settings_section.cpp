@@ -19,30 +19,30 @@ std::shared_ptr<platform::View> row(std::vector<std::shared_ptr<platform::View>>
   return stack;
 }
 
-std::shared_ptr<platform::Stepper> choiceStepper(const std::string& label) {
-  auto stepper = std::make_shared<platform::Stepper>();
-  stepper->setValueWraps(false);
-  stepper->setAccessibilityLabel(label);
-  // A picker: Tab reaches it and the arrow keys step it.
-  stepper->setRefusesFirstResponder(false);
-  return stepper;
+std::shared_ptr<platform::PopUpButton> choice(const std::string& label) {
+  auto button = std::make_shared<platform::PopUpButton>();
+  button->setAccessibilityLabel(label);
+  return button;
 }
 
-// Points the stepper at `current` among `choices`.
-void showChoice(platform::Stepper& stepper, platform::TextField& text,
-                const std::vector<VGXClosedLidChoice>& choices, int current, bool managed) {
-  stepper.setMinValue(0);
-  stepper.setMaxValue(static_cast<double>(choices.size() - 1));
+// The choices' labels, `current` chosen; a value that is none of them shows
+// as itself after them.
+void showChoice(platform::PopUpButton& button, const std::vector<VGXClosedLidChoice>& choices,
+                int current, bool managed) {
+  std::vector<std::string> titles;
+  for (const VGXClosedLidChoice& each : choices) titles.push_back(each.label);
   const auto at = std::ranges::find(choices, current, &VGXClosedLidChoice::value);
-  stepper.setIntegerValue(at == choices.end() ? 0 : at - choices.begin());
-  stepper.setEnabled(!managed);
-  text.setStringValue(at == choices.end() ? std::to_string(current) : at->label);
+  if (at == choices.end()) titles.push_back(std::to_string(current));
+  button.setItems(std::move(titles), static_cast<int>(at - choices.begin()));
+  button.setEnabled(!managed);
 }
 
-// The choice the stepper points at after a step.
-int chosen(const platform::Stepper& stepper, const std::vector<VGXClosedLidChoice>& choices) {
-  const auto index = static_cast<std::size_t>(std::max<std::int64_t>(0, stepper.integerValue()));
-  return choices[std::min(index, choices.size() - 1)].value;
+// The value of the choice the user made; none for the odd value shown after them.
+std::optional<int> chosen(const platform::PopUpButton& button,
+                          const std::vector<VGXClosedLidChoice>& choices) {
+  const int index = button.indexOfSelectedItem();
+  if (index < 0 || index >= static_cast<int>(choices.size())) return std::nullopt;
+  return choices[static_cast<std::size_t>(index)].value;
 }
 
 }  // namespace
@@ -88,22 +88,22 @@ void VGXClosedLidSettingsSection::build() {
   tryAgain_->setAction(
       act([](VGXClosedLidSettingsSection& self, platform::Control&) { self.model_.tryAgain(); }));
 
-  floor_ = choiceStepper(localized("Battery Floor", "closed-lid section"));
-  floorText_ = platform::TextField::labelWithString("");
+  floor_ = choice(localized("Battery Floor", "closed-lid section"));
   floor_->setAction(act([](VGXClosedLidSettingsSection& self, platform::Control&) {
-    self.model_.chooseFloor(chosen(*self.floor_, self.model_.state().floorChoices));
+    if (auto value = chosen(*self.floor_, self.model_.state().floorChoices))
+      self.model_.chooseFloor(*value);
   }));
   floorRow_ =
       row({platform::TextField::labelWithString(localized("Battery Floor", "closed-lid section")),
-           floorText_, floor_});
-  cap_ = choiceStepper(localized("On Battery, Stop After", "closed-lid section"));
-  capText_ = platform::TextField::labelWithString("");
+           floor_});
+  cap_ = choice(localized("On Battery, Stop After", "closed-lid section"));
   cap_->setAction(act([](VGXClosedLidSettingsSection& self, platform::Control&) {
-    self.model_.chooseCap(chosen(*self.cap_, self.model_.state().capChoices));
+    if (auto value = chosen(*self.cap_, self.model_.state().capChoices))
+      self.model_.chooseCap(*value);
   }));
   capRow_ = row({platform::TextField::labelWithString(
                      localized("On Battery, Stop After", "closed-lid section")),
-                 capText_, cap_});
+                 cap_});
   floorManaged_ = secondaryLine(localized("Managed by your organization.", "closed-lid section"));
   capManaged_ = secondaryLine(localized("Managed by your organization.", "closed-lid section"));
   heatNote_ = secondaryLine(localized(std::string(VGXLidModel::kHeatNote), "closed-lid section"));
@@ -147,10 +147,10 @@ void VGXClosedLidSettingsSection::render() {
   askAgain_->setHidden(!full || !s.showAskAgain);
   tryAgain_->setHidden(!full || !s.showTryAgain);
   floorRow_->setHidden(!full);
-  showChoice(*floor_, *floorText_, s.floorChoices, s.batteryFloor, s.floorManaged);
+  showChoice(*floor_, s.floorChoices, s.batteryFloor, s.floorManaged);
   floorManaged_->setHidden(!full || !s.floorManaged);
   capRow_->setHidden(!full);
-  showChoice(*cap_, *capText_, s.capChoices, s.batteryCapHours, s.capManaged);
+  showChoice(*cap_, s.capChoices, s.batteryCapHours, s.capManaged);
   capManaged_->setHidden(!full || !s.capManaged);
   heatNote_->setHidden(!full);
   endSession_->setHidden(!full);

@@ -7,7 +7,7 @@
 #include "platform/base/observer_token.h"
 #include "platform/ui/button.h"
 #include "platform/ui/check_box.h"
-#include "platform/ui/stepper.h"
+#include "platform/ui/pop_up_button.h"
 #include "settings/settings_section.h"
 
 namespace vigilix {
@@ -31,10 +31,8 @@ class VGXClosedLidSettingsSection : public platform::View {
   const std::shared_ptr<platform::TextField>& reason() const { return reason_; }
   const std::shared_ptr<platform::Button>& askAgain() const { return askAgain_; }
   const std::shared_ptr<platform::Button>& tryAgain() const { return tryAgain_; }
-  const std::shared_ptr<platform::Stepper>& floor() const { return floor_; }
-  const std::shared_ptr<platform::TextField>& floorText() const { return floorText_; }
-  const std::shared_ptr<platform::Stepper>& cap() const { return cap_; }
-  const std::shared_ptr<platform::TextField>& capText() const { return capText_; }
+  const std::shared_ptr<platform::PopUpButton>& floor() const { return floor_; }
+  const std::shared_ptr<platform::PopUpButton>& cap() const { return cap_; }
   const std::shared_ptr<platform::CheckBox>& endSessionOnLidOpen() const { return endSession_; }
   const std::shared_ptr<platform::Button>& remove() const { return remove_; }
 
@@ -59,12 +57,10 @@ class VGXClosedLidSettingsSection : public platform::View {
   std::shared_ptr<platform::Button> askAgain_;
   std::shared_ptr<platform::Button> tryAgain_;
   std::shared_ptr<platform::View> floorRow_;
-  std::shared_ptr<platform::Stepper> floor_;
-  std::shared_ptr<platform::TextField> floorText_;
+  std::shared_ptr<platform::PopUpButton> floor_;
   std::shared_ptr<platform::TextField> floorManaged_;
   std::shared_ptr<platform::View> capRow_;
-  std::shared_ptr<platform::Stepper> cap_;
-  std::shared_ptr<platform::TextField> capText_;
+  std::shared_ptr<platform::PopUpButton> cap_;
   std::shared_ptr<platform::TextField> capManaged_;
   std::shared_ptr<platform::TextField> heatNote_;
   std::shared_ptr<platform::CheckBox> endSession_;

@@ -21,7 +21,7 @@ VGXLidAvailability of(VGXLidAvailabilityKind kind) { return {kind, {}}; }
 VGXLidAvailability decideAvailability(const VGXLidEnvironment& e) {
   if (!e.featureEnabled) return of(e.guardJobInstalled ? removeOnly : hidden);
   if (e.isStoreBuild || e.hardware == VGXLidHardware::noLid) return of(hidden);
-  if (!e.platformSupported) return of(unsupportedMac);
+  if (!e.missingServices.empty()) return {unsupportedMac, {}, e.missingServices};
   if (e.hardware == VGXLidHardware::unknown) return of(unknownLid);
   if (e.policyDisabled) return of(policyDisabled);
   if (!e.installedInPlace) return of(moveToApplications);
@@ -47,11 +47,21 @@ std::optional<std::string> availabilityText(const VGXLidAvailability& a) {
     case removeOnly:
     case ready:
       return std::nullopt;
-    case unsupportedMac:
-      // Where the services were looked for, which a person can check and fill.
+    case unsupportedMac: {
+      // The programs missing and where they were looked for, which a person can check and
+      // install.
+      std::string names;
+      for (std::size_t i = 0; i < a.missingServices.size(); ++i) {
+        if (i > 0)
+          names += i + 1 == a.missingServices.size() ? localized(" and ", "closed-lid reason")
+                                                     : std::string(", ");
+        names += a.missingServices[i];
+      }
       return platform::fillPlaceholders(
-          localized("Needs Vigilix's services in %@", "closed-lid reason"),
-          {std::filesystem::path(VGXGuardNames::embeddedGuardPath()).parent_path().string()});
+          localized("Needs %@ in %@", "closed-lid reason"),
+          {names,
+           std::filesystem::path(VGXGuardNames::embeddedGuardPath()).parent_path().string()});
+    }
     case unknownLid:
       return localized("Couldn't check this computer's lid", "closed-lid reason");
     case policyDisabled:

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vigilix {
 
@@ -12,14 +13,14 @@ enum class VGXLidHardware { hasLid, noLid, unknown };
 enum class VGXLidRegistration { notRegistered, requiresApproval, enabled, notFound, unknown };
 
 // What decides whether closed-lid mode can be offered. On Linux the hardware
-// gate is the lid UPower reports, the platform gate (`platformSupported`) is
-// whether this build ships the guard and the installer, and the install gate
+// gate is the lid UPower reports, the platform gate (`missingServices`) is
+// which of the guard and the installer this installation lacks, and the install gate
 // (`installedInPlace`) is whether the application runs from its installed
 // path, where the guard's peer check expects it.
 struct VGXLidEnvironment {
   bool isStoreBuild = false;
   VGXLidHardware hardware = VGXLidHardware::unknown;
-  bool platformSupported = false;
+  std::vector<std::string> missingServices;  // program names; none: both are in place
   bool policyDisabled = false;
   bool installedInPlace = false;
   VGXLidRegistration registration = VGXLidRegistration::unknown;
@@ -48,7 +49,8 @@ enum class VGXLidAvailabilityKind {
 
 struct VGXLidAvailability {
   VGXLidAvailabilityKind kind = VGXLidAvailabilityKind::hidden;
-  std::string helperError;  // only for helperFailed
+  std::string helperError;                        // only for helperFailed
+  std::vector<std::string> missingServices = {};  // only for unsupportedMac
 
   bool operator==(const VGXLidAvailability&) const = default;
 };

@@ -13,7 +13,7 @@ using enum VGXLidAvailabilityKind;
 VGXLidEnvironment readyEnvironment() {
   return {.isStoreBuild = false,
           .hardware = VGXLidHardware::hasLid,
-          .platformSupported = true,
+          .missingServices = {},
           .policyDisabled = false,
           .installedInPlace = true,
           .registration = VGXLidRegistration::enabled,
@@ -43,7 +43,7 @@ TEST(LidAvailabilityTest, TheFirstMatchingRuleDecidesAndTheReasonLineFollows) {
        [](VGXLidEnvironment& e) {
          e.featureEnabled = false;
          e.guardJobInstalled = false;
-         e.platformSupported = false;
+         e.missingServices = {"vigilix-installer"};
        },
        {hidden, {}},
        std::nullopt,
@@ -56,18 +56,24 @@ TEST(LidAvailabilityTest, TheFirstMatchingRuleDecidesAndTheReasonLineFollows) {
       {"no lid before an unsupported build",
        [](VGXLidEnvironment& e) {
          e.hardware = VGXLidHardware::noLid;
-         e.platformSupported = false;
+         e.missingServices = {"vigilix-installer"};
        },
        {hidden, {}},
        std::nullopt,
        false},
-      {"guard not shipped, before the unknown lid",
+      {"neither service installed, before the unknown lid",
        [](VGXLidEnvironment& e) {
-         e.platformSupported = false;
+         e.missingServices = {"vigilix-sleepguard", "vigilix-installer"};
          e.hardware = VGXLidHardware::unknown;
        },
-       {unsupportedMac, {}},
-       "Needs Vigilix's services in " + VGXGuardNames::installPrefix() + "/libexec/vigilix",
+       {unsupportedMac, {}, {"vigilix-sleepguard", "vigilix-installer"}},
+       "Needs vigilix-sleepguard and vigilix-installer in " + VGXGuardNames::installPrefix() +
+           "/libexec/vigilix",
+       false},
+      {"the installer missing",
+       [](VGXLidEnvironment& e) { e.missingServices = {"vigilix-installer"}; },
+       {unsupportedMac, {}, {"vigilix-installer"}},
+       "Needs vigilix-installer in " + VGXGuardNames::installPrefix() + "/libexec/vigilix",
        false},
       {"lid unknown, before the policy",
        [](VGXLidEnvironment& e) {

@@ -34,7 +34,7 @@ VGXClosedLidInputs liveInputs() {
   in.featureEnabled = [] { return VGXLidModel::featureFlagEnabled(VIGILIX_CLOSED_LID_FLAG); };
   // Only the direct build composes it.
   in.isStoreBuild = [] { return false; };
-  in.platformSupported = Facts::partsShipped;
+  in.missingServices = Facts::missingServices;
   in.policyDisabled = [] {
     return VGXPolicyRuntime::enforcedBool(platform::UserDefaults::standard(), Keys::disableByPolicy)
         .value_or(false);

@@ -217,8 +217,6 @@ void VGXDeadlinePicker::dropControls() {
   datePicker_.reset();
   hoursField_.reset();
   minutesField_.reset();
-  hoursStepper_.reset();
-  minutesStepper_.reset();
   hoursUnitLabel_.reset();
   minutesUnitLabel_.reset();
   errorLabel_.reset();
@@ -250,26 +248,13 @@ void VGXDeadlinePicker::buildContent() {
   if (isDuration_) {
     auto makeField = [&](std::int64_t initial, int maximum, const char* label,
                          const char* comment) {
-      auto field = TextField::textFieldWithString("");
+      auto field = platform::NumberField::make(0, maximum, 1);
       field->setFormatter(wholeNumberFormatter(maximum));
       field->setIntegerValue(initial);
       field->setFont(systemFont);
       field->setDelegate(fieldDelegate());
       field->setAccessibilityLabel(localized(label, comment));
       return field;
-    };
-    auto makeStepper = [&](int maximum, std::int64_t initial, const char* label,
-                           const char* comment) {
-      auto stepper = std::make_shared<platform::Stepper>();
-      stepper->setMinValue(0);
-      stepper->setMaxValue(maximum);
-      stepper->setIncrement(1);
-      stepper->setValueWraps(false);
-      stepper->setIntegerValue(initial);
-      // Tab goes from field to field; a field's arrow keys step it.
-      stepper->setRefusesFirstResponder(true);
-      stepper->setAccessibilityLabel(localized(label, comment));
-      return stepper;
     };
     auto makeUnit = [&] {
       auto label = TextField::labelWithString("");
@@ -279,16 +264,10 @@ void VGXDeadlinePicker::buildContent() {
     };
     hoursField_ = makeField(1, kMaximumHours, "Hours", "Accessibility label for the hours field");
     hoursField_->setAction(action(&VGXDeadlinePicker::durationFieldChanged));
-    hoursStepper_ =
-        makeStepper(kMaximumHours, 1, "Hours stepper", "Accessibility label for the hours stepper");
-    hoursStepper_->setAction(action(&VGXDeadlinePicker::hoursStepperChanged));
     hoursUnitLabel_ = makeUnit();
     minutesField_ =
         makeField(0, kMaximumMinutes, "Minutes", "Accessibility label for the minutes field");
     minutesField_->setAction(action(&VGXDeadlinePicker::durationFieldChanged));
-    minutesStepper_ = makeStepper(kMaximumMinutes, 0, "Minutes stepper",
-                                  "Accessibility label for the minutes stepper");
-    minutesStepper_->setAction(action(&VGXDeadlinePicker::minutesStepperChanged));
     minutesUnitLabel_ = makeUnit();
 
     // Unit labels are measured at their longest (plural) word.
@@ -304,11 +283,10 @@ void VGXDeadlinePicker::buildContent() {
       x += width;
       container_->addSubview(view);
     };
-    place(hoursField_, kFieldWidth, 0);
-    place(hoursStepper_, hoursStepper_->intrinsicContentSize().width, 0);
+    place(hoursField_, std::max(kFieldWidth, hoursField_->intrinsicContentSize().width), 0);
     place(hoursUnitLabel_, hoursUnitLabel_->intrinsicContentSize().width, kUnitGap);
-    place(minutesField_, kFieldWidth, kUnitGap);
-    place(minutesStepper_, minutesStepper_->intrinsicContentSize().width, 0);
+    place(minutesField_, std::max(kFieldWidth, minutesField_->intrinsicContentSize().width),
+          kUnitGap);
     place(minutesUnitLabel_, minutesUnitLabel_->intrinsicContentSize().width, kUnitGap);
   } else {
     datePicker_ = std::make_shared<platform::DatePicker>();
@@ -373,7 +351,8 @@ void VGXDeadlinePicker::buildContent() {
   refresh();
 }
 
-std::int64_t VGXDeadlinePicker::fieldValue(const std::shared_ptr<TextField>& field) const {
+std::int64_t VGXDeadlinePicker::fieldValue(
+    const std::shared_ptr<platform::NumberField>& field) const {
   return field ? field->integerValue() : 0;
 }
 
@@ -385,8 +364,6 @@ void VGXDeadlinePicker::refresh() {
     std::int64_t minutes = fieldValue(minutesField_);
     std::int64_t clampedHours = clampInteger(hours, 0, kMaximumHours);
     std::int64_t clampedMinutes = clampInteger(minutes, 0, kMaximumMinutes);
-    if (hoursStepper_) hoursStepper_->setIntegerValue(clampedHours);
-    if (minutesStepper_) minutesStepper_->setIntegerValue(clampedMinutes);
     if (hoursUnitLabel_) {
       hoursUnitLabel_->setStringValue(
           hours == 1 ? localized("hour", "Singular hour unit after the hours field")
@@ -468,16 +445,6 @@ void VGXDeadlinePicker::showError(const std::string& text) {
   lastAnnouncedError_ = text;
   platform::AccessibilityCenter::postAnnouncement(*errorLabel_, text,
                                                   platform::AccessibilityPriority::High);
-}
-
-void VGXDeadlinePicker::hoursStepperChanged(Control& sender) {
-  if (hoursField_) hoursField_->setIntegerValue(sender.integerValue());
-  refresh();
-}
-
-void VGXDeadlinePicker::minutesStepperChanged(Control& sender) {
-  if (minutesField_) minutesField_->setIntegerValue(sender.integerValue());
-  refresh();
 }
 
 void VGXDeadlinePicker::durationFieldChanged(Control&) { refresh(); }

@@ -10,7 +10,7 @@
 #include "platform/locale/calendar.h"
 #include "platform/ui/button.h"
 #include "platform/ui/date_picker.h"
-#include "platform/ui/stepper.h"
+#include "platform/ui/number_field.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/window.h"
 
@@ -64,8 +64,6 @@ class VGXDeadlinePicker : public platform::WindowDelegate,
   static std::optional<double> intervalOf(std::int64_t hours, std::int64_t minutes);
 
   // Control actions.
-  void hoursStepperChanged(platform::Control& sender);
-  void minutesStepperChanged(platform::Control& sender);
   void durationFieldChanged(platform::Control& sender);
   void untilDateChanged(platform::Control& sender);
   void cancel(platform::Control& sender);
@@ -75,10 +73,8 @@ class VGXDeadlinePicker : public platform::WindowDelegate,
   bool isDuration() const { return isDuration_; }
   const std::shared_ptr<platform::Window>& window() const { return window_; }
   const std::shared_ptr<platform::DatePicker>& datePicker() const { return datePicker_; }
-  const std::shared_ptr<platform::TextField>& hoursField() const { return hoursField_; }
-  const std::shared_ptr<platform::TextField>& minutesField() const { return minutesField_; }
-  const std::shared_ptr<platform::Stepper>& hoursStepper() const { return hoursStepper_; }
-  const std::shared_ptr<platform::Stepper>& minutesStepper() const { return minutesStepper_; }
+  const std::shared_ptr<platform::NumberField>& hoursField() const { return hoursField_; }
+  const std::shared_ptr<platform::NumberField>& minutesField() const { return minutesField_; }
   const std::shared_ptr<platform::TextField>& hoursUnitLabel() const { return hoursUnitLabel_; }
   const std::shared_ptr<platform::TextField>& minutesUnitLabel() const { return minutesUnitLabel_; }
   const std::shared_ptr<platform::TextField>& errorLabel() const { return errorLabel_; }
@@ -99,17 +95,15 @@ class VGXDeadlinePicker : public platform::WindowDelegate,
   void showNote(const std::string& text);
   void showError(const std::string& text);
   std::string endTimeText(platform::Date end, platform::Date now) const;
-  std::int64_t fieldValue(const std::shared_ptr<platform::TextField>& field) const;
+  std::int64_t fieldValue(const std::shared_ptr<platform::NumberField>& field) const;
   // Binds a control's action to a member, without keeping the picker alive.
   platform::Control::Action action(void (VGXDeadlinePicker::*member)(platform::Control&));
 
   std::shared_ptr<DurationFieldDelegate> fieldDelegate_;
   std::shared_ptr<platform::Window> window_;
   std::shared_ptr<platform::DatePicker> datePicker_;
-  std::shared_ptr<platform::TextField> hoursField_;
-  std::shared_ptr<platform::TextField> minutesField_;
-  std::shared_ptr<platform::Stepper> hoursStepper_;
-  std::shared_ptr<platform::Stepper> minutesStepper_;
+  std::shared_ptr<platform::NumberField> hoursField_;
+  std::shared_ptr<platform::NumberField> minutesField_;
   std::shared_ptr<platform::TextField> hoursUnitLabel_;
   std::shared_ptr<platform::TextField> minutesUnitLabel_;
   std::shared_ptr<platform::TextField> errorLabel_;

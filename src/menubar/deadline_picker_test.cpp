@@ -101,7 +101,7 @@ TEST_F(DeadlinePickerTest, TabWalksTheKeyViewLoop) {
     ui::pressKey(window(), KeyCode::Tab);
     visited.push_back(window().firstResponder());
   }
-  // From field to field: the steppers are the fields' arrow keys.
+  // From field to field: a field's steps are its own.
   EXPECT_EQ(visited, (std::vector<platform::Responder*>{
                          picker->minutesField().get(), picker->cancelButton().get(),
                          picker->startButton().get(), picker->hoursField().get()}));
@@ -140,11 +140,11 @@ TEST_F(DeadlinePickerTest, ValuesBeyondTheLimitsCountAsTheLimits) {
   auto picker = openDuration();
   typeHours("1000");
   EXPECT_EQ(picker->hoursField()->stringValue(), "1000");  // left as typed
-  EXPECT_EQ(picker->hoursStepper()->integerValue(), 999);
+  EXPECT_EQ(picker->hoursField()->integerValue(), 999);
   // 999 hours after Monday 5 January 09:00 is Monday 16 February 00:00.
   EXPECT_EQ(message(), "Until Mon, 16 Feb, 00:00");
   typeMinutes("75");
-  EXPECT_EQ(picker->minutesStepper()->integerValue(), 59);
+  EXPECT_EQ(picker->minutesField()->integerValue(), 59);
   ui::pressKey(window(), KeyCode::Return);
   EXPECT_EQ(durations, std::vector<double>{999 * 3600.0 + 59 * 60.0});
 }
@@ -184,7 +184,7 @@ TEST_F(DeadlinePickerTest, ArrowKeysStepTheFieldWithinItsRange) {
   EXPECT_EQ(picker->minutesField()->stringValue(), "59");
   ui::pressKey(window(), KeyCode::DownArrow);
   EXPECT_EQ(picker->minutesField()->stringValue(), "58");
-  EXPECT_EQ(picker->minutesStepper()->integerValue(), 58);
+  EXPECT_EQ(picker->minutesField()->integerValue(), 58);
 }
 
 TEST(DurationFieldDelegate, ReportsArrowKeysHandledInAnyTextFieldEvenWithoutItsOwner) {
@@ -200,19 +200,19 @@ TEST(DurationFieldDelegate, ReportsArrowKeysHandledInAnyTextFieldEvenWithoutItsO
   EXPECT_EQ(field->stringValue(), "5");  // nothing to step without the picker
   EXPECT_FALSE(
       orphan.controlTextViewDoCommandBySelector(*field, editor, platform::TextCommand::InsertTab));
-  platform::Stepper stepper;
+  platform::Button button;
   EXPECT_FALSE(
-      orphan.controlTextViewDoCommandBySelector(stepper, editor, platform::TextCommand::MoveUp));
+      orphan.controlTextViewDoCommandBySelector(button, editor, platform::TextCommand::MoveUp));
 }
 
-TEST_F(DeadlinePickerTest, SteppersCopyTheirValueIntoTheFields) {
+TEST_F(DeadlinePickerTest, StepsShowInTheFieldsAndTheEndTime) {
   auto picker = openDuration();
-  ui::stepUp(*picker->minutesStepper());
+  picker->minutesField()->stepUp();
   EXPECT_EQ(picker->minutesField()->stringValue(), "1");
   EXPECT_EQ(picker->minutesUnitLabel()->stringValue(), "minute");
   EXPECT_EQ(message(), "Until 10:01");
-  ui::stepDown(*picker->hoursStepper());
-  ui::stepDown(*picker->hoursStepper());  // stays at 0: no wrapping
+  picker->hoursField()->stepDown();
+  picker->hoursField()->stepDown();  // stays at 0: no wrapping
   EXPECT_EQ(picker->hoursField()->stringValue(), "0");
   EXPECT_EQ(message(), "Until 09:01");
 }

@@ -58,8 +58,12 @@ DZLAddDurationViewController::DZLAddDurationViewController(
   auto fields = StackView::make(StackView::Orientation::Horizontal, {});
   fields->setSpacing(10);
   const char* names[] = {"Hours", "Minutes", "Seconds"};
+  // The form clamps what is typed beyond these, and says so.
+  const std::int64_t maximums[] = {DZLAddDurationForm::kMaximumHours,
+                                   DZLAddDurationForm::kMaximumMinutes,
+                                   DZLAddDurationForm::kMaximumSeconds};
   for (int i = 0; i < 3; ++i) {
-    fields_[i] = TextField::textFieldWithString("");
+    fields_[i] = platform::NumberField::make(0, static_cast<double>(maximums[i]), 1);
     fields_[i]->setDelegate(editing_);
     fields_[i]->setAccessibilityLabel(names[i]);
     auto column = StackView::make(StackView::Orientation::Vertical,

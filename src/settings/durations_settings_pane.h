@@ -7,6 +7,7 @@
 #include "platform/notifications/notification_center.h"
 #include "platform/ui/button.h"
 #include "platform/ui/check_box.h"
+#include "platform/ui/number_field.h"
 #include "platform/ui/stack_view.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/window.h"
@@ -29,8 +30,8 @@ class DZLAddDurationViewController {
 
   const std::shared_ptr<platform::Window>& window() const { return window_; }
   DZLAddDurationForm& form() { return form_; }
-  const std::shared_ptr<platform::TextField>& hoursField() const { return fields_[0]; }
-  const std::shared_ptr<platform::TextField>& minutesField() const { return fields_[1]; }
+  const std::shared_ptr<platform::NumberField>& hoursField() const { return fields_[0]; }
+  const std::shared_ptr<platform::NumberField>& minutesField() const { return fields_[1]; }
   const std::shared_ptr<platform::TextField>& warningLabel() const { return warning_; }
   const std::shared_ptr<platform::Button>& addButton() const { return add_; }
   const std::shared_ptr<platform::Button>& cancelButton() const { return cancel_; }
@@ -45,7 +46,7 @@ class DZLAddDurationViewController {
   std::shared_ptr<platform::Window> window_;
   std::shared_ptr<platform::StackView> content_;
   std::shared_ptr<platform::TextFieldDelegate> editing_;
-  std::shared_ptr<platform::TextField> fields_[3];
+  std::shared_ptr<platform::NumberField> fields_[3];
   std::shared_ptr<platform::TextField> warning_;
   std::shared_ptr<platform::Button> add_;
   std::shared_ptr<platform::Button> cancel_;

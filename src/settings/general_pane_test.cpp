@@ -263,7 +263,7 @@ TEST_F(GeneralPaneTest, StopAtShowsTheThresholdKeepAwakeStopsAt) {
       defaults.remove(kDZLBatteryCapacityThresholdKey);
     }
     pane.refresh();
-    EXPECT_EQ(pane.batteryLevelText()->stringValue(), row.shown);
+    EXPECT_EQ(pane.batteryLevel()->stringValue(), row.shown);
     EXPECT_EQ(std::to_string(static_cast<int>(DZLKeys::dzl_batteryCapacityThreshold(defaults))) +
                   "% battery",
               row.shown);

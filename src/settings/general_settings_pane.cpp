@@ -122,10 +122,8 @@ VGXGeneralSettingsViewController::VGXGeneralSettingsViewController(
       VGXSettingsFooter::combinedSafety, true);
   addToggle(safety, toggle(kVGXStopWhenHotKey));
   addToggle(safety, toggle(kDZLBatteryCapacityThresholdEnabledKey));
-  batteryLevel_ = std::make_shared<platform::Stepper>();
+  batteryLevel_ = std::make_shared<platform::PopUpButton>();
   batteryLevel_->setAccessibilityLabel("Battery level");
-  // A picker: Tab reaches it and the arrow keys step it.
-  batteryLevel_->setRefusesFirstResponder(false);
   batteryLevel_->setAction([this](platform::Control&) {
     auto options = batteryThresholdOptions(DZLKeys::dzl_batteryCapacityThreshold(defaults_));
     auto index = static_cast<std::size_t>(std::max<std::int64_t>(0, batteryLevel_->integerValue()));
@@ -133,9 +131,7 @@ VGXGeneralSettingsViewController::VGXGeneralSettingsViewController(
                   static_cast<double>(options[std::min(index, options.size() - 1)]));
     batteryChanged();
   });
-  batteryLevelText_ = platform::TextField::labelWithString("");
-  batteryRow_ =
-      row({platform::TextField::labelWithString("Stop At"), batteryLevelText_, batteryLevel_});
+  batteryRow_ = row({platform::TextField::labelWithString("Stop At"), batteryLevel_});
   safety.section->addRow(batteryRow_);
 
   auto& lowPower = addSection("Low Power Mode", {kDZLLowPowerModeMonitoringEnabledKey},
@@ -371,12 +367,11 @@ void VGXGeneralSettingsViewController::refresh() {
   // What keep-awake stops at, which a stored 0 or 5 is not.
   const double stored = DZLKeys::dzl_batteryCapacityThreshold(defaults_);
   auto options = batteryThresholdOptions(stored);
-  batteryLevel_->setMinValue(0);
-  batteryLevel_->setMaxValue(static_cast<double>(options.size() - 1));
-  auto at = std::ranges::find(options, static_cast<int>(stored));
-  batteryLevel_->setIntegerValue(at == options.end() ? 0 : at - options.begin());
+  std::vector<std::string> levels;
+  for (int option : options) levels.push_back(std::to_string(option) + "% battery");
+  const auto at = std::ranges::find(options, static_cast<int>(stored));
+  batteryLevel_->setItems(std::move(levels), static_cast<int>(at - options.begin()));
   batteryLevel_->setEnabled(!defaults_.objectIsForced(kDZLBatteryCapacityThresholdKey));
-  batteryLevelText_->setStringValue(std::to_string(static_cast<int>(stored)) + "% battery");
   batteryRow_->setHidden(!toggles_.at(kDZLBatteryCapacityThresholdEnabledKey)->isOn());
 
   refreshShortcutRow();

@@ -11,8 +11,8 @@
 #include "platform/notifications/notification_center.h"
 #include "platform/ui/button.h"
 #include "platform/ui/check_box.h"
+#include "platform/ui/pop_up_button.h"
 #include "platform/ui/scroll_view.h"
-#include "platform/ui/stepper.h"
 #include "settings/settings_section.h"
 #include "settings/settings_sections.h"
 #include "settings/welcome_sheet.h"
@@ -100,7 +100,7 @@ class VGXGeneralSettingsViewController {
   void dismissWelcome();
 
   // The "Stop At" level as shown: the threshold keep-awake stops at.
-  const std::shared_ptr<platform::TextField>& batteryLevelText() const { return batteryLevelText_; }
+  const std::shared_ptr<platform::PopUpButton>& batteryLevel() const { return batteryLevel_; }
   // The "Stop At" choices: the fixed levels and the stored one, ascending.
   static std::vector<int> batteryThresholdOptions(double stored);
 
@@ -132,8 +132,7 @@ class VGXGeneralSettingsViewController {
   std::vector<Section> sections_;
   std::map<std::string, std::shared_ptr<platform::CheckBox>> toggles_;
   std::shared_ptr<platform::CheckBox> openAtLogin_;
-  std::shared_ptr<platform::Stepper> batteryLevel_;
-  std::shared_ptr<platform::TextField> batteryLevelText_;
+  std::shared_ptr<platform::PopUpButton> batteryLevel_;
   std::shared_ptr<platform::View> batteryRow_;
   std::shared_ptr<platform::Button> copyButton_;
   std::shared_ptr<platform::Button> healthButton_;

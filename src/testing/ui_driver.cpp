@@ -119,20 +119,6 @@ void replaceText(platform::Window& window, const std::string& text) {
   typeText(window, text);
 }
 
-void stepUp(platform::Stepper& stepper) {
-  Point upper{stepper.bounds().midX(), stepper.isFlipped() ? stepper.bounds().height() * 0.25
-                                                           : stepper.bounds().height() * 0.75};
-  mouseDown(stepper, upper);
-  mouseUp(stepper, upper);
-}
-
-void stepDown(platform::Stepper& stepper) {
-  Point lower{stepper.bounds().midX(), stepper.isFlipped() ? stepper.bounds().height() * 0.75
-                                                           : stepper.bounds().height() * 0.25};
-  mouseDown(stepper, lower);
-  mouseUp(stepper, lower);
-}
-
 std::shared_ptr<View> findView(View& root, const std::function<bool(const View&)>& matches) {
   if (matches(root)) return root.shared_from_this();
   for (const auto& child : root.subviews()) {

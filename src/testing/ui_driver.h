@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "platform/ui/accessibility.h"
-#include "platform/ui/stepper.h"
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
 
@@ -34,9 +33,6 @@ void pressKey(platform::Window& window, std::uint16_t keyCode, std::uint64_t mod
 void typeText(platform::Window& window, const std::string& text);
 // Selects everything in the field being edited and types over it.
 void replaceText(platform::Window& window, const std::string& text);
-// Clicks the upper or lower arrow of a stepper.
-void stepUp(platform::Stepper& stepper);
-void stepDown(platform::Stepper& stepper);
 
 // The first view under `root` (depth first, root included) that matches.
 std::shared_ptr<platform::View> findView(platform::View& root,

@@ -292,8 +292,8 @@ TEST_F(AppEndToEndTest, TheTraysMenuIsTheStatusMenuAndItsRowsKeepAwake) {
   if (kDirectBuild) {
     expected.insert(expected.end(),
                     {"enabled=false label=Keep Awake With Lid Closed toggle-state=0",
-                     "enabled=false label=Needs Vigilix's services in " VIGILIX_INSTALL_PREFIX
-                     "/libexec/vigilix"});
+                     "enabled=false label=Needs vigilix-sleepguard and vigilix-installer "
+                     "in " VIGILIX_INSTALL_PREFIX "/libexec/vigilix"});
   }
   expected.insert(expected.end(), {
                                       "type=separator",

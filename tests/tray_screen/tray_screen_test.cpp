@@ -302,8 +302,8 @@ TEST_F(TrayScreenTest, TheItemShowsInTheTrayAndAClickOpensItsMenu) {
         std::find(firstStart.begin(), firstStart.end(), "label=Allow Display to Sleep");
     firstStart.insert(below + 1,
                       {"enabled=false label=Keep Awake With Lid Closed",
-                       "enabled=false label=Needs Vigilix's services in " VIGILIX_INSTALL_PREFIX
-                       "/libexec/vigilix"});
+                       "enabled=false label=Needs vigilix-sleepguard and vigilix-installer "
+                       "in " VIGILIX_INSTALL_PREFIX "/libexec/vigilix"});
   }
   EXPECT_EQ(rows, firstStart) << logs();
 }

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QTest>
+
 #include "closedlid/closed_lid_settings_section.h"
 #include "menubar/activation_durations_controller.h"
 #include "menubar/global_shortcut_center.h"
 #include "platform/ui/window_rendering.h"
 #include "settings/settings_sections.h"
 #include "settings/settings_window.h"
+#include "sleepguard/common/guard_names.h"
 #include "testing/closedlid/closed_lid_test_world.h"
 #include "testing/fake_hot_keys.h"
 #include "testing/fake_login_item.h"
@@ -44,6 +48,9 @@ class ClosedLidSectionWindowTest : public ClosedLidTest {
   int askedAgain = 0;
 };
 
+// Each availability, what the section says of it and the way forward it
+// offers: the switch that installs and registers the helper where that can
+// be done, the password asked again, or only the reason where it cannot.
 TEST_F(ClosedLidSectionWindowTest, EachAvailabilityShowsItsControlsInTheGeneralPane) {
   struct Shown {
     bool section, lidSwitch, switchOn, reason, askAgain, tryAgain, pickers, remove;
@@ -54,12 +61,17 @@ TEST_F(ClosedLidSectionWindowTest, EachAvailabilityShowsItsControlsInTheGeneralP
     void (*change)(World&, FakeHelperLink&, testing::TestUserDefaults&);
     VGXLidAvailabilityKind availability;
     Shown shown;
+    std::string says = "";      // the reason line
+    bool switchUsable = false;  // turning it on leads somewhere
   };
+  const std::string services = VGXGuardNames::installPrefix() + "/libexec/vigilix";
   const Row rows[] = {
       {"ready",
        [](World&, FakeHelperLink&, testing::TestUserDefaults&) {},
        ready,
-       {true, true, true, false, false, false, true, true}},
+       {true, true, true, false, false, false, true, true},
+       "",
+       true},
       {"hidden",
        [](World& w, FakeHelperLink& h, testing::TestUserDefaults&) {
          w.featureEnabled = false;
@@ -72,29 +84,46 @@ TEST_F(ClosedLidSectionWindowTest, EachAvailabilityShowsItsControlsInTheGeneralP
        removeOnly,
        {true, false, false, false, false, false, false, true}},
       {"unsupported",
-       [](World& w, FakeHelperLink&, testing::TestUserDefaults&) { w.platformSupported = false; },
+       [](World& w, FakeHelperLink&, testing::TestUserDefaults&) {
+         w.missingServices = {"vigilix-installer"};
+       },
        unsupportedMac,
-       {true, true, false, true, false, false, true, true}},
+       {true, true, false, true, false, false, true, true},
+       "Needs vigilix-installer in " + services},
       {"unknown_lid",
        [](World& w, FakeHelperLink&, testing::TestUserDefaults&) { w.lid = {}; },
        unknownLid,
-       {true, true, false, true, false, false, true, true}},
+       {true, true, false, true, false, false, true, true},
+       "Couldn't check this computer's lid"},
       {"policy_disabled",
        [](World& w, FakeHelperLink&, testing::TestUserDefaults&) { w.policyDisabled = true; },
        policyDisabled,
-       {true, true, false, true, false, false, true, true}},
+       {true, true, false, true, false, false, true, true},
+       "Managed by your organization."},
+      {"elsewhere",
+       [](World& w, FakeHelperLink& h, testing::TestUserDefaults&) {
+         w.installedInPlace = false;
+         h.state = VGXLidRegistration::notFound;
+       },
+       moveToApplications,
+       {true, true, true, true, false, false, true, false},
+       "Move Vigilix to " + VGXGuardNames::appPath() + " first"},
       {"needs_helper",
        [](World&, FakeHelperLink& h, testing::TestUserDefaults&) {
          h.state = VGXLidRegistration::notFound;
        },
        needsHelper,
-       {true, true, true, true, false, false, true, false}},
+       {true, true, true, true, false, false, true, false},
+       "Needs a helper to be installed",
+       true},
       {"needs_approval",
        [](World&, FakeHelperLink& h, testing::TestUserDefaults&) {
          h.state = VGXLidRegistration::requiresApproval;
        },
        needsApproval,
-       {true, true, true, true, true, false, true, true}},
+       {true, true, true, true, true, false, true, true},
+       "Allow Vigilix when the administrator password is asked for",
+       true},
       {"turned_off",
        [](World&, FakeHelperLink& h, testing::TestUserDefaults& d) {
          h.state = VGXLidRegistration::notRegistered;
@@ -102,7 +131,9 @@ TEST_F(ClosedLidSectionWindowTest, EachAvailabilityShowsItsControlsInTheGeneralP
          d.set(Keys::enabled, false);
        },
        turnedOffInSettings,
-       {true, true, false, true, true, false, true, false}},
+       {true, true, false, true, true, false, true, false},
+       "Turned off by an administrator",
+       true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -136,6 +167,21 @@ TEST_F(ClosedLidSectionWindowTest, EachAvailabilityShowsItsControlsInTheGeneralP
                       !section->floor()->superview()->isHidden(),
                       !section->remove()->isHidden()};
     EXPECT_EQ(shown, row.shown);
+    EXPECT_EQ(section->reason()->stringValue(), row.says);
+    if (row.shown.lidSwitch) {
+      // Turned on as a person turns it on: the helper's installation starts
+      // with its confirmation only where it can lead somewhere.
+      auto* box =
+          qobject_cast<QCheckBox*>(screen.widgetOf(window.get(), section->lidSwitch().get()));
+      ASSERT_TRUE(box);
+      for (int clicks = box->isChecked() && box->isEnabled() ? 2 : 1; clicks > 0; --clicks) {
+        QTest::mouseClick(box, Qt::LeftButton);
+        platform::WindowRendering::flush();
+        box = qobject_cast<QCheckBox*>(screen.widgetOf(window.get(), section->lidSwitch().get()));
+        ASSERT_TRUE(box);
+      }
+      EXPECT_EQ(world.confirmations, row.switchUsable ? 1 : 0);
+    }
     if (row.shown.askAgain) {
       ASSERT_TRUE(screen.widgetOf(window.get(), section->askAgain().get()));
       section->askAgain()->performClick();
@@ -164,13 +210,13 @@ TEST_F(ClosedLidSectionWindowTest, PickersStepThroughTheChoicesAndShowAFailedSet
   ASSERT_TRUE(section);
   defaults.set(Keys::batteryFloor, 35);
   section->render();
-  EXPECT_EQ(section->floorText()->stringValue(), "35%");
-  section->floor()->stepUp();
+  EXPECT_EQ(section->floor()->stringValue(), "35%");
+  section->floor()->chooseItem(section->floor()->indexOfSelectedItem() + 1);
   EXPECT_EQ(defaults.integerValue(Keys::batteryFloor), 40);
-  EXPECT_EQ(section->floorText()->stringValue(), "40%");
-  section->cap()->stepDown();
+  EXPECT_EQ(section->floor()->stringValue(), "40%");
+  section->cap()->chooseItem(section->cap()->indexOfSelectedItem() - 1);
   EXPECT_EQ(defaults.integerValue(Keys::batteryCapHours), 2);
-  EXPECT_EQ(section->capText()->stringValue(), "2 hours");
+  EXPECT_EQ(section->cap()->stringValue(), "2 hours");
 
   // Turned on again, the installation fails: the reason says why and offers to try again.
   section->lidSwitch()->performClick();

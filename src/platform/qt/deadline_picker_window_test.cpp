@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyleOptionSpinBox>
 #include <QTest>
 
 #include "menubar/deadline_picker.h"
@@ -60,11 +61,11 @@ TEST_F(DeadlinePickerWindowTest, TypedDurationReachesTheCompletionThroughStart) 
   EXPECT_EQ(dialog()->windowTitle(), "Custom Duration \u2014 Vigilix");
 
   // The hours field has the focus and its text selected: typing replaces it.
-  QTest::keyClicks(widget<QLineEdit>(picker->hoursField()), "2");
-  QTest::mouseClick(widget<QLineEdit>(picker->minutesField()), Qt::LeftButton);
-  QTest::keyClicks(widget<QLineEdit>(picker->minutesField()), "30");
-  EXPECT_EQ(widget<QLineEdit>(picker->hoursField())->text(), "2");
-  EXPECT_EQ(widget<QLineEdit>(picker->minutesField())->text(), "30");
+  QTest::keyClicks(widget<QAbstractSpinBox>(picker->hoursField()), "2");
+  QTest::mouseClick(widget<QAbstractSpinBox>(picker->minutesField()), Qt::LeftButton);
+  QTest::keyClicks(widget<QAbstractSpinBox>(picker->minutesField()), "30");
+  EXPECT_EQ(widget<QAbstractSpinBox>(picker->hoursField())->text(), "2");
+  EXPECT_EQ(widget<QAbstractSpinBox>(picker->minutesField())->text(), "30");
   EXPECT_EQ(widget<QLabel>(picker->errorLabel())->text(), "Until 11:30");
 
   QImage shot = testing::saveScreenshot(dialog(), "deadline_picker_duration");
@@ -91,44 +92,50 @@ TEST_F(DeadlinePickerWindowTest, KeysAndButtonsFollowTheModel) {
   const Row rows[] = {
       {"Return presses the default button",
        [](auto& t, auto& p) {
-         QTest::keyClick(t.template widget<QLineEdit>(p.hoursField()), Qt::Key_Return);
+         QTest::keyClick(t.template widget<QAbstractSpinBox>(p.hoursField()), Qt::Key_Return);
        },
        {3600},
        false},
       {"Escape presses Cancel",
        [](auto& t, auto& p) {
-         QTest::keyClick(t.template widget<QLineEdit>(p.hoursField()), Qt::Key_Escape);
+         QTest::keyClick(t.template widget<QAbstractSpinBox>(p.hoursField()), Qt::Key_Escape);
        },
        {},
        false},
       {"the close button closes the panel", [](auto& t, auto&) { t.dialog()->close(); }, {}, false},
       {"the up arrow steps the field through the model's delegate",
        [](auto& t, auto& p) {
-         QTest::keyClick(t.template widget<QLineEdit>(p.hoursField()), Qt::Key_Up);
-         QTest::keyClick(t.template widget<QLineEdit>(p.hoursField()), Qt::Key_Return);
+         QTest::keyClick(t.template widget<QAbstractSpinBox>(p.hoursField()), Qt::Key_Up);
+         QTest::keyClick(t.template widget<QAbstractSpinBox>(p.hoursField()), Qt::Key_Return);
        },
        {2 * 3600},
        false},
       {"hours, Tab, minutes and Return: Tab goes from field to field",
        [](auto& t, auto& p) {
-         QTest::keyClicks(t.template widget<QLineEdit>(p.hoursField()), "2");
+         QTest::keyClicks(t.template widget<QAbstractSpinBox>(p.hoursField()), "2");
          QTest::keyClick(t.dialog()->focusWidget(), Qt::Key_Tab);
          QTest::keyClicks(t.dialog()->focusWidget(), "15");
          QTest::keyClick(t.dialog()->focusWidget(), Qt::Key_Return);
        },
        {2 * 3600 + 15 * 60},
        false},
-      {"a click on the stepper's upper half steps up",
+      {"a click on the spin box's up arrow steps up",
        [](auto& t, auto& p) {
-         QWidget* stepper = t.dialog()->widgetFor(WindowRendering::idOf(p.minutesStepper().get()));
-         QTest::mouseClick(stepper, Qt::LeftButton, {}, QPoint(stepper->width() / 2, 2));
+         auto* box = t.template widget<QAbstractSpinBox>(p.minutesField());
+         QStyleOptionSpinBox arrows;
+         arrows.initFrom(box);
+         arrows.subControls = QStyle::SC_SpinBoxUp;
+         arrows.frame = true;
+         const QRect up =
+             box->style()->subControlRect(QStyle::CC_SpinBox, &arrows, QStyle::SC_SpinBoxUp, box);
+         QTest::mouseClick(box, Qt::LeftButton, {}, up.center());
          QTest::mouseClick(t.template widget<QPushButton>(p.startButton()), Qt::LeftButton);
        },
        {3600 + 60},
        false},
       {"a zero duration disables Start and shows why",
        [](auto& t, auto& p) {
-         QTest::keyClicks(t.template widget<QLineEdit>(p.hoursField()), "0");
+         QTest::keyClicks(t.template widget<QAbstractSpinBox>(p.hoursField()), "0");
          EXPECT_FALSE(t.template widget<QPushButton>(p.startButton())->isEnabled());
          EXPECT_EQ(t.template widget<QLabel>(p.errorLabel())->text(),
                    "Enter a duration greater than zero.");

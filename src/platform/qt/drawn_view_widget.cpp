@@ -1,5 +1,6 @@
 #include "platform/qt/drawn_view_widget.h"
 
+#include <QAbstractItemView>
 #include <QAccessibleWidget>
 #include <QCoreApplication>
 #include <QPainter>
@@ -9,7 +10,6 @@
 #include <optional>
 
 #include "platform/qt/qt_style.h"
-#include "platform/qt/stepper_widget.h"
 
 namespace vigilix::platform {
 
@@ -51,27 +51,6 @@ class DrawnViewAccessible : public QAccessibleWidget {
   void doAction(const QString& name) override {
     if (name == pressAction() && actionNames().contains(name)) {
       static_cast<DrawnViewWidget*>(widget())->press();
-      return;
-    }
-    QAccessibleWidget::doAction(name);
-  }
-};
-
-// A stepper is a spin button whose value is the number it steps.
-class StepperAccessible : public QAccessibleWidget {
- public:
-  explicit StepperAccessible(StepperWidget* stepper)
-      : QAccessibleWidget(stepper, QAccessible::SpinBox) {}
-  QString text(QAccessible::Text kind) const override {
-    if (kind == QAccessible::Value) return static_cast<StepperWidget*>(widget())->valueText();
-    return QAccessibleWidget::text(kind);
-  }
-  QStringList actionNames() const override {
-    return QStringList{increaseAction(), decreaseAction()} + QAccessibleWidget::actionNames();
-  }
-  void doAction(const QString& name) override {
-    if (name == increaseAction() || name == decreaseAction()) {
-      static_cast<StepperWidget*>(widget())->step(name == increaseAction());
       return;
     }
     QAccessibleWidget::doAction(name);
@@ -175,7 +154,41 @@ class HeadingAccessible : public QAccessibleWidget {
   }
 };
 
+// A combo box named by its label, its value the chosen item, its list its
+// child, pressed to open the list.
+class ChoiceAccessible : public QAccessibleWidget {
+ public:
+  explicit ChoiceAccessible(ChoiceBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
+  QString text(QAccessible::Text kind) const override {
+    if (kind == QAccessible::Value) return box()->currentText();
+    return QAccessibleWidget::text(kind);
+  }
+  int childCount() const override { return 1; }
+  QAccessibleInterface* child(int index) const override {
+    return index == 0 ? QAccessible::queryAccessibleInterface(box()->view()) : nullptr;
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    return child && child->object() == box()->view() ? 0 : -1;
+  }
+  QStringList actionNames() const override {
+    return QStringList{showMenuAction(), pressAction()} + QAccessibleWidget::actionNames();
+  }
+  void doAction(const QString& name) override {
+    if (name == showMenuAction() || name == pressAction()) {
+      box()->showPopup();
+      return;
+    }
+    QAccessibleWidget::doAction(name);
+  }
+
+ private:
+  ChoiceBox* box() const { return static_cast<ChoiceBox*>(widget()); }
+};
+
 QAccessibleInterface* rendererAccessible(const QString& className, QObject* object) {
+  if (className == QLatin1String(ChoiceBox::staticMetaObject.className())) {
+    if (auto* box = dynamic_cast<ChoiceBox*>(object)) return new ChoiceAccessible(box);
+  }
   if (className == QLatin1String(DrawnViewWidget::staticMetaObject.className())) {
     if (auto* drawn = dynamic_cast<DrawnViewWidget*>(object)) return new DrawnViewAccessible(drawn);
   }
@@ -184,9 +197,6 @@ QAccessibleInterface* rendererAccessible(const QString& className, QObject* obje
   }
   if (className == QLatin1String(HeadingLabel::staticMetaObject.className())) {
     if (auto* label = dynamic_cast<HeadingLabel*>(object)) return new HeadingAccessible(label);
-  }
-  if (className == QLatin1String(StepperWidget::staticMetaObject.className())) {
-    if (auto* stepper = dynamic_cast<StepperWidget*>(object)) return new StepperAccessible(stepper);
   }
   return nullptr;
 }

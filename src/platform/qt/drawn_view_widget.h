@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QComboBox>
 #include <QLabel>
 #include <QTabBar>
 #include <QWidget>
@@ -65,9 +66,19 @@ class PageTabBar : public QTabBar {
   explicit PageTabBar(QWidget* parent) : QTabBar(parent) {}
 };
 
-// Gives drawn views their model role, value and press, headings and
-// steppers theirs, in
-// Qt's accessibility tree; installed once with the renderer.
+// A combo box that assistive technology knows by its label, as every other
+// control, with its chosen item as its value (Qt names a combo box on Linux
+// by its chosen item).
+class ChoiceBox : public QComboBox {
+  // A class name of its own, by which Qt asks for its accessible interface.
+  Q_OBJECT
+
+ public:
+  explicit ChoiceBox(QWidget* parent) : QComboBox(parent) {}
+};
+
+// Gives drawn views their model role, value and press, headings and combo
+// boxes theirs, in Qt's accessibility tree; installed once with the renderer.
 void installRendererAccessibility();
 
 }  // namespace vigilix::platform

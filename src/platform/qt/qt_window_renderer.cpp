@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QCursor>
 #include <QDateTimeEdit>
 #include <QIcon>
@@ -17,6 +18,7 @@
 #include <string>
 
 #include "platform/qt/drawn_view_widget.h"
+#include "platform/qt/number_box.h"
 #include "platform/qt/qt_style.h"
 #include "platform/runloop/dispatch_queue.h"
 #include "platform/ui/screen_placement.h"
@@ -68,10 +70,14 @@ struct QtWindowRenderer::Probes {
   QCheckBox* box = new QCheckBox(&parent);
   QLineEdit* field = new QLineEdit(&parent);
   QDateTimeEdit* date = new QDateTimeEdit(&parent);
+  NumberBox* number = new NumberBox(&parent);
+  QComboBox* combo = new QComboBox(&parent);
   QTableWidget* table = new QTableWidget(1, 1, &parent);
   Probes() {
     configureLabel(label);
     configureDateEditor(date);
+    // Measured again for each text, not once.
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     configureTable(table);
     table->setItem(0, 0, new QTableWidgetItem(QStringLiteral("Xg")));
   }
@@ -281,6 +287,16 @@ std::optional<Size> QtWindowRenderer::sizeThatFits(const TextMeasure& measure) {
     case RenderedView::Kind::TextField:
       p.field->setFont(font);
       size = p.field->sizeHint();
+      break;
+    case RenderedView::Kind::NumberField:
+      p.number->setFont(font);
+      size = p.number->sizeFor(text);
+      break;
+    case RenderedView::Kind::PopUpButton:
+      p.combo->setFont(font);
+      p.combo->clear();
+      p.combo->addItem(text);
+      size = p.combo->sizeHint();
       break;
     case RenderedView::Kind::DatePicker:
       p.date->setFont(font);

@@ -53,8 +53,8 @@ class RecordedInput final : public WindowInput {
   void focus(std::uint64_t, std::uint64_t view) override {
     calls.push_back("focus " + std::to_string(view));
   }
-  void step(std::uint64_t, std::uint64_t view, bool up) override {
-    calls.push_back("step " + std::to_string(view) + (up ? " up" : " down"));
+  void setValue(std::uint64_t, std::uint64_t view, double value) override {
+    calls.push_back("value " + std::to_string(view) + " " + std::to_string(value));
   }
   void chooseDate(std::uint64_t, std::uint64_t view, Date date) override {
     calls.push_back("date " + std::to_string(view) + " " +
@@ -128,8 +128,9 @@ class QtWindowRendererTest : public ::testing::Test {
   std::unique_ptr<QtWindowRenderer> renderer;
 };
 
-// What assistive technology reads of each kind, and what its actions do:
-// the model hears a press (or a step) as from a click.
+// What assistive technology reads of each kind, and what its actions (or a
+// value it sets, or a key) do: the model hears a press as from a click, a
+// number or a choice as the user's.
 TEST_F(QtWindowRendererTest, EachViewKindBecomesItsWidgetWithItsAccessibleText) {
   struct Row {
     const char* name;
@@ -140,13 +141,20 @@ TEST_F(QtWindowRendererTest, EachViewKindBecomesItsWidgetWithItsAccessibleText) 
     std::string value;
     QString action;  // done through the accessible interface
     std::vector<std::string> calls;
+    std::function<void(QWidget*, QAccessibleInterface*)> use = nullptr;  // else the action
   };
   RenderedView field = view(2, RenderedView::Kind::TextField, Rect(10, 40, 60, 22), "12");
   field.accessibilityLabel = "Hours";
   RenderedView box = view(2, RenderedView::Kind::CheckBox, Rect(10, 130, 160, 18), "Dim");
   box.checked = true;
-  RenderedView stepper = view(2, RenderedView::Kind::Stepper, Rect(10, 10, 15, 22), "20%");
-  stepper.accessibilityLabel = "Battery Floor";
+  RenderedView number = view(2, RenderedView::Kind::NumberField, Rect(10, 10, 80, 24), "12");
+  number.accessibilityLabel = "Hours";
+  number.maxValue = 999;
+  number.value = 12;
+  RenderedView choice = view(2, RenderedView::Kind::PopUpButton, Rect(10, 10, 120, 24), "20%");
+  choice.accessibilityLabel = "Battery Floor";
+  choice.items = {"10%", "20%", "30%"};
+  choice.selectedItem = 1;
   RenderedView recorder = view(2, RenderedView::Kind::Drawn, Rect(10, 10, 120, 22), "");
   recorder.role = AccessibilityRole::Button;
   recorder.accessibilityLabel = "Global shortcut recorder";
@@ -186,14 +194,41 @@ TEST_F(QtWindowRendererTest, EachViewKindBecomesItsWidgetWithItsAccessibleText) 
        "",
        "",
        {}},
-      {"stepper, a spin button",
-       stepper,
-       "vigilix::platform::StepperWidget",
+      {"number field, a spin box whose number assistive technology sets",
+       number,
+       "vigilix::platform::NumberBox",
        QAccessible::SpinBox,
+       "Hours",
+       "12",
+       "",
+       {"value 2 40.000000"},
+       [](QWidget*, QAccessibleInterface* node) { node->valueInterface()->setCurrentValue(40); }},
+      {"number field, stepped by the wheel once it has the keys",
+       number,
+       "vigilix::platform::NumberBox",
+       QAccessible::SpinBox,
+       "Hours",
+       "12",
+       "",
+       {"value 2 13.000000"},
+       [](QWidget* widget, QAccessibleInterface*) {
+         widget->activateWindow();
+         ASSERT_TRUE(QTest::qWaitForWindowActive(widget->window(), 10000));
+         widget->setFocus();
+         const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
+         QWheelEvent notch(at, widget->mapToGlobal(at), {}, QPoint(0, 120), Qt::NoButton, {},
+                           Qt::NoScrollPhase, false);
+         QApplication::sendEvent(widget, &notch);
+       }},
+      {"pop-up button, a combo box whose keys choose",
+       choice,
+       "vigilix::platform::ChoiceBox",
+       QAccessible::ComboBox,
        "Battery Floor",
        "20%",
-       QAccessibleActionInterface::increaseAction(),
-       {"step 2 up"}},
+       "",
+       {"value 2 2.000000"},
+       [](QWidget* widget, QAccessibleInterface*) { QTest::keyClick(widget, Qt::Key_Down); }},
       {"drawn view read as a button",
        recorder,
        "vigilix::platform::DrawnViewWidget",
@@ -222,6 +257,7 @@ TEST_F(QtWindowRendererTest, EachViewKindBecomesItsWidgetWithItsAccessibleText) 
     if (!row.value.empty()) {
       EXPECT_EQ(accessible->text(QAccessible::Value).toStdString(), row.value);
     }
+    if (row.use) row.use(widget, accessible);
     if (!row.action.isEmpty()) {
       ASSERT_TRUE(accessible->actionInterface());
       EXPECT_TRUE(accessible->actionInterface()->actionNames().contains(row.action));

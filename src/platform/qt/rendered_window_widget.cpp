@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QDialogButtonBox>
@@ -30,8 +31,8 @@
 
 #include "platform/qt/drawn_view_widget.h"
 #include "platform/qt/key_events.h"
+#include "platform/qt/number_box.h"
 #include "platform/qt/qt_style.h"
-#include "platform/qt/stepper_widget.h"
 
 namespace vigilix::platform {
 
@@ -87,11 +88,24 @@ QTableWidget* tableOfViewport(QWidget* widget) {
   return table && table->viewport() == widget ? table : nullptr;
 }
 
-// Keys the date editor keeps for itself: everything but moving between
-// views, Return and Escape, which belong to the window.
-bool dateEditorKeepsKey(int key) {
+// Keys the date editor and a combo box keep for themselves: everything but
+// moving between views, Return and Escape, which belong to the window.
+bool editorKeepsKey(int key) {
   return key != Qt::Key_Tab && key != Qt::Key_Backtab && key != Qt::Key_Return &&
          key != Qt::Key_Enter && key != Qt::Key_Escape;
+}
+
+// Keys a spin box keeps for itself: its steps. What is typed is the model's.
+bool spinBoxKeepsKey(int key) {
+  return key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp ||
+         key == Qt::Key_PageDown;
+}
+
+// Widgets that take the pointer themselves and report what it did by their
+// signals.
+bool takesPointer(QWidget* widget) {
+  return qobject_cast<QAbstractButton*>(widget) || qobject_cast<QComboBox*>(widget) ||
+         dynamic_cast<NumberBox*>(widget);
 }
 
 }  // namespace
@@ -258,7 +272,8 @@ bool isControl(const RenderedView& view) {
   using Kind = RenderedView::Kind;
   if (view.role == AccessibilityRole::Tab) return false;
   return view.kind == Kind::Button || view.kind == Kind::CheckBox || view.kind == Kind::TextField ||
-         view.kind == Kind::Stepper || view.kind == Kind::DatePicker || view.kind == Kind::Table;
+         view.kind == Kind::NumberField || view.kind == Kind::PopUpButton ||
+         view.kind == Kind::DatePicker || view.kind == Kind::Table;
 }
 
 // A caption: a secondary line just under the control before it, or under
@@ -447,10 +462,33 @@ QWidget* RenderedWindowWidget::make(const RenderedView& view) {
       widget = label;
       break;
     }
-    case RenderedView::Kind::Stepper: {
-      auto* stepper = new StepperWidget(this);
-      stepper->setStep([this, id = view.id](bool up) { input_.step(id_, id, up); });
-      widget = stepper;
+    case RenderedView::Kind::NumberField: {
+      auto* box = new NumberBox(this);
+      // Its steps, the wheel and assistive technology set the number.
+      connect(box, &QDoubleSpinBox::valueChanged, box, [this, box, id = view.id](double value) {
+        if (applying_) return;
+        input_.setValue(id_, id, value);
+        // The box shows the model's number, which may not have changed.
+        if (auto it = children_.find(id); it != children_.end() && it->second.widget == box)
+          box->showView(it->second.view);
+      });
+      // A click in its text is the model's, as in a text field.
+      box->lineEdit()->installEventFilter(this);
+      widget = box;
+      break;
+    }
+    case RenderedView::Kind::PopUpButton: {
+      auto* combo = new ChoiceBox(this);
+      // A choice from its list, its keys or assistive technology.
+      connect(
+          combo, &QComboBox::currentIndexChanged, combo, [this, combo, id = view.id](int index) {
+            if (applying_ || index < 0) return;
+            input_.setValue(id_, id, index);
+            const QSignalBlocker quiet(combo);
+            if (auto it = children_.find(id); it != children_.end() && it->second.widget == combo)
+              combo->setCurrentIndex(it->second.view.selectedItem);
+          });
+      widget = combo;
       break;
     }
     case RenderedView::Kind::DatePicker: {
@@ -613,10 +651,29 @@ void RenderedWindowWidget::update(QWidget* widget, const RenderedView& view) {
       label->setPixmap(icon.pixmap(side, side));
       break;
     }
-    case RenderedView::Kind::Stepper:
-      static_cast<StepperWidget*>(widget)->setValueText(qtString(view.text));
-      widget->update();
+    case RenderedView::Kind::NumberField: {
+      auto* box = static_cast<NumberBox*>(widget);
+      box->showView(view);
+      if (view.focused) {
+        const int start = qtPosition(view.text, view.selectionStart);
+        const int end = qtPosition(view.text, view.selectionStart + view.selectionLength);
+        box->lineEdit()->setSelection(start, end - start);
+      }
       break;
+    }
+    case RenderedView::Kind::PopUpButton: {
+      auto* combo = static_cast<QComboBox*>(widget);
+      QStringList items;
+      for (const std::string& item : view.items) items.append(qtString(item));
+      QStringList shown;
+      for (int i = 0; i < combo->count(); ++i) shown.append(combo->itemText(i));
+      if (shown != items) {
+        combo->clear();
+        combo->addItems(items);
+      }
+      combo->setCurrentIndex(view.selectedItem);
+      break;
+    }
     case RenderedView::Kind::DatePicker: {
       auto* editor = static_cast<QDateTimeEdit*>(widget);
       if (view.minDate) editor->setMinimumDateTime(qtDateTime(*view.minDate));
@@ -693,11 +750,16 @@ void RenderedWindowWidget::colourLabel(QLabel* label, const Color& color) const 
 
 void RenderedWindowWidget::changeEvent(QEvent* event) {
   QDialog::changeEvent(event);
-  // The desktop's scheme changed: the labels' colours follow it.
-  if (event->type() != QEvent::PaletteChange) return;
+  // The desktop's scheme or style changed (a theme change comes as the
+  // latter): the labels' colours, read from the palette, and the style's
+  // pictures follow it.
+  if (event->type() != QEvent::PaletteChange && event->type() != QEvent::StyleChange) return;
   for (auto& [id, child] : children_) {
-    if (child.view.kind == RenderedView::Kind::Label)
+    if (child.view.kind == RenderedView::Kind::Label) {
       colourLabel(static_cast<QLabel*>(child.widget), child.view.textColor);
+    } else if (child.view.kind == RenderedView::Kind::Image) {
+      update(child.widget, child.view);
+    }
   }
 }
 
@@ -724,7 +786,7 @@ bool RenderedWindowWidget::eventFilter(QObject* watched, QEvent* event) {
     lastInput_ = Input::Pointer;
     return false;
   }
-  if (qobject_cast<QAbstractButton*>(widget)) {
+  if (takesPointer(widget)) {
     switch (event->type()) {
       case QEvent::FocusIn:
         // A click gives a button the keys, here as in the model.
@@ -802,6 +864,12 @@ bool RenderedWindowWidget::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseMove:
       return !showsOwnPress;
     case QEvent::Wheel: {
+      // A spin box or combo box with the keyboard focus steps with the wheel.
+      QWidget* control =
+          dynamic_cast<NumberBox*>(widget->parentWidget()) ? widget->parentWidget() : widget;
+      if ((dynamic_cast<NumberBox*>(control) || qobject_cast<QComboBox*>(control)) &&
+          control->hasFocus())
+        return false;
       auto* wheel = static_cast<QWheelEvent*>(event);
       // One notch (120) scrolls three lines of about 13 points.
       double delta = wheel->pixelDelta().isNull() ? -wheel->angleDelta().y() / 120.0 * 40
@@ -811,7 +879,10 @@ bool RenderedWindowWidget::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::KeyPress: {
       auto* key = static_cast<QKeyEvent*>(event);
-      if (qobject_cast<QDateTimeEdit*>(widget) && dateEditorKeepsKey(key->key())) return false;
+      if ((qobject_cast<QDateTimeEdit*>(widget) || qobject_cast<QComboBox*>(widget)) &&
+          editorKeepsKey(key->key()))
+        return false;
+      if (dynamic_cast<NumberBox*>(widget) && spinBoxKeepsKey(key->key())) return false;
       if (auto model = modelKeyEvent(key->key(), key->modifiers(), key->text())) {
         lastInput_ = Input::Keyboard;
         input_.keyDown(id_, *model);

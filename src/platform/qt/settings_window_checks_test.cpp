@@ -6,7 +6,9 @@
 // in the sheets and alerts, and what a screen reader says for each control.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAccessible>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -272,6 +274,12 @@ class WindowAppearanceTest : public WindowLayoutTest {
       if (offset >= scroll->maximumVerticalOffset()) break;
     }
   }
+  // The desktop's scheme changes while windows are open: Qt tells the windows
+  // from its event loop.
+  static void setPaletteWhileOpen(const QPalette& palette) {
+    QApplication::setPalette(palette);
+    QCoreApplication::processEvents();
+  }
   // Tab as the person presses it; the widget that has the focus after.
   QWidget* tab(QWidget* shown) {
     // The desktop gives the window it shows the keyboard.
@@ -337,14 +345,19 @@ TEST_F(WindowAppearanceTest, EveryWindowReadsAndShowsTheFocusInLightAndDarkSchem
       {"closed-lid removal alert", "general",
        [&] { return alert(VGXClosedLidDialogs::makeRemovalConfirmation()); }},
   };
-  for (const auto& [scheme, palette] : testing::checkedPalettes()) {
-    // The scheme the desktop had when the window opened (no Qt loop runs to
-    // pass a later change on).
-    QApplication::setPalette(palette);
+  // Each scheme as the desktop had it when the window opened, and the dark
+  // one set while every window is open, which they follow.
+  auto schemes = testing::checkedPalettes();
+  schemes.emplace_back("dark_set_while_open", testing::darkPalette());
+  const QPalette light = schemes.front().second;
+  for (const auto& [scheme, palette] : schemes) {
+    const bool whileOpen = scheme == "dark_set_while_open";
+    QApplication::setPalette(whileOpen ? light : palette);
     window->close();
     window->makeKeyAndOrderFront();
     platform.runUntilIdle();
     WindowRendering::flush();
+    if (whileOpen) setPaletteWhileOpen(palette);
     ASSERT_EQ(dialog()->palette().color(QPalette::Window), palette.color(QPalette::Window));
     for (const Row& row : rows) {
       SCOPED_TRACE(scheme + " " + row.name);
@@ -362,11 +375,13 @@ TEST_F(WindowAppearanceTest, EveryWindowReadsAndShowsTheFocusInLightAndDarkSchem
       } else {
         ASSERT_TRUE(window->selectPaneWithIdentifier(row.pane));
         platform.runUntilIdle();
+        if (whileOpen) setPaletteWhileOpen(light);
         const auto opened = row.open();
         ASSERT_TRUE(opened);
         WindowRendering::flush();
         QWidget* shown = screen.dialogOf(opened.get());
         ASSERT_TRUE(shown);
+        if (whileOpen) setPaletteWhileOpen(palette);
         testing::saveScreenshot(shown, std::string("appearance_") + scheme + "_" + row.name);
         faults = testing::contrastFaults(shown);
         const auto focus = testing::focusFaults(shown, 12, [&] { return tab(shown); });
@@ -390,11 +405,6 @@ TEST_F(WindowAppearanceTest, EachWindowIsUsedThroughItsAccessibleActions) {
   auto& general = window->generalPane();
   auto sheetShown = [&] { return window->attachedSheet() != nullptr; };
   auto noSheet = [&] { return window->attachedSheet() == nullptr; };
-  auto valueOf = [&](const char* name) {
-    ensureShown(name);
-    QAccessibleInterface* node = testing::accessibleControl(dialog(), name);
-    return node ? node->text(QAccessible::Value).toStdString() : std::string();
-  };
   auto checked = [&](const char* name) {
     ensureShown(name);
     QAccessibleInterface* node = testing::accessibleControl(dialog(), name);
@@ -402,27 +412,43 @@ TEST_F(WindowAppearanceTest, EachWindowIsUsedThroughItsAccessibleActions) {
   };
   ASSERT_TRUE(window->selectPaneWithIdentifier("general"));
   const bool trayTime = checked("Show Time Left in Tray");
-  const std::string floor = valueOf("Battery Floor");
+  auto& durationsPane = window->durationsPane();
+  // A combo box's list shows; closed again for the rows after.
+  auto listShown = [&] {
+    ensureShown("Battery Floor");
+    QAccessibleInterface* node = testing::accessibleControl(dialog(), "Battery Floor");
+    auto* box = node ? qobject_cast<QComboBox*>(node->object()) : nullptr;
+    const bool shown = box && box->view()->isVisible();
+    if (shown) box->hidePopup();
+    return shown;
+  };
   struct Row {
     const char* name;
     const char* pane;
     const char* control;
     QString action;
     std::function<bool()> acted;
+    std::optional<double> value = std::nullopt;  // set through the value, not an action
   };
   const QString press = QAccessibleActionInterface::pressAction();
   const Row rows[] = {
       {"a check box toggles", "general", "Show Time Left in Tray",
        QAccessibleActionInterface::toggleAction(),
        [&] { return checked("Show Time Left in Tray") != trayTime; }},
-      {"a stepper steps", "general", "Battery Floor", QAccessibleActionInterface::increaseAction(),
-       [&] { return valueOf("Battery Floor") != floor; }},
+      {"a combo box opens its list", "general", "Battery Floor",
+       QAccessibleActionInterface::showMenuAction(), listShown},
       {"a button opens the welcome", "general", "Show Welcome Again", press,
        [&] { return general.welcomeSheet() && sheetShown(); }},
       {"the welcome's button closes it", "general", "Not Now", press, noSheet},
       {"a button opens an alert", "durations", "Reset Durations", press, sheetShown},
       {"the alert's Cancel closes it", "durations", "Cancel", press, noSheet},
       {"a button opens a sheet", "durations", "Add Duration", press, sheetShown},
+      {"its spin box takes a number",
+       "durations",
+       "Minutes",
+       {},
+       [&] { return durationsPane.addSheet()->minutesField()->stringValue() == "25"; },
+       25},
       {"the sheet's Cancel closes it", "durations", "Cancel", press, noSheet},
       {"an agent's button opens its sheet", "triggers", "Install Claude Code hooks\u2026", press,
        [&] { return agents->presentedSheet() && sheetShown(); }},
@@ -444,8 +470,13 @@ TEST_F(WindowAppearanceTest, EachWindowIsUsedThroughItsAccessibleActions) {
       control = testing::accessibleControl(dialog(), row.control);
     }
     ASSERT_TRUE(control) << row.control << " is not found by its name";
-    ASSERT_TRUE(control->actionInterface()->actionNames().contains(row.action));
-    control->actionInterface()->doAction(row.action);
+    if (row.value) {
+      ASSERT_TRUE(control->valueInterface());
+      control->valueInterface()->setCurrentValue(*row.value);
+    } else {
+      ASSERT_TRUE(control->actionInterface()->actionNames().contains(row.action));
+      control->actionInterface()->doAction(row.action);
+    }
     // Qt shows a pressed button for a moment before it clicks, as on the desktop.
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
@@ -472,6 +503,11 @@ TEST_F(WindowAppearanceTest, NothingOverlapsAfterAControlOpensOrGrows) {
       {"and off", "triggers", "Enable Automatic Keep-Awake"},
       {"the battery floor shows its level", "general", "Stop Keeping Awake on Low Battery"},
       {"and hides it", "general", "Stop Keeping Awake on Low Battery"},
+      {"a combo box opens its list", "general", "Battery Floor"},
+      {"Advanced opens", "triggers", "\u25B8 Advanced"},
+      {"a threshold shows its spin box", "triggers", "CPU Usage"},
+      {"and hides it", "triggers", "CPU Usage"},
+      {"Advanced closes", "triggers", "\u25BE Advanced"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -490,9 +526,15 @@ TEST_F(WindowAppearanceTest, NothingOverlapsAfterAControlOpensOrGrows) {
       window->layoutIfNeeded();
       WindowRendering::flush();
     }
-    QTest::mouseClick(widget, Qt::LeftButton);
+    // Pressed, then let go (a combo box's list opens at the press).
+    QTest::mousePress(widget, Qt::LeftButton);
+    QTest::mouseRelease(widget, Qt::LeftButton);
     WindowRendering::flush();
     std::vector<std::string> faults = testing::layoutFaults(dialog());
+    // A combo box's list shows over the window, as a window of its own.
+    QWidget* list = QApplication::activePopupWidget();
+    EXPECT_EQ(list != nullptr, qobject_cast<QComboBox*>(widget) != nullptr);
+    if (list) list->close();
     throughPane(row.pane, [&](QWidget* shown) {
       for (auto& fault : testing::layoutFaults(shown)) faults.push_back(fault);
     });
@@ -634,8 +676,8 @@ TEST_F(WindowKeyboardTest, AddDurationsFieldsSelectAllAndAnEditTakesTheErrorAway
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     press(shown, row.key, row.modifiers);
-    auto* field =
-        qobject_cast<QLineEdit*>(screen.widgetOf(sheet->window().get(), sheet->hoursField().get()));
+    auto* box = screen.widgetOf(sheet->window().get(), sheet->hoursField().get());
+    auto* field = box ? box->findChild<QLineEdit*>() : nullptr;
     ASSERT_TRUE(field);
     EXPECT_EQ(field->text().toStdString(), row.text);
     EXPECT_EQ(field->selectedText().toStdString(), row.selected);
@@ -697,6 +739,7 @@ TEST_F(WindowKeyboardTest, EveryControlIsNamedByItsLabel) {
         const auto role = node->role();
         if (role != QAccessible::Button && role != QAccessible::CheckBox &&
             role != QAccessible::Table && role != QAccessible::SpinBox &&
+            role != QAccessible::ComboBox &&
             widget->metaObject()->className() != QString("QWidget"))
           continue;
         const std::string name = node->text(QAccessible::Name).toStdString();
@@ -739,7 +782,7 @@ TEST_F(WindowKeyboardTest, HeadingsCaptionsRowsAndTheFocusReadAsTheyShow) {
       {"a section title", "general", QAccessible::Heading, "Startup", QAccessible::Name, "Startup"},
       {"a caption under a check box", "general", QAccessible::CheckBox, "Open at Login",
        QAccessible::Description, "Automatically opens Vigilix when you start your computer."},
-      {"a caption under a spin button", "general", QAccessible::SpinBox, "On Battery, Stop After",
+      {"a caption under a combo box", "general", QAccessible::ComboBox, "On Battery, Stop After",
        QAccessible::Description, "Stops if your computer gets hot"},
       {"a footer under the last control", "triggers", QAccessible::CheckBox,
        "Enable Automatic Keep-Awake", QAccessible::Description, "Vigilix keeps your computer"},

@@ -149,12 +149,16 @@ TEST_F(SettingsWindowTest, PaneSwitchesAnimateUnlessTheDesktopReducesMotion) {
 
 TEST_F(SettingsWindowTest, ControlsHaveTheirAccessibleNamesAndRoles) {
   auto& general = window->generalPane();
+  defaults.set(kDZLBatteryCapacityThresholdEnabledKey, true);
+  general.refresh();
   struct Row {
     std::shared_ptr<platform::View> view;
     const char* name;
     QAccessible::Role role;
+    std::string value = "";  // what it reads as its value, where it has one
   };
   const Row rows[] = {
+      {general.batteryLevel(), "Battery level", QAccessible::ComboBox, "20% battery"},
       {general.openAtLogin(), "Open at Login", QAccessible::CheckBox},
       {general.toggleFor("VGXStopWhenHot"), "Stop If Your Computer Gets Too Hot",
        QAccessible::CheckBox},
@@ -178,6 +182,9 @@ TEST_F(SettingsWindowTest, ControlsHaveTheirAccessibleNamesAndRoles) {
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
     EXPECT_EQ(accessible->role(), row.role);
     EXPECT_EQ(accessible->text(QAccessible::Name).toStdString(), row.name);
+    if (!row.value.empty()) {
+      EXPECT_EQ(accessible->text(QAccessible::Value).toStdString(), row.value);
+    }
   }
   // The panes turn with a page tab list, the shown pane's tab selected.
   click(window->tabs()[1]);
@@ -190,20 +197,31 @@ TEST_F(SettingsWindowTest, ControlsHaveTheirAccessibleNamesAndRoles) {
     EXPECT_EQ(tabs->child(i)->text(QAccessible::Name).toStdString(), window->tabs()[i]->title());
     EXPECT_EQ(tabs->child(i)->state().selected, i == 1);
   }
+  auto& durationsPane = window->durationsPane();
+  durationsPane.addButton()->performClick();
+  auto* sheet = durationsPane.addSheet();
+  ASSERT_TRUE(sheet);
+  WindowRendering::flush();
   const Row durationRows[] = {
-      {window->durationsPane().addButton(), "Add Duration", QAccessible::Button},
-      {window->durationsPane().removeButton(), "Remove Duration", QAccessible::Button},
-      {window->durationsPane().restartOnActivity(), "Restart the Timer When I Use My Computer",
+      {durationsPane.addButton(), "Add Duration", QAccessible::Button},
+      {durationsPane.removeButton(), "Remove Duration", QAccessible::Button},
+      {durationsPane.restartOnActivity(), "Restart the Timer When I Use My Computer",
        QAccessible::CheckBox},
+      {sheet->hoursField(), "Hours", QAccessible::SpinBox, "1"},
   };
   for (const Row& row : durationRows) {
     SCOPED_TRACE(row.name);
     QWidget* widget = widgetOf(row.view);
+    if (!widget) widget = widgetOf(row.view, sheet->window().get());
     ASSERT_TRUE(widget);
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
     EXPECT_EQ(accessible->role(), row.role);
     EXPECT_EQ(accessible->text(QAccessible::Name).toStdString(), row.name);
+    if (!row.value.empty()) {
+      EXPECT_EQ(accessible->text(QAccessible::Value).toStdString(), row.value);
+    }
   }
+  sheet->cancelButton()->performClick();
 }
 
 TEST_F(SettingsWindowTest, EachToggleWritesItsKeyAndAForcedKeyDisablesItWithTheManagedFooter) {

@@ -18,7 +18,8 @@ enum class AccessibilityRole {
   StaticText,
   TextField,
   Image,
-  Incrementor,
+  Incrementor,  // a spin box
+  PopUpButton,  // a combo box
   DateTimeArea,
   Window,
   Table,

@@ -55,8 +55,6 @@ class Alert : public std::enable_shared_from_this<Alert> {
   void setInformativeText(const std::string& text) { informativeText_ = text; }
   // The picture beside the texts (the caution image of a warning); none by default.
   void setIcon(std::optional<Image> icon) { icon_ = std::move(icon); }
-  const std::optional<Image>& icon() const { return icon_; }
-  AlertStyle alertStyle() const { return style_; }
   void setAlertStyle(AlertStyle style) { style_ = style; }
 
   // Appends a button answering AlertFirstButtonReturn + its position. The

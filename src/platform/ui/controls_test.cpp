@@ -7,8 +7,9 @@
 #include "platform/ui/button.h"
 #include "platform/ui/check_box.h"
 #include "platform/ui/date_picker.h"
+#include "platform/ui/number_field.h"
 #include "platform/ui/number_formatter.h"
-#include "platform/ui/stepper.h"
+#include "platform/ui/pop_up_button.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/window.h"
 #include "testing/test_platform.h"
@@ -247,30 +248,58 @@ TEST_F(ControlsTest, ACheckBoxFlipsBeforeItsActionAndNotWhileDisabled) {
   }
 }
 
-TEST_F(ControlsTest, StepperStaysWithinBoundsAndSendsItsAction) {
-  auto stepper = std::make_shared<Stepper>(Rect(0, 0, 15, 22));
-  window->contentView()->addSubview(stepper);
-  stepper->setMinValue(0);
-  stepper->setMaxValue(2);
-  stepper->setValueWraps(false);
+// A number field and a pop-up button, stepped, typed into and chosen from as
+// a person does: each stays within its bounds and sends its action for each
+// change the user makes.
+TEST_F(ControlsTest, NumbersAndChoicesStayWithinTheirBoundsAndSendTheirAction) {
+  auto field = NumberField::make(0, 2, 1);
+  field->setFrame(Rect(0, 0, 60, 22));
+  auto popUp = std::make_shared<PopUpButton>(Rect(0, 40, 100, 22));
+  popUp->setItems({"10%", "20%", "30%"}, 0);
+  for (const auto& control : {std::shared_ptr<Control>(field), std::shared_ptr<Control>(popUp)})
+    window->contentView()->addSubview(control);
   int actions = 0;
-  stepper->setAction([&](Control&) { ++actions; });
-  ui::stepUp(*stepper);
-  ui::stepUp(*stepper);
-  ui::stepUp(*stepper);
-  EXPECT_EQ(stepper->integerValue(), 2);
-  EXPECT_EQ(actions, 3);
-  ui::stepDown(*stepper);
-  EXPECT_EQ(stepper->integerValue(), 1);
-  stepper->setIntegerValue(1000);
-  EXPECT_EQ(stepper->integerValue(), 2);
-  stepper->setValueWraps(true);
-  ui::stepUp(*stepper);
-  EXPECT_EQ(stepper->integerValue(), 0);
-  stepper->setEnabled(false);
-  ui::stepUp(*stepper);
-  EXPECT_EQ(stepper->integerValue(), 0);
-  EXPECT_EQ(actions, 5);
+  field->setAction([&](Control&) { ++actions; });
+  popUp->setAction([&](Control&) { ++actions; });
+  struct Row {
+    const char* name;
+    std::function<void()> act;
+    std::shared_ptr<Control> control;
+    std::string text;
+    std::int64_t value;
+    int actions;  // in all so far
+  };
+  const Row rows[] = {
+      {"three steps up stop at the top", [&] { field->stepUp(), field->stepUp(), field->stepUp(); },
+       field, "2", 2, 3},
+      {"one step down", [&] { field->stepDown(); }, field, "1", 1, 4},
+      {"typed past the top stays as typed, its value the top",
+       [&] {
+         window->makeFirstResponder(field.get());
+         ui::typeText(*window, "1000");
+       },
+       field, "1000", 2, 4},
+      {"the up arrow steps from the top it holds",
+       [&] { ui::pressKey(*window, platform::KeyCode::UpArrow); }, field, "2", 2, 5},
+      {"disabled, it does not step",
+       [&] { field->setEnabled(false), field->stepDown(), field->setEnabled(true); }, field, "2", 2,
+       5},
+      {"the down arrow chooses the next item",
+       [&] {
+         window->makeFirstResponder(popUp.get());
+         ui::pressKey(*window, platform::KeyCode::DownArrow);
+       },
+       popUp, "20%", 1, 6},
+      {"no item past the last", [&] { EXPECT_FALSE(popUp->chooseItem(3)); }, popUp, "20%", 1, 6},
+      {"a choice", [&] { popUp->chooseItem(2); }, popUp, "30%", 2, 7},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    row.act();
+    EXPECT_EQ(row.control->stringValue(), row.text);
+    EXPECT_EQ(row.control->integerValue(), row.value);
+    EXPECT_EQ(actions, row.actions);
+  }
 }
 
 TEST_F(ControlsTest, DatePickerKeepsItsValueWithinItsBounds) {

@@ -51,7 +51,6 @@ class MenuItem {
   void setView(std::shared_ptr<View> view);
   Menu* menu() const { return menu_; }
 
-  bool hasAction() const { return static_cast<bool>(action_); }
   void setAction(Action action) { action_ = std::move(action); }
   // What choosing the item does: runs the action of an enabled item; false
   // when it is disabled, a separator or has no action.
@@ -126,7 +125,6 @@ class Menu {
   std::shared_ptr<MenuItem> itemWithTag(std::int64_t tag) const;
   // Whether the menu sets its items' enabled state itself; when off, what
   // the owner sets holds.
-  bool autoenablesItems() const { return autoenables_; }
   void setAutoenablesItems(bool autoenables) { autoenables_ = autoenables; }
   // The size of the laid-out menu; zero until it is laid out.
   Size size() const { return size_; }

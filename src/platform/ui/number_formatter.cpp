@@ -8,7 +8,7 @@ namespace vigilix::platform {
 
 std::string NumberFormatter::stringFromNumber(double number) const {
   if (!std::isfinite(number)) return std::isnan(number) ? "NaN" : (number < 0 ? "-∞" : "∞");
-  int fraction = allowsFloats_ ? std::max(0, maximumFractionDigits_) : 0;
+  const int fraction = maximumFractionDigits();
   std::string text = fmt::format("{:.{}f}", std::fabs(number), fraction);
   if (fraction > 0) {
     while (!text.empty() && text.back() == '0') text.pop_back();

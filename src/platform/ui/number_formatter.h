@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <string>
 
 namespace vigilix::platform {
@@ -9,6 +10,10 @@ namespace vigilix::platform {
 class NumberFormatter {
  public:
   void setAllowsFloats(bool v) { allowsFloats_ = v; }
+  // The digits after the point it shows at most.
+  int maximumFractionDigits() const {
+    return allowsFloats_ ? std::max(0, maximumFractionDigits_) : 0;
+  }
   void setMaximumFractionDigits(int v) { maximumFractionDigits_ = v; }
   void setMinimumIntegerDigits(int v) { minimumIntegerDigits_ = v; }
   int maximumIntegerDigits() const { return maximumIntegerDigits_; }

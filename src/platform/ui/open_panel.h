@@ -34,7 +34,6 @@ class OpenPanel final : public Window {
 
   // Shows the panel; a panel already begun keeps its first completion.
   void begin(Completion completion);
-  bool isBegun() const { return self_ != nullptr; }
   // The user confirmed `paths` (none counts as a cancel); the panel closes.
   void choose(std::vector<std::string> paths);
 

@@ -30,7 +30,8 @@ struct RenderedView {
     Label,
     TextBlock,  // a label shown as written, scrolled in its frame
     Image,
-    Stepper,
+    NumberField,  // a spin box
+    PopUpButton,  // a combo box
     DatePicker,
     Drawn,
     Table,
@@ -56,6 +57,16 @@ struct RenderedView {
   // Text fields being edited: the selection, in bytes of `text`.
   std::size_t selectionStart = 0;
   std::size_t selectionLength = 0;
+  // Number fields: the bounds, the step and the digits after the point; the
+  // number is `value`, the text as typed `text`.
+  double minValue = 0;
+  double maxValue = 0;
+  double increment = 1;
+  int fractionDigits = 0;
+  double value = 0;
+  // Pop-up buttons: the items and the chosen one (-1: none).
+  std::vector<std::string> items;
+  int selectedItem = -1;
   Date date;  // date pickers
   std::optional<Date> minDate;
   // Tables: the cells row by row, the rows in the semibold weight, the
@@ -161,8 +172,9 @@ class WindowInput {
   virtual void press(std::uint64_t window, std::uint64_t view) = 0;
   // The user gave a view the keyboard focus by clicking it.
   virtual void focus(std::uint64_t window, std::uint64_t view) = 0;
-  // A stepper stepped up or down.
-  virtual void step(std::uint64_t window, std::uint64_t view, bool up) = 0;
+  // The user set a number field's number, or chose a pop-up button's item
+  // (`value` is its index).
+  virtual void setValue(std::uint64_t window, std::uint64_t view, double value) = 0;
   // The user set a date picker's elements.
   virtual void chooseDate(std::uint64_t window, std::uint64_t view, Date date) = 0;
   // The user clicked a table's row.

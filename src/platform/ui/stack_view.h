@@ -41,12 +41,8 @@ class StackView : public View {
   static std::shared_ptr<StackView> make(Orientation orientation,
                                          std::vector<std::shared_ptr<View>> views);
 
-  Orientation orientation() const { return orientation_; }
-  Alignment alignment() const { return alignment_; }
   void setAlignment(Alignment alignment);
-  double spacing() const { return spacing_; }
   void setSpacing(double spacing);
-  EdgeInsets edgeInsets() const { return insets_; }
   void setEdgeInsets(EdgeInsets insets);
   // A group the style frames, as the desktop's dialogs group their controls.
   bool drawsGroupFrame() const { return groupFrame_; }

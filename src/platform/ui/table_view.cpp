@@ -41,11 +41,6 @@ void TableView::chooseRow(std::size_t row) {
   sendAction();
 }
 
-void TableView::setVisibleRows(int rows) {
-  visibleRows_ = std::max(1, rows);
-  invalidateIntrinsicContentSize();
-}
-
 double TableView::rowHeight() const {
   if (auto table = measuredTable(font())) return table->height;
   return std::ceil(font().lineHeight()) + kRowPadding;
@@ -69,8 +64,7 @@ void TableView::keyDown(const Event& event) {
 }
 
 Size TableView::intrinsicContentSize() const {
-  const auto shown =
-      std::clamp<std::size_t>(rows_.size(), 1, static_cast<std::size_t>(visibleRows_));
+  const auto shown = std::clamp<std::size_t>(rows_.size(), 1, kVisibleRows);
   const auto table = measuredTable(font());
   return Size{kNoIntrinsicMetric,
               static_cast<double>(shown) * rowHeight() + (table ? table->width : kFrame)};

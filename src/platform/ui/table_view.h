@@ -30,9 +30,6 @@ class TableView : public Control {
   void selectRow(std::optional<std::size_t> row);
   // The user's choice: selects the row and sends the action.
   void chooseRow(std::size_t row);
-  // How many rows show before the list scrolls.
-  int visibleRows() const { return visibleRows_; }
-  void setVisibleRows(int rows);
   // One line of the font and room around it.
   double rowHeight() const;
 
@@ -46,7 +43,8 @@ class TableView : public Control {
  private:
   std::vector<Row> rows_;
   std::optional<std::size_t> selected_;
-  int visibleRows_ = 10;
+  // How many rows show before the list scrolls.
+  static constexpr std::size_t kVisibleRows = 10;
 };
 
 }  // namespace vigilix::platform

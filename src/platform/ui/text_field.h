@@ -90,7 +90,6 @@ class TextField : public Control {
   // A label whose text the user may select and copy (never edit).
   bool isSelectable() const { return selectable_ || editable_; }
   void setSelectable(bool selectable) { selectable_ = selectable; }
-  double preferredMaxLayoutWidth() const { return preferredMaxLayoutWidth_; }
 
   const Color& textColor() const { return textColor_; }
   void setTextColor(const Color& color);
@@ -126,10 +125,13 @@ class TextField : public Control {
   double heightForWidth(double width) const override;
   AccessibilityRole accessibilityRole() const override;
 
+ protected:
+  // What an editing command does when the delegate leaves it.
+  virtual void perform(TextCommand command);
+
  private:
   friend class FieldEditor;
   void editorDidChangeText(bool byUser);
-  void perform(TextCommand command);
   // The label's size with its lines broken at `wrapWidth` (0: only at line breaks).
   Size labelSize(double wrapWidth) const;
 

@@ -82,7 +82,6 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   DrawingContext display();
 
   // Appearance: the view's own, else its superview's, else Aqua.
-  std::optional<Appearance> appearance() const { return appearance_; }
   void setAppearance(std::optional<Appearance> appearance);
   Appearance effectiveAppearance() const;
   virtual void viewDidChangeEffectiveAppearance() {}

@@ -82,7 +82,6 @@ class Window : public Responder, public std::enable_shared_from_this<Window> {
   // The same, shown as an animation when `animate` and the window's
   // animation behaviour allows it.
   void setContentSize(Size size, bool animate);
-  WindowAnimationBehavior animationBehavior() const { return animationBehavior_; }
   void setAnimationBehavior(WindowAnimationBehavior behavior) { animationBehavior_ = behavior; }
   // Whether the last change of size is to be animated.
   bool animatesResize() const { return animatesResize_; }
@@ -91,7 +90,6 @@ class Window : public Responder, public std::enable_shared_from_this<Window> {
   void setFrameOrigin(Point origin);
 
   // The name the frame is kept under between runs, in the user defaults.
-  const std::string& frameAutosaveName() const { return frameAutosaveName_; }
   // Takes `name` and moves the window to the frame kept under it, fitted
   // onto a screen; every later move or resize is kept. False, and nothing
   // changes, when another window has the name. A kept frame that cannot be

@@ -20,11 +20,12 @@
 #include "platform/ui/file_drop.h"
 #include "platform/ui/image.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/number_field.h"
 #include "platform/ui/open_panel.h"
+#include "platform/ui/pop_up_button.h"
 #include "platform/ui/screen_placement.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/stack_view.h"
-#include "platform/ui/stepper.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/view.h"
@@ -73,7 +74,7 @@ class ModelInput final : public WindowInput {
     if (auto model = find(window)) deliver(model, [&] { model->performClose(); });
   }
   void press(std::uint64_t window, std::uint64_t view) override;
-  void step(std::uint64_t window, std::uint64_t view, bool up) override;
+  void setValue(std::uint64_t window, std::uint64_t view, double value) override;
   void focus(std::uint64_t window, std::uint64_t view) override;
   void chooseDate(std::uint64_t window, std::uint64_t view, Date date) override;
   void chooseRow(std::uint64_t window, std::uint64_t view, std::size_t row) override;
@@ -190,11 +191,15 @@ void ModelInput::focus(std::uint64_t window, std::uint64_t view) {
     deliver(model, [&] { model->makeFirstResponder(clicked); });
 }
 
-void ModelInput::step(std::uint64_t window, std::uint64_t view, bool up) {
+void ModelInput::setValue(std::uint64_t window, std::uint64_t view, double value) {
   auto model = find(window);
   if (!model || !model->contentView() || !model->acceptsEvents()) return;
-  auto* stepper = dynamic_cast<Stepper*>(findView(*model->contentView(), view));
-  if (stepper) deliver(model, [&] { up ? stepper->stepUp() : stepper->stepDown(); });
+  View* set = findView(*model->contentView(), view);
+  if (auto* field = dynamic_cast<NumberField*>(set)) {
+    deliver(model, [&] { field->chooseValue(value); });
+  } else if (auto* button = dynamic_cast<PopUpButton*>(set)) {
+    deliver(model, [&] { button->chooseItem(static_cast<int>(std::lround(value))); });
+  }
 }
 
 void ModelInput::chooseDate(std::uint64_t window, std::uint64_t view, Date date) {
@@ -403,6 +408,11 @@ void renderViews(View& view, const Window& window, double contentHeight, std::op
     r.isDefault = window.defaultButton().get() == button;
     r.checked = button->isSelected();
     r.bordered = button->isBordered();
+  } else if (auto* popUp = dynamic_cast<PopUpButton*>(&view)) {
+    r.kind = RenderedView::Kind::PopUpButton;
+    r.items = popUp->itemTitles();
+    r.selectedItem = popUp->indexOfSelectedItem();
+    r.text = popUp->stringValue();
   } else if (auto* field = dynamic_cast<TextField*>(&view)) {
     r.kind = field->isEditable()    ? RenderedView::Kind::TextField
              : field->isTextBlock() ? RenderedView::Kind::TextBlock
@@ -415,14 +425,19 @@ void renderViews(View& view, const Window& window, double contentHeight, std::op
       r.selectionStart = editor->selectedRange().location;
       r.selectionLength = editor->selectedRange().length;
     }
+    if (const auto* number = dynamic_cast<const NumberField*>(field)) {
+      r.kind = RenderedView::Kind::NumberField;
+      r.minValue = number->minValue();
+      r.maxValue = number->maxValue();
+      r.increment = number->increment();
+      r.fractionDigits = field->formatter() ? field->formatter()->maximumFractionDigits() : 0;
+      r.value = number->doubleValue();
+    }
   } else if (auto* image = dynamic_cast<ImageView*>(&view)) {
     r.kind = RenderedView::Kind::Image;
     r.text = image->image() ? image->image()->symbolName() : "";
     r.themeIcon = image->image() && image->image()->isThemeIcon();
     r.textColor = image->contentTintColor().value_or(Color::label());
-  } else if (auto* stepper = dynamic_cast<Stepper*>(&view)) {
-    r.kind = RenderedView::Kind::Stepper;
-    r.text = stepper->stringValue();
   } else if (auto* table = dynamic_cast<TableView*>(&view)) {
     r.kind = RenderedView::Kind::Table;
     for (const TableView::Row& row : table->rows()) {

@@ -26,7 +26,7 @@ struct ThresholdRow {
 // Network, CPU, disk, in the order the group shows them.
 std::vector<ThresholdRow> thresholdRows();
 
-// The value editor: a 64-point field, a stepper over the same value, the
+// The value editor: a number field within the row's bounds and step, and the
 // unit; 6 points apart. Each edit is clamped and saved by the model.
 // The model is held weakly.
 std::shared_ptr<platform::StackView> makeThresholdEditor(

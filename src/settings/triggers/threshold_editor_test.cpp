@@ -7,29 +7,27 @@
 #include <string>
 
 #include "hub/trigger_configuration_store.h"
-#include "platform/ui/stepper.h"
-#include "platform/ui/text_field.h"
+#include "platform/ui/number_field.h"
 #include "testing/test_platform.h"
 #include "testing/test_user_defaults.h"
 
 namespace vigilix {
 namespace {
 
-using platform::Stepper;
-using platform::TextField;
+using platform::NumberField;
 
-// The editor's field and stepper, driven as a person would; the stored rules
+// The editor's field and its steps, driven as a person would; the stored rules
 // are read back through the defaults.
 TEST(ThresholdEditorTest, EditsAreClampedStoredAndShownBack) {
   struct Row {
     const char* name;
     std::size_t threshold;  // 0 network, 1 CPU, 2 disk
-    std::function<void(TextField&, Stepper&)> act;
+    std::function<void(NumberField&)> act;
     std::optional<double> stored;  // bytes per second or percent
     std::string shown;
   };
   const auto type = [](const char* text) {
-    return [text](TextField& field, Stepper&) {
+    return [text](NumberField& field) {
       field.setStringValue(text);
       field.sendAction();
     };
@@ -39,13 +37,12 @@ TEST(ThresholdEditorTest, EditsAreClampedStoredAndShownBack) {
       {"network below 0.1 stores 0.1 MB/s", 0, type("0.01"), 100'000, "0.1"},
       {"disk above 2000 stores 2000 MB/s", 2, type("9000"), 2'000'000'000, "2000"},
       {"CPU stepped up from 100 goes no higher", 1,
-       [](TextField&, Stepper& stepper) {
-         stepper.setDoubleValue(100);
-         stepper.stepUp();
+       [](NumberField& field) {
+         field.setStringValue("100");
+         field.stepUp();
        },
        100, "100"},
-      {"CPU stepped down by 5", 1, [](TextField&, Stepper& stepper) { stepper.stepDown(); }, 45,
-       "45"},
+      {"CPU stepped down by 5", 1, [](NumberField& field) { field.stepDown(); }, 45, "45"},
       {"text that is no number stores the default", 2, type("abc"), 20'000'000, "20"},
   };
   for (const Row& row : rows) {
@@ -58,11 +55,9 @@ TEST(ThresholdEditorTest, EditsAreClampedStoredAndShownBack) {
     const ThresholdRow threshold = thresholdRows().at(row.threshold);
     (*model).*threshold.enabled = true;
     const auto editor = makeThresholdEditor(model, threshold);
-    auto& field = dynamic_cast<TextField&>(*editor->subviews().at(0));
-    auto& stepper = dynamic_cast<Stepper&>(*editor->subviews().at(1));
+    auto& field = dynamic_cast<NumberField&>(*editor->subviews().at(0));
     EXPECT_EQ(field.accessibilityLabel(), threshold.editorLabel);
-    EXPECT_EQ(stepper.accessibilityLabel(), threshold.editorLabel);
-    row.act(field, stepper);
+    row.act(field);
     const TriggerConfiguration stored = VGXTriggerConfigurationStore::load(defaults);
     const std::optional<double> value = row.threshold == 0   ? stored.networkThresholdBytesPerSecond
                                         : row.threshold == 1 ? stored.cpuThresholdPercent

@@ -3,8 +3,8 @@
 #include "platform/base/format_placeholders.h"
 #include "platform/base/localized.h"
 #include "platform/ui/font.h"
+#include "platform/ui/number_field.h"
 #include "platform/ui/number_formatter.h"
-#include "platform/ui/stepper.h"
 #include "settings/triggers/triggers_pane_rows.h"
 
 namespace vigilix {
@@ -224,13 +224,11 @@ void VGXTriggersConditionsSections::refresh() {
     const bool on = (*model_).*shown.row.enabled;
     shown.toggle->setState(checkState(on));
     shown.above->setHidden(!on);
-    // The editor shows what the model holds after a load.
+    // The editor shows what the model holds after a load, not over what is being typed.
     const double value = (*model_).*shown.row.value;
     const auto parts = shown.editor->arrangedSubviews();
-    auto* field = dynamic_cast<platform::TextField*>(parts[0].get());
-    auto* stepper = dynamic_cast<platform::Stepper*>(parts[1].get());
-    if (field && stepper && stepper->doubleValue() != value) {
-      stepper->setDoubleValue(value);
+    auto* field = dynamic_cast<platform::NumberField*>(parts[0].get());
+    if (field && !field->currentEditor() && field->doubleValue() != value) {
       if (const auto formatter = field->formatter())
         field->setStringValue(formatter->stringFromNumber(value));
     }

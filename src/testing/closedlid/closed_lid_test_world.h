@@ -60,7 +60,8 @@ class FakeHelperLink final : public VGXClosedLidHelperLink {
 struct World {
   bool featureEnabled = true;
   bool policyDisabled = false;
-  bool platformSupported = true;
+  std::vector<std::string> missingServices;
+  bool installedInPlace = true;
   bool guardJobFile = false;
   platform::LidReading lid{platform::LidPresence::hasLid, false};
   bool awake = true;
@@ -86,9 +87,9 @@ class ClosedLidTest : public ::testing::Test {
     VGXClosedLidInputs in;
     in.featureEnabled = [this] { return world.featureEnabled; };
     in.isStoreBuild = [] { return false; };
-    in.platformSupported = [this] { return world.platformSupported; };
+    in.missingServices = [this] { return world.missingServices; };
     in.policyDisabled = [this] { return world.policyDisabled; };
-    in.installedInPlace = [] { return true; };
+    in.installedInPlace = [this] { return world.installedInPlace; };
     in.guardJobFilePresent = [this] { return world.guardJobFile; };
     in.lid = [this] { return world.lid; };
     in.effectiveAwake = [this] { return world.awake; };

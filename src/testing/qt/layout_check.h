@@ -1,13 +1,17 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyleOptionButton>
+#include <QStyleOptionSpinBox>
 #include <QTableWidget>
 #include <string>
 #include <vector>
@@ -46,6 +50,22 @@ inline QSize neededSize(const QWidget* widget) {
     return {label->minimumSizeHint().width(), label->heightForWidth(label->width())};
   }
   if (const auto* box = qobject_cast<const QCheckBox*>(widget)) return box->sizeHint();
+  // A combo box as wide as its widest item.
+  if (const auto* combo = qobject_cast<const QComboBox*>(widget)) return combo->sizeHint();
+  if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(widget)) {
+    // Its text as a line shows it, and the style's frame and arrows around it.
+    QLineEdit line(spin->text());
+    line.setFont(spin->font());
+    line.setFrame(false);
+    QStyleOptionSpinBox option;
+    option.initFrom(spin);
+    option.frame = spin->hasFrame();
+    option.subControls = QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxEditField |
+                         QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
+    const QSize text(spin->fontMetrics().horizontalAdvance(spin->text()) + 4,
+                     line.sizeHint().height());
+    return spin->style()->sizeFromContents(QStyle::CT_SpinBox, &option, text, spin);
+  }
   if (const auto* button = qobject_cast<const QPushButton*>(widget)) {
     // The text and the style's margins, without the style's wish for wide buttons.
     QStyleOptionButton option;
