@@ -47,7 +47,7 @@ TEST(ClosedLidDialogsWindowTest, EachAlertShowsItsTextsAndAnswersWithTheButtonCl
     const auto texts = testing::accessibleTexts(dialog);
     for (const std::string& text : row.texts) EXPECT_THAT(texts, Contains(text));
     QImage shot = testing::saveScreenshot(dialog, row.name);
-    EXPECT_EQ(shot.size(), dialog->size());
+    EXPECT_EQ(shot.deviceIndependentSize().toSize(), dialog->size());
     QTest::mouseClick(
         screen.widgetOf(row.alert->window().get(), row.alert->buttons().at(row.yes).get()),
         Qt::LeftButton);

@@ -69,7 +69,7 @@ TEST_F(DeadlinePickerWindowTest, TypedDurationReachesTheCompletionThroughStart) 
   EXPECT_EQ(widget<QLabel>(picker->errorLabel())->text(), "Until 11:30");
 
   QImage shot = testing::saveScreenshot(dialog(), "deadline_picker_duration");
-  EXPECT_EQ(shot.size(), dialog()->size());
+  EXPECT_EQ(shot.deviceIndependentSize().toSize(), dialog()->size());
   auto texts = testing::accessibleTexts(dialog());
   for (const char* text : {"Keep your computer awake for:", "Hours", "Minutes", "hours", "minutes",
                            "Until 11:30", "Cancel", "Start"}) {
@@ -174,7 +174,7 @@ TEST_F(DeadlinePickerWindowTest, DateChosenInTheEditorIsTheDeadline) {
   EXPECT_EQ(widget<QLabel>(picker->errorLabel())->text(), "For 1 hour, 30 minutes");
 
   QImage shot = testing::saveScreenshot(dialog(), "deadline_picker_until");
-  EXPECT_EQ(shot.size(), dialog()->size());
+  EXPECT_EQ(shot.deviceIndependentSize().toSize(), dialog()->size());
   EXPECT_THAT(testing::accessibleTexts(dialog()), Contains("Keep your computer awake until:"));
 
   QTest::mouseClick(widget<QPushButton>(picker->startButton()), Qt::LeftButton);

@@ -46,7 +46,7 @@ TEST_F(HealthSheetWindowTest, CheckAgainFixAndDoneWorkThroughTheWidgets) {
   EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
 
   QImage shot = testing::saveScreenshot(dialog, "health_sheet");
-  EXPECT_EQ(shot.size(), dialog->size());
+  EXPECT_EQ(shot.deviceIndependentSize().toSize(), dialog->size());
   auto texts = testing::accessibleTexts(dialog);
   for (const char* text : {"Keep-Awake Health", "Incidents", "Check Again", "Done"}) {
     EXPECT_THAT(texts, Contains(text));
@@ -127,7 +127,7 @@ TEST_F(HealthSheetWindowTest, AnAlertAnswersWithTheButtonClicked) {
     }
     if (!row.asSheet) {
       QImage shot = testing::saveScreenshot(dialog, "alert");
-      EXPECT_EQ(shot.size(), dialog->size());
+      EXPECT_EQ(shot.deviceIndependentSize().toSize(), dialog->size());
     }
     QTest::mouseClick(widgetOf(alert->window(), alert->buttons()[row.button]), Qt::LeftButton);
     EXPECT_THAT(responses, ElementsAre(row.response));

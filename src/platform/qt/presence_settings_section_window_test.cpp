@@ -126,7 +126,7 @@ TEST(PresenceSettingsSectionWindowTest, EachStateAsShownAndTheExplanationAnswere
     for (const std::string& text : row.texts) EXPECT_THAT(texts, Contains(text));
     for (const std::string& text : row.absent) EXPECT_THAT(texts, Not(Contains(text)));
     const QImage shot = testing::saveScreenshot(dialog, row.name);
-    EXPECT_EQ(shot.size(), dialog->size());
+    EXPECT_EQ(shot.deviceIndependentSize().toSize(), dialog->size());
     window->close();
   }
 }

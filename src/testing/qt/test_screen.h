@@ -119,7 +119,10 @@ inline std::filesystem::path screenshotFolder() {
 inline QImage saveScreenshot(QWidget* window, const std::string& name) {
   const QString path = platform::qtString((screenshotFolder() / (name + ".png")).string());
   window->grab().save(path);
-  return QImage(path);
+  // A file keeps no pixel ratio; the window's gives the shot back its size in points.
+  QImage shot(path);
+  shot.setDevicePixelRatio(window->devicePixelRatioF());
+  return shot;
 }
 
 }  // namespace vigilix::testing
