@@ -13,12 +13,6 @@ namespace {
 
 using platform::localized;
 
-std::shared_ptr<platform::View> row(std::vector<std::shared_ptr<platform::View>> views) {
-  auto stack = platform::StackView::make(platform::StackView::Orientation::Horizontal, views);
-  stack->setAlignment(platform::StackView::Alignment::Center);
-  return stack;
-}
-
 std::shared_ptr<platform::PopUpButton> choice(const std::string& label) {
   auto button = std::make_shared<platform::PopUpButton>();
   button->setAccessibilityLabel(label);
@@ -93,17 +87,13 @@ void VGXClosedLidSettingsSection::build() {
     if (auto value = chosen(*self.floor_, self.model_.state().floorChoices))
       self.model_.chooseFloor(*value);
   }));
-  floorRow_ =
-      row({platform::TextField::labelWithString(localized("Battery Floor", "closed-lid section")),
-           floor_});
+  floorRow_ = section_.labeledRow(localized("Battery Floor", "closed-lid section"), {floor_});
   cap_ = choice(localized("On Battery, Stop After", "closed-lid section"));
   cap_->setAction(act([](VGXClosedLidSettingsSection& self, platform::Control&) {
     if (auto value = chosen(*self.cap_, self.model_.state().capChoices))
       self.model_.chooseCap(*value);
   }));
-  capRow_ = row({platform::TextField::labelWithString(
-                     localized("On Battery, Stop After", "closed-lid section")),
-                 cap_});
+  capRow_ = section_.labeledRow(localized("On Battery, Stop After", "closed-lid section"), {cap_});
   floorManaged_ = secondaryLine(localized("Managed by your organization.", "closed-lid section"));
   capManaged_ = secondaryLine(localized("Managed by your organization.", "closed-lid section"));
   heatNote_ = secondaryLine(localized(std::string(VGXLidModel::kHeatNote), "closed-lid section"));

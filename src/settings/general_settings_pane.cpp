@@ -22,12 +22,6 @@ using platform::ControlStateValue;
 
 namespace {
 
-std::shared_ptr<platform::StackView> row(std::vector<std::shared_ptr<platform::View>> views) {
-  auto stack = platform::StackView::make(platform::StackView::Orientation::Horizontal, views);
-  stack->setAlignment(platform::StackView::Alignment::Center);
-  return stack;
-}
-
 const VGXGeneralToggle& toggle(const char* key) {
   const auto& all = generalPaneToggles();
   return *std::ranges::find_if(all, [&](const auto& t) { return std::string(t.key) == key; });
@@ -131,7 +125,7 @@ VGXGeneralSettingsViewController::VGXGeneralSettingsViewController(
                   static_cast<double>(options[std::min(index, options.size() - 1)]));
     batteryChanged();
   });
-  batteryRow_ = row({platform::TextField::labelWithString("Stop At"), batteryLevel_});
+  batteryRow_ = safety.section->labeledRow("Stop At", {batteryLevel_});
   safety.section->addRow(batteryRow_);
 
   auto& lowPower = addSection("Low Power Mode", {kDZLLowPowerModeMonitoringEnabledKey},
@@ -159,8 +153,7 @@ VGXGeneralSettingsViewController::VGXGeneralSettingsViewController(
     // The command takes the room the title and the button leave, on more
     // lines when a long path needs them.
     command->setMaximumNumberOfLines(0);
-    auto toolRow =
-        row({platform::TextField::labelWithString("Command-Line Tool"), command, copyButton_});
+    auto toolRow = advanced.section->labeledRow("Command-Line Tool", {command, copyButton_});
     toolRow->setFlexible(*command, true);
     toolRow->setAccessibilityElement(true);
     toolRow->setAccessibilityRole(platform::AccessibilityRole::Group);
@@ -173,12 +166,11 @@ VGXGeneralSettingsViewController::VGXGeneralSettingsViewController(
   healthButton_->setAction([this](platform::Control&) {
     if (actions_.showHealth) actions_.showHealth();
   });
-  health.section->addRow(
-      row({platform::TextField::labelWithString("Keep-Awake Health"), healthButton_}));
+  health.section->addRow(health.section->labeledRow("Keep-Awake Health", {healthButton_}));
   welcomeButton_ = platform::Button::withTitle("Show Welcome Again");
   welcomeButton_->setAccessibilityLabel("Show Welcome Again");
   welcomeButton_->setAction([this](platform::Control&) { setShowWelcome(true); });
-  health.section->addRow(row({platform::TextField::labelWithString("Welcome"), welcomeButton_}));
+  health.section->addRow(health.section->labeledRow("Welcome", {welcomeButton_}));
 
   showWelcome_ = !defaults_.boolValue(kDZLDidShowWelcomeKey).value_or(false);
   showWelcomeObserver_ = platform::NotificationCenter::defaultCenter().addObserver(

@@ -1,5 +1,7 @@
 #include "settings/settings_section.h"
 
+#include <algorithm>
+
 #include "platform/ui/color.h"
 #include "platform/ui/font.h"
 #include "settings/settings_layout.h"
@@ -10,6 +12,44 @@ namespace {
 constexpr double kTextWidth = VGXSettingsLayout::width - 60;
 // Room between the group's frame and its rows.
 constexpr platform::EdgeInsets kRowInsets{8, 10, 8, 10};
+}  // namespace
+
+// A section's row labels, measured afresh at each layout so that the column
+// follows the font and scale the labels are drawn in.
+struct VGXSettingsLabelColumn {
+  std::vector<std::weak_ptr<platform::TextField>> labels;
+  double width() const {
+    double widest = 0;
+    for (const auto& each : labels) {
+      if (auto label = each.lock())
+        widest = std::max(widest, platform::StackView::preferredSize(*label).width);
+    }
+    return widest;
+  }
+};
+
+namespace {
+
+// A label in its section's column: as wide as the column, the label at its
+// leading edge.
+class LabelCell : public platform::View {
+ public:
+  LabelCell(std::shared_ptr<platform::TextField> label,
+            std::shared_ptr<const VGXSettingsLabelColumn> column)
+      : label_(std::move(label)), column_(std::move(column)) {}
+  platform::Size intrinsicContentSize() const override {
+    return {column_->width(), platform::StackView::preferredSize(*label_).height};
+  }
+  void layout() override {
+    label_->setFrame(
+        platform::Rect(platform::Point{}, platform::StackView::preferredSize(*label_)));
+  }
+
+ private:
+  std::shared_ptr<platform::TextField> label_;
+  std::shared_ptr<const VGXSettingsLabelColumn> column_;
+};
+
 }  // namespace
 
 std::shared_ptr<platform::TextField> secondaryLine(const std::string& text) {
@@ -24,7 +64,8 @@ std::shared_ptr<platform::TextField> secondaryLine(const std::string& text) {
 VGXSettingsSection::VGXSettingsSection(const std::optional<std::string>& header)
     : view_(std::make_shared<platform::StackView>(platform::StackView::Orientation::Vertical)),
       rows_(std::make_shared<platform::StackView>(platform::StackView::Orientation::Vertical)),
-      footer_(secondaryLine("")) {
+      footer_(secondaryLine("")),
+      labels_(std::make_shared<VGXSettingsLabelColumn>()) {
   view_->setSpacing(6);
   view_->setAlignment(platform::StackView::Alignment::Fill);
   if (header) {
@@ -45,6 +86,18 @@ VGXSettingsSection::VGXSettingsSection(const std::optional<std::string>& header)
 void VGXSettingsSection::addRow(const std::shared_ptr<platform::View>& row) {
   rows_->addArrangedSubview(row);
   rows_->setHidden(false);
+}
+
+std::shared_ptr<platform::StackView> VGXSettingsSection::labeledRow(
+    const std::string& label, const std::vector<std::shared_ptr<platform::View>>& controls) {
+  auto text = platform::TextField::labelWithString(label);
+  labels_->labels.push_back(text);
+  auto cell = std::make_shared<LabelCell>(text, labels_);
+  cell->addSubview(text);
+  auto row = platform::StackView::make(platform::StackView::Orientation::Horizontal, {cell});
+  for (const auto& control : controls) row->addArrangedSubview(control);
+  row->setAlignment(platform::StackView::Alignment::Center);
+  return row;
 }
 
 void VGXSettingsSection::setFooter(const std::optional<std::string>& text) {

@@ -181,6 +181,61 @@ TEST_F(WindowLayoutTest, EveryPaneShowsAllItsTextWithEachCaptionUnderItsControl)
   }
 }
 
+// A section of "label  control" rows reads as a form: every control starts at
+// one edge, past the section's widest label.
+TEST_F(WindowLayoutTest, EachFormSectionStartsItsControlsAtOneEdge) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> labels;
+    std::vector<std::string> controls;  // each in its label's row
+  };
+  const Row rows[] = {
+      {"closed lid",
+       {"Battery Floor", "On Battery, Stop After"},
+       {"Battery Floor", "On Battery, Stop After"}},
+      {"health and welcome",
+       {"Keep-Awake Health", "Welcome"},
+       {"Check Keep-Awake Health\u2026", "Show Welcome Again"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<QRect> labels;
+    std::vector<QRect> controls;
+    // Where the whole section is on the screen at once.
+    throughPane("general", [&](QWidget* shown) {
+      if (!controls.empty()) return;
+      auto find = [&](const std::string& text, bool label) -> std::optional<QRect> {
+        for (const QWidget* widget : testing::shownChildren(shown)) {
+          if (widget->mask().isEmpty() && testing::textOf(widget) == text &&
+              (qobject_cast<const QLabel*>(widget) != nullptr) == label)
+            return widget->geometry();
+        }
+        return std::nullopt;
+      };
+      std::vector<QRect> foundLabels, foundControls;
+      for (std::size_t i = 0; i < row.labels.size(); ++i) {
+        const auto label = find(row.labels[i], true);
+        const auto control = find(row.controls[i], false);
+        if (!label || !control) return;
+        foundLabels.push_back(*label);
+        foundControls.push_back(*control);
+      }
+      labels = std::move(foundLabels);
+      controls = std::move(foundControls);
+    });
+    ASSERT_EQ(controls.size(), row.controls.size()) << "the section is never wholly on screen";
+    int widestLabelEnd = 0;
+    for (const QRect& label : labels) widestLabelEnd = std::max(widestLabelEnd, label.right());
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+      SCOPED_TRACE(row.controls[i]);
+      EXPECT_EQ(controls[i].left(), controls.front().left());
+      EXPECT_GT(controls[i].left(), widestLabelEnd);
+      EXPECT_TRUE(controls[i].top() <= labels[i].center().y() &&
+                  labels[i].center().y() <= controls[i].bottom());
+    }
+  }
+}
+
 // Each sheet and alert as it shows, answered from the keyboard: Escape is
 // its cancel, Return its default button.
 TEST_F(WindowLayoutTest, EverySheetAndAlertShowsAllItsTextAndAnswersItsKeys) {
