@@ -6,9 +6,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QRegularExpression>
 #include <map>
 #include <optional>
 
+#include "platform/qt/card_button.h"
 #include "platform/qt/qt_style.h"
 
 namespace vigilix::platform {
@@ -185,7 +187,43 @@ class ChoiceAccessible : public QAccessibleWidget {
   ChoiceBox* box() const { return static_cast<ChoiceBox*>(widget()); }
 };
 
+// A card is named by its title, its value the state it shows, pressed as
+// any push button.
+class CardAccessible : public QAccessibleWidget {
+ public:
+  explicit CardAccessible(CardButton* card) : QAccessibleWidget(card, QAccessible::Button) {}
+  QString text(QAccessible::Text kind) const override {
+    if (kind == QAccessible::Value) return card()->value();
+    if (kind == QAccessible::Name && card()->accessibleName().isEmpty())
+      return QString(card()->text()).remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    return QAccessibleWidget::text(kind);
+  }
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.pressed = card()->isDown();
+    return state;
+  }
+  QStringList actionNames() const override {
+    QStringList names = QAccessibleWidget::actionNames();
+    if (card()->isEnabled()) names.prepend(pressAction());
+    return names;
+  }
+  void doAction(const QString& name) override {
+    if (name == pressAction() && card()->isEnabled()) {
+      card()->animateClick();
+      return;
+    }
+    QAccessibleWidget::doAction(name);
+  }
+
+ private:
+  CardButton* card() const { return static_cast<CardButton*>(widget()); }
+};
+
 QAccessibleInterface* rendererAccessible(const QString& className, QObject* object) {
+  if (className == QLatin1String(CardButton::staticMetaObject.className())) {
+    if (auto* card = dynamic_cast<CardButton*>(object)) return new CardAccessible(card);
+  }
   if (className == QLatin1String(ChoiceBox::staticMetaObject.className())) {
     if (auto* box = dynamic_cast<ChoiceBox*>(object)) return new ChoiceAccessible(box);
   }

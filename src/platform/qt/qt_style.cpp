@@ -88,8 +88,9 @@ QColor qtColor(const Color& color, const QPalette& palette) {
 
 QColor qtTextColor(const Color& color, const QPalette& palette, QPalette::ColorRole background) {
   const QColor ground = palette.color(background);
-  const QColor text =
-      palette.color(background == QPalette::Base ? QPalette::Text : QPalette::WindowText);
+  const QColor text = palette.color(background == QPalette::Base     ? QPalette::Text
+                                    : background == QPalette::Button ? QPalette::ButtonText
+                                                                     : QPalette::WindowText);
   const QColor wanted =
       fixedHue(color.name()).value_or(mixed(text, ground, textFade(color.name())));
   // The first step toward the text colour that reads; the text colour itself

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/qt/card_button.h"
 #include "platform/qt/drawn_view_widget.h"
 #include "platform/qt/number_box.h"
 #include "platform/qt/qt_style.h"
@@ -67,6 +68,7 @@ struct QtWindowRenderer::Probes {
   QWidget parent;
   QLabel* label = new QLabel(&parent);
   QPushButton* button = new QPushButton(&parent);
+  CardButton* card = new CardButton(&parent);
   QCheckBox* box = new QCheckBox(&parent);
   QLineEdit* field = new QLineEdit(&parent);
   QDateTimeEdit* date = new QDateTimeEdit(&parent);
@@ -274,6 +276,15 @@ std::optional<Size> QtWindowRenderer::sizeThatFits(const TextMeasure& measure) {
       break;
     }
     case RenderedView::Kind::Button:
+      if (!measure.caption.empty()) {
+        p.card->setFont(font);
+        p.card->setText(text);
+        p.card->setCard(qtString(measure.caption), qtString(measure.value));
+        size = p.card->sizeHint();
+        const int wrap = static_cast<int>(std::floor(measure.wrapWidth));
+        if (measure.wraps && wrap > 0) size = QSize(wrap, p.card->heightForWidth(wrap));
+        break;
+      }
       p.button->setFont(font);
       p.button->setText(text);
       p.button->setFlat(!measure.bordered);

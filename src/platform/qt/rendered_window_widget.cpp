@@ -29,6 +29,7 @@
 #include <cmath>
 #include <set>
 
+#include "platform/qt/card_button.h"
 #include "platform/qt/drawn_view_widget.h"
 #include "platform/qt/key_events.h"
 #include "platform/qt/number_box.h"
@@ -197,7 +198,8 @@ void RenderedWindowWidget::apply(const RenderedWindow& window) {
     }
     auto it = previous.find(view.id);
     QWidget* widget = nullptr;
-    if (it != previous.end() && it->second.view.kind == view.kind) {
+    if (it != previous.end() && it->second.view.kind == view.kind &&
+        it->second.view.caption.empty() == view.caption.empty()) {
       widget = it->second.widget;
       if (!(it->second.view == view)) update(widget, view);
       previous.erase(it);
@@ -306,6 +308,7 @@ void RenderedWindowWidget::describeControls(const RenderedWindow& window) {
       control = below = &view;
       QString label = qtString(view.accessibilityLabel);
       auto& lines = descriptions[view.id];
+      if (!view.caption.empty()) lines.append(qtString(view.caption));
       // The model's label describes a button that shows other words.
       if ((view.kind == RenderedView::Kind::Button || view.kind == RenderedView::Kind::CheckBox) &&
           children_.at(view.id).widget->accessibleName().isEmpty() && !label.isEmpty())
@@ -414,7 +417,8 @@ QWidget* RenderedWindowWidget::make(const RenderedView& view) {
   switch (view.kind) {
     case RenderedView::Kind::Button: {
       if (view.role == AccessibilityRole::Tab && tabBar_) return makeTab(view);
-      auto* button = new PushButton(this);
+      QPushButton* button = view.caption.empty() ? static_cast<QPushButton*>(new PushButton(this))
+                                                 : new CardButton(this);
       button->setAutoDefault(false);
       // A click, a mnemonic or assistive technology's press: the model acts.
       connect(button, &QPushButton::clicked, button, [this, id = view.id] {
@@ -602,6 +606,8 @@ void RenderedWindowWidget::update(QWidget* widget, const RenderedView& view) {
       auto* button = static_cast<QPushButton*>(widget);
       button->setDefault(view.isDefault);
       button->setFlat(!view.bordered);
+      if (auto* card = qobject_cast<CardButton*>(button))
+        card->setCard(qtString(view.caption), qtString(view.accessibilityValue));
       break;
     }
     case RenderedView::Kind::CheckBox: {

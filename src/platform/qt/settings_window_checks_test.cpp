@@ -69,10 +69,6 @@ const std::vector<CaptionOf> kCaptions{
     {"Turn on the power saver profile", "Stop Keeping Awake in Low Power Mode", true},
     {"Timed sessions count from the last time", "Restart the Timer When I Use My Computer"},
     {"Moves the pointer by one pixel", "Keep Chat Apps Active"},
-    {"External display, on power", "At My Desk"},
-    {"Microphone or camera in use", "In Calls"},
-    {"Network activity, on power", "Overnight Download"},
-    {"LibreOffice or pdfpc focused", "Presenting"},
     {"Vigilix keeps your computer awake while any condition", "Enable Automatic Keep-Awake", true},
     {"Not connected to a Wi-Fi network.", "Add Current Network"},
     {"On when any microphone or camera is in use.", "Not connected to a Wi-Fi network.", true},
@@ -508,6 +504,11 @@ TEST_F(WindowAppearanceTest, EachWindowIsUsedThroughItsAccessibleActions) {
       {"an agent's button opens its sheet", "triggers", "Install Claude Code hooks\u2026", press,
        [&] { return agents->presentedSheet() && sheetShown(); }},
       {"its Cancel closes it", "triggers", "Cancel", press, noSheet},
+      {"a quick setup card applies its recipe", "triggers", "At My Desk", press,
+       [&] {
+         QAccessibleInterface* card = testing::accessibleControl(dialog(), "At My Desk");
+         return card && card->text(QAccessible::Value) == "Added";
+       }},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTest>
 #include <QUrl>
 #include <fstream>
@@ -276,7 +277,9 @@ TEST_F(TriggersPaneWindowTest, EachSettingWritesItsRuleAndOffIsStored) {
   // A quick setup: it switches automation on and marks its card.
   click(pane->recipeCards()[1].button);
   EXPECT_TRUE(stored().isEnabled && stored().duringCalls);
-  EXPECT_FALSE(pane->recipeCards()[1].added->isHidden());
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(onScreen(pane->recipeCards()[1].button))
+                ->text(QAccessible::Value),
+            "Added");
   EXPECT_EQ(pane->recipeCards()[1].button->accessibilityValue(), "Added");
 
   // Removing the app, then Ctrl+Z, puts it back.
@@ -303,6 +306,59 @@ TEST_F(TriggersPaneWindowTest, EachSettingWritesItsRuleAndOffIsStored) {
   QApplication::sendEvent(dialog(), &drop);
   WindowRendering::flush();
   EXPECT_EQ(stored().appBundleIdentifiers, (std::vector<std::string>{"firefox", "zed"}));
+}
+
+// Each quick setup is one card as wide as its column, read as its title with
+// its caption and whether it is added, and pressed as a button.
+TEST_F(TriggersPaneWindowTest, QuickSetupCardsFillTheirColumnsAndReadAsOne) {
+  open();
+  const struct {
+    const char* title;
+    const char* caption;
+    bool added;  // after "In Calls" is pressed
+  } rows[] = {
+      {"At My Desk", "External display, on power", false},
+      {"In Calls", "Microphone or camera in use", true},
+      {"Overnight Download", "Network activity, on power", false},
+      {"Presenting", "LibreOffice or pdfpc focused", false},
+  };
+  QAccessibleInterface* inCalls =
+      QAccessible::queryAccessibleInterface(onScreen(pane->recipeCards()[1].button));
+  ASSERT_TRUE(inCalls && inCalls->actionInterface());
+  inCalls->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        WindowRendering::flush();
+        return stored().duringCalls;
+      },
+      10000));
+  EXPECT_TRUE(stored().isEnabled);
+  std::vector<QRect> cards;
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(rows[i].title);
+    const auto& button = pane->recipeCards()[i].button;
+    auto* card = qobject_cast<QPushButton*>(onScreen(button));
+    ASSERT_TRUE(card);
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(card);
+    EXPECT_EQ(read->role(), QAccessible::Button);
+    EXPECT_EQ(read->text(QAccessible::Name).toStdString(), rows[i].title);
+    EXPECT_EQ(read->text(QAccessible::Description).toStdString(), rows[i].caption);
+    EXPECT_EQ(read->text(QAccessible::Value).toStdString(), rows[i].added ? "Added" : "");
+    // Tall enough for the title, the caption and "Added".
+    EXPECT_GE(card->height(), card->heightForWidth(card->width()));
+    // The two cards of a line span it, the line's spacing between them.
+    const QRect shown = card->geometry();
+    cards.push_back(shown);
+    if (i % 2 == 1) {
+      const QRect& left = cards[i - 1];
+      const double line = button->superview()->frame().width();
+      EXPECT_NEAR(shown.right() - left.left() + 1, line, 1);
+      EXPECT_NEAR(left.width(), shown.width(), 1);
+      EXPECT_NEAR(shown.left() - left.right() - 1, 24, 1);
+    }
+  }
+  onScreen(pane->recipeCards()[0].button);
+  testing::saveScreenshot(dialog(), "triggers_quick_setups");
 }
 
 // Forced rules: every control of the form is disabled and the switch's

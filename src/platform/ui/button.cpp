@@ -1,5 +1,7 @@
 #include "platform/ui/button.h"
 
+#include <algorithm>
+
 #include "platform/ui/window_rendering.h"
 
 namespace vigilix::platform {
@@ -66,15 +68,45 @@ void Button::setSelected(bool selected) {
   setNeedsDisplay();
 }
 
+void Button::setCaption(const std::string& caption) {
+  caption_ = caption;
+  invalidateIntrinsicContentSize();
+  setNeedsDisplay();
+}
+
 Size Button::intrinsicContentSize() const {
+  const std::string value = caption_.empty() ? "" : accessibilityValue().value_or("");
   if (auto measured = WindowRendering::measuredSize({.kind = RenderedView::Kind::Button,
                                                      .text = title_,
                                                      .font = font(),
-                                                     .bordered = bordered_}))
+                                                     .bordered = bordered_,
+                                                     .caption = caption_,
+                                                     .value = value}))
     return *measured;
   Size text = font().sizeOfText(title_);
+  if (!caption_.empty()) {
+    const Font small = Font::systemFont(Font::smallSystemFontSize());
+    const double lines = value.empty() ? 1 : 2;
+    const double wide = std::max({text.width, small.sizeOfText(caption_).width,
+                                  small.sizeOfText(value).width + small.pointSize()});
+    return Size{wide + 16, text.height + lines * (small.lineHeight() + 4) + 12};
+  }
   if (!bordered_) return Size{text.width, text.height};
   return Size{text.width + 28, 21};
+}
+
+double Button::heightForWidth(double width) const {
+  if (caption_.empty()) return View::heightForWidth(width);
+  if (auto measured = WindowRendering::measuredSize({.kind = RenderedView::Kind::Button,
+                                                     .text = title_,
+                                                     .font = font(),
+                                                     .wraps = true,
+                                                     .wrapWidth = width,
+                                                     .bordered = bordered_,
+                                                     .caption = caption_,
+                                                     .value = accessibilityValue().value_or("")}))
+    return measured->height;
+  return intrinsicContentSize().height;
 }
 
 }  // namespace vigilix::platform

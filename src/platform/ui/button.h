@@ -27,6 +27,11 @@ class Button : public Control {
   // A borderless button is as large as its title.
   void setBordered(bool bordered) { bordered_ = bordered; }
   bool isBordered() const { return bordered_; }
+  // A card: a line under the title in the secondary style, and under that
+  // the accessibility value (a state that holds, such as "Added") after a
+  // check mark. A card's text wraps at the width it is given.
+  void setCaption(const std::string& caption);
+  const std::string& caption() const { return caption_; }
 
   // A click: sends the action when enabled and visible; returns whether it did.
   bool performClick();
@@ -39,6 +44,7 @@ class Button : public Control {
   bool accessibilityPerformPress() override { return performClick(); }
   std::optional<std::string> accessibilityLabel() const override;
   Size intrinsicContentSize() const override;
+  double heightForWidth(double width) const override;
   AccessibilityRole accessibilityRole() const override;
   // A button that stands for something shown now, as a window's tab for its
   // page.
@@ -48,6 +54,7 @@ class Button : public Control {
  private:
   std::string title_;
   std::string keyEquivalent_;
+  std::string caption_;
   bool bordered_ = true;
   bool pressed_ = false;
   bool selected_ = false;

@@ -50,6 +50,7 @@ struct RenderedView {
   bool isDefault = false;   // the window's default button
   bool bordered = true;     // buttons: a borderless one shows its title flat
   bool checked = false;     // check boxes; buttons: selected (a tab)
+  std::string caption;      // buttons: a card's line under its title
   int maximumLines = 1;     // labels: 0 = wrap freely
   bool selectable = false;  // labels whose text may be selected and copied
   // The part of the frame that shows, when a scrolling view cuts it.
@@ -102,6 +103,9 @@ struct TextMeasure {
   bool wraps = false;
   double wrapWidth = 0;
   bool bordered = true;  // buttons
+  // Cards: the lines under the title, `wraps` at `wrapWidth` with the title.
+  std::string caption = {};
+  std::string value = {};
 };
 
 // What an open panel lets the user pick, and where it starts.

@@ -408,6 +408,7 @@ void renderViews(View& view, const Window& window, double contentHeight, std::op
     r.isDefault = window.defaultButton().get() == button;
     r.checked = button->isSelected();
     r.bordered = button->isBordered();
+    r.caption = button->caption();
   } else if (auto* popUp = dynamic_cast<PopUpButton*>(&view)) {
     r.kind = RenderedView::Kind::PopUpButton;
     r.items = popUp->itemTitles();
@@ -518,7 +519,8 @@ std::optional<Size> WindowRendering::measuredSize(const TextMeasure& measure) {
       std::to_string(static_cast<int>(measure.kind)) + (measure.bordered ? "b" : "-") +
       std::to_string(font.pointSize()) + "/" + std::to_string(static_cast<int>(font.weight())) +
       (font.hasMonospacedDigits() ? "m" : "-") +
-      (measure.wraps ? std::to_string(measure.wrapWidth) : std::string("-")) + "|" + measure.text;
+      (measure.wraps ? std::to_string(measure.wrapWidth) : std::string("-")) + "|" + measure.text +
+      (measure.caption.empty() ? "" : "\n" + measure.caption + "\n" + measure.value);
   if (auto it = s.measured.find(key); it != s.measured.end()) return it->second;
   auto size = s.renderer->sizeThatFits(measure);
   // Texts that change with the time (a live line) would add up over a long session.

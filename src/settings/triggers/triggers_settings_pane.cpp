@@ -169,23 +169,19 @@ void VGXTriggersSettingsViewController::buildRecipes(VGXSettingsSection& section
     button->setAccessibilityLabel(card.title);
     button->setFont(platform::Font::systemFont(platform::Font::systemFontSize(),
                                                platform::Font::Weight::Medium));
+    button->setCaption(card.caption);
     button->setAction([this, recipe](platform::Control&) { controls_.applyRecipe(recipe); });
-    auto added = secondaryLine("\u2713 " + localized("Added", "Quick setup applied"));
-    auto stack = platform::StackView::make(platform::StackView::Orientation::Vertical,
-                                           {button, secondaryLine(card.caption), added});
-    stack->setSpacing(4);
-    stack->setAlignment(platform::StackView::Alignment::Leading);
-    // Two columns, 12 points between the rows.
+    // Two columns, 12 points between the rows; the cards of a row are as tall as its tallest.
     if (!line || line->arrangedSubviews().size() == 2) {
       line = platform::StackView::make(platform::StackView::Orientation::Horizontal, {});
       line->setSpacing(24);
-
+      line->setAlignment(platform::StackView::Alignment::Fill);
       section.addRow(line);
     }
-    line->addArrangedSubview(stack);
+    line->addArrangedSubview(button);
     // The two columns share the width equally.
-    line->setFlexible(*stack, true);
-    cards_.push_back({recipe, button, added});
+    line->setFlexible(*button, true);
+    cards_.push_back({recipe, button});
   }
   section.setRowSpacing(12);
 }
@@ -197,9 +193,12 @@ void VGXTriggersSettingsViewController::refresh() {
   if (!managed) setControlsEnabled(*form_, true, agentSection_.get());
   for (const auto& card : cards_) {
     const bool applied = controls_.isApplied(card.recipe);
-    card.added->setHidden(!applied);
-    card.button->setAccessibilityValue(applied ? localized("Added", "Quick setup applied")
-                                               : std::string());
+    const std::string value = applied ? localized("Added", "Quick setup applied") : "";
+    if (card.button->accessibilityValue().value_or("") != value) {
+      card.button->setAccessibilityValue(value);
+      // The card shows it on a line of its own.
+      card.button->invalidateIntrinsicContentSize();
+    }
     card.button->setEnabled(true);
   }
   enable_->setState(

@@ -21,11 +21,11 @@
 
 namespace vigilix {
 
-// One quick-setup card: its button, caption and "Added" mark.
+// One quick-setup card: a button showing the recipe's title and caption,
+// and "Added" while the recipe is applied.
 struct TriggersRecipeCardView {
   TriggerRecipe recipe;
   std::shared_ptr<platform::Button> button;
-  std::shared_ptr<platform::TextField> added;
 };
 
 // The Triggers tab of the settings window: the agent and chat sections, the

@@ -5,8 +5,10 @@
 #include <QImage>
 #include <QLabel>
 #include <QPalette>
+#include <QPushButton>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QTest>
 #include <functional>
 #include <map>
@@ -81,6 +83,25 @@ inline double inkContrast(const QImage& image) {
   return best;
 }
 
+// The contrast of the faintest line of text in `image`: each run of rows
+// holding ink (beyond what a frame's or a gradient's shading reaches) is a
+// line, read by its most legible ink.
+inline double faintestLineContrast(const QImage& image) {
+  constexpr double kInk = 1.5;
+  double faintest = 21;
+  double line = 0;  // the current line's best, 0 between lines
+  for (int y = 0; y <= image.height(); ++y) {
+    const double row = y < image.height() ? inkContrast(image.copy(0, y, image.width(), 1)) : 1;
+    if (row >= kInk) {
+      line = std::max(line, row);
+    } else if (line > 0) {
+      faintest = std::min(faintest, line);
+      line = 0;
+    }
+  }
+  return faintest;
+}
+
 // Enabled widgets showing text whose ink reads below 4.5:1 on what is behind
 // it (disabled controls are exempt, as WCAG has it).
 inline std::vector<std::string> contrastFaults(QWidget* window) {
@@ -93,7 +114,23 @@ inline std::vector<std::string> contrastFaults(QWidget* window) {
     const auto* label = qobject_cast<const QLabel*>(widget);
     if (label && label->text().isEmpty()) continue;  // an image
     if (textOf(widget).empty() && !widget->accessibleName().size()) continue;
-    const double contrast = inkContrast(partOf(shot, window, widget));
+    // Each line inside a button's frame, which may hold a caption under its title.
+    const QImage part = partOf(shot, window, widget);
+    double contrast = inkContrast(part);
+    if (const auto* button = qobject_cast<const QPushButton*>(widget)) {
+      QStyleOptionButton option;
+      option.initFrom(button);
+      // Inside the frame and its shading, which the style's contents rectangle may hold.
+      const int frame = button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, button);
+      const QRect inside = button->style()
+                               ->subElementRect(QStyle::SE_PushButtonContents, &option, button)
+                               .adjusted(frame, frame, -frame, -frame);
+      const double ratio = shot.devicePixelRatio();
+      contrast = std::min(
+          contrast,
+          faintestLineContrast(part.copy(
+              QRectF(QPointF(inside.topLeft()) * ratio, QSizeF(inside.size()) * ratio).toRect())));
+    }
     if (contrast < platform::kMinimumTextContrast) {
       faults.push_back(describe(widget) + " reads at " + std::to_string(contrast).substr(0, 4) +
                        ":1");

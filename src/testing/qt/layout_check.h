@@ -67,6 +67,9 @@ inline QSize neededSize(const QWidget* widget) {
     return spin->style()->sizeFromContents(QStyle::CT_SpinBox, &option, text, spin);
   }
   if (const auto* button = qobject_cast<const QPushButton*>(widget)) {
+    // A card: its title on a line, and every line wrapped at its width.
+    if (button->hasHeightForWidth())
+      return {button->minimumSizeHint().width(), button->heightForWidth(button->width())};
     // The text and the style's margins, without the style's wish for wide buttons.
     QStyleOptionButton option;
     option.initFrom(button);
