@@ -84,7 +84,12 @@ void CardButton::paintEvent(QPaintEvent*) {
   int flags = kFlags;
   if (!style()->styleHint(QStyle::SH_UnderlineShortcut, &option, this))
     flags |= Qt::TextHideMnemonic;
-  const QColor secondary = qtTextColor(Color::secondaryLabel(), palette(), QPalette::Button);
+  // Read against the lighter end of the shading a style gives the face.
+  QPalette face = palette();
+  const QColor light = face.color(QPalette::Light);
+  if (light.lightnessF() > face.color(QPalette::Button).lightnessF())
+    face.setColor(QPalette::Button, light);
+  const QColor secondary = qtTextColor(Color::secondaryLabel(), face, QPalette::Button);
   const auto shown = lines();
   const auto rects = lineRects(width() - 2 * padding());
   for (std::size_t i = 0; i < shown.size(); ++i) {
