@@ -63,7 +63,7 @@ void VGXAgentHoldController::start(VGXCLIv2Handlers& handlers) {
       return replyWith(VGXCLIv2Status::error);
     });
   }
-  startExpiryTimer();
+  sweepWhileHeld();
 }
 
 VGXCLIv2Reply VGXAgentHoldController::handle(const VGXCLIv2Request& request) {
@@ -155,8 +155,15 @@ VGXCLIv2Reply VGXAgentHoldController::handleHold(const VGXCLIv2Request& request)
   return replyWith(VGXCLIv2Status::ok);
 }
 
-void VGXAgentHoldController::startExpiryTimer() {
-  if (expiryTimer_) expiryTimer_->invalidate();
+void VGXAgentHoldController::sweepWhileHeld() {
+  // Nothing held, nothing to end: the program is not woken for it.
+  const bool held = !store_->snapshot().empty();
+  if (held == (expiryTimer_ != nullptr)) return;
+  if (!held) {
+    expiryTimer_->invalidate();
+    expiryTimer_.reset();
+    return;
+  }
   // Common modes: holds keep expiring while a menu is open.
   expiryTimer_ = platform::RunLoop::main().scheduleTimer(
       sweepInterval, true,
@@ -225,6 +232,7 @@ void VGXAgentHoldController::cancelProcessSources() {
 void VGXAgentHoldController::clearAll() {
   store_->removeAll();
   cancelProcessSources();
+  sweepWhileHeld();
   onChange_({});
 }
 
@@ -239,6 +247,9 @@ void VGXAgentHoldController::enforcePolicy() {
   if (isPolicyDenied_() && !store_->snapshot().empty()) clearAll();
 }
 
-void VGXAgentHoldController::publish() { onChange_(store_->activeReasons()); }
+void VGXAgentHoldController::publish() {
+  sweepWhileHeld();
+  onChange_(store_->activeReasons());
+}
 
 }  // namespace vigilix

@@ -21,7 +21,7 @@ namespace vigilix {
 
 // The application's side of agent holds: answers `hold`, `release` and
 // `holds` for the protocol server, keeps the holds in its store,
-// ends them when their agent process exits or they expire (swept every 15 s),
+// ends them when their agent process exits or they expire (swept every 15 s while any is held),
 // drops them all while managed policy disables agent hooks, and after every
 // change hands the store's agent reasons to `onChange`.
 //
@@ -66,7 +66,8 @@ class VGXAgentHoldController : public std::enable_shared_from_this<VGXAgentHoldC
   static void fitHoldsInFrame(VGXCLIv2Reply& reply);
   VGXCLIv2Reply handleRelease(const VGXCLIv2Request& request);
   VGXCLIv2Reply handleHold(const VGXCLIv2Request& request);
-  void startExpiryTimer();
+  // The sweep timer runs while the store holds anything.
+  void sweepWhileHeld();
   void watchProcess(std::int32_t pid, std::optional<std::int64_t> pidStart);
   void processExited(std::int32_t pid, std::optional<std::int64_t> pidStart);
   void dropStaleProcessSources();

@@ -92,6 +92,7 @@ TEST_F(VGXAgentHoldControllerTest, AHoldPublishesItsToolAndEndsAtItsTimeToLive) 
     EXPECT_EQ(holdCount(), 0u);
     EXPECT_EQ(published.back(), Reasons{});
     EXPECT_EQ(published.size(), 2u) << "one publication per change, none for quiet ticks";
+    EXPECT_EQ(platform.scheduler().pendingCount(), 0u) << "no sweep while nothing is held";
   }
 }
 

@@ -167,10 +167,24 @@ void VGXAgentSettingsSection::layout() {
 }
 
 void VGXAgentSettingsSection::viewDidMoveToWindow() {
-  if (filesWatch_) filesWatch_->cancel();
-  filesWatch_.reset();
-  if (!window()) return;
-  model_->refresh();
+  if (window()) model_->refresh();
+  watchFilesWhileShown();
+}
+
+void VGXAgentSettingsSection::windowDidChangeVisibility() {
+  // What changed while the window was away shows as it comes back.
+  if (!filesWatch_ && window() && window()->isVisible()) model_->refreshIfFilesChanged();
+  watchFilesWhileShown();
+}
+
+void VGXAgentSettingsSection::watchFilesWhileShown() {
+  const bool shown = window() && window()->isVisible();
+  if (shown == (filesWatch_ != nullptr)) return;
+  if (!shown) {
+    filesWatch_->cancel();
+    filesWatch_.reset();
+    return;
+  }
   // A tool installed or a hooks file changed while the window stays open shows when looked at.
   const std::weak_ptr<VGXAgentSettingsSection> weak =
       std::static_pointer_cast<VGXAgentSettingsSection>(shared_from_this());

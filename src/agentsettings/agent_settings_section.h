@@ -60,12 +60,15 @@ class VGXAgentSettingsSection : public platform::View {
   double heightForWidth(double width) const override { return body_->heightForWidth(width); }
   void layout() override;
   void viewDidMoveToWindow() override;
+  void windowDidChangeVisibility() override;
 
   explicit VGXAgentSettingsSection(std::shared_ptr<VGXAgentSettingsModel> model);
 
  private:
   void rebuild();
   void presentOrDismissSheet();
+  // The look at the tools' files runs only while the section's window shows.
+  void watchFilesWhileShown();
   void sheetEnded(const platform::Window& sheet);
 
   std::shared_ptr<VGXAgentSettingsModel> model_;

@@ -141,6 +141,36 @@ TEST_F(AgentSettingsSectionTest, EachRowOffersTheButtonsOfItsState) {
   }
 }
 
+TEST_F(AgentSettingsSectionTest, TheToolsFilesAreLookedAtOnlyWhileTheWindowShows) {
+  const struct {
+    const char* name;
+    bool closed;       // the window closes before the hooks are installed
+    Strings statuses;  // 10 s after the install, then as the window shows again
+  } rows[] = {
+      {"installed while shown", false, {"Installed", "Installed"}},
+      {"installed while closed", true, {"Not installed", "Installed"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    reset();
+    start(VGXAgentTool::claude, Start::folderOnly);
+    const auto waiting = platform.scheduler().pendingCount();
+    const auto section = shown();
+    window->makeKeyAndOrderFront();
+    if (row.closed) window->close();
+    start(VGXAgentTool::claude, Start::installed);
+    platform.advance(10);
+    Strings statuses{rowOf(*section, VGXAgentTool::claude)->texts()[1]};
+    window->makeKeyAndOrderFront();
+    platform.runUntilIdle();
+    statuses.push_back(rowOf(*section, VGXAgentTool::claude)->texts()[1]);
+    EXPECT_EQ(statuses, row.statuses);
+    window->close();
+    // Nothing wakes the program for a window no one sees.
+    EXPECT_EQ(platform.scheduler().pendingCount(), waiting);
+  }
+}
+
 TEST_F(AgentSettingsSectionTest, TheSheetInstallsOnlyWhenConfirmed) {
   // The keys reach the buttons' actions through their key equivalents.
   using Close = void (*)(VGXAgentInstallSheet&);

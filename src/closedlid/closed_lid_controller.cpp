@@ -90,9 +90,9 @@ void VGXClosedLidController::recompute(bool userInitiated) {
     const VGXGuardClientReading reading = client_.reading();
     const bool notLatched = !defaults_.boolValue(Keys::latchedUntilRearm).value_or(false) &&
                             (!reading.status || !reading.status->latch);
-    const bool safetyOK = inputs_.safetyOK(batteryFloor()).value_or(false);
+    // Heat and battery are read only when they decide: the sensors cost most of a recompute.
     const bool armed = settingOn_ && availability_.kind == ready && inputs_.effectiveAwake() &&
-                       notLatched && safetyOK;
+                       notLatched && inputs_.safetyOK(batteryFloor()).value_or(false);
     lastArmed_ = armed;
     if (armed) didUseClosedLidThisSession_ = true;
     if (!inputs_.isManualSession()) didUseClosedLidThisSession_ = false;

@@ -25,7 +25,8 @@ void VGXTriggerBridge::persistAndPublish(platform::Date at) {
   if (data.empty()) {
     // Keeps the last good saved state rather than one nothing can restore.
     platform::Logger("hub").error("Failed to encode the keep-awake state");
-  } else {
+  } else if (defaults_.userValue(awakeStateDefaultsKey) != platform::PropertyValue(data)) {
+    // A tick that changed nothing rewrites nothing, and no one hears of a change.
     writeOwnDefaults([&] { defaults_.set(awakeStateDefaultsKey, data); });
   }
   scheduleTickTimer(at);

@@ -45,10 +45,10 @@ TEST_F(HubPublishTest, EveryChangeSavesArmsSharesTellsTheDelegateThenNotifiesInT
        [](auto& hub) { hub.endManualSession(); },
        {"save", "control", "delegate", "notification"},
        60},
-      {"nothing shown changes: no control state written",
+      {"nothing saved or shown changes: neither is written",
        [](auto& hub) { hub.keepAwakeIndefinitely(); },
        [](auto& hub) { hub.pauseOrResumeTriggers(); },
-       {"save", "delegate", "notification"},
+       {"delegate", "notification"},
        60},
   };
   for (const Row& row : rows) {

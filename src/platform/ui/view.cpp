@@ -76,6 +76,12 @@ void View::notifyDidMoveToWindow() {
   for (auto& child : children) child->notifyDidMoveToWindow();
 }
 
+void View::notifyWindowVisibilityChanged() {
+  windowDidChangeVisibility();
+  auto children = subviews_;
+  for (auto& child : children) child->notifyWindowVisibilityChanged();
+}
+
 void View::setHidden(bool hidden) {
   if (hidden_ == hidden) return;
   hidden_ = hidden;

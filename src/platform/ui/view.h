@@ -57,6 +57,9 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   virtual void viewDidMoveToSuperview() {}
   // The window whose content view this is came on screen.
   virtual void viewDidAppear() {}
+  // The window this view is in came on screen or left it (ordered out or closed); every view
+  // in it hears, so work that only matters while it shows can start and stop.
+  virtual void windowDidChangeVisibility() {}
 
   bool isHidden() const { return hidden_; }
   void setHidden(bool hidden);
@@ -126,6 +129,7 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   Point fromWindow(Point p) const;
   Point toWindow(Point p) const;
   void notifyDidMoveToWindow();
+  void notifyWindowVisibilityChanged();
   void notifyAppearanceChanged();
   const View* root() const;
   bool isDescendantOf(const View& other) const;

@@ -21,7 +21,9 @@ class CountingView : public View {
   void viewDidMoveToWindow() override { ++windowMoves; }
   void viewDidMoveToSuperview() override { ++superviewMoves; }
   void viewDidChangeEffectiveAppearance() override { ++appearanceChanges; }
+  void windowDidChangeVisibility() override { shown.push_back(window() && window()->isVisible()); }
   int windowMoves = 0;
+  std::vector<bool> shown;  // the window's visibility at each notice
   int superviewMoves = 0;
   int appearanceChanges = 0;
 };
@@ -77,6 +79,36 @@ TEST(ViewHierarchy, TellsEverySubviewAboutWindowAndSuperviewMoves) {
   EXPECT_EQ(child->window(), nullptr);
   EXPECT_EQ(parent->superview(), nullptr);
   EXPECT_TRUE(window->contentView()->subviews().empty());
+}
+
+TEST(ViewHierarchy, TellsEveryViewWhenItsWindowShowsOrLeaves) {
+  testing::TestPlatform platform;
+  using Step = void (*)(Window&);
+  const Step show = [](Window& window) { window.makeKeyAndOrderFront(); };
+  const Step showBehind = [](Window& window) { window.orderFrontRegardless(); };
+  const Step hide = [](Window& window) { window.orderOut(); };
+  const Step close = [](Window& window) { window.close(); };
+  const struct {
+    const char* name;
+    std::vector<Step> steps;
+    std::vector<bool> shown;
+  } rows[] = {
+      {"shown, then closed", {show, close}, {true, false}},
+      {"shown behind, hidden, shown again", {showBehind, hide, show}, {true, false, true}},
+      {"shown twice, hidden twice", {show, show, hide, hide}, {true, false}},
+      {"closed without being shown", {close}, {}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto window = std::make_shared<Window>(Rect(0, 0, 300, 200), WindowStyle::Titled);
+    auto parent = std::make_shared<CountingView>();
+    auto child = std::make_shared<CountingView>();
+    parent->addSubview(child);
+    window->contentView()->addSubview(parent);
+    for (const Step step : row.steps) step(*window);
+    EXPECT_EQ(child->shown, row.shown);
+    EXPECT_EQ(parent->shown, row.shown);
+  }
 }
 
 TEST(ViewHierarchy, RefusesCycles) {

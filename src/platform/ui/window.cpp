@@ -1,6 +1,7 @@
 #include "platform/ui/window.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/ui/application.h"
 #include "platform/ui/button.h"
@@ -128,7 +129,10 @@ void Window::orderFront() {
   if (visible_) return;
   visible_ = true;
   layoutIfNeeded();
-  if (auto content = contentView_) content->viewDidAppear();
+  if (auto content = contentView_) {
+    content->viewDidAppear();
+    content->notifyWindowVisibilityChanged();
+  }
 }
 
 void Window::makeKeyAndOrderFront() {
@@ -146,9 +150,10 @@ void Window::orderFrontRegardless() {
 }
 
 void Window::orderOut() {
-  visible_ = false;
+  const bool wasVisible = std::exchange(visible_, false);
   WindowRendering::windowDidClose(this);
   Application::shared().resignKeyWindow(this);
+  if (auto content = contentView_; content && wasVisible) content->notifyWindowVisibilityChanged();
 }
 
 void Window::close() {
