@@ -35,6 +35,21 @@ class ClosedLidSectionWindowTest : public ClosedLidTest {
     };
   }
 
+  // The settings window with the section in its General pane, shown.
+  std::shared_ptr<DZLSettingsWindow> openSettings() {
+    auto window = DZLSettingsWindow::make({platform::UserDefaults::standard(),
+                                           durations,
+                                           loginItem,
+                                           *shortcuts,
+                                           std::nullopt,
+                                           {},
+                                           [] {},
+                                           nullptr,
+                                           closedLid});
+    window->makeKeyAndOrderFront();
+    return window;
+  }
+
   testing::QtScreen screen;
   testing::TestPlatform platform;
   testing::PinnedLocale pin{"en_GB", "Europe/London"};
@@ -145,16 +160,7 @@ TEST_F(ClosedLidSectionWindowTest, EachAvailabilityShowsItsControlsInTheGeneralP
     controller.recompute(false);
     ASSERT_EQ(controller.availability().kind, row.availability);
 
-    auto window = DZLSettingsWindow::make({platform::UserDefaults::standard(),
-                                           durations,
-                                           loginItem,
-                                           *shortcuts,
-                                           std::nullopt,
-                                           {},
-                                           [] {},
-                                           nullptr,
-                                           closedLid});
-    window->makeKeyAndOrderFront();
+    auto window = openSettings();
     ASSERT_TRUE(section);
     EXPECT_EQ(window->generalPane().closedLidSection(), section);
     platform::WindowRendering::flush();
@@ -197,16 +203,7 @@ TEST_F(ClosedLidSectionWindowTest, EachAvailabilityShowsItsControlsInTheGeneralP
 
 TEST_F(ClosedLidSectionWindowTest, PickersStepThroughTheChoicesAndShowAFailedSetup) {
   controller.recompute(false);
-  auto window = DZLSettingsWindow::make({platform::UserDefaults::standard(),
-                                         durations,
-                                         loginItem,
-                                         *shortcuts,
-                                         std::nullopt,
-                                         {},
-                                         [] {},
-                                         nullptr,
-                                         closedLid});
-  window->makeKeyAndOrderFront();
+  auto window = openSettings();
   ASSERT_TRUE(section);
   defaults.set(Keys::batteryFloor, 35);
   section->render();
