@@ -338,7 +338,15 @@ TEST_F(TrayScreenTest, TheTraysRowsFollowTheMenuThroughChangesOfShape) {
   }
   const ScreenBox belowPanel{0, host_.panel().y + host_.panel().height, screen_.width(),
                              screen_.height()};
-  const ScreenChange change = last->changeFrom(*first, belowPanel, 0);
+  ScreenChange change = last->changeFrom(*first, belowPanel, 0);
+  // The running instance acts on a handed-over address after answering it, and the tray
+  // asks for the rows in its own time: on a loaded machine the last showing may come early.
+  for (const auto deadline = std::chrono::steady_clock::now() + kGenerousDeadline;
+       change.pixels != 0 && std::chrono::steady_clock::now() < deadline;) {
+    last = menuAsShown(*icon);
+    ASSERT_TRUE(last) << "the menu never showed\n" << logs();
+    change = last->changeFrom(*first, belowPanel, 0);
+  }
   EXPECT_EQ(change.pixels, 0) << "the rows differ from the first showing around " << change.box->x
                               << "," << change.box->y << " " << change.box->width << "x"
                               << change.box->height << " (see tray-menu-*.png)\n"
