@@ -143,7 +143,7 @@ void VGXTriggerBridge::start() {
     return;
   }
   started_ = true;
-  followClockSet();
+  followClockSet(now());
   makeTriggerMonitor(triggerConfiguration());
   followTriggerConfiguration(false);
   installObservers();

@@ -278,11 +278,13 @@ class VGXTriggerBridge : public std::enable_shared_from_this<VGXTriggerBridge> {
 
   // Tick and publish.
   void tick();
-  // How far the wall clock is ahead of continuous time (which counts sleep).
-  double clockOffset() const;
+  // How far the wall clock, read as `at`, is ahead of continuous time (which counts sleep).
+  double clockOffset(platform::Date at) const;
   // Tells the controller how far the wall clock was set since the last look; called before
-  // anything that measures elapsed time on wall dates, so that none sees a set first.
-  void followClockSet();
+  // anything that measures elapsed time on wall dates, so that none sees a set first. `at` is
+  // the date the caller then hands on: judged by the same reading, a set that lands between
+  // the two cannot shorten what the controller measures.
+  void followClockSet(platform::Date at);
   void persistAndPublish(platform::Date now);
   void handleDefaultsChange();
   void thermalStateDidChange();

@@ -180,7 +180,7 @@ void VGXTriggerBridge::reloadConfiguration() {
 void VGXTriggerBridge::tickNow() {
   const platform::Date at = now();
   applyRestartOnActivity(at);
-  followClockSet();
+  followClockSet(at);
   controller_.tick(at);
   persistAndPublish(at);
   scheduleTickTimer(at);

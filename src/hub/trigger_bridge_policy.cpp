@@ -57,7 +57,7 @@ void VGXTriggerBridge::applyPolicy(platform::Date now) {
   std::string signature = policySignature();
   if (signature == lastPolicySignature_) return;
   lastPolicySignature_ = std::move(signature);
-  followClockSet();
+  followClockSet(now);
   controller_.setStopWhenHot(DZLKeys::vgx_stopWhenHot(defaults_), now);
   controller_.setRestartOnActivity(wantsRestartOnActivity());
   if (enforcedTrue(defaults_, kDisableAgentHooksKey)) controller_.setAgentReasons({});

@@ -61,19 +61,19 @@ void VGXTriggerBridge::scheduleTickTimer(platform::Date at) {
   platform_.mainLoop->addTimer(tickTimer_, platform::RunLoopMode::Common);
 }
 
-double VGXTriggerBridge::clockOffset() const {
-  return now().timeIntervalSinceReferenceDate() -
+double VGXTriggerBridge::clockOffset(platform::Date at) const {
+  return at.timeIntervalSinceReferenceDate() -
          static_cast<double>(platform_.clock->continuousNanoseconds()) / 1e9;
 }
 
-void VGXTriggerBridge::followClockSet() {
-  const double offset = clockOffset();
+void VGXTriggerBridge::followClockSet(platform::Date at) {
+  const double offset = clockOffset(at);
   if (clockOffset_) controller_.clockWasSet(offset - *clockOffset_);
   clockOffset_ = offset;
 }
 
 void VGXTriggerBridge::tick() {
-  followClockSet();
+  followClockSet(now());
   if (monitor_) monitor_->requestEvaluation();
   updatePowerInputs(now());
   applyHeatRule(thermalLevel(), now());
@@ -97,7 +97,7 @@ void VGXTriggerBridge::applyRestartOnActivity(platform::Date at) {
 void VGXTriggerBridge::applyHeatRule(platform::ThermalState thermal, platform::Date at) {
   const bool wasBlocked = controller_.heatBlocked();
   const bool wasAwake = controller_.snapshot().isAwake;
-  followClockSet();
+  followClockSet(at);
   controller_.setStopWhenHot(DZLKeys::vgx_stopWhenHot(defaults_), at);
   controller_.setThermal(thermal, at);
   if (controller_.heatBlocked() && !wasBlocked && wasAwake &&
