@@ -94,11 +94,7 @@ TEST_F(DZLKeysTest, BatteryThresholdIsTwentyUnlessSetAboveZeroAndNeverBelowTen) 
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    if (row.stored) {
-      defaults.set(kDZLBatteryCapacityThresholdKey, *row.stored);
-    } else {
-      defaults.remove(kDZLBatteryCapacityThresholdKey);
-    }
+    testing::storeOrRemove(defaults, kDZLBatteryCapacityThresholdKey, row.stored);
     EXPECT_EQ(DZLKeys::dzl_batteryCapacityThreshold(defaults), row.threshold);
   }
 }

@@ -12,6 +12,7 @@
 #include "testing/fake_hot_keys.h"
 #include "testing/fake_login_item.h"
 #include "testing/test_platform.h"
+#include "testing/test_user_defaults.h"
 
 namespace vigilix {
 namespace {
@@ -257,11 +258,7 @@ TEST_F(GeneralPaneTest, StopAtShowsTheThresholdKeepAwakeStopsAt) {
   auto& pane = window->generalPane();
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    if (row.stored) {
-      defaults.set(kDZLBatteryCapacityThresholdKey, *row.stored);
-    } else {
-      defaults.remove(kDZLBatteryCapacityThresholdKey);
-    }
+    testing::storeOrRemove(defaults, kDZLBatteryCapacityThresholdKey, row.stored);
     pane.refresh();
     EXPECT_EQ(pane.batteryLevel()->stringValue(), row.shown);
     EXPECT_EQ(std::to_string(static_cast<int>(DZLKeys::dzl_batteryCapacityThreshold(defaults))) +
@@ -290,11 +287,7 @@ TEST_F(GeneralPaneTest, StopIfHotShowsWhetherKeepAwakeStops) {
   auto& pane = window->generalPane();
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    if (row.stored) {
-      defaults.set(kVGXStopWhenHotKey, *row.stored);
-    } else {
-      defaults.remove(kVGXStopWhenHotKey);
-    }
+    testing::storeOrRemove(defaults, kVGXStopWhenHotKey, row.stored);
     pane.refresh();
     EXPECT_EQ(pane.toggleFor(kVGXStopWhenHotKey)->isOn(), row.shown);
     EXPECT_EQ(DZLKeys::vgx_stopWhenHot(defaults), row.shown);

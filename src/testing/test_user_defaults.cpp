@@ -185,4 +185,13 @@ void TestDefaultsEnvironment::setSuiteUnavailable(const std::string& name, bool 
   }
 }
 
+void storeOrRemove(platform::UserDefaults& defaults, const std::string& key,
+                   const std::optional<platform::PropertyValue>& value) {
+  if (value) {
+    defaults.set(key, *value);
+  } else {
+    defaults.remove(key);
+  }
+}
+
 }  // namespace vigilix::testing

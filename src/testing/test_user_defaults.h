@@ -83,4 +83,8 @@ class TestDefaultsEnvironment final {
   std::shared_ptr<State> state_;
 };
 
+// A table row's stored value: set when it has one, else the key removed.
+void storeOrRemove(platform::UserDefaults& defaults, const std::string& key,
+                   const std::optional<platform::PropertyValue>& value);
+
 }  // namespace vigilix::testing

@@ -8,6 +8,7 @@
 #include "menubar/deadline_picker.h"
 #include "menubar/global_shortcut_center.h"
 #include "testing/captured_log.h"
+#include "testing/test_user_defaults.h"
 #include "testing/ui_driver.h"
 
 namespace vigilix::scenarios {
@@ -178,11 +179,7 @@ TEST_F(HubCommandsTest, EveryReaderOfTheBatteryThresholdUsesTheOneRule) {
     for (const auto& [reader, read] : readers) {
       SCOPED_TRACE(std::string(row.name) + " at " + reader);
       hub.reset();
-      if (row.stored) {
-        defaults().set(kDZLBatteryCapacityThresholdKey, *row.stored);
-      } else {
-        defaults().remove(kDZLBatteryCapacityThresholdKey);
-      }
+      testing::storeOrRemove(defaults(), kDZLBatteryCapacityThresholdKey, row.stored);
       startHub();
       EXPECT_EQ(DZLKeys::dzl_batteryCapacityThreshold(defaults()), row.effective);
       EXPECT_EQ(read(*this), row.effective);
