@@ -35,18 +35,18 @@
 #include <thread>
 #include <vector>
 
-#include "bench/process_usage.h"
-#include "bench/timed_runs.h"
-#include "bench/x_windows.h"
 #include "dbus/dbus_mock.h"
 #include "dbus/main_loop_waiting.h"
 #include "dbus/private_bus.h"
 #include "dbus/test_child_process.h"
 #include "platform/notifications/dbus_notification_center.h"
 #include "platform/runloop/live_run_loop.h"
+#include "process_usage.h"
 #include "testing/scoped_environment.h"
 #include "testing/temporary_folder.h"
+#include "timed_runs.h"
 #include "x11/xvfb_display.h"
+#include "x_windows.h"
 
 namespace {
 

@@ -26,12 +26,12 @@
 #include <thread>
 #include <vector>
 
-#include "bench/process_usage.h"
 #include "dbus/dbus_mock.h"
 #include "dbus/mock_logind_test_fixture.h"
 #include "dbus/private_bus.h"
 #include "dbus/test_child_process.h"
 #include "platform/ipc/packet_socket.h"
+#include "process_usage.h"
 #include "sleepguard/common/guard_names.h"
 #include "testing/scoped_environment.h"
 #include "testing/temporary_folder.h"

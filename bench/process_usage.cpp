@@ -1,4 +1,4 @@
-#include "bench/process_usage.h"
+#include "process_usage.h"
 
 #include <cstdlib>
 #include <filesystem>

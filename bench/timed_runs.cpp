@@ -1,4 +1,4 @@
-#include "bench/timed_runs.h"
+#include "timed_runs.h"
 
 #include <fcntl.h>
 #include <spawn.h>

@@ -1,4 +1,4 @@
-#include "bench/x_windows.h"
+#include "x_windows.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

@@ -47,6 +47,20 @@ function(vigilix_module name)
   endif()
 endfunction()
 
+# The only include folders besides the module trees: a folder of test or benchmark support beside
+# src/ (never src/ nor a folder in it, so no library reaches another's headers past its trees), and
+# another library's headers as system headers (their warnings are not ours to fix).
+function(vigilix_include_support target scope folder)
+  file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR} ${folder})
+  if(_rel STREQUAL "" OR _rel MATCHES "^(src|\\.\\.)(/|$)")
+    message(FATAL_ERROR "vigilix_include_support: ${folder} is not a support folder beside src/")
+  endif()
+  target_include_directories(${target} ${scope} ${folder})
+endfunction()
+function(vigilix_system_includes target scope)
+  target_include_directories(${target} SYSTEM ${scope} ${ARGN})
+endfunction()
+
 # The headers a folder's library shows: a folder under src/ gets two trees of links to its
 # headers (its sub-folders without a CMakeLists.txt, as main/, included), laid out as the code
 # names them ("hub/trigger_bridge.h"): `own`, all of them, for the folder's own sources, tests
