@@ -32,6 +32,15 @@ TEST_F(AgentHookLogTest, AppendsPrettyPrintedSortedRecordsAndKeepsTheLastTwenty)
   EXPECT_EQ(
       VGXAgentHookLog::read(file),
       (std::vector<VGXAgentHookRecord>{{"2026-12-09T12:03:16.250Z", "claude", "start", "sent"}}));
+
+  // Twenty more push the first out: the log keeps the newest twenty, oldest first.
+  for (int n = 1; n <= 20; ++n) {
+    ASSERT_TRUE(VGXAgentHookLog::append("claude", std::to_string(n), "sent", file).has_value());
+  }
+  const auto kept = VGXAgentHookLog::read(file);
+  ASSERT_EQ(kept.size(), 20u);
+  EXPECT_EQ(kept.front().event, "1");
+  EXPECT_EQ(kept.back().event, "20");
 }
 
 TEST_F(AgentHookLogTest, ReadsOnlyCompleteRecordsOfAWellFormedLog) {
