@@ -64,12 +64,12 @@ endfunction()
 # The headers a folder's library shows: a folder under src/ gets two trees of links to its
 # headers (its sub-folders without a CMakeLists.txt, as main/, included), laid out as the code
 # names them ("hub/trigger_bridge.h"): `own`, all of them, for the folder's own sources, tests
-# and programs; `public`, all but those cmake/private_headers.txt lists, for the libraries that
-# link it. So no library has src/ on its include path, and another folder's internal header is
-# not found. A folder outside src/ (tests/) gets neither.
-file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/private_headers.txt VIGILIX_PRIVATE_HEADERS REGEX "^[^#]")
+# and programs; `public`, those cmake/public_headers.txt lists (a testing folder's, all), for the
+# libraries that link it. So no library has src/ on its include path, and another folder's
+# header is not found unless it is declared public. A folder outside src/ (tests/) gets neither.
+file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/public_headers.txt VIGILIX_PUBLIC_HEADERS REGEX "^[^#]")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-             ${PROJECT_SOURCE_DIR}/cmake/private_headers.txt)
+             ${PROJECT_SOURCE_DIR}/cmake/public_headers.txt)
 function(vigilix_header_trees name own public)
   set(${own} "" PARENT_SCOPE)
   set(${public} "" PARENT_SCOPE)
@@ -95,7 +95,8 @@ function(vigilix_header_trees name own public)
       continue()
     endif()
     foreach(_tree own public)
-      if(_tree STREQUAL "public" AND "${_folder}/${_header}" IN_LIST VIGILIX_PRIVATE_HEADERS)
+      if(_tree STREQUAL "public" AND NOT _folder MATCHES "(^|/)testing(/|$)"
+         AND NOT "${_folder}/${_header}" IN_LIST VIGILIX_PUBLIC_HEADERS)
         continue()
       endif()
       get_filename_component(_place ${_root}/${_tree}/${_folder}/${_header} DIRECTORY)
