@@ -98,7 +98,14 @@ double dzl_batteryCapacityThreshold(const platform::UserDefaults& defaults) {
   if (!stored || !std::isfinite(*stored) || *stored <= 0) {
     return static_cast<double>(kDZLDefaultBatteryCapacityThreshold);
   }
-  return std::max(*stored, kDZLMinimumBatteryCapacityThreshold);
+  return std::clamp(*stored, kDZLMinimumBatteryCapacityThreshold,
+                    kDZLMaximumBatteryCapacityThreshold);
+}
+
+int dzl_batteryCapacityThresholdPercent(double threshold) {
+  if (!std::isfinite(threshold)) return 0;
+  return static_cast<int>(
+      std::round(std::clamp(threshold, 0.0, kDZLMaximumBatteryCapacityThreshold)));
 }
 
 bool setDzl_batteryCapacityThreshold(platform::UserDefaults& defaults, double percent) {

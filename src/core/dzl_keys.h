@@ -35,6 +35,7 @@ inline constexpr const char* kVGXRestartTimerOnActivityKey = "VGXRestartTimerOnA
 // The battery threshold registered for it, in percent, and the lowest the getter reports.
 inline constexpr std::int64_t kDZLDefaultBatteryCapacityThreshold = 20;
 inline constexpr double kDZLMinimumBatteryCapacityThreshold = 10.0;
+inline constexpr double kDZLMaximumBatteryCapacityThreshold = 100.0;
 
 // Named accessors of the core's settings. A missing Boolean reads as false and
 // a missing number as 0 (registered defaults apply first). Setters write at
@@ -72,11 +73,15 @@ bool dzl_clickToKeepAwake(const platform::UserDefaults& defaults);
 void setDzl_clickToKeepAwake(platform::UserDefaults& defaults, bool value);
 
 // The percent at which keep-awake stops on battery, for every reader of the setting: none, 0 or
-// less, or not a number read as 20; any other value is raised to at least 10. Stored in single
-// precision. A value that is not finite, or too large for single precision, is refused and
-// nothing is written (returns false).
+// less, or not a number read as 20; any other value is raised to at least 10 and lowered to at
+// most 100 (above that no charge would ever be enough). Stored in single precision. A value that
+// is not finite, or too large for single precision, is refused and nothing is written (returns
+// false).
 double dzl_batteryCapacityThreshold(const platform::UserDefaults& defaults);
 bool setDzl_batteryCapacityThreshold(platform::UserDefaults& defaults, double percent);
+// That threshold as every surface shows it: a whole percent, rounded half away from zero; a
+// value that is no number shows as 0.
+int dzl_batteryCapacityThresholdPercent(double threshold);
 
 // Whether keep-awake stops when the computer gets hot: the stored Boolean; true when absent or
 // anything else.

@@ -77,7 +77,7 @@ TEST_F(DZLKeysTest, RegisteredDefaultApplies) {
   EXPECT_TRUE(DZLKeys::dzl_shouldAllowDisplaySleep(defaults));
 }
 
-TEST_F(DZLKeysTest, BatteryThresholdIsTwentyUnlessSetAboveZeroAndNeverBelowTen) {
+TEST_F(DZLKeysTest, BatteryThresholdIsTwentyUnlessSetAboveZeroAndBetweenTenAndAHundred) {
   struct Row {
     const char* name;
     std::optional<platform::PropertyValue> stored;
@@ -91,6 +91,8 @@ TEST_F(DZLKeysTest, BatteryThresholdIsTwentyUnlessSetAboveZeroAndNeverBelowTen) 
       {"five", platform::PropertyValue(5.0), 10},
       {"twenty-five", platform::PropertyValue(25.0), 25},
       {"forty, an integer", platform::PropertyValue(std::int64_t{40}), 40},
+      {"a hundred and a half", platform::PropertyValue(100.5), 100},
+      {"a hundred and fifty", platform::PropertyValue(150.0), 100},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

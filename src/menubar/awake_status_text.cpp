@@ -1,11 +1,11 @@
 #include "menubar/awake_status_text.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "core/dzl_keys.h"
 #include "platform/base/format_placeholders.h"
 #include "platform/base/localized.h"
 #include "platform/locale/date_components_formatter.h"
@@ -43,16 +43,6 @@ std::string pick(StatusSurface surface, const Sentence& statusLine, const Senten
       return assertionReason();
   }
   return statusLine();
-}
-
-// Rounded half away from zero; a threshold that is no number shows as 0
-// rather than an undefined conversion.
-long long wholePercent(double threshold) {
-  if (!std::isfinite(threshold)) return 0;
-  double rounded = std::round(threshold);
-  if (rounded > static_cast<double>(INT_MAX)) return INT_MAX;
-  if (rounded < static_cast<double>(INT_MIN)) return INT_MIN;
-  return static_cast<long long>(rounded);
 }
 
 // The agent count shown when the primary reason is an agent: another agent
@@ -226,10 +216,12 @@ std::string AwakeStatusText::text(StatusSurface surface, const AwakeSnapshot& sn
           surface,
           fixed("Battery protection: Vigilix is not keeping your computer awake",
                 "Menu status when battery protection blocks keep-awake"),
-          filled(
-              "Paused: battery below %d %%",
-              "Header reason when battery protection blocks keep-awake; threshold percent",
-              [&] { return std::vector{std::to_string(wholePercent(context.batteryThreshold))}; }),
+          filled("Paused: battery below %d %%",
+                 "Header reason when battery protection blocks keep-awake; threshold percent",
+                 [&] {
+                   return std::vector{std::to_string(
+                       DZLKeys::dzl_batteryCapacityThresholdPercent(context.batteryThreshold))};
+                 }),
           fixed("Battery protection", "Power assertion reason when blocked"));
     case Kind::blockedByHeat:
       return pick(surface,

@@ -249,9 +249,14 @@ TEST_F(GeneralPaneTest, StopAtShowsTheThresholdKeepAwakeStopsAt) {
     const char* shown;
   };
   const Row rows[] = {
-      {"absent", std::nullopt, "20% battery"}, {"zero", 0.0, "20% battery"},
-      {"negative", -5.0, "20% battery"},       {"five", 5.0, "10% battery"},
+      {"absent", std::nullopt, "20% battery"},
+      {"zero", 0.0, "20% battery"},
+      {"negative", -5.0, "20% battery"},
+      {"five", 5.0, "10% battery"},
       {"fifty", 50.0, "50% battery"},
+      // Shown as the header shows it, and never above what a battery can hold.
+      {"twelve point seven", 12.7, "13% battery"},
+      {"a hundred and fifty", 150.0, "100% battery"},
   };
   defaults.set(kDZLBatteryCapacityThresholdEnabledKey, true);
   const auto window = open();
@@ -261,7 +266,8 @@ TEST_F(GeneralPaneTest, StopAtShowsTheThresholdKeepAwakeStopsAt) {
     testing::storeOrRemove(defaults, kDZLBatteryCapacityThresholdKey, row.stored);
     pane.refresh();
     EXPECT_EQ(pane.batteryLevel()->stringValue(), row.shown);
-    EXPECT_EQ(std::to_string(static_cast<int>(DZLKeys::dzl_batteryCapacityThreshold(defaults))) +
+    EXPECT_EQ(std::to_string(DZLKeys::dzl_batteryCapacityThresholdPercent(
+                  DZLKeys::dzl_batteryCapacityThreshold(defaults))) +
                   "% battery",
               row.shown);
   }

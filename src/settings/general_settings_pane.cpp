@@ -48,10 +48,8 @@ const std::vector<VGXGeneralToggle>& generalPaneToggles() {
 
 std::vector<int> VGXGeneralSettingsViewController::batteryThresholdOptions(double stored) {
   std::vector<int> options{10, 15, 20, 25, 30, 40, 50, 60, 70, 80, 90};
-  if (stored >= 0 && stored <= 100) {
-    int whole = static_cast<int>(stored);
-    if (std::ranges::find(options, whole) == options.end()) options.push_back(whole);
-  }
+  const int whole = DZLKeys::dzl_batteryCapacityThresholdPercent(stored);
+  if (std::ranges::find(options, whole) == options.end()) options.push_back(whole);
   std::ranges::sort(options);
   return options;
 }
@@ -361,7 +359,7 @@ void VGXGeneralSettingsViewController::refresh() {
   auto options = batteryThresholdOptions(stored);
   std::vector<std::string> levels;
   for (int option : options) levels.push_back(std::to_string(option) + "% battery");
-  const auto at = std::ranges::find(options, static_cast<int>(stored));
+  const auto at = std::ranges::find(options, DZLKeys::dzl_batteryCapacityThresholdPercent(stored));
   batteryLevel_->setItems(std::move(levels), static_cast<int>(at - options.begin()));
   batteryLevel_->setEnabled(!defaults_.objectIsForced(kDZLBatteryCapacityThresholdKey));
   batteryRow_->setHidden(!toggles_.at(kDZLBatteryCapacityThresholdEnabledKey)->isOn());
