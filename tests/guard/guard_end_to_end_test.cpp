@@ -2,7 +2,10 @@
 
 #include <signal.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
+#include <utility>
 
 #include "dbus/mock_logind_test_fixture.h"
 #include "guard/guard_end_to_end_fixture.h"
@@ -139,6 +142,45 @@ TEST_F(GuardEndToEndTest, OnlyThePersonAtTheMachineIsServed) {
     ASSERT_EQ(held.size(), 1u);
     EXPECT_EQ(!tokenOf(held[0]).empty(), row.served) << held[0] << "\n" << guardLog();
     EXPECT_EQ(guardHoldsSleepSwitch(), row.served);
+  }
+}
+
+// logind moves the seat from one account to the other while the guard is off
+// the CPU, so both sessions' PropertiesChanged wait for it together: the
+// account that switched away loses its lock and is refused at its renewal,
+// and the one now at the seat is served. Each round switches back.
+TEST_F(GuardEndToEndTest, ASwitchOfUsersMovesTheSeatWhateverItsSignalsQueue) {
+  addSeatSession("c1", "seat0", 65534, "nobody", false);
+  startGuard();
+  struct Account {
+    User user;
+    const char* session;
+  };
+  Account away{User::root, "c0"};
+  Account person{User::nobody, "c1"};
+  constexpr int kRounds = 20;
+  for (int round = 0; round < kRounds && !HasFailure(); ++round) {
+    SCOPED_TRACE(round);
+    const auto token = tokenOf(call(Socket::client, {kHold}, away.user).at(0));
+    ASSERT_FALSE(token.empty()) << guardLog();
+    ASSERT_TRUE(guardHoldsSleepSwitch());
+
+    ASSERT_EQ(::kill(guardPid(), SIGSTOP), 0);
+    setSessionFlag(away.session, "Active", false);
+    setSessionFlag(person.session, "Active", true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(::kill(guardPid(), SIGCONT), 0);
+
+    // Well before the lease would lapse.
+    EXPECT_TRUE(waitUntil([&] { return !guardHoldsSleepSwitch(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(call(Socket::client, {withToken("renew", token)}, away.user),
+              std::vector<std::string>{kClosed});
+    const auto held = tokenOf(call(Socket::client, {kHold}, person.user).at(0));
+    EXPECT_FALSE(held.empty()) << guardLog();
+    EXPECT_TRUE(guardHoldsSleepSwitch());
+    EXPECT_EQ(call(Socket::client, {withToken("release", held)}, person.user),
+              std::vector<std::string>{R"({"ok":true})"});
+    std::swap(away, person);
   }
 }
 

@@ -77,12 +77,20 @@ TEST_F(GuardUnitsVerifyTest, EveryRenderedUnitPasses) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.unit);
     const fs::path log = root_ / "verify.log";
-    TestChildProcess verify({kAnalyze, "verify", "--root=" + root_.string(), "--man=no",
-                             "--generators=no", (underRoot(root_, row.folder) / row.unit).string()},
-                            log);
+    const std::string file = (underRoot(root_, row.folder) / row.unit).string();
+    TestChildProcess verify(
+        {kAnalyze, "verify", "--root=" + root_.string(), "--man=no", "--generators=no", file}, log);
     EXPECT_EQ(verify.wait(), 0) << readFile(log);
     EXPECT_EQ(readFile(log), "");  // a warning (an unknown key, a bad value) fails too
     fs::remove(log);
+    // Both root services stay sandboxed as systemd's own are: exposure 2.5 at most.
+    if (row.unit.ends_with(".service")) {
+      TestChildProcess security({kAnalyze, "security", "--offline=true", "--threshold=25",
+                                 "--root=" + root_.string(), "--no-pager", file},
+                                log);
+      EXPECT_EQ(security.wait(), 0) << readFile(log);
+      fs::remove(log);
+    }
   }
 }
 

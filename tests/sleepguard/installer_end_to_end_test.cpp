@@ -6,11 +6,14 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "dbus/dbus_mock.h"
@@ -198,6 +201,42 @@ TEST(InstallerProgramTest, OnlyThePersonAtTheMachineChangesIt) {
     EXPECT_EQ(m.call(row.method, std::nullopt, row.uid).exit, 3) << readFile(m.log());
     EXPECT_NE(readFile(m.log()).find("refused user " + std::to_string(row.uid)), std::string::npos);
     m.machine.expectInstalled("guard version 1");
+  }
+}
+
+// logind moves the seat from one account to the other while the installer is
+// off the CPU, so both sessions' PropertiesChanged wait for it together: once
+// the one now at the seat is served, the account that switched away is
+// refused and the guard stays. Each round switches back.
+TEST(InstallerProgramTest, ASwitchOfUsersMovesTheSeatWhateverItsSignalsQueue) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  InstallerMachine m;
+  addSeatSession("c1", "seat0", 65534, "nobody", false);
+  place(VIGILIX_INSTALLER_CLIENT, m.application());
+  m.start();
+  ASSERT_TRUE(m.listening()) << readFile(m.log());
+  struct Account {
+    std::uint32_t uid;
+    const char* session;
+  };
+  Account away{0, "c0"};
+  Account person{65534, "c1"};
+  ASSERT_EQ(m.call("install").reply, kOk) << readFile(m.log());
+  constexpr int kRounds = 20;
+  for (int round = 0; round < kRounds && !::testing::Test::HasFailure(); ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(::kill(m.installer->pid(), SIGSTOP), 0);
+    setSessionFlag(away.session, "Active", false);
+    setSessionFlag(person.session, "Active", true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(::kill(m.installer->pid(), SIGCONT), 0);
+
+    EXPECT_TRUE(waitUntil([&] { return m.call("install", std::nullopt, person.uid).exit == 0; },
+                          std::chrono::seconds(10)))
+        << readFile(m.log());
+    EXPECT_EQ(m.call("uninstall", std::nullopt, away.uid).exit, 3) << readFile(m.log());
+    m.machine.expectInstalled("guard version 1");
+    std::swap(away, person);
   }
 }
 

@@ -79,10 +79,17 @@ void PacketServer::serve(std::span<const pollfd> ready) {
   for (const int fd : silent) close(fd, "silent too long", now);
 }
 
-std::size_t PacketServer::connectionsOf(std::uint32_t uid) const {
+std::size_t PacketServer::connectionsOf(std::uint32_t uid, int service) const {
+  return static_cast<std::size_t>(
+      std::count_if(connections_.begin(), connections_.end(), [uid, service](const auto& entry) {
+        return entry.second.peer.service == service && entry.second.peer.credentials.uid == uid;
+      }));
+}
+
+std::size_t PacketServer::connectionsTo(int service) const {
   return static_cast<std::size_t>(
       std::count_if(connections_.begin(), connections_.end(),
-                    [uid](const auto& entry) { return entry.second.peer.credentials.uid == uid; }));
+                    [service](const auto& entry) { return entry.second.peer.service == service; }));
 }
 
 void PacketServer::acceptFrom(const Listener& listener, std::uint64_t now) {
@@ -106,13 +113,13 @@ void PacketServer::acceptFrom(const Listener& listener, std::uint64_t now) {
         continue;
       }
     }
-    const bool firstOfUser = connectionsOf(peer.credentials.uid) == 0;
+    const std::size_t ofUser = connectionsOf(peer.credentials.uid, listener.service);
     // Counted before anything is read about the peer: a flood costs no /proc read.
-    if (connections_.size() >= limits_.total && !(handlers_.screen && firstOfUser)) {
+    if (connectionsTo(listener.service) >= limits_.total && !(handlers_.screen && ofUser == 0)) {
       log_.refuse(peer.credentials, "over the connections allowed in all", now);
       continue;
     }
-    if (connectionsOf(peer.credentials.uid) >= limits_.perUser) {
+    if (ofUser >= limits_.perUser) {
       log_.refuse(peer.credentials, "over the connections allowed per user", now);
       continue;
     }

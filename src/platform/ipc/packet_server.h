@@ -22,6 +22,7 @@
 namespace vigilix::platform {
 
 // How many connections a packet server keeps, and how long one may stay silent.
+// The caps hold for each service apart: what fills one never shuts out another.
 struct PacketServerLimits {
   std::size_t perUser = 4;
   std::size_t total = 64;
@@ -120,7 +121,8 @@ class PacketServer {
   void send(Connection& connection, const std::expected<std::string, Refusal>& answer,
             std::uint64_t now);
   void close(int fd, std::optional<std::string_view> reason, std::uint64_t now);
-  std::size_t connectionsOf(std::uint32_t uid) const;
+  std::size_t connectionsOf(std::uint32_t uid, int service) const;
+  std::size_t connectionsTo(int service) const;
 
   std::vector<Listener> listeners_;
   PacketServerLimits limits_;

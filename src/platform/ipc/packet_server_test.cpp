@@ -21,6 +21,7 @@ namespace fs = std::filesystem;
 struct World {
   fs::path folder = testing::makeTemporaryFolder("vigilix-packet-server");
   UniqueFd listener = std::move(*listenPacketSocket(folder / "socket", 0600));
+  UniqueFd other = std::move(*listenPacketSocket(folder / "other", 0600));
   std::uint64_t now = 1'000'000'000;
   int admitted = 0;
   std::vector<PacketServer::ReplyTicket> owed;
@@ -28,7 +29,7 @@ struct World {
 
   explicit World(PacketServerLimits limits)
       : server(
-            {{listener.get(), 0}}, limits,
+            {{listener.get(), 0}, {other.get(), 1}}, limits,
             {[this](const PacketServer::Peer&) -> std::expected<void, std::string> {
                ++admitted;
                return {};
@@ -50,7 +51,9 @@ struct World {
     ::poll(fds.data(), fds.size(), 0);
     server.serve(fds);
   }
-  UniqueFd connect() { return std::move(*connectPacketSocket(folder / "socket")); }
+  UniqueFd connect(const char* name = "socket") {
+    return std::move(*connectPacketSocket(folder / name));
+  }
 };
 
 // What the server sent on `client` so far: its packets, "closed" for an end.
@@ -74,7 +77,7 @@ bool closedByServer(const UniqueFd& client) {
 }
 
 // Over a cap a connection is closed before the peer is looked at, and one
-// line says so for all of them.
+// line says so for all of them; another service's connections count apart.
 TEST(PacketServer, ConnectionsOverACapAreClosedAtAccept) {
   const struct {
     const char* name;
@@ -96,6 +99,11 @@ TEST(PacketServer, ConnectionsOverACapAreClosedAtAccept) {
       EXPECT_TRUE(closedByServer(clients[index]));
     }
     EXPECT_EQ(log.size(), 1u);
+    // Another service's caps are its own: the same user is let in there.
+    const UniqueFd other = world.connect("other");
+    world.pass();
+    EXPECT_EQ(world.admitted, 3);
+    EXPECT_EQ(world.server.connectionCount(), 3u);
   }
 }
 

@@ -17,6 +17,7 @@
 #include "platform/buswire/match_rule.h"
 #include "platform/dbus/bus_arguments.h"
 #include "platform/dbus/bus_connection.h"
+#include "platform/dbus/bus_properties.h"
 #include "platform/dbus/bus_types.h"
 #include "platform/dbus/logind_names.h"
 #include "platform/runloop/wake_event.h"
@@ -25,8 +26,9 @@ namespace vigilix {
 namespace {
 
 constexpr std::uint64_t kCallTimeoutMicroseconds = 5'000'000;
-// A listing asked for by a refused user comes at most this often, so a
-// flood of refused connections costs logind one call a second.
+// While the view is not known to be current (its last listing failed), a
+// listing asked for by a refused user comes at most this often, so a flood
+// of refused connections costs logind one call a second.
 constexpr auto kRelistRest = std::chrono::seconds(1);
 constexpr auto kReconnectRest = std::chrono::seconds(1);
 
@@ -34,6 +36,13 @@ constexpr auto kReconnectRest = std::chrono::seconds(1);
 struct SessionFacts {
   std::uint32_t uid = 0;
   bool active = false;
+};
+
+// What one PropertiesChanged said of a session's Active: its new value, or
+// none when it only said the value must be read again.
+struct ActiveChange {
+  std::string path;
+  std::optional<bool> active;
 };
 
 class LiveSeatSessions final : public VGXSeatSessions {
@@ -53,6 +62,8 @@ class LiveSeatSessions final : public VGXSeatSessions {
     {
       std::lock_guard lock(mutex_);
       if (seated_.contains(uid)) return true;
+      // logind's signals keep a listed view current: a refusal asks nothing.
+      if (viewCurrent_) return false;
       relistAsked_ = true;
     }
     wakeThread_.signal();
@@ -70,6 +81,7 @@ class LiveSeatSessions final : public VGXSeatSessions {
     while (!stop_) {
       auto bus = platform::BusConnection::openSystem(kCallTimeoutMicroseconds);
       if (bus) follow(*bus);
+      setCurrent(false);
       markListed();  // a bus that cannot be reached tells nothing: nobody is seated
       if (stop_) return;
       pollfd wake{wakeThread_.fd(), POLLIN, 0};
@@ -81,7 +93,9 @@ class LiveSeatSessions final : public VGXSeatSessions {
   // Serves one connection until it is lost or the tracker stops.
   void follow(const platform::BusConnection& bus) {
     bool relist = true;
-    std::optional<std::string> changed;
+    // Every change read in a pass, in order: a switch of users sends the old
+    // session's Active=false and the new one's Active=true back to back.
+    std::vector<ActiveChange> changes;
     const auto onSession = [&](platform::BusArgumentReader& signal) {
       if (signal.member() == "SessionRemoved") {
         (void)signal.string();
@@ -90,6 +104,13 @@ class LiveSeatSessions final : public VGXSeatSessions {
       } else {
         relist = true;
       }
+    };
+    const auto onProperties = [&](platform::BusArgumentReader& signal) {
+      bool invalidated = false;
+      const std::string path = signal.path();
+      const auto active =
+          platform::changedValue<bool>(signal, platform::logind::kSession, "Active", &invalidated);
+      if (active || invalidated) changes.push_back({path, active});
     };
     auto added = bus.addMatch(*platform::signalMatchRule({.sender = {},
                                                           .path = platform::logind::kPath,
@@ -109,16 +130,30 @@ class LiveSeatSessions final : public VGXSeatSessions {
                                                  .interface = "org.freedesktop.DBus.Properties",
                                                  .member = "PropertiesChanged",
                                                  .arg0 = platform::logind::kSession}),
-                     [&](platform::BusArgumentReader& signal) { changed = signal.path(); });
+                     onProperties);
     if (!added || !removed || !properties) return;
 
     auto lastListing = std::chrono::steady_clock::now() - kRelistRest;
     while (!stop_) {
       if (!bus.processPending()) return;
-      if (changed) {
-        refreshActive(bus, *changed, relist);
-        changed.reset();
-        continue;  // another signal may wait behind this one
+      // What the signals say is taken before anything waits on logind, so one
+      // who left is seen leaving at once however slow logind's answers are.
+      std::vector<std::string> toRead;
+      for (auto& change : std::exchange(changes, {})) {
+        if (ignored_.contains(change.path)) continue;
+        const auto found = sessions_.find(change.path);
+        if (found == sessions_.end()) {
+          relist = true;
+        } else if (change.active) {
+          found->second.active = *change.active;
+        } else {
+          toRead.push_back(std::move(change.path));
+        }
+      }
+      publish();
+      if (!toRead.empty()) {
+        for (const auto& path : toRead) readActive(bus, path);
+        continue;  // more may have come meanwhile
       }
       const auto now = std::chrono::steady_clock::now();
       {
@@ -132,9 +167,14 @@ class LiveSeatSessions final : public VGXSeatSessions {
         }
         relist = false;
         lastListing = now;
-        if (auto listed = list(bus)) sessions_ = std::move(*listed);
+        auto listed = list(bus);
+        if (listed) {
+          sessions_ = std::move(listed->seated);
+          ignored_ = std::move(listed->ignored);
+        }
+        setCurrent(listed.has_value());
+        continue;  // what came during the listing is applied before it is published
       }
-      publish();
       markListed();
 
       int timeout = bus.pollTimeoutMilliseconds();
@@ -155,27 +195,28 @@ class LiveSeatSessions final : public VGXSeatSessions {
     }
   }
 
-  // A session's Active changed: read it again (a session not known yet is
-  // found by a new listing).
-  void refreshActive(const platform::BusConnection& bus, const std::string& path, bool& relist) {
-    const auto found = sessions_.find(path);
-    if (found == sessions_.end()) {
-      relist = true;
-      return;
-    }
+  // A session's Active was said to have changed without its value: read it
+  // again (a session gone meanwhile seats nobody).
+  void readActive(const platform::BusConnection& bus, const std::string& path) {
     auto active = bus.property<bool>(platform::logind::kService, path.c_str(),
                                      platform::logind::kSession, "Active");
+    const auto found = sessions_.find(path);
+    if (found == sessions_.end()) return;
     if (active) {
       found->second.active = *active;
     } else {
-      sessions_.erase(found);  // gone meanwhile
+      sessions_.erase(found);
     }
   }
 
-  // Every local session on a seat, with whether it is active; none when
-  // logind could not be asked.
-  static std::optional<std::map<std::string, SessionFacts>> list(
-      const platform::BusConnection& bus) {
+  // Every local session on a seat, with whether it is active, and the
+  // paths of the others (remote, seatless), whose changes seat nobody.
+  struct Listing {
+    std::map<std::string, SessionFacts> seated;
+    std::set<std::string> ignored;
+  };
+  // None when logind could not be asked.
+  static std::optional<Listing> list(const platform::BusConnection& bus) {
     // Each session as (id, uid, user name, seat id, object path); a session
     // without a seat (a remote login, a service) has an empty seat id.
     using Session =
@@ -184,16 +225,18 @@ class LiveSeatSessions final : public VGXSeatSessions {
         bus.call({platform::logind::kService, platform::logind::kPath, platform::logind::kManager,
                   "ListSessions"}));
     if (!sessions) return std::nullopt;
-    std::map<std::string, SessionFacts> found;
+    Listing found;
     for (const auto& [id, owner, name, seat, path] : *sessions) {
-      if (seat.empty()) continue;
       const char* at = path.value.c_str();
-      if (bus.property<bool>(platform::logind::kService, at, platform::logind::kSession, "Remote")
-              .value_or(true))
+      if (seat.empty() ||
+          bus.property<bool>(platform::logind::kService, at, platform::logind::kSession, "Remote")
+              .value_or(true)) {
+        found.ignored.insert(path.value);
         continue;
-      found[path.value] = {owner, bus.property<bool>(platform::logind::kService, at,
-                                                     platform::logind::kSession, "Active")
-                                      .value_or(false)};
+      }
+      found.seated[path.value] = {owner, bus.property<bool>(platform::logind::kService, at,
+                                                            platform::logind::kSession, "Active")
+                                             .value_or(false)};
     }
     return found;
   }
@@ -217,6 +260,11 @@ class LiveSeatSessions final : public VGXSeatSessions {
     if (left) departed_.signal();
   }
 
+  void setCurrent(bool current) {
+    std::lock_guard lock(mutex_);
+    viewCurrent_ = current;
+  }
+
   void markListed() {
     std::lock_guard lock(mutex_);
     if (firstListingDone_) return;
@@ -226,6 +274,7 @@ class LiveSeatSessions final : public VGXSeatSessions {
 
   // The tracker thread's own.
   std::map<std::string, SessionFacts> sessions_;
+  std::set<std::string> ignored_;
 
   std::mutex mutex_;
   std::condition_variable listed_;
@@ -233,6 +282,7 @@ class LiveSeatSessions final : public VGXSeatSessions {
   std::set<std::uint32_t> seated_;
   std::vector<std::uint32_t> departures_;
   bool relistAsked_ = false;
+  bool viewCurrent_ = false;
 
   std::atomic<bool> stop_ = false;
   platform::WakeEvent wakeThread_;

@@ -19,6 +19,8 @@ using secure_store_detail::ioError;
 
 namespace {
 
+constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
 std::optional<std::vector<std::string>> validatedComponents(std::string_view path) {
   if (!path.starts_with('/') || path.find('\0') != std::string_view::npos) return std::nullopt;
   std::vector<std::string> components;
@@ -80,13 +82,36 @@ std::expected<void, VGXGuardError> VGXSecureDirectoryStore::checkDirectory(int f
 
 std::expected<platform::UniqueFd, VGXGuardError> VGXSecureDirectoryStore::openVerifiedDirectory()
     const {
+  // A descriptor of its own each time: a lock taken on it is never another operation's.
+  const auto reopen = [](int fd) -> std::optional<platform::UniqueFd> {
+    platform::UniqueFd again(::openat(fd, ".", kDirectoryFlags));
+    if (!again.valid()) return std::nullopt;
+    return again;
+  };
+  std::lock_guard lock(verifiedMutex_);
+  if (verified_.valid() && !watch_->changed()) {
+    if (auto again = reopen(verified_.get())) return std::move(*again);
+  }
+  verified_.reset();
+  // Watched before each is checked, so that no change after its check is missed.
+  watch_ = VGXPathWatch::open();
+  std::size_t depth = 0;
   std::optional<VGXGuardError> refusal;
   auto opened = platform::openDirectoryNoFollow(root_, components_, [&](int fd) {
+    const std::string next = depth < components_.size() ? components_[depth] : std::string();
+    ++depth;
+    if (watch_ && !watch_->add(fd, next)) watch_.reset();
     auto checked = checkDirectory(fd);
     if (!checked) refusal = checked.error();
     return checked.has_value();
   });
-  if (opened) return std::move(*opened);
+  if (opened) {
+    if (!watch_) return std::move(*opened);
+    auto again = reopen(opened->get());
+    if (!again) return std::move(*opened);
+    verified_ = std::move(*opened);
+    return std::move(*again);
+  }
   const int code = opened.error().code;
   switch (opened.error().step) {
     case platform::WalkStep::statRoot:

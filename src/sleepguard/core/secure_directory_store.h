@@ -5,6 +5,7 @@
 #include <expected>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -16,6 +17,7 @@
 #include "sleepguard/core/guard_collaborators.h"
 #include "sleepguard/core/guard_lock_name.h"
 #include "sleepguard/core/guard_values.h"
+#include "sleepguard/core/path_watch.h"
 
 namespace vigilix {
 
@@ -25,13 +27,16 @@ inline constexpr std::size_t kVGXGuardRecordSizeLimit = 16384;
 // The name of a record's temporary file: ".tmp-" and a UUID's text.
 bool isTemporaryRecordName(std::string_view name);
 
-// Records of the root services in a root-owned directory. Every operation re-walks the path
-// from the file-system root without following links and checks owner, mode and ACLs of every
-// directory; record files must be root's, mode 0600, one link. Writes replace a record
+// Records of the root services in a root-owned directory. The path is walked from the
+// file-system root without following links, checking owner, mode and ACLs of every directory,
+// and walked again at the next operation after anything on it may have changed (VGXPathWatch:
+// a directory's owner, mode, ACL or place, or an entry on the way); between, the directory
+// walked is opened again from the descriptor kept of it. Where changes cannot be followed every
+// operation walks. Record files must be root's, mode 0600, one link. Writes replace a record
 // atomically and durably, so readers see the old or the new record. Failures are
-// VGXGuardError::io with a fixed text ("unsafePath", "rename: errno 5", ...). Holds no
-// descriptor between operations; no lock of its own (callers serialise), except the one on the
-// directory that lets `create` remove temporary files left by a killed write.
+// VGXGuardError::io with a fixed text ("unsafePath", "rename: errno 5", ...). No lock of its own
+// (callers serialise), except the one on the directory that lets `create` remove temporary
+// files left by a killed write.
 class VGXSecureDirectoryStore final : public VGXGuardStore {
  public:
   // `path` is a system path ("/var/lib/vigilix") of at least two components without "." or
@@ -75,6 +80,10 @@ class VGXSecureDirectoryStore final : public VGXGuardStore {
   std::filesystem::path root_;
   std::vector<std::string> components_;
   std::uint32_t expectedOwnerUID_;
+  // The directory as last walked, while nothing on its path changed.
+  mutable std::mutex verifiedMutex_;
+  mutable platform::UniqueFd verified_;
+  mutable std::unique_ptr<VGXPathWatch> watch_;
 };
 
 namespace secure_store_detail {

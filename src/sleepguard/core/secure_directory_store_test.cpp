@@ -72,6 +72,9 @@ class StateTree {
     std::ofstream(record(name), std::ios::binary | std::ios::trunc) << contents;
     fs::permissions(record(name), fs::perms(mode));
   }
+  // Changes nothing, but tells the store that the chain may have changed: its next
+  // operation walks it again (and meets a fault injected into the walk).
+  void touch() const { fs::permissions(dir(), fs::perms(0755)); }
   // Empties the state directory.
   void clear() const {
     for (const auto& entry : fs::directory_iterator(dir())) fs::remove_all(entry.path());
@@ -89,6 +92,12 @@ class StateTree {
  private:
   testing::TemporaryRoot root_;
 };
+
+// A fault for the store's next operation, which walks the chain again first.
+void injectIntoTheWalk(const StateTree& tree, const FsFault& fault) {
+  tree.touch();
+  FsFaults::inject(fault);
+}
 
 class SecureDirectoryStoreTest : public ::testing::Test {
  protected:
@@ -229,15 +238,15 @@ TEST(SecureDirectoryStoreRefusalTest, AnUnsafeChainIsRefusedByEveryOperation) {
     if (row.change) row.change(tree);
     const auto expected = VGXGuardError::io(row.error);
 
-    if (row.fault) FsFaults::inject(*row.fault);
+    if (row.fault) injectIntoTheWalk(tree, *row.fault);
     EXPECT_EQ((*store)->read(VGXGuardFile::journal()),
               VGXFileRead::storeError(expected.description()));
     for (const auto& [name, operation] : operations) {
       SCOPED_TRACE(name);
-      if (row.fault) FsFaults::inject(*row.fault);
+      if (row.fault) injectIntoTheWalk(tree, *row.fault);
       EXPECT_EQ(operation(**store), expected);
     }
-    if (row.fault) FsFaults::inject(*row.fault);
+    if (row.fault) injectIntoTheWalk(tree, *row.fault);
     auto created = VGXSecureDirectoryStore::create(kVGXGuardStateDirectory);
     ASSERT_FALSE(created.has_value());
     EXPECT_EQ(created.error(), expected);
@@ -245,6 +254,60 @@ TEST(SecureDirectoryStoreRefusalTest, AnUnsafeChainIsRefusedByEveryOperation) {
     if (fs::exists(tree.record("journal.json"))) {
       EXPECT_EQ(contentsOf(tree.record("journal.json")), "old");
     }
+  }
+}
+
+// The chain is walked again only when something on it may have changed; what
+// the store does inside the state folder changes nothing on it.
+TEST(SecureDirectoryStoreWalkTest, TheChainIsWalkedAgainOnlyWhenItMayHaveChanged) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  struct Row {
+    const char* name;
+    std::function<void(const StateTree&, VGXSecureDirectoryStore&)> change;
+    bool walked;
+  };
+  const Row rows[] = {
+      {"nothing", [](const StateTree&, VGXSecureDirectoryStore&) {}, false},
+      {"records written, marked and removed",
+       [](const StateTree&, VGXSecureDirectoryStore& store) {
+         ASSERT_TRUE(store.write(VGXGuardFile::install(), bytesOf("{}")).has_value());
+         ASSERT_TRUE(store.mark(VGXGuardFile::install(), 7).has_value());
+         ASSERT_TRUE(store.remove(VGXGuardFile::install()).has_value());
+       },
+       false},
+      {"another folder made beside one on the way",
+       [](const StateTree& t, VGXSecureDirectoryStore&) {
+         fs::create_directory(t.root() / "var/cache");
+       },
+       false},
+      {"the state folder's mode set",
+       [](const StateTree& t, VGXSecureDirectoryStore&) { t.touch(); }, true},
+      {"a folder on the way made writable by its group",
+       [](const StateTree& t, VGXSecureDirectoryStore&) {
+         fs::permissions(t.root() / "var", fs::perms(0775));
+       },
+       true},
+      {"the state folder moved aside and made anew",
+       [](const StateTree& t, VGXSecureDirectoryStore&) {
+         fs::rename(t.dir(), t.root() / "var/lib/aside");
+         fs::create_directory(t.dir());
+       },
+       true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    StateTree tree;
+    tree.putRecord("journal.json", "{}");
+    auto store = VGXSecureDirectoryStore::create(kVGXGuardStateDirectory);
+    ASSERT_TRUE(store.has_value());
+    row.change(tree, **store);
+    // A walk fails at its first step.
+    FsFaults::inject(FsFault::failing(FsCall::statPath, EACCES));
+    const auto read = (*store)->read(VGXGuardFile::journal());
+    FsFaults::clear();
+    EXPECT_EQ(
+        read == VGXFileRead::storeError(VGXGuardError::io("lstat root: errno 13").description()),
+        row.walked);
   }
 }
 
@@ -308,7 +371,7 @@ TEST_F(SecureDirectoryStoreTest, OnlyRootsPrivateSingleLinkRecordsAreRead) {
     SCOPED_TRACE(row.name);
     tree.clear();
     row.lay(tree);
-    if (row.fault) FsFaults::inject(*row.fault);
+    if (row.fault) injectIntoTheWalk(tree, *row.fault);
     EXPECT_EQ(store->read(VGXGuardFile::journal()), row.expected);
     FsFaults::clear();
   }
@@ -388,7 +451,7 @@ TEST_F(SecureDirectoryStoreTest, AnInterruptedWriteNeverLeavesATornRecord) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     ASSERT_TRUE(store->write(VGXGuardFile::journal(), bytesOf(before)).has_value());
-    FsFaults::inject(row.fault);
+    injectIntoTheWalk(tree, row.fault);
     EXPECT_EQ(store->write(VGXGuardFile::journal(), bytesOf(after)),
               std::unexpected(VGXGuardError::io(row.error)));
     FsFaults::clear();

@@ -38,7 +38,8 @@ struct VGXInstallerSystem {
   virtual VGXInstallerResult stageGuard() = 0;
   // The installed executable becomes the previous one, the staged one takes its place.
   virtual VGXInstallerResult swapInStaged() = 0;
-  // Fails with kNoPreviousGuard when there is nothing to restore.
+  // Fails with kNoPreviousGuard when there is nothing to restore; either way
+  // nothing staged is left.
   virtual VGXInstallerResult restorePrevious() = 0;
   virtual VGXInstallerResult dropPrevious() = 0;
   // The guard's service and socket units.

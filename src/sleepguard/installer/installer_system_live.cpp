@@ -226,11 +226,17 @@ VGXInstallerResult VGXInstallerSystemLive::restorePrevious() {
   if (!directory) return std::unexpected(directory.error());
   const int fd = directory->get();
   const auto previous = platform::factsAt(fd, previousName());
-  if (!previous && previous.error() == ENOENT) return failed(std::string(kNoPreviousGuard));
+  if (!previous && previous.error() == ENOENT) {
+    // No swap happened: what a staging cut short left is of no use.
+    (void)Files::removeRegularFile(fd, stagingName());
+    return failed(std::string(kNoPreviousGuard));
+  }
   // Only a regular file may become the guard again.
   if (!previous || !previous->isRegularFile) return failed("restore previous");
   (void)platform::renameAt(fd, guardName(), stagingName());
   if (!platform::renameAt(fd, previousName(), guardName())) return failed("restore previous");
+  // The guard set aside goes too: a roll-back leaves nothing staged.
+  (void)Files::removeRegularFile(fd, stagingName());
   return syncDirectory(fd);
 }
 

@@ -1,3 +1,7 @@
+#include <sys/inotify.h>
+
+#include <chrono>
+
 #include "testing/installer/installer_machine_fixture.h"
 
 namespace vigilix {
@@ -95,6 +99,80 @@ TEST(InstallerTransactionsTest, AKillAtEveryPhaseIsFinishedOrUndoneByTheNextStar
       machine.expectInstalled("guard version 1");
     }
   }
+}
+
+// An update killed -9 a moment after its nth change to the state folder, for
+// every n the update makes and three such moments, then resumed by the next
+// start: the old guard or the new one is installed, and nothing staged, set
+// aside or recorded is left.
+TEST(InstallerTransactionsTest, AKillAtAnyStepOfAnUpdateLeavesNothingStaged) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  Machine machine;
+  ASSERT_EQ(machine.run(install), VGXInstallerResult{});
+  const std::string versions[] = {"guard version 1", "guard version 2"};
+  int next = 1;
+  int killed = 0;
+  for (const auto after : {std::chrono::microseconds(0), std::chrono::microseconds(300),
+                           std::chrono::microseconds(1500)}) {
+    bool finished = false;
+    for (int nth = 1; !finished && nth < 400 && !::testing::Test::HasFailure(); ++nth) {
+      SCOPED_TRACE(std::to_string(nth) + "th change, then " + std::to_string(after.count()) +
+                   " us");
+      machine.ship(versions[next]);
+      const int watch = ::inotify_init1(IN_CLOEXEC);
+      ASSERT_GE(watch, 0);
+      ASSERT_GE(::inotify_add_watch(watch, machine.state().c_str(),
+                                    IN_CREATE | IN_MODIFY | IN_ATTRIB | IN_MOVE | IN_DELETE),
+                0);
+      const pid_t child = ::fork();
+      if (child == 0) {
+        ::setpgid(0, 0);
+        (void)machine.run(install);
+        ::_exit(0);
+      }
+      ::setpgid(child, child);
+      // Counts changes until the nth, or until the update ends first.
+      int seen = 0;
+      alignas(inotify_event) char events[4096];
+      while (seen < nth) {
+        pollfd ready{watch, POLLIN, 0};
+        if (::poll(&ready, 1, 20) == 1) {
+          const ssize_t got = ::read(watch, events, sizeof events);
+          for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            ++seen;
+          }
+        } else if (::waitpid(child, nullptr, WNOHANG) == child) {
+          finished = true;
+          break;
+        }
+      }
+      ::close(watch);
+      if (!finished) {
+        std::this_thread::sleep_for(after);
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        ++killed;
+      }
+      // The fake service manager's commands that were under way end too.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (::kill(-child, 0) == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      ASSERT_NE(::kill(-child, 0), 0);
+
+      machine.systemctl.reset();
+      EXPECT_EQ(machine.run([](VGXInstallerEngine& e) { return e.resume(); }),
+                VGXInstallerResult{});
+      const std::string now = machine.installed();
+      EXPECT_TRUE(now == versions[0] || now == versions[1]) << now;
+      machine.expectInstalled(now);
+      if (now == versions[next]) next = 1 - next;
+    }
+    EXPECT_TRUE(finished);
+  }
+  EXPECT_GE(killed, 100);
 }
 
 }  // namespace

@@ -47,7 +47,9 @@ class VGXGuardServer {
   static constexpr int kAppMissingSeconds = 60;
   // The application keeps one connection, two while it reconnects; a
   // connection that has said nothing for a lease's length has no lease to keep.
-  // The total stays far below the unit's LimitNOFILE.
+  // The total stays far below the unit's LimitNOFILE. The admin socket's
+  // connections count apart, so users filling the guard never keep the
+  // installer out.
   static constexpr platform::PacketServerLimits kLimits{
       4, 64, static_cast<std::uint64_t>(VGXGuardDaemon::kLeaseSeconds) * 1'000'000'000};
 

@@ -189,6 +189,7 @@ struct Machine {
     EXPECT_EQ(systemctl.activeUnits().size(), 3u);
     EXPECT_FALSE(fs::exists(state("maintenance.json")));
     EXPECT_FALSE(fs::exists(state("vigilix-sleepguard.prev")));
+    EXPECT_FALSE(fs::exists(state("vigilix-sleepguard.staging")));
     EXPECT_TRUE(fs::exists(state("install.json")));
     EXPECT_FALSE(admin.draining());
   }

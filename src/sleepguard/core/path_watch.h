@@ -1,0 +1,35 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/fs/unique_fd.h"
+
+namespace vigilix {
+
+// Tells whether a directory chain that was just verified may have changed
+// since: a directory's own owner, mode, ACL or place, or the entry that leads
+// from one directory to the next. A change to what a directory holds besides
+// that entry (the records of the last one) is not one. Many changes reported
+// at once (an overflow) count as a change. inotify; one thread at a time.
+class VGXPathWatch {
+ public:
+  // None when inotify cannot be had.
+  static std::unique_ptr<VGXPathWatch> open();
+
+  // Watches directory `fd` (the very one opened, not what its path names
+  // now), reached from it through the entry `next` (empty for the last).
+  bool add(int fd, const std::string& next);
+  // True once anything watched may have changed (and from then on).
+  bool changed();
+
+ private:
+  explicit VGXPathWatch(platform::UniqueFd fd) : fd_(std::move(fd)) {}
+
+  platform::UniqueFd fd_;
+  std::map<int, std::string> nextOf_;  // by watch
+  bool changed_ = false;
+};
+
+}  // namespace vigilix
