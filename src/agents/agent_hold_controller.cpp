@@ -30,6 +30,12 @@ VGXCLIv2Reply replyWith(VGXCLIv2Status status, std::optional<std::string> messag
   return reply;
 }
 
+// Holds count the time since boot, suspend included, so that setting the wall clock neither ends
+// a turn's hold early nor keeps one past its length.
+double bootSeconds() {
+  return static_cast<double>(platform::Clock::current().continuousNanoseconds()) / 1e9;
+}
+
 double defaultTTLFor(const std::string& tool) {
   return static_cast<double>(VGXAgentHoldLifetime::defaultSeconds(tool));
 }
@@ -86,7 +92,7 @@ VGXCLIv2Reply VGXAgentHoldController::handle(const VGXCLIv2Request& request) {
 }
 
 VGXCLIv2Reply VGXAgentHoldController::handleHolds() const {
-  const platform::Date now = platform::Clock::current().now();
+  const double now = bootSeconds();
   const auto holds = store_->snapshot();
   std::vector<VGXCLIv2HoldInfo> listed;
   listed.reserve(holds.size());
@@ -149,7 +155,7 @@ VGXCLIv2Reply VGXAgentHoldController::handleHold(const VGXCLIv2Request& request)
   const std::string tool = request.tool ? *request.tool : toolFromHoldID(*request.id);
   const double ttl = request.ttl ? static_cast<double>(*request.ttl) : defaultTTLFor(tool);
   store_->upsert(*request.id, tool, request.corr, request.seq.value_or(0), request.pid,
-                 request.pidStart, platform::Clock::current().now(), ttl);
+                 request.pidStart, bootSeconds(), ttl);
   if (request.pid) watchProcess(*request.pid, request.pidStart);
   publish();
   return replyWith(VGXCLIv2Status::ok);
@@ -238,7 +244,7 @@ void VGXAgentHoldController::clearAll() {
 
 void VGXAgentHoldController::tick() {
   enforcePolicy();
-  if (store_->sweep(platform::Clock::current().now()).empty()) return;
+  if (store_->sweep(bootSeconds()).empty()) return;
   dropStaleProcessSources();
   publish();
 }

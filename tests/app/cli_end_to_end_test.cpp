@@ -2,13 +2,16 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <systemd/sd-bus.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -102,6 +105,17 @@ class CLIEndToEndTest : public AppEndToEndFixture {
       listed[hold["id"].get<std::string>()] = hold.value("tool", "");
     }
     return listed;
+  }
+
+  // Seconds left of each hold, by id.
+  std::map<std::string, std::int64_t> secondsLeft() {
+    std::string output;
+    std::map<std::string, std::int64_t> left;
+    if (tool({"holds", "--json"}, &output) != 0) return left;
+    for (const auto& hold : nlohmann::json::parse(output).value("holds", nlohmann::json::array())) {
+      left[hold["id"].get<std::string>()] = hold.value("expiresIn", std::int64_t{-1});
+    }
+    return left;
   }
 
   std::string hookLog() const { return readFile(home_ / ".local/state/vigilix/agent-hooks.json"); }
@@ -250,6 +264,53 @@ TEST_F(CLIEndToEndTest, AGrokTurnThatFailsEndsAtItsStopFailure) {
       waitUntil([&] { return holds() == nlohmann::json::object(); }, std::chrono::seconds(1)))
       << hookLog();
   EXPECT_EQ(hookLog().find("ignored"), std::string::npos) << hookLog();
+}
+
+// A turn's hold lives its length in time elapsed, whatever the wall clock does: after each step a
+// one-second hold ends at the next sweep, and the turn's hold is still there with no more than
+// its ten minutes left.
+TEST_F(CLIEndToEndTest, AClaudeHoldLivesItsLengthWithTheClockSetAheadAndBack) {
+  const auto fifo = home_ / "clock-steps";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    ScopedEnvironment stepped("ASAN_OPTIONS",
+                              std::string(asan ? asan : "") + ":verify_asan_link_order=0");
+    stepped.set("LD_PRELOAD", VIGILIX_STEPPED_CLOCK);
+    stepped.set("STEPPED_CLOCK_FIFO", fifo.string());
+    startApplication();
+  }
+  const auto appLog = [&] { return readFile(home_ / "app.log"); };
+  ASSERT_TRUE(waitUntil([&] { return appLog().find("Vigilix is running.") != std::string::npos; },
+                        std::chrono::seconds(30)))
+      << appLog();
+  auto claude = startAgent();
+  ASSERT_TRUE(claudeEvent(VGXHookVerb::start, kPayload)) << readFile(home_ / "claude.log");
+  std::ofstream steps(fifo);
+  struct Row {
+    const char* name;
+    const char* step;
+    const char* said;
+  };
+  const Row rows[] = {
+      {"set ahead an hour", "+3600", "The clock was set ahead by 3600.0 s."},
+      {"set back an hour", "-7200", "The clock was set back by 7200.0 s."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    steps << row.step << std::endl;
+    ASSERT_TRUE(waitUntil([&] { return appLog().find(row.said) != std::string::npos; },
+                          std::chrono::seconds(10)))
+        << appLog();
+    ASSERT_EQ(tool({"hold", "--tool", "probe", "--ttl", "1"}), 0);
+    EXPECT_TRUE(
+        waitUntil([&] { return !secondsLeft().contains("probe:cli"); }, std::chrono::seconds(40)))
+        << hookLog();
+    const auto left = secondsLeft();
+    ASSERT_TRUE(left.contains("claude:s1")) << hookLog();
+    EXPECT_GT(left.at("claude:s1"), 500);
+    EXPECT_LE(left.at("claude:s1"), 600);
+  }
 }
 
 TEST_F(CLIEndToEndTest, APersonsStopOutlastsTheAgentsNextPrompts) {
