@@ -115,22 +115,40 @@ VGXCLIv2Reply VGXAgentHoldController::handleHolds() const {
 }
 
 // Keeps the frame limit: the listing shows the holds that fit, whatever the nonce, epoch and
-// generation the server puts in, and its message says how many more there are.
+// generation the server puts in, and its message says how many more there are. The longest list
+// that fits is searched by halves among the few a frame can carry, so the cost grows with the
+// frame rather than with the holds.
 void VGXAgentHoldController::fitHoldsInFrame(VGXCLIv2Reply& reply) {
   VGXCLIv2Reply widest = reply;
   widest.nonce = std::string(64, 'x');
   widest.epoch = std::string(64, 'x');
   widest.gen = std::numeric_limits<std::int64_t>::max();
-  std::size_t left = 0;
-  while (!widest.holds->empty()) {
-    widest.message = left == 0 ? std::nullopt : std::optional(fmt::format("{} more", left));
-    if (VGXCLIv2Codec::encodeReply(widest)) break;
-    widest.holds->pop_back();
-    ++left;
+  const std::vector<VGXCLIv2HoldInfo> all = std::move(*widest.holds);
+  const auto fits = [&](std::size_t count) {
+    widest.holds.emplace(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(count));
+    widest.message = count == all.size()
+                         ? std::nullopt
+                         : std::optional(fmt::format("{} more", all.size() - count));
+    return VGXCLIv2Codec::encodeReply(widest).has_value();
+  };
+  if (fits(all.size())) return;
+  // Every listed hold takes at least the bytes of one with a one-letter id and nothing more.
+  static const std::size_t kLeastHoldBytes = [] {
+    VGXCLIv2Reply least = replyWith(VGXCLIv2Status::ok);
+    least.holds.emplace(1, VGXCLIv2HoldInfo{.id = "x"});
+    const auto one = VGXCLIv2Codec::encodeReply(least);
+    least.holds->push_back(VGXCLIv2HoldInfo{.id = "x"});
+    const auto two = VGXCLIv2Codec::encodeReply(least);
+    return one && two && two->size() > one->size() ? two->size() - one->size() : std::size_t{1};
+  }();
+  std::size_t fitting = 0;  // fits; the empty listing always does
+  std::size_t over = std::min(all.size(), VGXCLIv2Codec::maxFrameBytes / kLeastHoldBytes + 1);
+  while (over - fitting > 1) {
+    const std::size_t middle = fitting + (over - fitting) / 2;
+    (fits(middle) ? fitting : over) = middle;
   }
-  if (left == 0) return;
-  reply.holds = std::move(widest.holds);
-  reply.message = fmt::format("{} more", left);
+  reply.holds.emplace(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(fitting));
+  reply.message = fmt::format("{} more", all.size() - fitting);
 }
 
 VGXCLIv2Reply VGXAgentHoldController::handleRelease(const VGXCLIv2Request& request) {
