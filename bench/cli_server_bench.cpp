@@ -1,12 +1,14 @@
 // Requests per second through the command line's protocol server: holds
 // answered at once by their handler, replays of a cached reply, and holds
-// listings. Each request is a whole JSON frame decoded, answered, encoded and
-// cached, as the hub hands it over.
+// listings (the hold controller's among them). Each request is a whole JSON frame decoded,
+// answered, encoded and cached, as the hub hands it over.
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <string>
 #include <vector>
 
+#include "agents/agent_hold_controller.h"
 #include "agents/cli_v2_codec.h"
 #include "agents/cli_v2_server.h"
 #include "platform/base/date.h"
@@ -93,6 +95,26 @@ void BM_HoldsListing(benchmark::State& state) {
   run(state, server, requestTexts(server, VGXCLIv2Verb::holds));
 }
 BENCHMARK(BM_HoldsListing);
+
+// `vigilix holds` against the hold controller with this many holds in its store: more than the
+// frame carries, so the listing is cut to what fits.
+void BM_HoldsListingOfTheController(benchmark::State& state) {
+  auto store = std::make_shared<VGXAgentHoldStore>(86400);
+  for (std::int64_t i = 0; i < state.range(0); ++i) {
+    store->upsert(fmt::format("claude:{:08}-5218-43d7-a0dc-92a20b060f05", i), "claude",
+                  "b09b1c62-eb82-4bad-a42d-125564e85a3c", 1, 4242, 1767603600, 1000, 600);
+  }
+  auto controller = std::make_shared<VGXAgentHoldController>(
+      store, [] { return false; }, [](const std::vector<TriggerReason>&) {});
+  auto handlers = std::make_shared<VGXCLIv2Handlers>();
+  handlers->set(VGXCLIv2Verb::holds, [controller](const VGXCLIv2Request& request) {
+    return controller->handle(request);
+  });
+  VGXCLIv2Server server(
+      std::nullopt, [] { return kGen; }, handlers);
+  run(state, server, requestTexts(server, VGXCLIv2Verb::holds));
+}
+BENCHMARK(BM_HoldsListingOfTheController)->Arg(60)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vigilix

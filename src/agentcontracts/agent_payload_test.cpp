@@ -69,8 +69,9 @@ TEST(AgentPayloadTest, ReadsWhatTheToolsSend) {
     std::string payload;
     VGXAgentParsedHook parsed;
   };
-  const VGXAgentParsedHook claude{"claude:0d6f3c1e-9a4b-4e27-b5d8-71c2e9f04a3b", std::nullopt,
-                                  "0d6f3c1e-9a4b-4e27-b5d8-71c2e9f04a3b"};
+  const VGXAgentParsedHook claude{"claude:5adbc8ef-f338-4bfe-bd6a-2ffa470df18d",
+                                  "92d4f633-0dfb-48bd-a8c3-d23a57283551",
+                                  "5adbc8ef-f338-4bfe-bd6a-2ffa470df18d"};
   const VGXAgentParsedHook codex{"codex:019d036d-b1a0-7c43-9e2f-3f0a5d1c8e77",
                                  "019d036d-c7fa-72d2-b6fd-78878bfe34e4",
                                  "019d036d-b1a0-7c43-9e2f-3f0a5d1c8e77"};
@@ -80,11 +81,12 @@ TEST(AgentPayloadTest, ReadsWhatTheToolsSend) {
   const VGXAgentParsedHook cursor{"cursor:cdefee2d-2727-4b73-bf77-d9d830f31d2a", std::nullopt,
                                   "cdefee2d-2727-4b73-bf77-d9d830f31d2a"};
   const Row rows[] = {
-      {"claude prompt", "claude",
-       R"({"session_id":"0d6f3c1e-9a4b-4e27-b5d8-71c2e9f04a3b","transcript_path":)"
-       R"("/home/ada/.claude/projects/-home-ada-src-shop/0d6f3c1e-9a4b-4e27-b5d8-71c2e9f04a3b.jsonl",)"
-       R"("cwd":"/home/ada/src/shop","permission_mode":"default",)"
-       R"("hook_event_name":"UserPromptSubmit","prompt":"Fix the cart test"})",
+      {"claude 2.1.346 prompt typed during a turn", "claude",
+       R"({"session_id":"5adbc8ef-f338-4bfe-bd6a-2ffa470df18d","transcript_path":"/home/ada/.claude/)"
+       R"(projects/-home-ada-work/5adbc8ef-f338-4bfe-bd6a-2ffa470df18d.jsonl","cwd":"/home/ada/work")"
+       R"(,"prompt_id":"92d4f633-0dfb-48bd-a8c3-d23a57283551","permission_mode":"auto","hook_event_n)"
+       R"(ame":"UserPromptSubmit","prompt":"QUEUEDTWO now run the whole suite"}
+)",
        claude},
       {"codex stop", "codex",
        R"({"cwd":"/home/ada/src/shop","hook_event_name":"Stop","last_assistant_message":"Done.",)"
@@ -113,14 +115,22 @@ TEST(AgentPayloadTest, ReadsWhatTheToolsSend) {
        R"("workspace_roots":["/home/ada/src/shop"],"user_email":"ada@example.org",)"
        R"("transcript_path":null,"status":"completed","loop_count":0})",
        cursor},
-      {"gemini session start",
+      {"codex 0.171 prompt",
+       "codex",
+       R"({"session_id":"01a26c82-b568-73e3-b443-42171df4c51e","turn_id":"01a26c83-11ae-72c3-aa4d-13)"
+       R"(4c023e1b7a","transcript_path":"/home/ada/.codex/sessions/2026/12/12/rollout-2026-12-12T23-)"
+       R"(07-15-01a26c82-b568-73e3-b443-42171df4c51e.jsonl","cwd":"/home/ada/work","hook_event_name")"
+       R"(:"UserPromptSubmit","model":"gpt-5.1-codex","permission_mode":"bypassPermissions","prompt")"
+       R"(:"SLOWTURN look again"})",
+       {"codex:01a26c82-b568-73e3-b443-42171df4c51e", "01a26c83-11ae-72c3-aa4d-134c023e1b7a",
+        "01a26c82-b568-73e3-b443-42171df4c51e"}},
+      {"gemini 0.61 session start",
        "gemini",
-       R"({"session_id":"c5a1e7d2-8f34-4b09-9e6a-1d2c3b4a5f60",)"
-       R"("transcript_path":"/home/ada/.gemini/tmp/5e8a/chats/session-2026-08-27T14-32-c5a1e7d2.json",)"
-       R"("cwd":"/home/ada/src/shop","hook_event_name":"SessionStart",)"
-       R"("timestamp":"2026-08-27T14:32:25.782Z","source":"startup"})",
-       {"gemini:c5a1e7d2-8f34-4b09-9e6a-1d2c3b4a5f60", std::nullopt,
-        "c5a1e7d2-8f34-4b09-9e6a-1d2c3b4a5f60"}},
+       R"({"session_id":"2d8ab49e-ceae-4053-88f6-fd08c96ad48a","transcript_path":"/home/ada/.gemini/)"
+       R"(tmp/work/chats/session-2026-12-12T23-07-2d8ab49e.jsonl","cwd":"/home/ada/work","hook_event)"
+       R"(_name":"SessionStart","timestamp":"2026-12-12T23:07:32.343Z","source":"startup"})",
+       {"gemini:2d8ab49e-ceae-4053-88f6-fd08c96ad48a", std::nullopt,
+        "2d8ab49e-ceae-4053-88f6-fd08c96ad48a"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

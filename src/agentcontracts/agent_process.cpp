@@ -27,7 +27,8 @@ struct ToolProcess {
 
 const std::vector<ToolProcess>& toolProcesses() {
   static const std::vector<ToolProcess> table = {
-      {"claude", {"claude"}, {"/claude/versions/"}, {"/@anthropic-ai/claude-code/"}},
+      // npm installs the native build as "claude.exe".
+      {"claude", {"claude", "claude.exe"}, {"/claude/versions/"}, {"/@anthropic-ai/claude-code/"}},
       {"codex",
        {"codex", "codex-x86_64-unknown-linux-musl", "codex-aarch64-unknown-linux-musl"},
        {},
@@ -98,8 +99,11 @@ bool VGXAgentProcess::matches(std::string_view tool, std::int32_t pid) const {
   if (known == toolProcesses().end()) return name == tool;
   if (contains(known->executables, name) || containsAny(path, known->folders)) return true;
   const std::vector<std::string> argv = arguments(pid);
-  // A tool may set its process title to its own name, which replaces its arguments.
-  if (!argv.empty() && contains(known->executables, argv.front())) return true;
+  // A tool may set its process title to its own name, which replaces its arguments; one started
+  // by its full path (an alias, npx, an editor) has that path as its first argument.
+  if (!argv.empty() && contains(known->executables, platform::lastPathComponent(argv.front()))) {
+    return true;
+  }
   if (!isScriptRuntime(name)) return false;
   if (const auto script = scriptOf(argv)) {
     if (contains(known->executables, platform::lastPathComponent(*script)) ||

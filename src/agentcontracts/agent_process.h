@@ -34,8 +34,9 @@ class VGXAgentProcess {
                                                   std::int32_t startingAt) const;
   // Whether the process is the tool's as it runs on Linux: a native build by its file name
   // ("cursor" also as "cursor-agent" and the editor "cursor", "codex" also as its per-machine
-  // builds) or kept under a versions folder (".../claude/versions/2.0.1"); a process whose
-  // title is that name; or node, nodejs or bun running the tool's package or installed command
+  // builds, "claude" also as npm's "claude.exe") or kept under a versions folder
+  // (".../claude/versions/2.0.1"); a process whose title is that name or a path ending in it; or
+  // node, nodejs or bun running the tool's package or installed command
   // (".../@anthropic-ai/claude-code/cli.js", ".../bin/claude"). "gemini" also matches node with
   // any argument holding "gemini" in any case. Any other tool matches its own file name only.
   // A shell never matches, whatever its command line holds. An executable replaced while it

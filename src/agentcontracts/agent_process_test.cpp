@@ -36,6 +36,9 @@ class AgentProcessTest : public ::testing::Test {
         "/home/u/.local/share/cursor-agent/versions/2025.09.18/node --use-system-ca index.js");
     add(610, 1, "/usr/share/cursor/cursor", "/usr/share/cursor/cursor --type=utility");
     add(620, 1, "/opt/codex/codex-x86_64-unknown-linux-musl", "codex");
+    // npm's native Claude Code started by the full path of its command.
+    add(660, 1, "/home/u/.npm-global/lib/node_modules/@anthropic-ai/claude-code/bin/claude.exe",
+        "/home/u/.npm-global/bin/claude");
     add(630, 1, "/usr/bin/node",
         "node /usr/local/lib/node_modules/@vibe-kit/grok-cli/dist/index.js");
     add(640, 1, "/usr/bin/nodejs", "nodejs /usr/local/bin/grok");
@@ -98,7 +101,7 @@ TEST_F(AgentProcessTest, MatchesExecutablesToTools) {
       {"cursor", 610, true},  {"cursor", 300, false}, {"Cursor", 300, true},
       {"codex", 400, true},   {"codex", 620, true},   {"codex", 500, false},
       {"grok", 630, true},    {"grok", 640, true},    {"grok", 600, false},
-      {"codex", 999, false},
+      {"codex", 999, false},  {"claude", 660, true},  {"codex", 660, false},
   };
   const VGXAgentProcess processes = table(1);
   for (const auto& row : rows) {

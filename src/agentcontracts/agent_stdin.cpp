@@ -4,10 +4,11 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
+
+#include "agentcontracts/agent_input_shortener.h"
 
 namespace vigilix::VGXAgentStdin {
 
@@ -26,8 +27,8 @@ int pollMilliseconds(double seconds) {
 std::vector<std::uint8_t> read(int fd, const std::function<double()>& now, double deadline) {
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags != -1) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-  std::vector<std::uint8_t> collected;
-  while (collected.size() < maxBytes) {
+  VGXAgentInputShortener collected(maxBytes);
+  while (collected.wantsMore()) {
     const double remaining = deadline - now();
     if (!(remaining > 0)) break;
     pollfd watched{fd, POLLIN, 0};
@@ -36,16 +37,16 @@ std::vector<std::uint8_t> read(int fd, const std::function<double()>& now, doubl
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0 || (watched.revents & POLLIN) == 0) break;
     std::uint8_t chunk[kChunk];
-    const ssize_t count = ::read(fd, chunk, std::min(kChunk, maxBytes - collected.size()));
+    const ssize_t count = ::read(fd, chunk, kChunk);
     if (count == 0) break;
     if (count < 0) {
       if (errno == EAGAIN || errno == EINTR) continue;
       break;
     }
-    collected.insert(collected.end(), chunk, chunk + count);
+    collected.add(std::span(chunk, static_cast<std::size_t>(count)));
   }
   if (flags != -1) ::fcntl(fd, F_SETFL, flags);
-  return collected;
+  return collected.kept();
 }
 
 }  // namespace vigilix::VGXAgentStdin

@@ -4,8 +4,6 @@
 #include <optional>
 #include <string>
 
-#include "platform/base/date.h"
-
 namespace vigilix {
 
 // One hold an agent's hook took; it ends at `expiresAt` unless renewed.
@@ -14,7 +12,8 @@ struct VGXAgentHold {
   std::string tool;
   std::optional<std::string> corr;
   std::int64_t seq = 0;  // the hook's event counter; higher is later
-  platform::Date expiresAt;
+  // Seconds since boot, suspend included: a hold lives its length whatever the wall clock does.
+  double expiresAt = 0;
   std::optional<std::int32_t> pid;
   std::optional<std::int64_t> pidStart;  // tells a reused process identifier apart
 

@@ -30,6 +30,12 @@ VGXCLIv2Reply replyWith(VGXCLIv2Status status, std::optional<std::string> messag
   return reply;
 }
 
+// Holds count the time since boot, suspend included, so that setting the wall clock neither ends
+// a turn's hold early nor keeps one past its length.
+double bootSeconds() {
+  return static_cast<double>(platform::Clock::current().continuousNanoseconds()) / 1e9;
+}
+
 double defaultTTLFor(const std::string& tool) {
   return static_cast<double>(VGXAgentHoldLifetime::defaultSeconds(tool));
 }
@@ -86,7 +92,7 @@ VGXCLIv2Reply VGXAgentHoldController::handle(const VGXCLIv2Request& request) {
 }
 
 VGXCLIv2Reply VGXAgentHoldController::handleHolds() const {
-  const platform::Date now = platform::Clock::current().now();
+  const double now = bootSeconds();
   const auto holds = store_->snapshot();
   std::vector<VGXCLIv2HoldInfo> listed;
   listed.reserve(holds.size());
@@ -109,22 +115,40 @@ VGXCLIv2Reply VGXAgentHoldController::handleHolds() const {
 }
 
 // Keeps the frame limit: the listing shows the holds that fit, whatever the nonce, epoch and
-// generation the server puts in, and its message says how many more there are.
+// generation the server puts in, and its message says how many more there are. The longest list
+// that fits is searched by halves among the few a frame can carry, so the cost grows with the
+// frame rather than with the holds.
 void VGXAgentHoldController::fitHoldsInFrame(VGXCLIv2Reply& reply) {
   VGXCLIv2Reply widest = reply;
   widest.nonce = std::string(64, 'x');
   widest.epoch = std::string(64, 'x');
   widest.gen = std::numeric_limits<std::int64_t>::max();
-  std::size_t left = 0;
-  while (!widest.holds->empty()) {
-    widest.message = left == 0 ? std::nullopt : std::optional(fmt::format("{} more", left));
-    if (VGXCLIv2Codec::encodeReply(widest)) break;
-    widest.holds->pop_back();
-    ++left;
+  const std::vector<VGXCLIv2HoldInfo> all = std::move(*widest.holds);
+  const auto fits = [&](std::size_t count) {
+    widest.holds.emplace(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(count));
+    widest.message = count == all.size()
+                         ? std::nullopt
+                         : std::optional(fmt::format("{} more", all.size() - count));
+    return VGXCLIv2Codec::encodeReply(widest).has_value();
+  };
+  if (fits(all.size())) return;
+  // Every listed hold takes at least the bytes of one with a one-letter id and nothing more.
+  static const std::size_t kLeastHoldBytes = [] {
+    VGXCLIv2Reply least = replyWith(VGXCLIv2Status::ok);
+    least.holds.emplace(1, VGXCLIv2HoldInfo{.id = "x"});
+    const auto one = VGXCLIv2Codec::encodeReply(least);
+    least.holds->push_back(VGXCLIv2HoldInfo{.id = "x"});
+    const auto two = VGXCLIv2Codec::encodeReply(least);
+    return one && two && two->size() > one->size() ? two->size() - one->size() : std::size_t{1};
+  }();
+  std::size_t fitting = 0;  // fits; the empty listing always does
+  std::size_t over = std::min(all.size(), VGXCLIv2Codec::maxFrameBytes / kLeastHoldBytes + 1);
+  while (over - fitting > 1) {
+    const std::size_t middle = fitting + (over - fitting) / 2;
+    (fits(middle) ? fitting : over) = middle;
   }
-  if (left == 0) return;
-  reply.holds = std::move(widest.holds);
-  reply.message = fmt::format("{} more", left);
+  reply.holds.emplace(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(fitting));
+  reply.message = fmt::format("{} more", all.size() - fitting);
 }
 
 VGXCLIv2Reply VGXAgentHoldController::handleRelease(const VGXCLIv2Request& request) {
@@ -149,7 +173,7 @@ VGXCLIv2Reply VGXAgentHoldController::handleHold(const VGXCLIv2Request& request)
   const std::string tool = request.tool ? *request.tool : toolFromHoldID(*request.id);
   const double ttl = request.ttl ? static_cast<double>(*request.ttl) : defaultTTLFor(tool);
   store_->upsert(*request.id, tool, request.corr, request.seq.value_or(0), request.pid,
-                 request.pidStart, platform::Clock::current().now(), ttl);
+                 request.pidStart, bootSeconds(), ttl);
   if (request.pid) watchProcess(*request.pid, request.pidStart);
   publish();
   return replyWith(VGXCLIv2Status::ok);
@@ -238,7 +262,7 @@ void VGXAgentHoldController::clearAll() {
 
 void VGXAgentHoldController::tick() {
   enforcePolicy();
-  if (store_->sweep(platform::Clock::current().now()).empty()) return;
+  if (store_->sweep(bootSeconds()).empty()) return;
   dropStaleProcessSources();
   publish();
 }

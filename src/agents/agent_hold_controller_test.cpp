@@ -41,7 +41,8 @@ class VGXAgentHoldControllerTest : public ::testing::Test {
   }
 
   double secondsLeft(const std::string& id) const {
-    return controller->store().snapshot().at(id).expiresAt - platform.now();
+    return controller->store().snapshot().at(id).expiresAt -
+           static_cast<double>(platform.clock().continuousNanoseconds()) / 1e9;
   }
   std::size_t holdCount() const { return controller->store().snapshot().size(); }
 
@@ -93,6 +94,34 @@ TEST_F(VGXAgentHoldControllerTest, AHoldPublishesItsToolAndEndsAtItsTimeToLive) 
     EXPECT_EQ(published.back(), Reasons{});
     EXPECT_EQ(published.size(), 2u) << "one publication per change, none for quiet ticks";
     EXPECT_EQ(platform.scheduler().pendingCount(), 0u) << "no sweep while nothing is held";
+  }
+}
+
+TEST_F(VGXAgentHoldControllerTest, AHoldLivesItsLengthWhateverTheWallClockDoes) {
+  struct Row {
+    const char* name;
+    double wallStep;  // the clock set by this many seconds
+    double asleep;    // then the computer suspended this long
+    std::int64_t listed;
+  };
+  const Row rows[] = {
+      {"clock set ahead an hour", 3600, 0, 600},
+      {"clock set back an hour", -3600, 0, 600},
+      {"a suspend counts", 0, 200, 400},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    controller->clearAll();
+    VGXCLIv2Request request = holdRequest("claude:s1");
+    request.ttl = 600;
+    send(request);
+    platform.setNow(platform.now() + row.wallStep);
+    if (row.asleep > 0) platform.sleepFor(row.asleep);
+    EXPECT_EQ(send({.verb = VGXCLIv2Verb::holds}).holds.value().at(0).expiresIn, row.listed);
+    platform.advance(row.listed - 1);
+    EXPECT_EQ(holdCount(), 1u);
+    platform.advance(VGXAgentHoldController::sweepInterval + 1);
+    EXPECT_EQ(holdCount(), 0u);
   }
 }
 

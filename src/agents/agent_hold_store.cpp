@@ -9,8 +9,7 @@ namespace vigilix {
 bool VGXAgentHoldStore::upsert(const std::string& id, const std::string& tool,
                                const std::optional<std::string>& corr, std::int64_t seq,
                                std::optional<std::int32_t> pid,
-                               std::optional<std::int64_t> pidStart, platform::Date now,
-                               double ttl) {
+                               std::optional<std::int64_t> pidStart, double now, double ttl) {
   // A hold without a real expiry would keep the machine awake for ever.
   const double effective = std::isnan(ttl) ? 1.0 : std::min(std::max(ttl, 1.0), maxTTL_);
   std::lock_guard lock(lock_);
@@ -59,7 +58,7 @@ std::vector<std::string> VGXAgentHoldStore::releaseProcess(std::int32_t pid,
       [&](const VGXAgentHold& hold) { return hold.pid == pid && hold.pidStart == pidStart; });
 }
 
-std::vector<std::string> VGXAgentHoldStore::sweep(platform::Date now) {
+std::vector<std::string> VGXAgentHoldStore::sweep(double now) {
   std::lock_guard lock(lock_);
   return removeLocked([now](const VGXAgentHold& hold) { return hold.expiresAt <= now; });
 }

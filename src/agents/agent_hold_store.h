@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "agents/agent_hold.h"
-#include "platform/base/date.h"
 #include "triggers/trigger_reason.h"
 
 namespace vigilix {
@@ -27,13 +26,14 @@ class VGXAgentHoldStore {
   VGXAgentHoldStore(const VGXAgentHoldStore&) = delete;
   VGXAgentHoldStore& operator=(const VGXAgentHoldStore&) = delete;
 
+  // Times are seconds since boot, suspend included.
   // Stores the hold until `now` + `ttl` seconds, `ttl` kept within 1 s and
   // `maxTTL` (one that is not a number counts as 1 s). False, changing
   // nothing, when the stored hold of this id has a greater seq.
   bool upsert(const std::string& id, const std::string& tool,
               const std::optional<std::string>& corr, std::int64_t seq,
-              std::optional<std::int32_t> pid, std::optional<std::int64_t> pidStart,
-              platform::Date now, double ttl);
+              std::optional<std::int32_t> pid, std::optional<std::int64_t> pidStart, double now,
+              double ttl);
   VGXAgentReleaseResult release(const std::string& id, const std::optional<std::string>& corr,
                                 std::int64_t seq);
   // Removes the hold `id` and every hold whose id is `id`, ":" and more;
@@ -43,7 +43,7 @@ class VGXAgentHoldStore {
   // holds taken without one); returns their ids.
   std::vector<std::string> releaseProcess(std::int32_t pid, std::optional<std::int64_t> pidStart);
   // Removes the holds expiring at or before `now`; returns their ids.
-  std::vector<std::string> sweep(platform::Date now);
+  std::vector<std::string> sweep(double now);
   std::vector<TriggerReason> activeReasons() const;
   std::unordered_map<std::string, VGXAgentHold> snapshot() const;
   void removeAll();

@@ -11,9 +11,8 @@
 namespace vigilix {
 namespace {
 
-using platform::Date;
-
-const Date kNow = Date::fromTimeIntervalSinceReferenceDate(800000000);
+// Seconds since boot.
+constexpr double kNow = 86'400;
 
 std::set<std::string> ids(const VGXAgentHoldStore& store) {
   std::set<std::string> held;
@@ -28,7 +27,7 @@ std::set<std::string> asSet(const std::vector<std::string>& list) {
 bool take(VGXAgentHoldStore& store, const std::string& id, std::int64_t seq = 0, double ttl = 600,
           std::optional<std::string> corr = "c", std::optional<std::int32_t> pid = std::nullopt,
           std::optional<std::int64_t> pidStart = std::nullopt, const std::string& tool = "claude",
-          Date now = kNow) {
+          double now = kNow) {
   return store.upsert(id, tool, corr, seq, pid, pidStart, now, ttl);
 }
 
@@ -163,7 +162,7 @@ TEST(VGXAgentHoldStoreTest, ProcessReleaseMatchesPidAndStartTime) {
   }
 }
 
-TEST(VGXAgentHoldStoreTest, SweepRemovesHoldsDueAtOrBeforeTheDate) {
+TEST(VGXAgentHoldStoreTest, SweepRemovesHoldsDueAtOrBeforeNow) {
   VGXAgentHoldStore store(86400);
   take(store, "ten", 0, 10);
   take(store, "twenty", 0, 20);

@@ -4,6 +4,7 @@
 #include "agentcontracts/agent_payload.h"
 #include "agentcontracts/agent_seq.h"
 #include "agentcontracts/agent_session_pin.h"
+#include "agentcontracts/agent_turn_queue.h"
 #include "agents/agent_hold_lifetime.h"
 #include "platform/base/text.h"
 
@@ -67,6 +68,31 @@ std::string sessionHold(VGXCLIClient& client, VGXCLIv2Request request, const std
   return outcome(client.send(request));
 }
 
+// A hold of the agent's turn: its length, and its process so that it ends with it.
+void takeAsAgent(VGXCLIv2Request& request, const std::string& tool,
+                 const VGXCLIHookContext& context) {
+  request.ttl = VGXAgentHoldLifetime::defaultSeconds(tool);
+  if (const auto process = context.agentProcess(tool)) {
+    request.pid = process->pid;
+    request.pidStart = process->pidStart;
+  }
+}
+
+// Claude Code names its turns, and runs a prompt typed during one as a turn of its own.
+bool queuesPrompts(const VGXCLICommand& command, const VGXAgentParsedHook& hook) {
+  return command.tool == "claude" && hook.corr.has_value();
+}
+
+// A queue that cannot be kept holds each turn as if nothing waited; the trouble is noted.
+void notePrompt(const VGXCLICommand& command, const VGXAgentParsedHook& hook,
+                const std::filesystem::path& folder, std::string& note) {
+  if (!queuesPrompts(command, hook)) return;
+  if (const auto kept = VGXAgentTurnQueue::prompted(hook.holdID, *hook.corr, folder); !kept) {
+    agentFilesLog().error("Prompts typed during a turn go unheld: {}", kept.error().message);
+    note = " (queue not kept)";
+  }
+}
+
 std::string eventResult(const VGXCLICommand& command, VGXCLIClient* client,
                         const VGXCLIHookContext& context) {
   const auto hook =
@@ -84,11 +110,8 @@ std::string eventResult(const VGXCLICommand& command, VGXCLIClient* client,
       request.corr = hook->corr;
       request.seq =
           sequenceNumber(VGXAgentSeq::value(hook->holdID, true, context.sequenceDirectory), note);
-      request.ttl = VGXAgentHoldLifetime::defaultSeconds(command.tool);
-      if (const auto process = context.agentProcess(command.tool)) {
-        request.pid = process->pid;
-        request.pidStart = process->pidStart;
-      }
+      takeAsAgent(request, command.tool, context);
+      notePrompt(command, *hook, context.sequenceDirectory, note);
       return sessionHold(*client, request, session, context.sequenceDirectory) + note;
     }
     case VGXHookVerb::stop: {
@@ -97,9 +120,22 @@ std::string eventResult(const VGXCLICommand& command, VGXCLIClient* client,
       request.corr = hook->corr;
       request.seq =
           sequenceNumber(VGXAgentSeq::value(hook->holdID, false, context.sequenceDirectory), note);
+      if (queuesPrompts(command, *hook)) {
+        const auto turn =
+            VGXAgentTurnQueue::stopped(hook->holdID, *hook->corr, context.sequenceDirectory);
+        if (turn) request.corr = turn->corr;
+        if (turn && turn->handsOver) {
+          // The next turn is the prompt that waited: the hold goes on for it.
+          takeAsAgent(request, command.tool, context);
+          return sessionHold(*client, request, session, context.sequenceDirectory) +
+                 " (held for the next prompt)" + note;
+        }
+      }
       return outcome(client->send(request)) + note;
     }
     case VGXHookVerb::end:
+      if (command.tool == "claude")
+        VGXAgentTurnQueue::forget(hook->holdID, context.sequenceDirectory);
       request.verb = VGXCLIv2Verb::release;
       request.id = session;
       request.label = "session-end";

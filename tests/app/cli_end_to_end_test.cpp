@@ -2,17 +2,23 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <systemd/sd-bus.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "agenthooks/agent_tool.h"
 #include "agenthooks/hook_command.h"
 #include "agenthooks/hook_installer.h"
 #include "agenthooks/hooks_file_format.h"
@@ -24,23 +30,20 @@
 namespace vigilix::testing {
 namespace {
 
-// Claude Code's hook input as it sends it, for each event: no prompt id.
-constexpr const char* kPayload =
-    R"({"session_id":"s1","transcript_path":"/home/ada/.claude/projects/-home-ada-shop/s1.jsonl",)"
-    R"("cwd":"/home/ada/shop","permission_mode":"default","hook_event_name":"UserPromptSubmit",)"
-    R"("prompt":"Fix the cart test"})";
-constexpr const char* kNextPrompt =
-    R"({"session_id":"s1","transcript_path":"/home/ada/.claude/projects/-home-ada-shop/s1.jsonl",)"
-    R"("cwd":"/home/ada/shop","permission_mode":"default","hook_event_name":"UserPromptSubmit",)"
-    R"("prompt":"Now run the whole suite"})";
-constexpr const char* kStop =
-    R"({"session_id":"s1","transcript_path":"/home/ada/.claude/projects/-home-ada-shop/s1.jsonl",)"
-    R"("cwd":"/home/ada/shop","permission_mode":"default","hook_event_name":"Stop",)"
-    R"("stop_hook_active":false})";
-constexpr const char* kSessionEnd =
-    R"({"session_id":"s1","transcript_path":"/home/ada/.claude/projects/-home-ada-shop/s1.jsonl",)"
-    R"("cwd":"/home/ada/shop","permission_mode":"default","hook_event_name":"SessionEnd",)"
-    R"("reason":"exit"})";
+// A hook's input as the tool sent it, recorded (one folder a session, one file an event).
+std::string recorded(const std::filesystem::path& file) {
+  std::ifstream in(std::filesystem::path(VIGILIX_SOURCE_DIR) / "tests/agent_inputs" / file);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Claude Code 2.1.150 names no prompt in its hook input.
+const std::string kPayload = recorded("claude-2.1.150/typed-during-turn/02-UserPromptSubmit.json");
+const std::string kStop = recorded("claude-2.1.150/typed-during-turn/03-Stop.json");
+const std::string kNextPrompt =
+    recorded("claude-2.1.150/typed-during-turn/04-UserPromptSubmit.json");
+const std::string kOtherSession = recorded("claude-2.1.150/turn/02-UserPromptSubmit.json");
+const std::string kHoldID = "claude:533b02b8-5784-45e0-acd7-50097f9533f5";
+const std::string kOtherHoldID = "claude:2dd64f65-fb6d-48db-929e-97f1ceef976f";
 
 // Grok's hook input as its envelope carries it: camelCase, the event in snake case, and the
 // turn's prompt id also on a turn that ends with an API error.
@@ -104,15 +107,37 @@ class CLIEndToEndTest : public AppEndToEndFixture {
     return listed;
   }
 
+  // Seconds left of each hold, by id.
+  std::map<std::string, std::int64_t> secondsLeft() {
+    std::string output;
+    std::map<std::string, std::int64_t> left;
+    if (tool({"holds", "--json"}, &output) != 0) return left;
+    for (const auto& hold : nlohmann::json::parse(output).value("holds", nlohmann::json::array())) {
+      left[hold["id"].get<std::string>()] = hold.value("expiresIn", std::int64_t{-1});
+    }
+    return left;
+  }
+
   std::string hookLog() const { return readFile(home_ / ".local/state/vigilix/agent-hooks.json"); }
 
   // An agent as its native build runs, Claude Code unless named: a process whose file has the
   // agent's name, which runs each hook event's command in a shell of its own with the event on
   // standard input, and works on between events. Each numbered file in `requests_` asks for one
   // event: its input file, the hook's own support folder (empty: the usual one) and command.
-  std::unique_ptr<TestChildProcess> startAgent(const std::string& name = "claude") {
+  // `startedAs`, when given, is a link to the program that the agent is started by.
+  std::unique_ptr<TestChildProcess> startAgent(const std::string& name = "claude",
+                                               const std::filesystem::path& program = {},
+                                               const std::filesystem::path& startedAs = {}) {
+    std::filesystem::remove_all(requests_);
     std::filesystem::create_directories(requests_);
-    std::filesystem::copy_file("/bin/sh", home_ / "bin" / name);
+    events_ = 0;
+    const std::filesystem::path file = program.empty() ? home_ / "bin" / name : program;
+    std::filesystem::create_directories(file.parent_path());
+    std::filesystem::copy_file("/bin/sh", file, std::filesystem::copy_options::skip_existing);
+    if (!startedAs.empty() && !std::filesystem::is_symlink(startedAs)) {
+      std::filesystem::create_directories(startedAs.parent_path());
+      std::filesystem::create_symlink(file, startedAs);
+    }
     std::ofstream(home_ / "agent.sh")
         << "n=1\n"
            "while :; do\n"
@@ -126,8 +151,8 @@ class CLIEndToEndTest : public AppEndToEndFixture {
            "  sleep 0.05\n"
            "done\n";
     return std::make_unique<TestChildProcess>(
-        std::vector<std::string>{(home_ / "bin" / name).string(), (home_ / "agent.sh").string(),
-                                 requests_.string()},
+        std::vector<std::string>{(startedAs.empty() ? file : startedAs).string(),
+                                 (home_ / "agent.sh").string(), requests_.string()},
         home_ / (name + ".log"));
   }
 
@@ -158,7 +183,7 @@ class CLIEndToEndTest : public AppEndToEndFixture {
 TEST_F(CLIEndToEndTest, AnAgentsHooksHoldWhileItWorks) {
   startApplication();
   ASSERT_TRUE(waitUntil([&] { return holds().is_object(); })) << readFile(home_ / "app.log");
-  const nlohmann::json held = {{"claude:s1", "claude"}};
+  const nlohmann::json held = {{kHoldID, "claude"}};
   const nlohmann::json none = nlohmann::json::object();
 
   auto agent = agentRunningHook("start");
@@ -181,53 +206,96 @@ TEST_F(CLIEndToEndTest, AnAgentsHooksHoldWhileItWorks) {
       << listedInhibitors();
 }
 
-// Claude Code names no prompt in its hook input: the turn's Stop alone ends its hold, while the
-// agent waits for the next prompt.
-TEST_F(CLIEndToEndTest, AClaudeTurnEndsAtItsStop) {
+TEST_F(CLIEndToEndTest, AnAddressNamingNoActionIsLogged) {
   startApplication();
-  ASSERT_TRUE(waitUntil([&] { return holds().is_object(); })) << readFile(home_ / "app.log");
-  const nlohmann::json held = {{"claude:s1", "claude"}};
-  const nlohmann::json none = nlohmann::json::object();
-  auto claude = startAgent();
-
-  ASSERT_TRUE(claudeEvent(VGXHookVerb::start, kPayload)) << readFile(home_ / "claude.log");
-  EXPECT_EQ(holds(), held) << hookLog();
-  ASSERT_TRUE(claudeEvent(VGXHookVerb::stop, kStop));
-  EXPECT_TRUE(waitUntil([&] { return holds() == none; }, std::chrono::seconds(1))) << hookLog();
-  EXPECT_TRUE(claude->running());
-
-  ASSERT_TRUE(claudeEvent(VGXHookVerb::start, kNextPrompt));
-  EXPECT_EQ(holds(), held) << hookLog();
-  ASSERT_TRUE(claudeEvent(VGXHookVerb::end, kSessionEnd));
-  EXPECT_EQ(holds(), none) << hookLog();
-  EXPECT_EQ(hookLog().find("ignored"), std::string::npos) << hookLog();
-}
-
-// Claude Code runs a turn's Stop hook, and waits for it, before the turn ends (the hook may keep
-// the turn going), so no later turn's prompt hook comes between. A prompt typed while a turn
-// runs joins that turn: its Stop, reading the counters the hooks share, ends the hold.
-TEST_F(CLIEndToEndTest, APromptTypedDuringATurnEndsWithThatTurnsStop) {
-  startApplication();
-  ASSERT_TRUE(waitUntil([&] { return holds().is_object(); })) << readFile(home_ / "app.log");
-  const nlohmann::json held = {{"claude:s1", "claude"}};
-  auto claude = startAgent();
-
-  ASSERT_TRUE(claudeEvent(VGXHookVerb::start, kPayload)) << readFile(home_ / "claude.log");
-  ASSERT_TRUE(claudeEvent(VGXHookVerb::start, kNextPrompt));
-  EXPECT_EQ(holds(), held) << hookLog();
-  ASSERT_TRUE(claudeEvent(VGXHookVerb::stop, kStop));
-  EXPECT_TRUE(
-      waitUntil([&] { return holds() == nlohmann::json::object(); }, std::chrono::seconds(1)))
-      << hookLog();
-  EXPECT_EQ(hookLog().find("ignored"), std::string::npos) << hookLog();
-
-  // An address naming no action is logged as such.
   TestChildProcess unknown({VIGILIX_APP_PROGRAM, "vigilix:///frobnicate"}, home_ / "unknown.log");
   EXPECT_EQ(unknown.wait(), 0) << readFile(home_ / "unknown.log");
   EXPECT_TRUE(waitUntil([&] {
     return readFile(home_ / "app.log").find("vigilix:///frobnicate names no action") !=
            std::string::npos;
   })) << readFile(home_ / "app.log");
+}
+
+// Each tool version's recorded sessions, event by event, through the commands of the hooks file:
+// after each event the session is held ('H') or not ('-'); an event that the file has no entry
+// for runs nothing ('.'). A prompt typed during a turn is a turn of its own in Claude Code from
+// 2.1.250 on, and joins the running turn in Codex; a turn that ends with an API error is ended by
+// Claude Code's StopFailure, and by no event in Codex (its hold ends at its lifetime). A row may
+// end with the agent killed, Claude Code started by the full path of npm's command.
+TEST_F(CLIEndToEndTest, EveryRecordedTurnIsHeldUntilItEnds) {
+  struct Row {
+    const char* session;  // a folder of recorded inputs
+    const char* held;
+    std::size_t events = 99;  // how many of the session's events run
+    bool killedByFullPath = false;
+  };
+  const Row rows[] = {
+      {"claude-2.0.77/turn", ".H--"},
+      {"claude-2.0.77/typed-during-turn", ".H-H-H--"},
+      {"claude-2.1.77/turn", ".H--"},
+      {"claude-2.1.77/typed-during-turn", ".H-H-H--"},
+      {"claude-2.1.77/big-prompt", ".H--"},
+      {"claude-2.1.150/typed-during-turn", ".H-H-H--"},
+      {"claude-2.1.150/auth-error", ".H--"},
+      {"claude-2.1.250/typed-during-turn", ".HHH-H--"},
+      {"claude-2.1.250/server-error", ".H--"},
+      {"claude-2.1.300/typed-during-turn", ".HHH-H--"},
+      {"claude-2.1.346/turn", ".H--"},
+      {"claude-2.1.346/typed-during-turn", ".HHH-H--"},
+      {"claude-2.1.346/auth-error", ".H--"},
+      {"claude-2.1.346/big-prompt", ".H--"},
+      {"claude-2.1.346/turn", ".H", 2, true},
+      {"codex-0.116.0/turn", ".H-"},
+      {"codex-0.116.0/big-prompt", ".H-"},
+      {"codex-0.116.0/api-error", ".H"},
+      {"codex-0.123.0/typed-during-turn", ".HH-H"},
+      {"codex-0.171.0/turn", ".H--"},
+      {"codex-0.171.0/typed-during-turn", ".HH-H--"},
+      {"codex-0.171.0/big-prompt", ".H--"},
+      {"codex-0.171.0/api-error", ".H-"},
+      {"gemini-0.61.0/print", "H.-"},
+  };
+  startApplication();
+  ASSERT_TRUE(waitUntil([&] { return holds().is_object(); })) << readFile(home_ / "app.log");
+  const std::filesystem::path npm = home_ / ".npm-global";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.session);
+    const std::string name = std::string(row.session).substr(0, std::string(row.session).find('-'));
+    const VGXAgentTool tool = *agentToolFromRawValue(name);
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(
+             std::filesystem::path(VIGILIX_SOURCE_DIR) / "tests/agent_inputs" / row.session)) {
+      files.push_back(entry.path());
+    }
+    std::ranges::sort(files);
+    files.resize(std::min(files.size(), row.events));
+    ASSERT_EQ(files.size(), std::string_view(row.held).size());
+    const std::string id =
+        name + ":" + nlohmann::json::parse(recorded(files.front())).value("session_id", "");
+    auto agent =
+        row.killedByFullPath
+            ? startAgent(name, npm / "lib/node_modules/@anthropic-ai/claude-code/bin/claude.exe",
+                         npm / "bin/claude")
+            : startAgent(name);
+    for (std::size_t at = 0; at < files.size(); ++at) {
+      const std::string file = files[at].filename().string();
+      const std::string event = file.substr(3, file.size() - 3 - 5);
+      const auto hooked = std::ranges::find(hookEvents(tool), event, &VGXHookEvent::name);
+      char held = '.';
+      if (hooked != hookEvents(tool).end()) {
+        ASSERT_TRUE(
+            agentEvent(hookCommand(tool, hooked->verb, VIGILIX_CLI_PROGRAM), recorded(files[at])))
+            << file;
+        held = holds().contains(id) ? 'H' : '-';
+      }
+      EXPECT_EQ(held, row.held[at]) << file << "\n" << hookLog();
+    }
+    if (row.killedByFullPath) {
+      agent->stop(SIGKILL);
+      EXPECT_TRUE(waitUntil([&] { return !holds().contains(id); }, std::chrono::seconds(5)))
+          << hookLog();
+    }
+  }
 }
 
 // Grok runs the commands of the hooks file installed for it: a turn that ends with an API error
@@ -252,20 +320,67 @@ TEST_F(CLIEndToEndTest, AGrokTurnThatFailsEndsAtItsStopFailure) {
   EXPECT_EQ(hookLog().find("ignored"), std::string::npos) << hookLog();
 }
 
+// A turn's hold lives its length in time elapsed, whatever the wall clock does: after each step a
+// one-second hold ends at the next sweep, and the turn's hold is still there with no more than
+// its ten minutes left.
+TEST_F(CLIEndToEndTest, AClaudeHoldLivesItsLengthWithTheClockSetAheadAndBack) {
+  const auto fifo = home_ / "clock-steps";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    ScopedEnvironment stepped("ASAN_OPTIONS",
+                              std::string(asan ? asan : "") + ":verify_asan_link_order=0");
+    stepped.set("LD_PRELOAD", VIGILIX_STEPPED_CLOCK);
+    stepped.set("STEPPED_CLOCK_FIFO", fifo.string());
+    startApplication();
+  }
+  const auto appLog = [&] { return readFile(home_ / "app.log"); };
+  ASSERT_TRUE(waitUntil([&] { return appLog().find("Vigilix is running.") != std::string::npos; },
+                        std::chrono::seconds(30)))
+      << appLog();
+  auto claude = startAgent();
+  ASSERT_TRUE(claudeEvent(VGXHookVerb::start, kPayload)) << readFile(home_ / "claude.log");
+  std::ofstream steps(fifo);
+  struct Row {
+    const char* name;
+    const char* step;
+    const char* said;
+  };
+  const Row rows[] = {
+      {"set ahead an hour", "+3600", "The clock was set ahead by 3600.0 s."},
+      {"set back an hour", "-7200", "The clock was set back by 7200.0 s."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    steps << row.step << std::endl;
+    ASSERT_TRUE(waitUntil([&] { return appLog().find(row.said) != std::string::npos; },
+                          std::chrono::seconds(10)))
+        << appLog();
+    ASSERT_EQ(tool({"hold", "--tool", "probe", "--ttl", "1"}), 0);
+    EXPECT_TRUE(
+        waitUntil([&] { return !secondsLeft().contains("probe:cli"); }, std::chrono::seconds(40)))
+        << hookLog();
+    const auto left = secondsLeft();
+    ASSERT_TRUE(left.contains(kHoldID)) << hookLog();
+    EXPECT_GT(left.at(kHoldID), 500);
+    EXPECT_LE(left.at(kHoldID), 600);
+  }
+}
+
 TEST_F(CLIEndToEndTest, APersonsStopOutlastsTheAgentsNextPrompts) {
   startApplication();
   ASSERT_TRUE(waitUntil([&] { return holds().is_object(); })) << readFile(home_ / "app.log");
   const nlohmann::json none = nlohmann::json::object();
   auto agent = agentRunningHook("start");
   ASSERT_TRUE(waitUntil([&] {
-    return holds() == nlohmann::json{{"claude:s1", "claude"}};
+    return holds() == nlohmann::json{{kHoldID, "claude"}};
   })) << hookLog();
 
   TestChildProcess stop({VIGILIX_APP_PROGRAM, "vigilix:///deactivate"}, home_ / "stop.log");
   EXPECT_EQ(stop.wait(), 0) << readFile(home_ / "stop.log");
   EXPECT_TRUE(waitUntil([&] { return holds() == none; })) << hookLog();
 
-  for (const char* prompt : {kNextPrompt, kPayload}) {
+  for (const std::string& prompt : {kNextPrompt, kPayload}) {
     SCOPED_TRACE(prompt);
     agent = agentRunningHook("start", prompt);
     EXPECT_EQ(holds(), none) << hookLog();
@@ -274,13 +389,9 @@ TEST_F(CLIEndToEndTest, APersonsStopOutlastsTheAgentsNextPrompts) {
       << hookLog();
 
   // The agent's next session holds again.
-  agent = agentRunningHook(
-      "start",
-      R"({"session_id":"s2","transcript_path":"/home/ada/.claude/projects/-home-ada-shop/s2.jsonl",)"
-      R"("cwd":"/home/ada/shop","permission_mode":"default","hook_event_name":"UserPromptSubmit",)"
-      R"("prompt":"Start over"})");
+  agent = agentRunningHook("start", kOtherSession);
   EXPECT_TRUE(waitUntil([&] {
-    return holds() == nlohmann::json{{"claude:s2", "claude"}};
+    return holds() == nlohmann::json{{kOtherHoldID, "claude"}};
   })) << hookLog();
 }
 

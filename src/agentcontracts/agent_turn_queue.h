@@ -1,0 +1,43 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "agentcontracts/agent_files.h"
+
+namespace vigilix {
+
+// The prompts a person typed while a turn ran, for a tool that runs each as a turn of its own
+// once that turn has stopped (Claude Code from 2.1.250 on): such a prompt's event comes at once
+// and names the running turn, and the queued turn's own name first shows on its Stop. So the
+// Stop of a turn with prompts waiting hands its hold over to the next one, held under a name
+// derived from the turn it followed, and the Stop of a turn that was handed over ends that hold.
+// One file per session in the counters' folder, "<waiting> <handed over> <last prompt>", updated
+// under its lock; any thread.
+namespace VGXAgentTurnQueue {
+
+// What a Stop does with the session's hold: take it again under `corr` for a turn that waits,
+// or release the hold taken under `corr`.
+struct VGXAgentTurnStop {
+  bool handsOver = false;
+  std::string corr;
+
+  bool operator==(const VGXAgentTurnStop&) const = default;
+};
+
+// A prompt naming `corr`: one naming the turn that runs, or typed while a handed-over turn runs,
+// waits for its own turn.
+std::expected<void, VGXAgentFileError> prompted(std::string_view session, const std::string& corr,
+                                                const std::filesystem::path& folder);
+// A Stop naming `corr`.
+std::expected<VGXAgentTurnStop, VGXAgentFileError> stopped(std::string_view session,
+                                                           const std::string& corr,
+                                                           const std::filesystem::path& folder);
+// The session ended: its file goes.
+void forget(std::string_view session, const std::filesystem::path& folder);
+
+}  // namespace VGXAgentTurnQueue
+
+}  // namespace vigilix
