@@ -168,8 +168,9 @@ VGXInstallerResult VGXInstallerSystemLive::prepareStateDirectory() {
   }
   auto directory = platform::openAt(parent->get(), name, kDirectoryFlags);
   if (!directory) return failed("open created state");
-  (void)::fchown(directory->get(), 0, 0);
-  (void)::fchmod(directory->get(), 0755);
+  // Whether these took shows in the check below, which names what is wrong.
+  [[maybe_unused]] const int owned = ::fchown(directory->get(), 0, 0);
+  [[maybe_unused]] const int moded = ::fchmod(directory->get(), 0755);
   if (auto checked = Files::checkDirectoryDescriptor(directory->get()); !checked) return checked;
   if (auto synced = syncDirectory(parent->get()); !synced) return synced;
   auto opened = VGXSecureDirectoryStore::create(VGXGuardNames::stateDirectory);
