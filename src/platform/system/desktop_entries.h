@@ -70,6 +70,8 @@ class DesktopApplicationNames {
   // Whether the entry of that desktop id starts its program through an interpreter given no
   // script (a module, inline code).
   bool startsInterpreter(std::string_view desktopId) const;
+  // Whether any entry does.
+  bool startsAnyInterpreter() const { return !interpreterEntries_.empty(); }
 
   // False once a folder or entry read (or found missing) has changed, so
   // that a reader can keep the names between listings.

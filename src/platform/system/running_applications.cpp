@@ -77,11 +77,15 @@ std::optional<std::vector<std::string>> argumentsIn(int proc, std::int32_t pid) 
 std::optional<std::string> identifierIn(int proc, std::int32_t pid,
                                         std::optional<std::string_view> executable,
                                         std::string_view kernelName,
-                                        const StartsInterpreter& startsInterpreter) {
+                                        const LauncherEntries& entries) {
   const auto arguments = argumentsIn(proc, pid);
   if (!arguments) return std::nullopt;
-  const auto cgroupFile = [&] { return readProcessFile(proc, pid, "cgroup", kCgroupBytes); };
-  return processIdentifier({executable, *arguments, kernelName}, {cgroupFile, startsInterpreter});
+  const auto cgroupFile = [&]() -> std::optional<std::string> {
+    if (!entries.any()) return std::nullopt;
+    return readProcessFile(proc, pid, "cgroup", kCgroupBytes);
+  };
+  return processIdentifier({executable, *arguments, kernelName},
+                           {cgroupFile, entries.startsInterpreter});
 }
 
 // The kernel's name for the process in a stat line: it changes when the
@@ -195,7 +199,7 @@ void LiveRunningApplications::scan(const Visit& visit) {
   const auto proc = openAt(AT_FDCWD, procPath, O_RDONLY | O_DIRECTORY);
   if (!proc) return;
   const std::vector<Listed> listed = listedProcesses(proc->get());
-  const StartsInterpreter startsInterpreter = interpreterEntries();
+  const LauncherEntries entries = launcherEntries();
 
   std::lock_guard lock(knownMutex_);
   ++passes_;
@@ -207,11 +211,11 @@ void LiveRunningApplications::scan(const Visit& visit) {
     Known* prior = before != previous_.end() && before->pid == pid ? &*before : nullptr;
     // Spread over the passes, so that each pass checks a share of them.
     const bool due = (static_cast<std::uint32_t>(pid) + passes_) % kPassesPerCheck == 0;
-    auto looked = lookAt(proc->get(), pid, inode, prior, due, startsInterpreter);
+    auto looked = lookAt(proc->get(), pid, inode, prior, due, entries);
     if (!looked) {
       // Without a readable stat there is no telling whether it is the same process.
       if (isOwnProcess(proc->get(), pid, user_)) {
-        visit(pid, identifierOf(proc->get(), pid, startsInterpreter));
+        visit(pid, identifierOf(proc->get(), pid, entries));
       }
       continue;
     }
@@ -222,17 +226,17 @@ void LiveRunningApplications::scan(const Visit& visit) {
   }
 }
 
-std::optional<std::string> LiveRunningApplications::identifierOf(
-    int proc, std::int32_t pid, const StartsInterpreter& startsInterpreter) {
+std::optional<std::string> LiveRunningApplications::identifierOf(int proc, std::int32_t pid,
+                                                                 const LauncherEntries& entries) {
   char link[PATH_MAX];
   const auto target = readExecutable(proc, pid, link);
   const std::string comm = readProcessFile(proc, pid, "comm", kStatBytes).value_or("");
-  return identifierIn(proc, pid, target, trimmedText(comm), startsInterpreter);
+  return identifierIn(proc, pid, target, trimmedText(comm), entries);
 }
 
 std::optional<LiveRunningApplications::Known> LiveRunningApplications::lookAt(
     int proc, std::int32_t pid, std::uint64_t inode, Known* prior, bool due,
-    const StartsInterpreter& startsInterpreter) const {
+    const LauncherEntries& entries) const {
   // /proc gives the folder of a pid taken again a new inode number: the same number is the
   // same process, which only running another program changes.
   const bool sameFolder = prior != nullptr && inode != 0 && prior->inode == inode;
@@ -263,10 +267,8 @@ std::optional<LiveRunningApplications::Known> LiveRunningApplications::lookAt(
         known.readable = true;
         known.program = program;
         std::optional<std::string> identifier;
-        if (isInterpreter(*name)) {
-          const std::string comm = readProcessFile(proc, pid, "comm", kStatBytes).value_or("");
-          identifier = identifierIn(proc, pid, *target, trimmedText(comm), startsInterpreter);
-        }
+        // Its arguments tell what an interpreter runs; its kernel name would only confirm it.
+        if (isInterpreter(*name)) identifier = identifierIn(proc, pid, *target, {}, entries);
         known.identifier = identifier ? std::move(*identifier) : std::move(*name);
         return known;
       }
@@ -293,8 +295,7 @@ std::optional<LiveRunningApplications::Known> LiveRunningApplications::lookAt(
   known.kernelThread = stat->isKernelThread();
   known.program = fingerprint(kernelName);
   if (!known.kernelThread) {
-    known.identifier =
-        identifierIn(proc, pid, std::nullopt, kernelName, startsInterpreter).value_or("");
+    known.identifier = identifierIn(proc, pid, std::nullopt, kernelName, entries).value_or("");
   }
   return known;
 }
@@ -303,19 +304,18 @@ std::optional<std::string> LiveRunningApplications::identifierFor(std::int32_t p
   const std::string procPath = (root_ / "proc").native();
   const auto proc = openAt(AT_FDCWD, procPath, O_RDONLY | O_DIRECTORY);
   if (!proc || !isOwnProcess(proc->get(), pid, user_)) return std::nullopt;
-  const StartsInterpreter startsInterpreter = interpreterEntries();
+  const LauncherEntries entries = launcherEntries();
   struct stat status {};
   if (::fstatat(proc->get(), entryName(pid, {}).c_str(), &status, 0) != 0) {
-    return identifierOf(proc->get(), pid, startsInterpreter);
+    return identifierOf(proc->get(), pid, entries);
   }
   std::lock_guard lock(knownMutex_);
   const auto found =
       std::lower_bound(known_.begin(), known_.end(), pid,
                        [](const Known& known, std::int32_t p) { return known.pid < p; });
   const bool listed = found != known_.end() && found->pid == pid;
-  auto looked =
-      lookAt(proc->get(), pid, status.st_ino, listed ? &*found : nullptr, true, startsInterpreter);
-  if (!looked) return identifierOf(proc->get(), pid, startsInterpreter);
+  auto looked = lookAt(proc->get(), pid, status.st_ino, listed ? &*found : nullptr, true, entries);
+  if (!looked) return identifierOf(proc->get(), pid, entries);
   Known& known = listed ? (*found = std::move(*looked)) : *known_.insert(found, std::move(*looked));
   if (!known.own || known.identifier.empty()) return std::nullopt;
   return known.identifier;
@@ -338,12 +338,15 @@ RunningApplication LiveRunningApplications::applicationFor(
   return application;
 }
 
-StartsInterpreter LiveRunningApplications::interpreterEntries() {
-  return [this, names = std::shared_ptr<const DesktopApplicationNames>()](
-             std::string_view desktopId) mutable {
-    if (!names) names = currentNames();
-    return names->startsInterpreter(desktopId);
+LauncherEntries LiveRunningApplications::launcherEntries() {
+  // One look at the entries for the pass, on its first question.
+  auto names = std::make_shared<std::shared_ptr<const DesktopApplicationNames>>();
+  const auto loaded = [this, names]() -> const DesktopApplicationNames& {
+    if (!*names) *names = currentNames();
+    return **names;
   };
+  return {[loaded](std::string_view desktopId) { return loaded().startsInterpreter(desktopId); },
+          [loaded] { return loaded().startsAnyInterpreter(); }};
 }
 
 std::shared_ptr<const DesktopApplicationNames> LiveRunningApplications::currentNames() {

@@ -66,6 +66,13 @@ class RunningApplications {
 // not an interpreter named by itself. The frontmost application is the process of the
 // desktop's active window (ActiveWindowOwner), named the same way; none when that process has
 // no identifier or is another user's.
+// The desktop entries whose id a launcher's unit gives a process a name by: those that start an
+// interpreter given no script. `any` tells whether there is one, so that a unit is read only then.
+struct LauncherEntries {
+  StartsInterpreter startsInterpreter;
+  std::function<bool()> any;
+};
+
 class LiveRunningApplications final : public RunningApplications {
  public:
   // The machine under the file-system root (FileSystem::root()).
@@ -108,12 +115,12 @@ class LiveRunningApplications final : public RunningApplications {
   // open /proc; none when its stat line cannot be read either (nothing to keep).
   // `due`: a settled process that tells no executable is checked again.
   std::optional<Known> lookAt(int proc, std::int32_t pid, std::uint64_t inode, Known* prior,
-                              bool due, const StartsInterpreter& startsInterpreter) const;
+                              bool due, const LauncherEntries& entries) const;
   // The identifier of a process read afresh, without what a listing kept.
   static std::optional<std::string> identifierOf(int proc, std::int32_t pid,
-                                                 const StartsInterpreter& startsInterpreter);
+                                                 const LauncherEntries& entries);
   // Reads the desktop entries on its first question only.
-  StartsInterpreter interpreterEntries();
+  LauncherEntries launcherEntries();
 
   std::filesystem::path root_;
   uid_t user_ = ::getuid();
