@@ -255,11 +255,17 @@ std::optional<LiveRunningApplications::Known> LiveRunningApplications::lookAt(
     return other;
   }
   const bool wasSame = prior != nullptr && inode != 0 && prior->inode == inode;
+  // A program runs another early (a launcher script's exec) if at all: a process found running
+  // the same program on the pass after its first is checked only now and then.
+  if (wasSame && prior->readable && prior->settled && !due) return std::move(*prior);
   if (!wasSame || prior->readable) {
     char link[PATH_MAX];
     if (const auto target = readExecutable(proc, pid, link)) {
       const std::uint64_t program = fingerprint(*target);
-      if (wasSame && prior->program == program) return std::move(*prior);
+      if (wasSame && prior->program == program) {
+        prior->settled = true;
+        return std::move(*prior);
+      }
       if (auto name = executableName(*target)) {
         Known known;
         known.pid = pid;

@@ -56,9 +56,9 @@ class RunningApplications {
 // known by its folder and checked for having become the person's once in a dozen passes. A
 // process's identifier (processIdentifier) is worked out once and kept while it is the same
 // process (its /proc folder has the same inode number) running the same program: for a
-// process whose executable can be read, one readlink of its exe link per listing; for one that
-// cannot (a program that asked not to be inspected), a read of its kernel name on the next
-// listing and then once in a dozen (a new program changes that name); for a kernel thread,
+// process whose executable can be read, a readlink of its exe link on the next listing and
+// then once in a dozen; for one that cannot (a program that asked not to be inspected), a read
+// of its kernel name likewise (a new program changes that name); for a kernel thread,
 // known from the flags of its stat line, nothing. Kernel threads (no command line) and
 // processes that are gone have no identifier. The name shown is that of the matching desktop
 // entry of the XDG applications folders (by default those of the environment, mapped under
@@ -123,7 +123,7 @@ class LiveRunningApplications final : public RunningApplications {
   LauncherEntries launcherEntries();
 
   std::filesystem::path root_;
-  uid_t user_ = ::getuid();
+  uid_t user_ = ::geteuid();
   std::optional<std::vector<std::filesystem::path>> applicationFolders_;
   // Kept between listings while its files are unchanged: the trigger monitor
   // lists every few seconds.

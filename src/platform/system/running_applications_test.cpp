@@ -298,6 +298,13 @@ TEST_F(RunningApplicationsTest, AProcessIsLookedAtAgainOnlyWhenItMayRunAnotherPr
     tree.remove("proc/7/exe");
     tree.addProcess(7, commandLine, "-", std::string(executable));
   };
+  // Another process of the same pid: the kernel gives it a folder of another inode number.
+  const auto newFolder = [&] {
+    const auto folder = tree.pathFor("proc/7");
+    std::filesystem::create_directories(folder.string() + ".new");
+    std::filesystem::remove_all(folder);
+    std::filesystem::rename(folder.string() + ".new", folder);
+  };
   struct Row {
     const char* name;
     std::function<void()> change;
@@ -316,18 +323,29 @@ TEST_F(RunningApplicationsTest, AProcessIsLookedAtAgainOnlyWhenItMayRunAnotherPr
          tree.remove("proc/7/cmdline");
        },
        "sh"},
-      {"running another program changes its kernel name",
+      {"running another program past its first passes is seen within a dozen passes",
        [&] {
          program("/usr/lib/firefox/firefox", "/usr/lib/firefox/firefox");
          stat("firefox", 0x400100, 100);
+         for (int pass = 0; pass < 12; ++pass) live.runningIdentifiers();
        },
        "firefox"},
       {"a pid taken by a new process",
        [&] {
+         newFolder();
          program("/usr/bin/editor", "/usr/bin/editor");
          stat("firefox", 0x400100, 200);
        },
        "editor"},
+      {"a launcher script that runs its program after its first pass is seen at once",
+       [&] {
+         newFolder();
+         program("/bin/sh /usr/bin/gimp", "/bin/sh");
+         stat("gimp", 0x400100, 250);
+         ASSERT_EQ(live.runningIdentifiers(), std::vector<std::string>{"gimp"});
+         program("/usr/lib/gimp/gimp-2.10", "/usr/lib/gimp/gimp-2.10");
+       },
+       "gimp-2.10"},
       {"gone and back with the same start time is looked at afresh",
        [&] {
          tree.remove("proc/7");
@@ -338,6 +356,7 @@ TEST_F(RunningApplicationsTest, AProcessIsLookedAtAgainOnlyWhenItMayRunAnotherPr
        "gimp"},
       {"a kernel thread (no executable, no arguments) is known by its flags",
        [&] {
+         newFolder();
          program("", "/usr/bin/not-read");
          tree.remove("proc/7/exe");
          stat("kworker/0:1", 0x208040, 300);
