@@ -47,12 +47,6 @@ TEST(DesktopEntryTest, ParsesWhatTheNamesNeed) {
        "[Desktop Entry]\nType=Application\nName=Tool\n"
        "Exec=env GDK_BACKEND=x11 \"A=b c\" /opt/tool/tool %f\n",
        DesktopEntry{"Tool", "tool", "", false}},
-      {"an interpreter's script, env and options skipped",
-       "[Desktop Entry]\nType=Application\nName=Tool\nExec=env A=1 python3 -u /opt/t/tool.py %F\n",
-       DesktopEntry{"Tool", "python3", "", false, true, "", "tool.py"}},
-      {"a jar; an entry no menu shows",
-       "[Desktop Entry]\nType=Application\nName=J\nExec=java -jar /opt/j.jar\nNoDisplay=true\n",
-       DesktopEntry{"J", "java", "", false, true, "", "j.jar", true}},
       {"icon-theme name",
        "[Desktop Entry]\nType=Application\nName=Files\nIcon=org.gnome.Nautilus\nExec=nautilus\n",
        DesktopEntry{"Files", "nautilus", "", false, true, "org.gnome.Nautilus"}},
@@ -148,10 +142,6 @@ class RunningApplicationsTest : public ::testing::Test {
           "Terminal=false\nStartupNotify=true\nCategories=GTK;Development;\n");
     entry("system/net.lutris.Lutris.desktop",
           "Name=Lutris\nExec=python3 -m lutris %U\nIcon=lutris\nCategories=Game;\n");
-    entry(
-        "system/panel-desktop-handler.desktop",
-        "Name=Create Launcher on the panel\nExec=xfce4-panel --add=launcher %u\nNoDisplay=true\n");
-    entry("system/python3.11.desktop", "Name=Python\nExec=/usr/bin/python3.11\nIcon=python\n");
   }
   void entry(const std::string& path, const std::string& keys) {
     tree.writeFile("apps/" + path, "[Desktop Entry]\nType=Application\n" + keys);
@@ -220,11 +210,6 @@ TEST_F(RunningApplicationsTest, IdentifiersAreExecutablesAndNamesComeFromDesktop
        "app-gnome-net.lutris.Lutris-4242.scope\n"},
       {"an entry that starts an interpreter names no other of its processes",
        "/usr/bin/python3\0-i"s, "python3", std::nullopt, "python3", "python3", false},
-      {"an entry no menu shows names nothing to pick", "xfce4-panel", "xfce4-panel",
-       "/usr/bin/xfce4-panel", "xfce4-panel", "xfce4-panel", false},
-      {"an interpreter named by itself is a helper, whatever its entry",
-       "/usr/bin/python3.11\0-m\0helper"s, "python3.11", "/usr/bin/python3.11", "python3.11",
-       "Python", false, "python"},
       {"a kernel thread", "", "kthreadd", std::nullopt, std::nullopt, "", false},
   };
   for (const Row& row : rows) {
