@@ -129,13 +129,13 @@ std::optional<uid_t> realUserOf(int proc, std::int32_t pid) {
 }
 
 // Whether the process is the person's own: its /proc folder is theirs (the process runs as
-// them), or, for a folder the kernel gives root (a program of theirs that asked not to be
-// inspected, one started setuid), they are its real user.
-bool isOwnProcess(int proc, std::int32_t pid, uid_t user) {
+// them), or, unless `byFolderOnly`, they are its real user (the kernel gives root the folder of
+// a program of theirs that asked not to be inspected, or that they started setuid).
+bool isOwnProcess(int proc, std::int32_t pid, uid_t user, bool byFolderOnly = false) {
   struct stat status {};
   if (::fstatat(proc, entryName(pid, {}).c_str(), &status, 0) != 0) return false;
   if (status.st_uid == user) return true;
-  return realUserOf(proc, pid) == user;
+  return !byFolderOnly && realUserOf(proc, pid) == user;
 }
 
 // A numeric entry of /proc with the inode number of its folder.
@@ -244,8 +244,8 @@ std::optional<LiveRunningApplications::Known> LiveRunningApplications::lookAt(
   if (sameFolder && prior->kernelThread) return std::move(*prior);
   if (sameFolder && !prior->own) {
     // Another user's process (most of a shared machine's) is not read at all, only checked
-    // now and then for having become the person's.
-    if (!due || !isOwnProcess(proc, pid, user_)) return std::move(*prior);
+    // now and then for having become the person's (a login's process taking their identity).
+    if (!due || !isOwnProcess(proc, pid, user_, true)) return std::move(*prior);
     prior = nullptr;
   } else if (!sameFolder && !isOwnProcess(proc, pid, user_)) {
     Known other;
