@@ -18,6 +18,7 @@
 #include "platform/locale/calendar.h"
 #include "platform/system/running_applications.h"
 #include "testing/fake_proc_tree.h"
+#include "testing/scoped_environment.h"
 #include "triggers/live_system_sampler.h"
 #include "triggers/trigger_engine.h"
 
@@ -58,6 +59,8 @@ struct Child {
 
 // Each row starts one program as a person would and waits for its name to settle.
 TEST(RunningProgramsLiveTest, ProgramsAreKnownByWhatTheyRunHoweverStartedAndOnlyTheirUsersOwn) {
+  // Where another user can reach the programs: under /tmp, whatever TMPDIR says.
+  const testing::ScopedEnvironment sharedTemporaries("TMPDIR", "/tmp");
   testing::FakeProcTree tree;
   const fs::path apps = tree.pathFor("apps"), bin = tree.pathFor("bin");
   fs::create_directories(apps);
@@ -149,6 +152,10 @@ TEST(RunningProgramsLiveTest, ProgramsAreKnownByWhatTheyRunHoweverStartedAndOnly
         if (application.processIdentifier == child.pid) found = application;
       }
       if (found.bundleIdentifier == row.identifier) break;
+    }
+    if (row.user) {
+      // Runs as the other user (whose way to the copy must be open), not ended before.
+      ASSERT_EQ(fs::read_symlink(shown / "exe", error), bin / "zoom");
     }
     SystemSources sources;
     sources.applications =
