@@ -1,68 +1,32 @@
-// One sampler pass that needs the process table, over a /proc tree of 100, 400 and 2,000
-// processes (a third of them kernel threads, as on a desktop), once every process has been
-// seen: the pass a trigger on applications makes every 5 s. The tree lies in a temporary
-// folder, so the figures include the file-system calls but not the kernel's own /proc work;
-// the same pass over this machine's /proc, filled with sleeping processes up to 400 and
-// 2,000, has the kernel's. Run as root, the desktop-user rows fill the table with root's,
-// another user's and the desktop user's own processes and take the passes as that user, who
-// cannot read the executable of any process but its own.
+// The sampler's pass over the process table as the running application makes it: asleep for
+// the trigger monitor's 5 s between two passes, so that what the pass touches is as cold as it
+// is live, over this machine's /proc filled with sleeping processes to 400, 2,000 and 4,000
+// (ended afterwards). Each pass is timed by itself (the time column); the CPU column is the
+// process's CPU time for an iteration, the sleep costing none. Run as root, the desktop-user
+// rows fill the table with root's, another user's and the desktop user's own processes and
+// take the passes as that user, who reads only their own; the root rows read every process.
+// The first pass, as after a start, is timed as well, and so are the heap bytes the sampler
+// keeps for each process once it has seen them all.
 #include <benchmark/benchmark.h>
 #include <grp.h>
+#include <malloc.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "testing/fake_proc_tree.h"
 #include "triggers/live_system_sampler.h"
 #include "triggers/sample_inputs.h"
 
 namespace vigilix {
 namespace {
-
-void fillProcessTable(const testing::FakeProcTree& tree, int processes) {
-  for (int pid = 1; pid <= processes; ++pid) {
-    const std::string folder = "proc/" + std::to_string(pid);
-    if (pid % 3 == 0) {
-      // A kernel thread: no command line, no executable, PF_KTHREAD in its flags.
-      tree.writeFile(folder + "/stat", std::to_string(pid) +
-                                           " (kworker/0:1) I 2 0 0 0 -1 69238880 0 0 0 0 0 "
-                                           "0 0 0 20 0 1 0 " +
-                                           std::to_string(pid) + " 0 0 18446744073709551615\n");
-      tree.writeFile(folder + "/cmdline", "");
-      tree.writeFile(folder + "/comm", "kworker/0:1\n");
-      continue;
-    }
-    const std::string name = "tool" + std::to_string(pid % 40);
-    tree.addProcess(pid, "/usr/bin/" + name + std::string(1, '\0') + "--flag", name,
-                    "/usr/bin/" + name);
-    tree.setProcessStat(pid, 1, static_cast<std::uint64_t>(1000 + pid));
-  }
-}
-
-// Passes over the applications in the table under `root`, every process seen once before.
-void steadyPasses(benchmark::State& state, const std::filesystem::path& root) {
-  LiveSystemSampler sampler(SystemSources::live(root));
-  SampleInputs inputs;
-  inputs.applications = true;
-  benchmark::DoNotOptimize(sampler.sample(inputs));
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(sampler.sample(inputs));
-  }
-}
-
-void BM_ApplicationsPass(benchmark::State& state) {
-  testing::FakeProcTree tree;
-  fillProcessTable(tree, static_cast<int>(state.range(0)));
-  steadyPasses(state, tree.root());
-  state.SetLabel("target < 2 ms at 400, < 10 ms at 2,000");
-}
-BENCHMARK(BM_ApplicationsPass)->Arg(100)->Arg(400)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 std::size_t processesListed() {
   std::size_t count = 0;
@@ -137,14 +101,50 @@ class AsDesktopUser {
   bool ok_ = false;
 };
 
-// The pass over this machine's /proc holding `range(0)` processes, every one seen before.
+// The heap in use, the large blocks the allocator maps by themselves included.
+std::size_t heapInUse() {
+  const struct mallinfo2 heap = ::mallinfo2();
+  return heap.uordblks + heap.hblkhd;
+}
+
+// How long the trigger monitor's queue sleeps between two passes.
+constexpr auto kAsleep = std::chrono::seconds(5);
+
+// Passes over the applications in the table under `root`, each after the monitor's sleep, every
+// process seen before; then the heap kept for each process of the table.
+void passesAfterSleep(benchmark::State& state, const std::filesystem::path& root) {
+  const std::size_t heapBefore = heapInUse();
+  LiveSystemSampler sampler(SystemSources::live(root));
+  SampleInputs inputs;
+  inputs.applications = true;
+  benchmark::DoNotOptimize(sampler.sample(inputs));
+  for (auto _ : state) {
+    std::this_thread::sleep_for(kAsleep);
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(sampler.sample(inputs));
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  const std::size_t heapAfter = heapInUse();
+  state.counters["heap_bytes_a_process"] =
+      heapAfter > heapBefore
+          ? static_cast<double>(heapAfter - heapBefore) / static_cast<double>(processesListed())
+          : 0.0;
+}
+
+// The pass over this machine's /proc holding `range(0)` processes, read as root.
 void BM_RealTablePass(benchmark::State& state) {
   const Sleepers sleepers(static_cast<std::size_t>(state.range(0)));
-  steadyPasses(state, "/");
-  state.SetLabel(std::to_string(processesListed()) +
-                 " processes; target < 2 ms at 400, < 10 ms at 2,000");
+  passesAfterSleep(state, "/");
+  state.SetLabel(std::to_string(processesListed()) + " processes, each pass after 5 s asleep");
 }
-BENCHMARK(BM_RealTablePass)->Arg(400)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RealTablePass)
+    ->Arg(400)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Iterations(4)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The first pass over the same table, as after a start: no process seen before.
 void BM_RealTableFirstPass(benchmark::State& state) {
@@ -174,14 +174,19 @@ void asDesktopUser(benchmark::State& state, const Passes& passes) {
     return;
   }
   passes();
-  state.SetLabel(std::to_string(processesListed()) +
-                 " processes; target < 2 ms at 400, < 10 ms at 2,000");
+  state.SetLabel(std::to_string(processesListed()) + " processes");
 }
 
 void BM_DesktopUserTablePass(benchmark::State& state) {
-  asDesktopUser(state, [&] { steadyPasses(state, "/"); });
+  asDesktopUser(state, [&] { passesAfterSleep(state, "/"); });
 }
-BENCHMARK(BM_DesktopUserTablePass)->Arg(400)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DesktopUserTablePass)
+    ->Arg(400)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Iterations(4)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_DesktopUserTableFirstPass(benchmark::State& state) {
   asDesktopUser(state, [&] {

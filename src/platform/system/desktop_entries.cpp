@@ -61,15 +61,16 @@ std::string fileNameOf(std::string_view path) {
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-// "env A=1 B=2 prog ..." runs prog.
-std::string programOf(std::string_view exec) {
-  const std::vector<std::string> arguments = commandArguments(exec);
+// The arguments from the program on: "env A=1 B=2 prog ..." runs prog.
+std::vector<std::string> programArguments(std::string_view exec) {
+  std::vector<std::string> arguments = commandArguments(exec);
   std::size_t i = 0;
   if (i < arguments.size() && fileNameOf(arguments[i]) == "env") {
     ++i;
     while (i < arguments.size() && arguments[i].find('=') != std::string::npos) ++i;
   }
-  return i < arguments.size() ? fileNameOf(arguments[i]) : std::string();
+  arguments.erase(arguments.begin(), arguments.begin() + static_cast<std::ptrdiff_t>(i));
+  return arguments;
 }
 
 }  // namespace
@@ -96,7 +97,8 @@ std::optional<DesktopEntry> parseDesktopEntry(std::string_view text) {
     // are not kept.
     const std::string_view key = trimmedText(line.substr(0, equals));
     if (key != "Type" && key != "Name" && key != "Exec" && key != "StartupWMClass" &&
-        key != "Icon" && key != "Hidden" && key != "X-GNOME-Autostart-enabled") {
+        key != "Icon" && key != "Hidden" && key != "NoDisplay" &&
+        key != "X-GNOME-Autostart-enabled") {
       continue;
     }
     values.try_emplace(std::string(key), unescapedValue(trimmedText(line.substr(equals + 1))));
@@ -107,16 +109,20 @@ std::optional<DesktopEntry> parseDesktopEntry(std::string_view text) {
   };
   if (!sawMainGroup || value("Type") != "Application") return std::nullopt;
   entry.name = value("Name");
-  entry.program = programOf(value("Exec"));
+  const std::vector<std::string> arguments = programArguments(value("Exec"));
+  entry.program = arguments.empty() ? std::string() : fileNameOf(arguments.front());
+  if (isInterpreter(entry.program)) entry.script = scriptNamed(arguments, entry.program);
   entry.startupWMClass = value("StartupWMClass");
   entry.icon = value("Icon");
   entry.hidden = value("Hidden") == "true";
+  entry.noDisplay = value("NoDisplay") == "true";
   entry.autostartEnabled = value("X-GNOME-Autostart-enabled") != "false";
   return entry;
 }
 
 std::string entryIdentifier(const DesktopEntry& entry, std::string_view desktopId) {
-  return isInterpreter(entry.program) ? std::string(desktopId) : entry.program;
+  if (!isInterpreter(entry.program)) return entry.program;
+  return entry.script.empty() ? std::string(desktopId) : entry.script;
 }
 
 std::vector<std::filesystem::path> applicationFolders(const std::filesystem::path& root,
@@ -167,11 +173,13 @@ void DesktopApplicationNames::addFolder(const std::filesystem::path& folder,
     const auto text = FileSystem::readFile(path);
     if (!text) continue;
     const auto entry = parseDesktopEntry(*text);
-    if (!entry || entry->hidden || entry->name.empty()) continue;
+    if (!entry || entry->hidden || entry->noDisplay || entry->name.empty()) continue;
     const Named named{entry->name, entry->icon};
     const std::string desktopId = prefix + name.substr(0, name.size() - 8);
     const std::string identifier = entryIdentifier(*entry, desktopId);
-    if (isInterpreter(entry->program)) interpreterEntries_.insert(desktopId);
+    if (isInterpreter(entry->program) && entry->script.empty()) {
+      interpreterEntries_.insert(desktopId);
+    }
     if (!identifier.empty()) byProgram_.try_emplace(identifier, named);
     if (!entry->startupWMClass.empty()) byWMClass_.try_emplace(entry->startupWMClass, named);
   }

@@ -21,6 +21,11 @@ struct DesktopEntry {
   // switches an autostart entry off.
   bool autostartEnabled = true;
   std::string icon{};  // "Icon": an icon-theme name or a path
+  // For a program that is an interpreter, the file name of the script (or archive) its
+  // arguments give it; empty otherwise.
+  std::string script{};
+  // "NoDisplay=true": no menu shows it, so it names no application a person would pick.
+  bool noDisplay = false;
 
   bool operator==(const DesktopEntry&) const = default;
 };
@@ -29,9 +34,9 @@ struct DesktopEntry {
 // Any text is safe to give; missing keys read as empty.
 std::optional<DesktopEntry> parseDesktopEntry(std::string_view text);
 
-// What identifies the program an entry starts: the file name of its program, or the entry's
-// desktop id (its file name without ".desktop") when that program is an interpreter, which
-// runs many programs besides this one.
+// What identifies the program an entry starts: the file name of its program; for an
+// interpreter, which runs many programs besides this one, the script it is given (as its
+// process is named), else the entry's desktop id (its file name without ".desktop").
 std::string entryIdentifier(const DesktopEntry& entry, std::string_view desktopId);
 
 // The XDG applications folders in order of precedence, mapped under `root`:
@@ -46,9 +51,10 @@ std::vector<std::filesystem::path> applicationFolders(const std::filesystem::pat
 // XDG_DATA_DIRS.
 std::vector<std::filesystem::path> userApplicationFolders(const std::filesystem::path& root);
 
-// Names of the applications the entries of some folders describe, read once
-// at construction; `isCurrent` tells whether the files still are as read. An entry's identifier is
-// its path below its folder with
+// Names of the applications the entries of some folders describe (an entry no menu shows
+// names none, yet hides a later one of its identifier), read once at construction; `isCurrent`
+// tells whether the files still are as read. An entry's identifier is its path below its folder
+// with
 // '/' as '-'; an earlier folder's entry hides a later one of the same
 // identifier, and within a folder entries count in sorted order.
 class DesktopApplicationNames {
@@ -61,8 +67,11 @@ class DesktopApplicationNames {
   // The "Icon" of that same entry; empty when none.
   std::string iconFor(std::string_view executable) const;
 
-  // Whether the entry of that desktop id starts its program through an interpreter.
+  // Whether the entry of that desktop id starts its program through an interpreter given no
+  // script (a module, inline code).
   bool startsInterpreter(std::string_view desktopId) const;
+  // Whether any entry does.
+  bool startsAnyInterpreter() const { return !interpreterEntries_.empty(); }
 
   // False once a folder or entry read (or found missing) has changed, so
   // that a reader can keep the names between listings.

@@ -15,6 +15,13 @@ std::optional<std::string> executableName(std::string_view target);
 // Whether a program of that file name runs the programs it is given (python3.11, perl, sh,
 // java ...): what runs in it is named by the script, or by the desktop's launcher.
 bool isInterpreter(std::string_view programName);
+// The interpreter's name without its version ("python" for python3.11, "node" for nodejs);
+// empty for a program that is none.
+std::string_view interpreterFamily(std::string_view programName);
+
+// The file name of the script (or java's "-jar" archive) that an interpreter's argument vector
+// gives it to run, past its options; empty when it runs code given inline, a module or nothing.
+std::string scriptNamed(const std::vector<std::string>& arguments, std::string_view interpreter);
 
 // The desktop id (the entry's file name without ".desktop") that the session's launcher
 // gave a process, read from its /proc/<pid>/cgroup: the desktops start a program in a unit
@@ -46,9 +53,10 @@ struct LaunchLookups {
 };
 
 // The identifier of a process: the script an interpreter runs (an argument the kernel's
-// name confirms), else for an interpreter the desktop id its launcher gave it, else the
-// executable's file name, or when that cannot be read the first argument's if the kernel's
-// name confirms it. None for a process that tells nothing.
+// name confirms, else the first its options leave; java's "-jar" archive), else for an
+// interpreter the desktop id its launcher gave it, else the executable's file name, or when
+// that cannot be read the first argument's if the kernel's name confirms it. None for a
+// process that tells nothing.
 std::optional<std::string> processIdentifier(const ProcessFacts& facts,
                                              const LaunchLookups& lookups);
 

@@ -4,12 +4,15 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -27,37 +30,62 @@ namespace vigilix::platform {
 
 namespace {
 
-// The process's argument vector; none when it cannot be read or holds none.
-std::optional<std::vector<std::string>> argumentsOf(const std::filesystem::path& process) {
-  const auto commandLine = FileSystem::readGeneratedFile(process / "cmdline");
+// "<pid>/<leaf>", relative to the listing's handle on /proc.
+std::string entryName(std::int32_t pid, std::string_view leaf) {
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, pid).ptr;
+  std::string name(digits, end);
+  if (!leaf.empty()) name.append("/").append(leaf);
+  return name;
+}
+
+// Up to `limit` bytes of one of the process's files, read through the listing's handle on
+// /proc; none when it cannot be read (the process is gone, or is not ours to read).
+std::optional<std::string> readProcessFile(int proc, std::int32_t pid, std::string_view leaf,
+                                           std::size_t limit) {
+  const auto file = openAt(proc, entryName(pid, leaf), O_RDONLY);
+  if (!file) return std::nullopt;
+  std::string text(limit, '\0');
+  std::size_t length = 0;
+  while (length < limit) {
+    const auto count = readSome(
+        file->get(), {reinterpret_cast<std::uint8_t*>(text.data()) + length, limit - length});
+    if (!count) return std::nullopt;
+    if (*count == 0) break;
+    length += *count;
+  }
+  text.resize(length);
+  return text;
+}
+
+// How much of a command line naming needs: the program, its options and the script they leave.
+constexpr std::size_t kCommandLineBytes = 8192;
+// A cgroup file names a few hierarchies; a v1 machine's a dozen.
+constexpr std::size_t kCgroupBytes = 4096;
+// Room for any stat line: a 15-byte name and 50-odd numbers.
+constexpr std::size_t kStatBytes = 1024;
+
+// The argument vector of a process's command line, of which the last argument may have been
+// cut at `kCommandLineBytes`; none when it holds none.
+std::optional<std::vector<std::string>> argumentsIn(int proc, std::int32_t pid) {
+  const auto commandLine = readProcessFile(proc, pid, "cmdline", kCommandLineBytes);
   if (!commandLine) return std::nullopt;
   return parseCommandLine(*commandLine);
 }
 
-// The identifier of the process under a /proc folder, given its kernel name (read from its
-// comm file when not given) and its executable, when that can be read.
-std::optional<std::string> identifierIn(const std::filesystem::path& process,
+// The identifier of a process, given its executable when that can be read and its kernel name.
+std::optional<std::string> identifierIn(int proc, std::int32_t pid,
                                         std::optional<std::string_view> executable,
-                                        const StartsInterpreter& startsInterpreter,
-                                        std::optional<std::string> kernelName = std::nullopt) {
-  const auto arguments = argumentsOf(process);
+                                        std::string_view kernelName,
+                                        const LauncherEntries& entries) {
+  const auto arguments = argumentsIn(proc, pid);
   if (!arguments) return std::nullopt;
-  if (!kernelName) kernelName = readTrimmedFile(process / "comm").value_or("");
   const auto cgroupFile = [&]() -> std::optional<std::string> {
-    auto text = FileSystem::readGeneratedFile(process / "cgroup");
-    if (!text) return std::nullopt;
-    return std::move(*text);
+    if (!entries.any()) return std::nullopt;
+    return readProcessFile(proc, pid, "cgroup", kCgroupBytes);
   };
-  return processIdentifier({executable, *arguments, *kernelName}, {cgroupFile, startsInterpreter});
-}
-
-// What a process that gives no stat line tells through its folder's paths.
-std::optional<std::string> identifierOf(const std::filesystem::path& process,
-                                        const StartsInterpreter& startsInterpreter) {
-  std::error_code error;
-  const std::filesystem::path executable = std::filesystem::read_symlink(process / "exe", error);
-  if (error) return identifierIn(process, std::nullopt, startsInterpreter);
-  return identifierIn(process, executable.native(), startsInterpreter);
+  return processIdentifier({executable, *arguments, kernelName},
+                           {cgroupFile, entries.startsInterpreter});
 }
 
 // The kernel's name for the process in a stat line: it changes when the
@@ -69,37 +97,45 @@ std::string_view kernelNameIn(std::string_view stat) {
   return stat.substr(open + 1, close - open - 1);
 }
 
-// How many passes go by between two checks of a settled unreadable process's kernel name:
+// How many passes go by between two checks of a settled process that tells no executable:
 // about a minute at the trigger monitor's pace.
 constexpr std::uint32_t kPassesPerCheck = 12;
 
-// Room for any stat line: a 15-byte name and 50-odd numbers.
-constexpr std::size_t kStatBufferSize = 2048;
-
-// One of the process's small files (stat, comm), read through the listing's handle on /proc;
-// none when it cannot be read (the process is gone) or does not fit.
-std::optional<std::string_view> readSmallFile(int proc, std::int32_t pid, std::string_view leaf,
-                                              char (&buffer)[kStatBufferSize]) {
-  char name[24];
-  const auto end = std::to_chars(name, name + sizeof name, pid).ptr;
-  const auto file = openAt(proc, std::string(name, end) + "/" + std::string(leaf), O_RDONLY);
-  if (!file) return std::nullopt;
-  const auto count =
-      readSome(file->get(), {reinterpret_cast<std::uint8_t*>(buffer), sizeof buffer});
-  if (!count || *count == 0 || *count == sizeof buffer) return std::nullopt;
-  return std::string_view(buffer, *count);
-}
-
 // The target of the process's exe link, read through the listing's handle on /proc; none when
-// it cannot be read (another user's process, a kernel thread, a process that is gone).
+// it cannot be read (a kernel thread, a process that is gone or not ours to read).
 std::optional<std::string_view> readExecutable(int proc, std::int32_t pid,
                                                char (&buffer)[PATH_MAX]) {
-  char name[24];
-  const auto end = std::to_chars(name, name + sizeof name - 5, pid).ptr;
-  std::memcpy(end, "/exe", 5);
-  const ssize_t length = ::readlinkat(proc, name, buffer, sizeof buffer);
+  const std::string name = entryName(pid, "exe");
+  const ssize_t length = ::readlinkat(proc, name.c_str(), buffer, sizeof buffer);
   if (length <= 0 || static_cast<std::size_t>(length) == sizeof buffer) return std::nullopt;
   return std::string_view(buffer, static_cast<std::size_t>(length));
+}
+
+// What tells one program from another in a process: its exe link's target, or its kernel name.
+std::uint64_t fingerprint(std::string_view text) { return std::hash<std::string_view>{}(text); }
+
+// The real user of a process, from the "Uid:" line of its status file.
+std::optional<uid_t> realUserOf(int proc, std::int32_t pid) {
+  const auto status = readProcessFile(proc, pid, "status", 4096);
+  if (!status) return std::nullopt;
+  const std::size_t line = status->find("\nUid:");
+  if (line == std::string::npos) return std::nullopt;
+  const std::vector<std::string_view> fields = splitFields(
+      std::string_view(*status).substr(line + 5, status->find('\n', line + 1) - line - 5));
+  if (fields.empty()) return std::nullopt;
+  const auto user = parseUnsigned(fields.front());
+  if (!user || *user > std::numeric_limits<uid_t>::max()) return std::nullopt;
+  return static_cast<uid_t>(*user);
+}
+
+// Whether the process is the person's own: its /proc folder is theirs (the process runs as
+// them), or, unless `byFolderOnly`, they are its real user (the kernel gives root the folder of
+// a program of theirs that asked not to be inspected, or that they started setuid).
+bool isOwnProcess(int proc, std::int32_t pid, uid_t user, bool byFolderOnly = false) {
+  struct stat status {};
+  if (::fstatat(proc, entryName(pid, {}).c_str(), &status, 0) != 0) return false;
+  if (status.st_uid == user) return true;
+  return !byFolderOnly && realUserOf(proc, pid) == user;
 }
 
 // A numeric entry of /proc with the inode number of its folder.
@@ -163,7 +199,7 @@ void LiveRunningApplications::scan(const Visit& visit) {
   const auto proc = openAt(AT_FDCWD, procPath, O_RDONLY | O_DIRECTORY);
   if (!proc) return;
   const std::vector<Listed> listed = listedProcesses(proc->get());
-  const StartsInterpreter startsInterpreter = interpreterEntries();
+  const LauncherEntries entries = launcherEntries();
 
   std::lock_guard lock(knownMutex_);
   ++passes_;
@@ -175,95 +211,120 @@ void LiveRunningApplications::scan(const Visit& visit) {
     Known* prior = before != previous_.end() && before->pid == pid ? &*before : nullptr;
     // Spread over the passes, so that each pass checks a share of them.
     const bool due = (static_cast<std::uint32_t>(pid) + passes_) % kPassesPerCheck == 0;
-    auto looked = lookAt(proc->get(), procPath, pid, inode, prior, due, startsInterpreter);
+    auto looked = lookAt(proc->get(), pid, inode, prior, due, entries);
     if (!looked) {
       // Without a readable stat there is no telling whether it is the same process.
-      visit(pid, identifierOf(procPath + "/" + std::to_string(pid), startsInterpreter));
+      if (isOwnProcess(proc->get(), pid, user_)) {
+        visit(pid, identifierOf(proc->get(), pid, entries));
+      }
       continue;
     }
     known_.push_back(std::move(*looked));
-    visit(pid, known_.back().identifier);
+    const Known& known = known_.back();
+    if (!known.own) continue;
+    visit(pid, known.identifier.empty() ? std::nullopt : std::optional(known.identifier));
   }
 }
 
+std::optional<std::string> LiveRunningApplications::identifierOf(int proc, std::int32_t pid,
+                                                                 const LauncherEntries& entries) {
+  char link[PATH_MAX];
+  const auto target = readExecutable(proc, pid, link);
+  const std::string comm = readProcessFile(proc, pid, "comm", kStatBytes).value_or("");
+  return identifierIn(proc, pid, target, trimmedText(comm), entries);
+}
+
 std::optional<LiveRunningApplications::Known> LiveRunningApplications::lookAt(
-    int proc, const std::string& procPath, std::int32_t pid, std::uint64_t inode, Known* prior,
-    bool due, const StartsInterpreter& startsInterpreter) {
+    int proc, std::int32_t pid, std::uint64_t inode, Known* prior, bool due,
+    const LauncherEntries& entries) const {
   // /proc gives the folder of a pid taken again a new inode number: the same number is the
   // same process, which only running another program changes.
   const bool sameFolder = prior != nullptr && inode != 0 && prior->inode == inode;
   // A kernel thread never runs another program. Most of a desktop's processes are kernel threads.
   if (sameFolder && prior->kernelThread) return std::move(*prior);
-  const std::string folder = procPath + "/" + std::to_string(pid);
-  if (!sameFolder || !prior->executable.empty()) {
+  if (sameFolder && !prior->own) {
+    // Another user's process (most of a shared machine's) is not read at all, only checked
+    // now and then for having become the person's (a login's process taking their identity).
+    if (!due || !isOwnProcess(proc, pid, user_, true)) return std::move(*prior);
+    prior = nullptr;
+  } else if (!sameFolder && !isOwnProcess(proc, pid, user_)) {
+    Known other;
+    other.pid = pid;
+    other.inode = inode;
+    other.own = false;
+    return other;
+  }
+  const bool wasSame = prior != nullptr && inode != 0 && prior->inode == inode;
+  // A program runs another early (a launcher script's exec) if at all: a process found running
+  // the same program on the pass after its first is checked only now and then.
+  if (wasSame && prior->readable && prior->settled && !due) return std::move(*prior);
+  if (!wasSame || prior->readable) {
     char link[PATH_MAX];
     if (const auto target = readExecutable(proc, pid, link)) {
-      if (sameFolder && prior->executable == *target) return std::move(*prior);
+      const std::uint64_t program = fingerprint(*target);
+      if (wasSame && prior->program == program) {
+        prior->settled = true;
+        return std::move(*prior);
+      }
       if (auto name = executableName(*target)) {
-        std::optional<std::string> identifier =
-            isInterpreter(*name) ? identifierIn(folder, *target, startsInterpreter) : std::nullopt;
-        return Known{pid,
-                     0,
-                     {},
-                     identifier ? std::move(identifier) : std::move(name),
-                     inode,
-                     false,
-                     std::string(*target)};
+        Known known;
+        known.pid = pid;
+        known.inode = inode;
+        known.readable = true;
+        known.program = program;
+        std::optional<std::string> identifier;
+        // Its arguments tell what an interpreter runs; its kernel name would only confirm it.
+        if (isInterpreter(*name)) identifier = identifierIn(proc, pid, *target, {}, entries);
+        known.identifier = identifier ? std::move(*identifier) : std::move(*name);
+        return known;
       }
     }
   }
-  char buffer[kStatBufferSize];
-  if (sameFolder) {
-    // An executable this user cannot read (root's and other users' processes, most of a
-    // shared machine's): the same folder is the same process, and its kernel name, which
-    // running another program changes, is read only now and then, not on every pass.
+  if (wasSame) {
+    // A process of the person's whose executable cannot be read (it asked not to be
+    // inspected): the same folder is the same process, and its kernel name, which running
+    // another program changes, is read only now and then, not on every pass.
     if (prior->settled && !due) return std::move(*prior);
-    auto kernelName = readSmallFile(proc, pid, "comm", buffer);
-    if (kernelName && kernelName->ends_with('\n')) kernelName->remove_suffix(1);
-    if (kernelName == prior->kernelName) {
+    const auto comm = readProcessFile(proc, pid, "comm", kStatBytes);
+    if (comm && fingerprint(trimmedText(*comm)) == prior->program) {
       prior->settled = true;
       return std::move(*prior);
     }
   }
-  const auto statText = readSmallFile(proc, pid, "stat", buffer);
+  const auto statText = readProcessFile(proc, pid, "stat", kStatBytes);
   const auto stat = statText ? parseProcessStat(*statText) : std::nullopt;
   if (!stat) return std::nullopt;
-  const std::string kernelName(kernelNameIn(*statText));
-  if (prior != nullptr && prior->executable.empty() && prior->startTicks == stat->startTicks &&
-      prior->kernelName == kernelName) {
-    prior->inode = inode;
-    return std::move(*prior);
+  const std::string_view kernelName = kernelNameIn(*statText);
+  Known known;
+  known.pid = pid;
+  known.inode = inode;
+  known.kernelThread = stat->isKernelThread();
+  known.program = fingerprint(kernelName);
+  if (!known.kernelThread) {
+    known.identifier = identifierIn(proc, pid, std::nullopt, kernelName, entries).value_or("");
   }
-  std::optional<std::string> identifier;
-  if (!stat->isKernelThread()) {
-    identifier = identifierIn(folder, std::nullopt, startsInterpreter, kernelName);
-  }
-  return Known{pid,   stat->startTicks,       kernelName, std::move(identifier),
-               inode, stat->isKernelThread(), {}};
+  return known;
 }
 
 std::optional<std::string> LiveRunningApplications::identifierFor(std::int32_t pid) {
   const std::string procPath = (root_ / "proc").native();
   const auto proc = openAt(AT_FDCWD, procPath, O_RDONLY | O_DIRECTORY);
-  const std::string folder = procPath + "/" + std::to_string(pid);
+  if (!proc || !isOwnProcess(proc->get(), pid, user_)) return std::nullopt;
+  const LauncherEntries entries = launcherEntries();
   struct stat status {};
-  if (!proc || ::fstatat(proc->get(), std::to_string(pid).c_str(), &status, 0) != 0) {
-    return identifierOf(folder, interpreterEntries());
+  if (::fstatat(proc->get(), entryName(pid, {}).c_str(), &status, 0) != 0) {
+    return identifierOf(proc->get(), pid, entries);
   }
   std::lock_guard lock(knownMutex_);
   const auto found =
       std::lower_bound(known_.begin(), known_.end(), pid,
                        [](const Known& known, std::int32_t p) { return known.pid < p; });
   const bool listed = found != known_.end() && found->pid == pid;
-  const StartsInterpreter startsInterpreter = interpreterEntries();
-  auto looked = lookAt(proc->get(), procPath, pid, status.st_ino, listed ? &*found : nullptr, true,
-                       startsInterpreter);
-  if (!looked) return identifierOf(folder, startsInterpreter);
-  if (listed) {
-    *found = std::move(*looked);
-    return found->identifier;
-  }
-  return known_.insert(found, std::move(*looked))->identifier;
+  auto looked = lookAt(proc->get(), pid, status.st_ino, listed ? &*found : nullptr, true, entries);
+  if (!looked) return identifierOf(proc->get(), pid, entries);
+  Known& known = listed ? (*found = std::move(*looked)) : *known_.insert(found, std::move(*looked));
+  if (!known.own || known.identifier.empty()) return std::nullopt;
+  return known.identifier;
 }
 
 RunningApplication LiveRunningApplications::applicationFor(
@@ -275,19 +336,23 @@ RunningApplication LiveRunningApplications::applicationFor(
   if (application.bundleIdentifier) {
     if (!names) names = currentNames();
     const auto name = names->nameFor(*application.bundleIdentifier);
-    application.isRegular = name.has_value();
+    // An interpreter named by itself runs no program of its own to pick: a helper.
+    application.isRegular = name.has_value() && !isInterpreter(*application.bundleIdentifier);
     application.localizedName = name.value_or(*application.bundleIdentifier);
     application.iconName = names->iconFor(*application.bundleIdentifier);
   }
   return application;
 }
 
-StartsInterpreter LiveRunningApplications::interpreterEntries() {
-  return [this, names = std::shared_ptr<const DesktopApplicationNames>()](
-             std::string_view desktopId) mutable {
-    if (!names) names = currentNames();
-    return names->startsInterpreter(desktopId);
+LauncherEntries LiveRunningApplications::launcherEntries() {
+  // One look at the entries for the pass, on its first question.
+  auto names = std::make_shared<std::shared_ptr<const DesktopApplicationNames>>();
+  const auto loaded = [this, names]() -> const DesktopApplicationNames& {
+    if (!*names) *names = currentNames();
+    return **names;
   };
+  return {[loaded](std::string_view desktopId) { return loaded().startsInterpreter(desktopId); },
+          [loaded] { return loaded().startsAnyInterpreter(); }};
 }
 
 std::shared_ptr<const DesktopApplicationNames> LiveRunningApplications::currentNames() {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -47,17 +50,29 @@ class RunningApplications {
   static RunningApplications* setCurrent(RunningApplications* applications);
 };
 
-// The processes of <root>/proc in numeric order, one scan of /proc per listing, each file read
-// relative to the listing's own handle on /proc. A process's identifier (processIdentifier) is
-// worked out once and kept while it is the same process (its /proc folder has the same inode
-// number) running the same program: for a process whose executable can be read, one readlink of
-// its exe link per listing; for another user's process, nothing but a read of its kernel name
-// on the next listing and then once in a dozen (a new program changes that name); for a kernel
-// thread, known from the flags of its stat line, nothing. Kernel threads (no command line) and
+// The person's own processes of <root>/proc in numeric order (those of their user, or of which
+// they are the real user), one scan of /proc per listing, each file read relative to the
+// listing's own handle on /proc. Another user's process is neither listed nor read: it is
+// known by its folder and checked for having become the person's once in a dozen passes. A
+// process's identifier (processIdentifier) is worked out once and kept while it is the same
+// process (its /proc folder has the same inode number) running the same program: for a
+// process whose executable can be read, a readlink of its exe link on the next listing and
+// then once in a dozen; for one that cannot (a program that asked not to be inspected), a read
+// of its kernel name likewise (a new program changes that name); for a kernel thread,
+// known from the flags of its stat line, nothing. Kernel threads (no command line) and
 // processes that are gone have no identifier. The name shown is that of the matching desktop
 // entry of the XDG applications folders (by default those of the environment, mapped under
-// <root>), else the identifier. The frontmost application is the process of the desktop's active
-// window (ActiveWindowOwner), named the same way; none when that process has no identifier.
+// <root>), else the identifier; a process is regular when such an entry names it and it is
+// not an interpreter named by itself. The frontmost application is the process of the
+// desktop's active window (ActiveWindowOwner), named the same way; none when that process has
+// no identifier or is another user's.
+// The desktop entries whose id a launcher's unit gives a process a name by: those that start an
+// interpreter given no script. `any` tells whether there is one, so that a unit is read only then.
+struct LauncherEntries {
+  StartsInterpreter startsInterpreter;
+  std::function<bool()> any;
+};
+
 class LiveRunningApplications final : public RunningApplications {
  public:
   // The machine under the file-system root (FileSystem::root()).
@@ -70,17 +85,19 @@ class LiveRunningApplications final : public RunningApplications {
   std::optional<RunningApplication> frontmostApplication() override;
 
  private:
+  // What judging a process again needs, kept while it is the same process.
   struct Known {
     std::int32_t pid = 0;
-    std::uint64_t startTicks = 0;  // and the kernel name: from the stat line, when read
-    std::string kernelName;
-    std::optional<std::string> identifier;
-    std::uint64_t inode = 0;  // of its /proc folder; 0 when not known
     bool kernelThread = false;
-    std::string executable;  // the target of its exe link; empty when it could not be read
+    bool own = true;        // the person's (isOwnProcess); another user's is not read
+    bool readable = false;  // its exe link could be read: `program` is that link's
     // Its kernel name was found unchanged a pass after it was first read: past the moment
     // between a fork and the new program.
     bool settled = false;
+    std::uint64_t inode = 0;  // of its /proc folder; 0 when not known
+    // A fingerprint of its exe link's target, or of its kernel name when that cannot be read.
+    std::uint64_t program = 0;
+    std::string identifier;  // empty: none
   };
   using Visit = std::function<void(std::int32_t pid, const std::optional<std::string>&)>;
 
@@ -96,14 +113,17 @@ class LiveRunningApplications final : public RunningApplications {
   std::optional<std::string> identifierFor(std::int32_t pid);
   // What is known of one process from `prior` (taken when still true) and its files under the
   // open /proc; none when its stat line cannot be read either (nothing to keep).
-  // `due`: a settled process whose executable cannot be read has its kernel name checked.
-  static std::optional<Known> lookAt(int proc, const std::string& procPath, std::int32_t pid,
-                                     std::uint64_t inode, Known* prior, bool due,
-                                     const StartsInterpreter& startsInterpreter);
+  // `due`: a settled process that tells no executable is checked again.
+  std::optional<Known> lookAt(int proc, std::int32_t pid, std::uint64_t inode, Known* prior,
+                              bool due, const LauncherEntries& entries) const;
+  // The identifier of a process read afresh, without what a listing kept.
+  static std::optional<std::string> identifierOf(int proc, std::int32_t pid,
+                                                 const LauncherEntries& entries);
   // Reads the desktop entries on its first question only.
-  StartsInterpreter interpreterEntries();
+  LauncherEntries launcherEntries();
 
   std::filesystem::path root_;
+  uid_t user_ = ::geteuid();
   std::optional<std::vector<std::filesystem::path>> applicationFolders_;
   // Kept between listings while its files are unchanged: the trigger monitor
   // lists every few seconds.

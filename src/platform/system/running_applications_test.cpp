@@ -190,8 +190,8 @@ TEST_F(RunningApplicationsTest, IdentifiersAreExecutablesAndNamesComeFromDesktop
        false},
       {"a replaced executable", "/opt/app/old", "old", "/opt/app/editor (deleted)", "editor",
        "Editor Again", true},
-      {"unreadable executable: the first argument the kernel's name confirms",
-       "/usr/bin/python3 tool.py", "python3", std::nullopt, "python3", "python3", false},
+      {"unreadable executable: the first argument the kernel's name confirms", "/usr/bin/python3",
+       "python3", std::nullopt, "python3", "python3", false},
       {"unreadable executable: a long first argument", "/usr/libexec/gnome-control-center",
        "gnome-control-c", std::nullopt, "gnome-control-center", "Settings", true},
       {"unreadable executable, rewritten arguments", "sshd: root@pts/0", "sshd", std::nullopt,
@@ -209,7 +209,7 @@ TEST_F(RunningApplicationsTest, IdentifiersAreExecutablesAndNamesComeFromDesktop
        "0::/user.slice/user-1000.slice/user@1000.service/app.slice/"
        "app-gnome-net.lutris.Lutris-4242.scope\n"},
       {"an entry that starts an interpreter names no other of its processes",
-       "/usr/bin/python3\0train.py"s, "python3", std::nullopt, "python3", "python3", false},
+       "/usr/bin/python3\0-i"s, "python3", std::nullopt, "python3", "python3", false},
       {"a kernel thread", "", "kthreadd", std::nullopt, std::nullopt, "", false},
   };
   for (const Row& row : rows) {
@@ -283,6 +283,13 @@ TEST_F(RunningApplicationsTest, AProcessIsLookedAtAgainOnlyWhenItMayRunAnotherPr
     tree.remove("proc/7/exe");
     tree.addProcess(7, commandLine, "-", std::string(executable));
   };
+  // Another process of the same pid: the kernel gives it a folder of another inode number.
+  const auto newFolder = [&] {
+    const auto folder = tree.pathFor("proc/7");
+    std::filesystem::create_directories(folder.string() + ".new");
+    std::filesystem::remove_all(folder);
+    std::filesystem::rename(folder.string() + ".new", folder);
+  };
   struct Row {
     const char* name;
     std::function<void()> change;
@@ -291,7 +298,7 @@ TEST_F(RunningApplicationsTest, AProcessIsLookedAtAgainOnlyWhenItMayRunAnotherPr
   const Row rows[] = {
       {"a launcher script",
        [&] {
-         program("/bin/sh /usr/bin/firefox", "/bin/sh");
+         program("/bin/sh\0-c\0exec /usr/bin/firefox"s, "/bin/sh");
          stat("sh", 0x400100, 100);
        },
        "sh"},
@@ -301,18 +308,29 @@ TEST_F(RunningApplicationsTest, AProcessIsLookedAtAgainOnlyWhenItMayRunAnotherPr
          tree.remove("proc/7/cmdline");
        },
        "sh"},
-      {"running another program changes its kernel name",
+      {"running another program past its first passes is seen within a dozen passes",
        [&] {
          program("/usr/lib/firefox/firefox", "/usr/lib/firefox/firefox");
          stat("firefox", 0x400100, 100);
+         for (int pass = 0; pass < 12; ++pass) live.runningIdentifiers();
        },
        "firefox"},
       {"a pid taken by a new process",
        [&] {
+         newFolder();
          program("/usr/bin/editor", "/usr/bin/editor");
          stat("firefox", 0x400100, 200);
        },
        "editor"},
+      {"a launcher script that runs its program after its first pass is seen at once",
+       [&] {
+         newFolder();
+         program("/bin/sh /usr/bin/gimp", "/bin/sh");
+         stat("gimp", 0x400100, 250);
+         ASSERT_EQ(live.runningIdentifiers(), std::vector<std::string>{"gimp"});
+         program("/usr/lib/gimp/gimp-2.10", "/usr/lib/gimp/gimp-2.10");
+       },
+       "gimp-2.10"},
       {"gone and back with the same start time is looked at afresh",
        [&] {
          tree.remove("proc/7");
@@ -323,6 +341,7 @@ TEST_F(RunningApplicationsTest, AProcessIsLookedAtAgainOnlyWhenItMayRunAnotherPr
        "gimp"},
       {"a kernel thread (no executable, no arguments) is known by its flags",
        [&] {
+         newFolder();
          program("", "/usr/bin/not-read");
          tree.remove("proc/7/exe");
          stat("kworker/0:1", 0x208040, 300);
