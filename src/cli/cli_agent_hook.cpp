@@ -123,6 +123,7 @@ std::string eventResult(const VGXCLICommand& command, VGXCLIClient* client,
       if (queuesPrompts(command, *hook)) {
         const auto turn =
             VGXAgentTurnQueue::stopped(hook->holdID, *hook->corr, context.sequenceDirectory);
+        if (!turn) agentFilesLog().error("Ending the turn as named: {}", turn.error().message);
         if (turn) request.corr = turn->corr;
         if (turn && turn->handsOver) {
           // The next turn is the prompt that waited: the hold goes on for it.

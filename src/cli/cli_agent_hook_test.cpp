@@ -37,24 +37,26 @@ class CLIAgentHookTest : public AgentFilesTest {
   const std::filesystem::path log = root.home() / "state/agent-hooks.json";
 };
 
-// Claude Code's hook input as it sends it: no prompt id.
+// Claude Code 2.1.150's hook input as it sent it: no prompt id.
 constexpr std::string_view kPayload =
-    R"({"session_id":"0d6f3c1e-9a4b-4e27-b5d8-71c2e9f04a3b",)"
-    R"("transcript_path":"/home/ada/.claude/projects/-home-ada-src-shop/)"
-    R"(0d6f3c1e-9a4b-4e27-b5d8-71c2e9f04a3b.jsonl","cwd":"/home/ada/src/shop",)"
-    R"("permission_mode":"default","hook_event_name":"UserPromptSubmit",)"
-    R"("prompt":"Fix the cart test"})";
+    R"({"session_id":"2dd64f65-fb6d-48db-929e-97f1ceef976f","transcript_path":"/home/ada/.claud)"
+    R"(e/projects/-home-ada-work/2dd64f65-fb6d-48db-929e-97f1ceef976f.jsonl","cwd":"/home/ada/w)"
+    R"(ork","permission_mode":"default","hook_event_name":"UserPromptSubmit","prompt":"Fix the )"
+    R"(cart test"}
+)";
 constexpr std::string_view kStopPayload =
-    R"({"session_id":"0d6f3c1e-9a4b-4e27-b5d8-71c2e9f04a3b",)"
-    R"("transcript_path":"/home/ada/.claude/projects/-home-ada-src-shop/)"
-    R"(0d6f3c1e-9a4b-4e27-b5d8-71c2e9f04a3b.jsonl","cwd":"/home/ada/src/shop",)"
-    R"("permission_mode":"default","hook_event_name":"Stop","stop_hook_active":false})";
+    R"({"session_id":"2dd64f65-fb6d-48db-929e-97f1ceef976f","transcript_path":"/home/ada/.claud)"
+    R"(e/projects/-home-ada-work/2dd64f65-fb6d-48db-929e-97f1ceef976f.jsonl","cwd":"/home/ada/w)"
+    R"(ork","permission_mode":"default","effort":{"level":"xhigh"},"hook_event_name":"Stop","st)"
+    R"(op_hook_active":false,"last_assistant_message":"Done.","background_tasks":[],"session_cr)"
+    R"(ons":[]}
+)";
 constexpr std::string_view kEndPayload =
-    R"({"session_id":"0d6f3c1e-9a4b-4e27-b5d8-71c2e9f04a3b",)"
-    R"("transcript_path":"/home/ada/.claude/projects/-home-ada-src-shop/)"
-    R"(0d6f3c1e-9a4b-4e27-b5d8-71c2e9f04a3b.jsonl","cwd":"/home/ada/src/shop",)"
-    R"("permission_mode":"default","hook_event_name":"SessionEnd","reason":"exit"})";
-const std::string kHoldID = "claude:0d6f3c1e-9a4b-4e27-b5d8-71c2e9f04a3b";
+    R"({"session_id":"2dd64f65-fb6d-48db-929e-97f1ceef976f","transcript_path":"/home/ada/.claud)"
+    R"(e/projects/-home-ada-work/2dd64f65-fb6d-48db-929e-97f1ceef976f.jsonl","cwd":"/home/ada/w)"
+    R"(ork","hook_event_name":"SessionEnd","reason":"other"}
+)";
+const std::string kHoldID = "claude:2dd64f65-fb6d-48db-929e-97f1ceef976f";
 
 TEST_F(CLIAgentHookTest, EventsBecomeHoldsAndReleasesAndEveryOutcomeIsLogged) {
   // An event of the same session before the row's own, answered by an application of this
@@ -134,7 +136,7 @@ TEST_F(CLIAgentHookTest, EventsBecomeHoldsAndReleasesAndEveryOutcomeIsLogged) {
       {"a sub-agent of a stopped session holds nothing",
        {{VGXHookVerb::start}, {VGXHookVerb::start, 5}},
        VGXHookVerb::start,
-       R"({"session_id":"0d6f3c1e-9a4b-4e27-b5d8-71c2e9f04a3b","agent_id":"a51c9e","agent_type":"Explore"})",
+       R"({"session_id":"2dd64f65-fb6d-48db-929e-97f1ceef976f","agent_id":"a51c9e","agent_type":"Explore"})",
        stopped,
        "stopped for this session",
        {}},
