@@ -283,21 +283,22 @@ std::expected<platform::UniqueFd, VGXHookInstallError> openLockFile(const HooksF
 
 }  // namespace
 
-VGXHookInstallState VGXHookInstaller::status() const {
-  using Case = VGXHookInstallState::Case;
-  if (!mayExist(toolFolderURL(tool_, configURL_))) return VGXHookInstallState::of(Case::notFound);
-  // The person's file, read on the caller's thread (the main one): bounded and never waiting,
-  // by the rules the install follows.
-  const auto target = FileSystem::linkTarget(configURL_);
-  if (!target) return VGXHookInstallState::error(target.error().message);
+std::expected<std::optional<std::string>, VGXHookInstallError> readSettingsFile(const Path& file) {
+  const auto target = FileSystem::linkTarget(file);
+  if (!target) return std::unexpected(VGXHookInstallError{target.error().message});
   auto folder = platform::openAt(AT_FDCWD, target->parent_path().string(),
                                  O_RDONLY | O_DIRECTORY | O_NONBLOCK);
   if (!folder) {
-    if (folder.error() == ENOENT) return VGXHookInstallState::of(Case::notInstalled);
-    return VGXHookInstallState::error(
-        failure(folder.error(), target->parent_path(), "cannot open").errorDescription);
+    if (folder.error() == ENOENT || folder.error() == ENOTDIR) return std::nullopt;
+    return std::unexpected(failure(folder.error(), target->parent_path(), "cannot open"));
   }
-  const auto bytes = readBounded(folder->get(), *target, target->filename().string());
+  return readBounded(folder->get(), *target, target->filename().string());
+}
+
+VGXHookInstallState VGXHookInstaller::status() const {
+  using Case = VGXHookInstallState::Case;
+  if (!mayExist(toolFolderURL(tool_, configURL_))) return VGXHookInstallState::of(Case::notFound);
+  const auto bytes = readSettingsFile(configURL_);
   if (!bytes) return VGXHookInstallState::error(bytes.error().errorDescription);
   if (!*bytes) return VGXHookInstallState::of(Case::notInstalled);
   auto document = readHooksDocument(**bytes);
@@ -325,6 +326,16 @@ VGXHookInstallState VGXHookInstaller::status() const {
   if (!missing) return VGXHookInstallState::of(Case::installed);
   // Any other partial set with the current path is offered for installing again.
   return VGXHookInstallState::of(onlyLater ? Case::needsUpdate : Case::notInstalled);
+}
+
+bool VGXHookInstaller::runsAnotherPath() const {
+  const auto bytes = readSettingsFile(configURL_);
+  if (!bytes || !*bytes) return false;
+  const auto document = readHooksDocument(**bytes);
+  if (!document) return false;
+  return std::ranges::any_of(ownEntries(tool_, *document), [&](const VGXOwnHookEntry& entry) {
+    return entry.executablePath != cliPath_;
+  });
 }
 
 VGXHookInstaller::Result VGXHookInstaller::transaction(const Edit& edit) const {
