@@ -516,11 +516,14 @@ class AppWithStuckAgentProgramsTest : public AppEndToEndTest {
     AppEndToEndTest::SetUp();
   }
 
-  // Whether GetAwakeState is answered within 100 ms.
-  static bool answersAtOnce() {
-    auto bus = platform::BusConnection::open(platform::BusKind::Session, 100'000);
-    if (!bus) return false;
-    return bus
+  // Whether GetAwakeState is answered within 100 ms, on one connection, as a shell's would be.
+  bool answersAtOnce() {
+    if (!bus_) {
+      auto opened = platform::BusConnection::open(platform::BusKind::Session, 100'000);
+      if (!opened) return false;
+      bus_.emplace(std::move(*opened));
+    }
+    return bus_
         ->call({"run.tarvo.vigilix", "/run/tarvo/vigilix/Actions", "run.tarvo.vigilix.Actions",
                 "GetAwakeState"})
         .has_value();
@@ -541,9 +544,15 @@ class AppWithStuckAgentProgramsTest : public AppEndToEndTest {
   }
 
   ScopedEnvironment cacheVariable_{"XDG_CACHE_HOME", (home_ / ".cache").string()};
+  std::optional<platform::BusConnection> bus_;
 };
 
 TEST_F(AppWithStuckAgentProgramsTest, AnswersAtOnceAndLeavesNoChildBehind) {
+  // With the Triggers settings open, whose AI Agents section shows the tools' versions.
+  TrayWatcher watcher;
+  ASSERT_TRUE(runMainLoopUntil([&] { return !watcher.registered.empty(); }))
+      << readFile(home_ / "app.log");
+  ASSERT_EQ(TrayHost(watcher.registered.front()).click({"Edit Triggers\u2026"}), "");
   int calls = 0;
   int late = 0;
   // Until every program has been asked and ended, however long that takes.
@@ -555,6 +564,8 @@ TEST_F(AppWithStuckAgentProgramsTest, AnswersAtOnceAndLeavesNoChildBehind) {
       },
       std::chrono::seconds(30));
   EXPECT_TRUE(settled) << readFile(home_ / "app.log");
+  EXPECT_EQ(readFile(home_ / "app.log").find("No settings window"), std::string::npos)
+      << readFile(home_ / "app.log");
   EXPECT_GT(calls, 1);
   EXPECT_EQ(late, 0) << calls << " calls";
 
