@@ -2,15 +2,12 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <sys/eventfd.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <optional>
-#include <thread>
 
 #include "agentsettings/agent_hook_features.h"
 #include "app/app_controller.h"
@@ -22,6 +19,7 @@
 #include "app/desktop_inputs.h"
 #include "app/hub_composition.h"
 #include "app/settings_window_factory.h"
+#include "app/signal_watchdog.h"
 #include "core/sleep_wake_timer.h"
 #include "health/direct_availability.h"
 #include "health/protection_verifier.h"
@@ -84,66 +82,8 @@ void presentMigrationFailure(const VGXContainerMigrationBridge& bridge, const st
   alert->window()->orderFrontRegardless();
 }
 
-// A main loop that leaves a termination signal unread this long is stuck on something; the
-// process then ends as the signal asks, whatever the loop is doing.
+// A main loop that leaves a termination signal unread this long is stuck on something.
 constexpr int kSignalGraceMilliseconds = 5000;
-
-// Looks, from a thread of its own, whether the main loop takes the signals that arrive.
-class SignalWatchdog {
- public:
-  explicit SignalWatchdog(int signals)
-      : signals_(::dup(signals)), stop_(::eventfd(0, EFD_CLOEXEC)) {
-    if (signals_.get() >= 0 && stop_.get() >= 0) thread_ = std::thread([this] { watch(); });
-  }
-  ~SignalWatchdog() {
-    if (!thread_.joinable()) return;
-    (void)::eventfd_write(stop_.get(), 1);
-    thread_.join();
-  }
-  SignalWatchdog(const SignalWatchdog&) = delete;
-  SignalWatchdog& operator=(const SignalWatchdog&) = delete;
-
- private:
-  bool stopped(int milliseconds) const {
-    pollfd stop{stop_.get(), POLLIN, 0};
-    return ::poll(&stop, 1, milliseconds) == 1;
-  }
-  bool signalWaits() const {
-    pollfd signal{signals_.get(), POLLIN, 0};
-    return ::poll(&signal, 1, 0) == 1;
-  }
-  void watch() const {
-    constexpr int kStep = 100;
-    for (;;) {
-      pollfd watched[2] = {{signals_.get(), POLLIN, 0}, {stop_.get(), POLLIN, 0}};
-      if (::poll(watched, 2, -1) < 0 && errno != EINTR) return;
-      if ((watched[1].revents & POLLIN) != 0) return;
-      int waited = 0;
-      while (signalWaits() && waited < kSignalGraceMilliseconds) {
-        if (stopped(kStep)) return;
-        waited += kStep;
-      }
-      if (waited < kSignalGraceMilliseconds) continue;
-      signalfd_siginfo info{};
-      const int signal = ::read(signals_.get(), &info, sizeof info) == sizeof info
-                             ? static_cast<int>(info.ssi_signo)
-                             : SIGTERM;
-      launchLog().error("The main loop did not take signal {} within {} ms; ending now.", signal,
-                        kSignalGraceMilliseconds);
-      ::signal(signal, SIG_DFL);
-      sigset_t only;
-      sigemptyset(&only);
-      sigaddset(&only, signal);
-      pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
-      ::raise(signal);
-      ::_exit(128 + signal);
-    }
-  }
-
-  platform::UniqueFd signals_;
-  platform::UniqueFd stop_;
-  std::thread thread_;
-};
 
 // SIGTERM and SIGINT, read on the main loop: each calls `onSignal`; a watchdog ends the process
 // when the loop does not read them.
@@ -186,7 +126,8 @@ SignalWatch watchTerminationSignals(std::function<void()> onSignal) {
   SignalWatch watch{
       platform::UniqueFd(signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK)), {}, nullptr};
   if (watch.descriptor.get() < 0) return watch;
-  watch.watchdog = std::make_unique<SignalWatchdog>(watch.descriptor.get());
+  watch.watchdog =
+      std::make_unique<SignalWatchdog>(watch.descriptor.get(), kSignalGraceMilliseconds);
   watch.source = platform::DescriptorSources::main().add(
       watch.descriptor.get(), POLLIN,
       [fd = watch.descriptor.get(), onSignal = std::move(onSignal)](short) {
