@@ -1,6 +1,7 @@
 #include "agenthooks/agent_tool.h"
 
 #include <algorithm>
+#include <cctype>
 #include <utility>
 
 #include "platform/base/localized.h"
@@ -46,14 +47,13 @@ struct ToolRow {
   const char* noteComment;
   std::string_view hooksFile;  // relative to the home folder
   std::span<const VGXHookEvent> events;
-  std::string_view hooksOnByDefaultSince = {};
 };
 
 constexpr ToolRow kTools[] = {
     {VGXAgentTool::claude, "claude", "claude", "Claude Code", kTurnNote,
      "Claude/Codex/Grok agent-mode footer", ".claude/settings.json", kClaudeEvents},
     {VGXAgentTool::codex, "codex", "codex", "Codex", kTurnNote,
-     "Claude/Codex/Grok agent-mode footer", ".codex/hooks.json", kCodexEvents, "0.124.0"},
+     "Claude/Codex/Grok agent-mode footer", ".codex/hooks.json", kCodexEvents},
     {VGXAgentTool::grok, "grok", "grok", "Grok", kTurnNote, "Claude/Codex/Grok agent-mode footer",
      ".grok/hooks/vigilix.json", kGrokEvents},
     {VGXAgentTool::cursor, "cursor", "cursor-agent", "Cursor",
@@ -86,6 +86,24 @@ std::optional<std::vector<long>> versionParts(std::string_view text) {
     if (parts.size() >= 2) return parts;
   }
   return std::nullopt;
+}
+
+// "2.1.77", "0.26.0-preview.1", "2025.09.04-fc40cd1": digits and points, then any suffix.
+bool isVersionWord(std::string_view word) {
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  std::size_t at = 0;
+  int numbers = 0;
+  while (at < word.size() && digit(word[at])) {
+    while (at < word.size() && digit(word[at])) ++at;
+    ++numbers;
+    if (at + 1 < word.size() && word[at] == '.' && digit(word[at + 1])) ++at;
+  }
+  if (numbers < 2) return false;
+  if (at == word.size()) return true;
+  if (word[at] != '-' && word[at] != '+') return false;
+  return std::ranges::all_of(word.substr(at + 1), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.' || c == '-' || c == '+';
+  });
 }
 
 const ToolRow& rowOf(VGXAgentTool tool) {
@@ -137,8 +155,28 @@ bool versionAtLeast(std::string_view version, std::string_view least) {
   return !std::ranges::lexicographical_compare(*have, *need);
 }
 
-std::string_view hooksOnByDefaultSince(VGXAgentTool tool) {
-  return rowOf(tool).hooksOnByDefaultSince;
+std::optional<std::string> versionNamedIn(std::string_view output) {
+  constexpr std::string_view kBlanks = " \t\r\v\f";
+  while (!output.empty()) {
+    const std::size_t end = std::min(output.find('\n'), output.size());
+    std::string_view line = output.substr(0, end);
+    output.remove_prefix(std::min(end + 1, output.size()));
+    std::vector<std::string_view> words;
+    while (!line.empty()) {
+      const std::size_t start = line.find_first_not_of(kBlanks);
+      if (start == std::string_view::npos) break;
+      line.remove_prefix(start);
+      const std::size_t stop = std::min(line.find_first_of(kBlanks), line.size());
+      words.push_back(line.substr(0, stop));
+      line.remove_prefix(stop);
+    }
+    if (words.empty()) continue;
+    for (std::string_view word : {words.front(), words.back()}) {
+      if (word.starts_with('v')) word.remove_prefix(1);
+      if (isVersionWord(word)) return std::string(word);
+    }
+  }
+  return std::nullopt;
 }
 
 std::string_view executableName(VGXAgentTool tool) { return rowOf(tool).executable; }

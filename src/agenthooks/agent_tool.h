@@ -54,9 +54,10 @@ std::vector<VGXHookEvent> hookEventsFor(VGXAgentTool tool,
 // false when it holds no version.
 bool versionAtLeast(std::string_view version, std::string_view least);
 
-// The first version of the tool that runs hooks without being told to in its own settings;
-// empty when every version does.
-std::string_view hooksOnByDefaultSince(VGXAgentTool tool);
+// The version a program names in what it prints for --version, wherever it prints it: the first
+// line whose first or last word is a version ("2.1.77 (Claude Code)", "codex-cli 0.123.0",
+// "v0.26.0"), so that a warning printed first is read past. Just the number: "2.1.77".
+std::optional<std::string> versionNamedIn(std::string_view output);
 
 // The name of the tool's command-line program ("claude", "codex", "cursor-agent", ...).
 std::string_view executableName(VGXAgentTool tool);

@@ -39,4 +39,19 @@ VGXHookInstallError VGXHookInstallError::unexpectedShape(std::string_view keyPat
       {std::string(keyPath)})};
 }
 
+VGXHookInstallError VGXHookInstallError::notAFile(std::string_view path) {
+  return {platform::fillPlaceholders(
+      localized("\u201c%@\u201d is not a plain file, so Vigilix doesn't read it.",
+                "Agent hook status: something other than a file is at the hooks file's path"),
+      {std::string(path)})};
+}
+
+VGXHookInstallError VGXHookInstallError::tooLarge(std::string_view path) {
+  return {platform::fillPlaceholders(
+      localized("\u201c%@\u201d is over 16 MB, too large for a hooks file; Vigilix doesn't "
+                "read it.",
+                "Agent hook status: the hooks file is too large to read"),
+      {std::string(path)})};
+}
+
 }  // namespace vigilix

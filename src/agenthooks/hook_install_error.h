@@ -19,6 +19,10 @@ struct VGXHookInstallError {
   static VGXHookInstallError unsafeFolder(std::string_view folder);
   // A value we would have to replace to add our entries, named by its key path ("hooks.Stop").
   static VGXHookInstallError unexpectedShape(std::string_view keyPath);
+  // Something in the hooks file's place that is no plain file (a pipe, a device, a folder), or
+  // a file over the size any hooks file has: never read, never replaced.
+  static VGXHookInstallError notAFile(std::string_view path);
+  static VGXHookInstallError tooLarge(std::string_view path);
 
   bool operator==(const VGXHookInstallError&) const = default;
 };

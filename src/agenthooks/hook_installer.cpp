@@ -86,22 +86,42 @@ VGXHookInstaller::Result checkFolder(const HooksFolder& folder, const std::strin
   return std::unexpected(VGXHookInstallError::unsafeFolder(folder.path.string()));
 }
 
+// The bytes of `name` in the open folder, never through a link, never waiting on what is there:
+// only a plain file up to the size limit is read. Missing: none.
+std::expected<std::optional<std::string>, VGXHookInstallError> readBounded(
+    int folder, const Path& shown, const std::string& name) {
+  auto opened = platform::openAt(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+  if (!opened) {
+    if (opened.error() == ENOENT) return std::nullopt;
+    return std::unexpected(failure(opened.error(), shown, "cannot read"));
+  }
+  const auto facts = platform::factsOf(opened->get());
+  if (!facts) return std::unexpected(failure(facts.error(), shown, "cannot inspect"));
+  if (!facts->isRegularFile) return std::unexpected(VGXHookInstallError::notAFile(shown.string()));
+  if (facts->size > kMaximumHooksBytes) {
+    return std::unexpected(VGXHookInstallError::tooLarge(shown.string()));
+  }
+  auto bytes = platform::readAtMost(opened->get(), kMaximumHooksBytes);
+  if (!bytes) {
+    if (bytes.error().tooLarge) {
+      return std::unexpected(VGXHookInstallError::tooLarge(shown.string()));
+    }
+    return std::unexpected(failure(bytes.error().code, shown, "cannot read"));
+  }
+  return std::string(bytes->begin(), bytes->end());
+}
+
 // Only a missing file is empty: anything else unreadable must never be overwritten. A link
 // found in the file's place was planted after its path was resolved: a change.
 std::expected<std::string, VGXHookInstallError> readHooksBytes(const HooksFolder& folder,
                                                                const std::string& name) {
-  auto opened = platform::openAt(folder.fd.get(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
-  if (!opened) {
-    if (opened.error() == ENOENT) return std::string();
-    if (opened.error() == ELOOP) return std::unexpected(VGXHookInstallError::fileChanged());
-    return std::unexpected(failure(opened.error(), folder.path / name, "cannot read"));
-  }
-  auto bytes = platform::readAtMost(opened->get(), kMaximumHooksBytes);
+  auto bytes = readBounded(folder.fd.get(), folder.path / name, name);
   if (!bytes) {
-    const int code = bytes.error().tooLarge ? EFBIG : bytes.error().code;
-    return std::unexpected(failure(code, folder.path / name, "cannot read"));
+    const auto facts = platform::factsAt(folder.fd.get(), name);
+    if (facts && facts->isSymlink) return std::unexpected(VGXHookInstallError::fileChanged());
+    return std::unexpected(bytes.error());
   }
-  return std::string(bytes->begin(), bytes->end());
+  return bytes->value_or(std::string());
 }
 
 // The mode and owner a replacement keeps: the original's, or for a new file 0644 and the
@@ -263,15 +283,25 @@ std::expected<platform::UniqueFd, VGXHookInstallError> openLockFile(const HooksF
 
 }  // namespace
 
+std::expected<std::optional<std::string>, VGXHookInstallError> readSettingsFile(const Path& file) {
+  const auto target = FileSystem::linkTarget(file);
+  if (!target) return std::unexpected(VGXHookInstallError{target.error().message});
+  auto folder = platform::openAt(AT_FDCWD, target->parent_path().string(),
+                                 O_RDONLY | O_DIRECTORY | O_NONBLOCK);
+  if (!folder) {
+    if (folder.error() == ENOENT || folder.error() == ENOTDIR) return std::nullopt;
+    return std::unexpected(failure(folder.error(), target->parent_path(), "cannot open"));
+  }
+  return readBounded(folder->get(), *target, target->filename().string());
+}
+
 VGXHookInstallState VGXHookInstaller::status() const {
   using Case = VGXHookInstallState::Case;
   if (!mayExist(toolFolderURL(tool_, configURL_))) return VGXHookInstallState::of(Case::notFound);
-  auto bytes = FileSystem::readFile(configURL_);
-  if (!bytes) {
-    if (bytes.error().code == ENOENT) return VGXHookInstallState::of(Case::notInstalled);
-    return VGXHookInstallState::error(bytes.error().message);
-  }
-  auto document = readHooksDocument(*bytes);
+  const auto bytes = readSettingsFile(configURL_);
+  if (!bytes) return VGXHookInstallState::error(bytes.error().errorDescription);
+  if (!*bytes) return VGXHookInstallState::of(Case::notInstalled);
+  auto document = readHooksDocument(**bytes);
   if (!document) return VGXHookInstallState::error(document.error().errorDescription);
 
   const auto entries = ownEntries(tool_, *document);
@@ -298,6 +328,16 @@ VGXHookInstallState VGXHookInstaller::status() const {
   return VGXHookInstallState::of(onlyLater ? Case::needsUpdate : Case::notInstalled);
 }
 
+bool VGXHookInstaller::runsAnotherPath() const {
+  const auto bytes = readSettingsFile(configURL_);
+  if (!bytes || !*bytes) return false;
+  const auto document = readHooksDocument(**bytes);
+  if (!document) return false;
+  return std::ranges::any_of(ownEntries(tool_, *document), [&](const VGXOwnHookEntry& entry) {
+    return entry.executablePath != cliPath_;
+  });
+}
+
 VGXHookInstaller::Result VGXHookInstaller::transaction(const Edit& edit) const {
   auto target = FileSystem::linkTarget(configURL_);
   if (!target) return std::unexpected(VGXHookInstallError{target.error().message});
@@ -320,6 +360,8 @@ VGXHookInstaller::Result VGXHookInstaller::transaction(const Edit& edit) const {
   if (first->empty() && tool_ == VGXAgentTool::cursor) document["version"] = 1;
   auto text = renderJSON(document);
   if (!text) return std::unexpected(VGXHookInstallError{text.error().localizedDescription()});
+  // A text file ends with a line end, as every editor leaves it.
+  *text += '\n';
   auto keep = keeping(*folder, name);
   if (!keep) return std::unexpected(keep.error());
 

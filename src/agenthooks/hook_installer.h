@@ -45,6 +45,12 @@ struct VGXHookInstallState {
 // A hooks file that is a symbolic link is edited where it points: the ".vigilix-tmp" file sits
 // beside the link's target. The replaced file and its backups keep the original's mode.
 // Synchronous, on the caller's thread; one installer per operation.
+// A person's settings file as the hooks' status reads it, on any thread: through a link to its
+// target, never waiting on or following what sits there, only a plain file up to 16 MB (what the
+// install accepts). Missing: none. A refusal says why.
+std::expected<std::optional<std::string>, VGXHookInstallError> readSettingsFile(
+    const std::filesystem::path& file);
+
 class VGXHookInstaller {
  public:
   using Result = std::expected<void, VGXHookInstallError>;
@@ -68,6 +74,9 @@ class VGXHookInstaller {
   // Reads only. An entry of ours under an event the installed version does not read needs
   // updating: such a key can make the tool skip the whole file.
   VGXHookInstallState status() const;
+
+  // Whether an entry of ours in the file runs another command-line path than cliPath.
+  bool runsAnotherPath() const;
 
   // What installing adds, without anything of the file: one group (cursor: one entry) per event.
   platform::json::Value plannedDocument() const;

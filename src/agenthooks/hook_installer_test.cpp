@@ -53,7 +53,8 @@ class VGXHookInstallerTest : public ::testing::Test {
     return names;
   }
   static std::string sorted(std::string_view json) {
-    return renderJSON(*readHooksDocument(json)).value_or("unwritable");
+    // As written: ending with a line end.
+    return renderJSON(*readHooksDocument(json)).value_or("unwritable") + "\n";
   }
 
   // The lock files of the user's runtime folder.
@@ -209,6 +210,44 @@ TEST_F(VGXHookInstallerTest, FailuresWriteNothing) {
     EXPECT_FALSE(fs::exists(root.home() / "victim"));
     if (row.error.empty()) continue;
     EXPECT_EQ(read(file), row.content);
+  }
+}
+
+// The status is read on the application's main thread: what sits at the hooks path is never
+// waited on, followed into a device or read past the size the install accepts, and it is said
+// why the file is refused; the install refuses it the same way and changes nothing.
+TEST_F(VGXHookInstallerTest, WhatIsNoHooksFileIsRefusedWithoutWaiting) {
+  const fs::path file = hooksFileURL(VGXAgentTool::claude, root.home());
+  const std::string notAFile =
+      "\u201c" + file.string() + "\u201d is not a plain file, so Vigilix doesn't read it.";
+  const struct {
+    const char* name;
+    std::function<void()> arrange;
+    std::string refusal;
+  } rows[] = {
+      {"a pipe", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, notAFile},
+      {"a link to an endless device", [&] { fs::create_symlink("/dev/zero", file); },
+       "\u201c/dev/zero\u201d is not a plain file, so Vigilix doesn't read it."},
+      {"a folder", [&] { fs::create_directory(file); }, notAFile},
+      {"over 16 MB",
+       [&] {
+         write(file, "{}");
+         fs::resize_file(file, 16 * 1024 * 1024 + 1);
+       },
+       "\u201c" + file.string() +
+           "\u201d is over 16 MB, too large for a hooks file; Vigilix doesn't read it."},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::remove_all(file.parent_path());
+    fs::create_directories(file.parent_path());
+    row.arrange();
+    const VGXHookInstaller installer(VGXAgentTool::claude, file, kCli);
+    EXPECT_EQ(installer.status(), VGXHookInstallState::error(row.refusal));
+    const auto installed = installer.install();
+    ASSERT_FALSE(installed);
+    EXPECT_EQ(installed.error().errorDescription, row.refusal);
+    EXPECT_EQ(sideFiles(file), std::vector<std::string>{});
   }
 }
 

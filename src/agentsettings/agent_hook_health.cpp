@@ -4,15 +4,18 @@
 #include "agentcontracts/agent_paths.h"
 #include "agenthooks/hook_installer.h"
 #include "agentsettings/agent_hook_result.h"
+#include "agentsettings/agent_hooks_readiness.h"
 #include "agentsettings/agent_tool_versions.h"
 #include "platform/base/format_placeholders.h"
 #include "platform/base/localized.h"
+#include "platform/fs/file_system.h"
 
 namespace vigilix {
 
 namespace {
 
-VGXHealthLine statusLine(VGXAgentTool tool, const VGXHookInstallState& state) {
+VGXHealthLine statusLine(VGXAgentTool tool, const VGXHookInstallState& state,
+                         const std::string& blocked) {
   using Case = VGXHookInstallState::Case;
   VGXHealthLine line{.title = platform::fillPlaceholders(
                          platform::localized("%@ hooks", "Health Check: hooks for an agent tool"),
@@ -29,6 +32,11 @@ VGXHealthLine statusLine(VGXAgentTool tool, const VGXHookInstallState& state) {
       break;
     case Case::installed:
       line.detail = platform::localized("Installed", "Health Check: agent hooks installed");
+      // In place is not running: never OK while the tool will not run them.
+      if (!blocked.empty()) {
+        line.detail += " \u2014 " + blocked;
+        line.severity = VGXHealthSeverity::Warning;
+      }
       break;
     case Case::needsUpdate:
       line.detail = platform::localized("Needs update", "Health Check: agent hooks need update");
@@ -48,8 +56,14 @@ namespace VGXAgentHookHealth {
 
 std::vector<VGXHealthLine> healthLines() {
   std::vector<VGXHealthLine> lines;
+  const auto home = platform::FileSystem::homeDirectory();
   for (const VGXAgentTool tool : kAllAgentTools) {
-    lines.push_back(statusLine(tool, currentUserInstaller(tool).status()));
+    // Versions not told yet are asked meanwhile; until then nothing only some read is judged.
+    const auto programs = VGXAgentToolVersions::shared()->programs(tool);
+    VGXHookInstaller installer = VGXHookInstaller::forCurrentUser(tool);
+    installer.setToolVersion(programs.lowestVersion());
+    lines.push_back(statusLine(tool, installer.status(),
+                               VGXAgentHooksReadiness::blockedNote(tool, programs, home)));
   }
   const auto records = VGXAgentHookLog::read(VGXAgentPaths::hooksLogFile());
   if (!records.empty()) lines.push_back(lastHookLine(records.back()));

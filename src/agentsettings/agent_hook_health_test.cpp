@@ -106,3 +106,70 @@ TEST_F(HookHealthLinesTest, LastHookSaysWhatItsResultMeansAndWhatToDo) {
 
 }  // namespace
 }  // namespace vigilix
+
+namespace vigilix {
+namespace {
+
+using enum VGXHealthSeverity;
+using HookHealthReadinessTest = testing::AgentHooksTest;
+
+// Hooks in place that the installed version will not run are never reported OK.
+TEST_F(HookHealthReadinessTest, InstalledHooksTheToolWillNotRunAreAWarning) {
+  const struct {
+    const char* name;
+    VGXAgentTool tool;
+    const char* prints;
+    std::string settings;  // Codex's config.toml, or extra keys of Gemini's settings
+    VGXHealthLine expected;
+  } rows[] = {
+      {"Codex before its hooks were on by default",
+       VGXAgentTool::codex,
+       "codex-cli 0.123.0",
+       "",
+       {"Codex hooks",
+        "Installed \u2014 Codex 0.123.0 runs no hooks until you set codex_hooks = true under "
+        "[features] in ~/.codex/config.toml.",
+        Warning,
+        {}}},
+      {"that Codex with its switch",
+       VGXAgentTool::codex,
+       "codex-cli 0.123.0",
+       "[features]\ncodex_hooks = true\n",
+       {"Codex hooks", "Installed", Ok, {}}},
+      {"a later Codex",
+       VGXAgentTool::codex,
+       "codex-cli 0.171.0",
+       "",
+       {"Codex hooks", "Installed", Ok, {}}},
+      {"Gemini CLI before hooks.enabled",
+       VGXAgentTool::gemini,
+       "0.22.4",
+       "",
+       {"Gemini CLI hooks",
+        "Installed \u2014 Gemini CLI 0.22.4 runs no hooks until you set \"tools\": "
+        "{\"enableHooks\": true} in ~/.gemini/settings.json.",
+        Warning,
+        {}}},
+      {"Gemini CLI 0.26 on by default",
+       VGXAgentTool::gemini,
+       "0.26.0",
+       "",
+       {"Gemini CLI hooks", "Installed", Ok, {}}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    reset();
+    program(onPath() / executableName(row.tool), row.prints);
+    auto installer = VGXHookInstaller::forCurrentUser(row.tool);
+    installer.setToolVersion(versionNamedIn(row.prints));
+    ASSERT_TRUE(installer.install());
+    if (!row.settings.empty()) write(root.home() / ".codex/config.toml", row.settings);
+    (void)VGXAgentHookHealth::healthLines();
+    platform.runUntilIdle();
+    EXPECT_EQ(VGXAgentHookHealth::healthLines().at(static_cast<std::size_t>(row.tool)),
+              row.expected);
+  }
+}
+
+}  // namespace
+}  // namespace vigilix

@@ -4,10 +4,13 @@
 
 #include "agenthooks/hooks_file_format.h"
 #include "agents/agent_hold_controller.h"
+#include "agentsettings/agent_hooks_readiness.h"
 #include "agentsettings/agent_tool_versions.h"
 #include "platform/base/format_placeholders.h"
 #include "platform/base/localized.h"
+#include "platform/fs/file_system.h"
 #include "platform/fs/file_version.h"
+#include "platform/notifications/notification_center.h"
 #include "platform/runloop/weakly.h"
 
 namespace vigilix {
@@ -30,13 +33,32 @@ std::string agentHookStatusText(const VGXHookInstallState& state) {
 }
 
 VGXAgentSettingsModel::Environment VGXAgentSettingsModel::Environment::current() {
-  return {.installerFor = currentUserInstaller,
+  return {.installerFor = VGXHookInstaller::forCurrentUser,
           .isPolicyDenied = VGXAgentHoldController::defaultPolicyDenied,
-          .worker = platform::DispatchQueue::makeSerial("run.tarvo.vigilix.agent-hooks")};
+          .worker = platform::DispatchQueue::makeSerial("run.tarvo.vigilix.agent-hooks"),
+          .programsFor =
+              [](VGXAgentTool tool) { return VGXAgentToolVersions::shared()->programs(tool); },
+          .home = platform::FileSystem::homeDirectory()};
 }
 
 std::shared_ptr<VGXAgentSettingsModel> VGXAgentSettingsModel::make(Environment environment) {
-  return std::shared_ptr<VGXAgentSettingsModel>(new VGXAgentSettingsModel(std::move(environment)));
+  auto model =
+      std::shared_ptr<VGXAgentSettingsModel>(new VGXAgentSettingsModel(std::move(environment)));
+  // A version told later can change what is written and what a row says.
+  model->versionsObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
+      kAgentToolVersionsChangedNotification, nullptr, &platform::DispatchQueue::main(),
+      platform::weakly(std::weak_ptr(model),
+                       [](VGXAgentSettingsModel& shown, const platform::Notification&) {
+                         if (!shown.states_.empty()) shown.refresh();
+                       }));
+  return model;
+}
+
+VGXHookInstaller VGXAgentSettingsModel::installerFor(VGXAgentTool tool) const {
+  VGXHookInstaller installer = environment_.installerFor(tool);
+  const auto found = programs_.find(tool);
+  installer.setToolVersion(found == programs_.end() ? std::nullopt : found->second.lowestVersion());
+  return installer;
 }
 
 VGXAgentSettingsModel::VGXAgentSettingsModel(Environment environment)
@@ -53,7 +75,7 @@ std::string filesFingerprint(const VGXAgentSettingsModel::InstallerFor& installe
   std::string seen;
   for (const VGXAgentTool tool : kAllAgentTools) {
     const auto file = installerFor(tool).configURL();
-    for (const auto& path : {toolFolderURL(tool, file), file}) {
+    for (const auto& path : {toolFolderURL(tool, file), file, file.parent_path() / "config.toml"}) {
       const auto version = platform::versionOfPath(path);
       seen += version ? fmt::format("{}:{}:{}:{};", version->device, version->inode,
                                     version->modifiedNanoseconds, version->size)
@@ -67,62 +89,86 @@ void VGXAgentSettingsModel::refresh() {
   policyDenied_ = environment_.isPolicyDenied();
   filesSeen_ = filesFingerprint(environment_.installerFor);
   for (const VGXAgentTool tool : kAllAgentTools) {
-    const VGXHookInstaller installer = environment_.installerFor(tool);
-    states_[tool] = installer.status();
-    versions_[tool] = installer.toolVersion();
+    programs_[tool] =
+        environment_.programsFor ? environment_.programsFor(tool) : VGXAgentPrograms{};
+    states_[tool] = installerFor(tool).status();
+    blocked_[tool] = VGXAgentHooksReadiness::blockedNote(tool, programs_[tool], environment_.home);
   }
   changed();
+}
+
+std::map<std::filesystem::path, std::set<std::string>> VGXAgentSettingsModel::watchedFolders()
+    const {
+  std::map<std::filesystem::path, std::set<std::string>> folders;
+  for (const VGXAgentTool tool : kAllAgentTools) {
+    std::filesystem::path at = environment_.installerFor(tool).configURL();
+    // Up to the tool's folder in the home folder (grok's file is two levels down).
+    for (int level = 0; level < 3 && at.has_relative_path(); ++level) {
+      folders[at.parent_path()].insert(at.filename().string());
+      if (at.parent_path() == environment_.home) break;
+      at = at.parent_path();
+    }
+  }
+  // The switches the blocked notes read.
+  folders[environment_.home / ".codex"].insert("config.toml");
+  return folders;
 }
 
 void VGXAgentSettingsModel::refreshIfFilesChanged() {
   if (filesFingerprint(environment_.installerFor) != filesSeen_) refresh();
 }
 
-std::string VGXAgentSettingsModel::hooksSwitchNote(VGXAgentTool tool) const {
-  const auto since = hooksOnByDefaultSince(tool);
-  const auto version = versions_.find(tool);
-  if (since.empty() || version == versions_.end() || !version->second ||
-      versionAtLeast(*version->second, since)) {
-    return {};
-  }
-  return platform::fillPlaceholders(
-      platform::localized("%@ runs hooks only with codex_hooks = true under [features] in "
-                          "~/.codex/config.toml.",
-                          "Agent settings: Codex version that needs its hooks switched on"),
-      {*version->second});
+std::string VGXAgentSettingsModel::blockedNote(VGXAgentTool tool) const {
+  const auto found = blocked_.find(tool);
+  return found == blocked_.end() ? std::string() : found->second;
 }
 
-std::string leftOutText(const VGXHookInstaller& installer) {
+bool VGXAgentSettingsModel::asksForTrust(VGXAgentTool tool) const {
+  const auto found = programs_.find(tool);
+  return found != programs_.end() && VGXAgentHooksReadiness::asksForTrust(tool, found->second);
+}
+
+// Why events are left out, naming the program that decides: every program the person runs
+// reads the same file, and the oldest must read every key in it.
+std::string leftOutText(const VGXHookInstaller& installer, const VGXAgentPrograms& programs) {
   const auto left = installer.leftOutEvents();
   if (left.empty()) return {};
-  const auto& version = installer.toolVersion();
   std::string events;
   for (const VGXHookEvent& event : left) {
     if (!events.empty()) events += ", ";
     events += event.name;
-    if (version && !event.since.empty()) events += fmt::format(" ({}+)", event.since);
+    if (!event.since.empty()) events += fmt::format(" ({}+)", event.since);
   }
   const std::string name = displayName(installer.tool());
-  if (version) {
+  const VGXAgentProgram* deciding = programs.deciding();
+  if (deciding == nullptr) {
     return platform::fillPlaceholders(
-        platform::localized("Left out, as %@ %@ does not read them: %@",
-                            "Agent hook sheet: events the installed version does not read"),
-        {name, *version, events});
+        platform::localized("Left out, as no %@ program was found to tell its version: %@",
+                            "Agent hook sheet: optional events left out; the tool, the events"),
+        {name, events});
+  }
+  if (!deciding->version) {
+    return platform::fillPlaceholders(
+        platform::localized("Left out, as %@ at %@ has not told its version: %@",
+                            "Agent hook sheet: optional events left out for a program of unknown "
+                            "version; the tool, its path, the events"),
+        {name, deciding->path.string(), events});
   }
   return platform::fillPlaceholders(
-      platform::localized("Left out, as the version of %@ could not be told: %@",
-                          "Agent hook sheet: optional events left out for an unknown version"),
-      {name, events});
+      platform::localized("Left out, as %@ at %@ does not read them: %@",
+                          "Agent hook sheet: events an installed version does not read; the "
+                          "tool and version, its path, the events"),
+      {programVersionText(installer.tool(), *deciding->version), deciding->path.string(), events});
 }
 
 void VGXAgentSettingsModel::prepareSheet(VGXAgentTool tool, bool isUpdate) {
-  const VGXHookInstaller installer = environment_.installerFor(tool);
+  const VGXHookInstaller installer = installerFor(tool);
   sheet_ =
       VGXAgentInstallSheetModel{.tool = tool,
                                 .path = installer.configURL().string(),
                                 .planned = renderJSON(installer.plannedDocument()).value_or("{}"),
                                 .isUpdate = isUpdate,
-                                .leftOut = leftOutText(installer)};
+                                .leftOut = leftOutText(installer, programs_[tool])};
   changed();
 }
 
@@ -144,20 +190,26 @@ void VGXAgentSettingsModel::run(VGXAgentTool tool, bool installing) {
   }
   busy_.insert(tool);
   changed();
-  environment_.worker->async(
-      [weak = weak_from_this(), installer = environment_.installerFor(tool), tool, installing] {
-        auto result = installing ? installer.install() : installer.remove();
-        platform::DispatchQueue::main().async(platform::weakly(
-            weak, [tool, result = std::move(result)](VGXAgentSettingsModel& model) {
-              model.finish(tool, result);
-            }));
-      });
+  const VGXHookInstaller installer = installerFor(tool);
+  const bool rewritesCommand = installing && installer.runsAnotherPath();
+  environment_.worker->async([weak = weak_from_this(), installer, tool, installing,
+                              rewritesCommand] {
+    auto result = installing ? installer.install() : installer.remove();
+    platform::DispatchQueue::main().async(platform::weakly(
+        weak, [tool, result = std::move(result), rewritesCommand](VGXAgentSettingsModel& model) {
+          model.finish(tool, result, rewritesCommand);
+        }));
+  });
 }
 
-void VGXAgentSettingsModel::finish(VGXAgentTool tool, const VGXHookInstaller::Result& result) {
+void VGXAgentSettingsModel::finish(VGXAgentTool tool, const VGXHookInstaller::Result& result,
+                                   bool commandChanged) {
   busy_.erase(tool);
   if (result) {
     errors_.erase(tool);
+    if (commandChanged) {
+      VGXAgentHooksReadiness::commandChanged(tool, programs_[tool], environment_.home);
+    }
   } else {
     errors_[tool] = result.error().errorDescription;
   }

@@ -9,6 +9,8 @@
 
 #include "agenthooks/agent_tool.h"
 #include "agenthooks/hook_installer.h"
+#include "agentsettings/agent_tool_versions.h"
+#include "platform/base/observer_token.h"
 #include "platform/runloop/dispatch_queue.h"
 
 namespace vigilix {
@@ -36,13 +38,18 @@ class VGXAgentSettingsModel : public std::enable_shared_from_this<VGXAgentSettin
  public:
   using InstallerFor = std::function<VGXHookInstaller(VGXAgentTool)>;
   using PolicyDenied = std::function<bool()>;
+  using ProgramsFor = std::function<VGXAgentPrograms(VGXAgentTool)>;
 
   struct Environment {
     InstallerFor installerFor;
     PolicyDenied isPolicyDenied;
     std::shared_ptr<platform::DispatchQueue> worker;
+    // The tool's programs the person can run: their lowest version decides what is written.
+    ProgramsFor programsFor;
+    std::filesystem::path home;
 
-    // The current user's hooks files, "VGXDisableAgentHooks", a serial queue of its own.
+    // The current user's hooks files and programs, "VGXDisableAgentHooks", a serial queue of
+    // its own.
     static Environment current();
   };
 
@@ -56,8 +63,11 @@ class VGXAgentSettingsModel : public std::enable_shared_from_this<VGXAgentSettin
   const std::optional<VGXAgentInstallSheetModel>& sheet() const { return sheet_; }
   bool policyDenied() const { return policyDenied_; }
   bool isBusy(VGXAgentTool tool) const { return busy_.contains(tool); }
-  // What the installed version of the tool needs before it runs hooks; empty: nothing.
-  std::string hooksSwitchNote(VGXAgentTool tool) const;
+  // Why the tool's hooks cannot run yet (a switch in its settings, a trust to give); empty:
+  // nothing the application can tell.
+  std::string blockedNote(VGXAgentTool tool) const;
+  // Whether a version of the tool found asks the person to trust new hooks.
+  bool asksForTrust(VGXAgentTool tool) const;
 
   void setOnChange(std::function<void()> onChange) { onChange_ = std::move(onChange); }
 
@@ -65,6 +75,9 @@ class VGXAgentSettingsModel : public std::enable_shared_from_this<VGXAgentSettin
   void refresh();
   // refresh(), only when a tool's folder or hooks file is not as the last refresh found it.
   void refreshIfFilesChanged();
+  // The folders whose entries, named, can change what the section shows: the way from the home
+  // folder to each hooks file, and the tools' own settings beside them.
+  std::map<std::filesystem::path, std::set<std::string>> watchedFolders() const;
   // Fills the sheet for the tool; writes nothing.
   void prepareSheet(VGXAgentTool tool, bool isUpdate);
   void dismissSheet();
@@ -77,12 +90,15 @@ class VGXAgentSettingsModel : public std::enable_shared_from_this<VGXAgentSettin
  private:
   explicit VGXAgentSettingsModel(Environment environment);
   void run(VGXAgentTool tool, bool installing);
-  void finish(VGXAgentTool tool, const VGXHookInstaller::Result& result);
+  void finish(VGXAgentTool tool, const VGXHookInstaller::Result& result, bool commandChanged);
+  VGXHookInstaller installerFor(VGXAgentTool tool) const;
   void changed();
 
   Environment environment_;
   std::map<VGXAgentTool, VGXHookInstallState> states_;
-  std::map<VGXAgentTool, std::optional<std::string>> versions_;
+  std::map<VGXAgentTool, VGXAgentPrograms> programs_;
+  std::map<VGXAgentTool, std::string> blocked_;
+  platform::ObserverHandle versionsObserver_;
   std::string filesSeen_;
   std::map<VGXAgentTool, std::string> errors_;
   std::optional<VGXAgentInstallSheetModel> sheet_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/fs/file_system.h"
 #include "testing/agenthooks/agent_hooks_fixture.h"
 
 namespace vigilix {
@@ -193,6 +194,109 @@ TEST_F(AgentSettingsModelTest, SheetShowsTheExactEntriesAndWritesNothing) {
     EXPECT_EQ(model->sheet()->isUpdate, row.isUpdate);
     EXPECT_EQ(model->sheet()->planned, row.planned);
     EXPECT_FALSE(fs::exists(root.home() / ".gemini"));
+  }
+}
+
+}  // namespace
+}  // namespace vigilix
+
+namespace vigilix {
+namespace {
+
+// Every Claude Code the person runs reads the one settings file, and a version before 2.1.78
+// skips the whole file over a StopFailure key: the key is written only when every program found
+// reads it, and taken out by an update when an older one turns up.
+TEST_F(AgentSettingsModelTest, AnOlderClaudeCodeAnywhereKeepsStopFailureOut) {
+  const fs::path nvm = root.home() / ".nvm/versions/node/v20.11.0/bin/claude";
+  const fs::path native = root.home() / ".local/bin/claude";
+  const struct {
+    const char* name;
+    std::vector<std::pair<fs::path, const char*>> programs;
+    bool fileHasStopFailure;  // written before for a newer version
+    std::string before;       // the row's status
+    std::string leftOut;      // the sheet's reason; empty: nothing left out
+    bool writesStopFailure;
+  } rows[] = {
+      {"only new ones",
+       {{onPath() / "claude", "2.1.346 (Claude Code)"}, {native, "2.1.300"}},
+       false,
+       "Not installed",
+       "",
+       true},
+      {"an older one under node's version manager",
+       {{onPath() / "claude", "2.1.346 (Claude Code)"}, {nvm, "2.1.77 (Claude Code)"}},
+       false,
+       "Not installed",
+       "Left out, as Claude Code 2.1.77 at " + nvm.string() +
+           " does not read them: StopFailure (2.1.78+)",
+       false},
+      {"a file written for the newer one needs the update",
+       {{onPath() / "claude", "2.1.346 (Claude Code)"}, {nvm, "2.1.77 (Claude Code)"}},
+       true,
+       "Needs update",
+       "Left out, as Claude Code 2.1.77 at " + nvm.string() +
+           " does not read them: StopFailure (2.1.78+)",
+       false},
+      {"one that does not tell its version",
+       {{onPath() / "claude", "2.1.346"}, {native, "?"}},
+       false,
+       "Not installed",
+       "Left out, as Claude Code at " + native.string() +
+           " has not told its version: StopFailure (2.1.78+)",
+       false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    reset();
+    start(VGXAgentTool::claude, Start::folderOnly);
+    for (const auto& [file, output] : row.programs) program(file, output);
+    if (row.fileHasStopFailure) {
+      auto newer = VGXHookInstaller::forCurrentUser(VGXAgentTool::claude);
+      newer.setToolVersion("2.1.346");
+      ASSERT_TRUE(newer.install());
+    }
+    const auto model = VGXAgentSettingsModel::make(VGXAgentSettingsModel::Environment::current());
+    model->refresh();
+    platform.runUntilIdle();
+    EXPECT_EQ(agentHookStatusText(model->state(VGXAgentTool::claude)), row.before);
+    model->prepareSheet(VGXAgentTool::claude, row.fileHasStopFailure);
+    ASSERT_TRUE(model->sheet());
+    EXPECT_EQ(model->sheet()->leftOut, row.leftOut);
+    EXPECT_EQ(model->sheet()->planned.find("StopFailure") != std::string::npos,
+              row.writesStopFailure);
+    model->install(VGXAgentTool::claude);
+    platform.runUntilIdle();
+    EXPECT_EQ(agentHookStatusText(model->state(VGXAgentTool::claude)), "Installed");
+    const std::string written = platform::FileSystem::readFile(file(VGXAgentTool::claude)).value();
+    EXPECT_EQ(written.find("StopFailure") != std::string::npos, row.writesStopFailure);
+    EXPECT_TRUE(written.ends_with("}\n"));
+  }
+}
+
+// A Codex that asks for trust skips hooks whose command an update changed, until the person
+// trusts them again, which rewrites its settings; one without a trust step is never told to.
+TEST_F(AgentSettingsModelTest, AnUpdateThatChangesTheCommandAsksForTrustAgain) {
+  const std::string again =
+      "The hooks' command changed: Codex skips them until you trust them again with /hooks.";
+  const struct {
+    const char* prints;
+    std::vector<std::string> notes;  // after the update, after Codex's settings changed
+  } rows[] = {{"codex-cli 0.171.0", {again, ""}}, {"codex-cli 0.124.0", {"", ""}}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.prints);
+    reset();
+    program(onPath() / "codex", row.prints);
+    start(VGXAgentTool::codex, Start::oldPath);
+    const auto model = VGXAgentSettingsModel::make(VGXAgentSettingsModel::Environment::current());
+    model->refresh();
+    platform.runUntilIdle();
+    model->install(VGXAgentTool::codex);
+    platform.runUntilIdle();
+    std::vector<std::string> notes{model->blockedNote(VGXAgentTool::codex)};
+    write(root.home() / ".codex/config.toml", "[hooks.state]\n");
+    model->refresh();
+    notes.push_back(model->blockedNote(VGXAgentTool::codex));
+    EXPECT_EQ(notes, row.notes);
   }
 }
 

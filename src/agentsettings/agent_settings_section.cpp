@@ -1,5 +1,6 @@
 #include "agentsettings/agent_settings_section.h"
 
+#include "agentsettings/agent_files_watch.h"
 #include "platform/base/format_placeholders.h"
 #include "platform/base/localized.h"
 #include "platform/runloop/weakly.h"
@@ -21,8 +22,6 @@ using Orientation = StackView::Orientation;
 constexpr double kCalloutSize = 12;
 constexpr double kSectionSpacing = 10;
 constexpr double kLineSpacing = 6;
-// How often an open section looks at the tools' folders and hooks files.
-constexpr double kFilesLookSeconds = 2;
 
 std::shared_ptr<TextField> secondaryLabel(const std::string& text, bool callout = false) {
   auto label = TextField::labelWithString(text);
@@ -113,15 +112,15 @@ std::shared_ptr<VGXAgentToolRow> VGXAgentToolRow::make(
   row->addArrangedSubview(
       StackView::make(Orientation::Horizontal, {row->buttons_.begin(), row->buttons_.end()}));
 
-  if (tool == VGXAgentTool::codex) {
+  const std::string blocked = model->blockedNote(tool);
+  // Only versions that ask for trust; a changed command's own note says it instead.
+  if (model->asksForTrust(tool) && blocked.empty()) {
     row->addArrangedSubview(
         secondaryLabel(localized("Trust the hooks once in Codex with /hooks.",
                                  "Codex /hooks note, shown once on the Codex row"),
                        true));
   }
-  if (const std::string note = model->hooksSwitchNote(tool); !note.empty()) {
-    row->addArrangedSubview(secondaryLabel(note, true));
-  }
+  if (!blocked.empty()) row->addArrangedSubview(secondaryLabel(blocked, true));
   if (const auto error = model->errors().find(tool); error != model->errors().end()) {
     row->addArrangedSubview(secondaryLabel(error->second, true));
   }
@@ -136,9 +135,10 @@ std::shared_ptr<VGXAgentToolRow> VGXAgentToolRow::make(
 std::vector<std::string> VGXAgentToolRow::texts() const { return textsOf(*this); }
 
 std::shared_ptr<VGXAgentSettingsSection> VGXAgentSettingsSection::make(
-    VGXAgentSettingsModel::Environment environment) {
+    VGXAgentSettingsModel::Environment environment, platform::DescriptorSources* sources) {
   auto section = std::make_shared<VGXAgentSettingsSection>(
       VGXAgentSettingsModel::make(std::move(environment)));
+  section->sources_ = sources != nullptr ? sources : &platform::DescriptorSources::main();
   const std::weak_ptr<VGXAgentSettingsSection> weak = section;
   section->model_->setOnChange(
       weakly(weak, [](VGXAgentSettingsSection& shown) { shown.rebuild(); }));
@@ -161,6 +161,8 @@ VGXAgentSettingsSection::VGXAgentSettingsSection(std::shared_ptr<VGXAgentSetting
   addSubview(body_);
 }
 
+VGXAgentSettingsSection::~VGXAgentSettingsSection() = default;
+
 void VGXAgentSettingsSection::layout() {
   body_->setFrame(bounds());
   body_->setNeedsLayout(true);
@@ -181,19 +183,23 @@ void VGXAgentSettingsSection::watchFilesWhileShown() {
   const bool shown = window() && window()->isVisible();
   if (shown == (filesWatch_ != nullptr)) return;
   if (!shown) {
-    filesWatch_->cancel();
     filesWatch_.reset();
     return;
   }
-  // A tool installed or a hooks file changed while the window stays open shows when looked at.
-  const std::weak_ptr<VGXAgentSettingsSection> weak =
-      std::static_pointer_cast<VGXAgentSettingsSection>(shared_from_this());
-  filesWatch_ = platform::DispatchTimerSource::make(platform::DispatchQueue::main());
-  filesWatch_->setEventHandler(weakly(weak, [](VGXAgentSettingsSection& section) {
-    if (section.window() && section.window()->isVisible()) section.model_->refreshIfFilesChanged();
-  }));
-  filesWatch_->schedule(kFilesLookSeconds, kFilesLookSeconds, kFilesLookSeconds / 4);
-  filesWatch_->resume();
+  // A tool installed or a hooks file changed while the window stays open shows as it happens.
+  const std::weak_ptr<VGXAgentSettingsModel> model = model_;
+  filesWatch_ = VGXAgentFilesWatch::start(
+      *sources_,
+      [model] {
+        std::vector<VGXAgentFilesWatch::Folder> folders;
+        if (const auto owner = model.lock()) {
+          for (auto& [path, names] : owner->watchedFolders()) folders.push_back({path, names});
+        }
+        return folders;
+      },
+      [model] {
+        if (const auto owner = model.lock()) owner->refreshIfFilesChanged();
+      });
 }
 
 std::vector<std::shared_ptr<VGXAgentToolRow>> VGXAgentSettingsSection::rows() const {

@@ -6,12 +6,15 @@
 
 #include "agentsettings/agent_install_sheet.h"
 #include "agentsettings/agent_settings_model.h"
+#include "platform/runloop/descriptor_sources.h"
 #include "platform/runloop/dispatch_queue.h"
 #include "platform/ui/button.h"
 #include "platform/ui/stack_view.h"
 #include "platform/ui/text_field.h"
 
 namespace vigilix {
+
+class VGXAgentFilesWatch;
 
 // One tool's row: its name and hook status, the buttons its state offers, the Codex trust note
 // and the tool's last failure. For the screen reader it is one element: the tool's name, valued
@@ -39,9 +42,11 @@ class VGXAgentToolRow : public platform::StackView {
 // the install sheet for it hangs on that window. Main thread only.
 class VGXAgentSettingsSection : public platform::View {
  public:
+  // The tools' files are followed through `sources` (the main loop's by default).
   static std::shared_ptr<VGXAgentSettingsSection> make(
       VGXAgentSettingsModel::Environment environment =
-          VGXAgentSettingsModel::Environment::current());
+          VGXAgentSettingsModel::Environment::current(),
+      platform::DescriptorSources* sources = nullptr);
 
   const std::shared_ptr<VGXAgentSettingsModel>& model() const { return model_; }
   const std::shared_ptr<platform::TextField>& header() const { return header_; }
@@ -63,11 +68,12 @@ class VGXAgentSettingsSection : public platform::View {
   void windowDidChangeVisibility() override;
 
   explicit VGXAgentSettingsSection(std::shared_ptr<VGXAgentSettingsModel> model);
+  ~VGXAgentSettingsSection() override;
 
  private:
   void rebuild();
   void presentOrDismissSheet();
-  // The look at the tools' files runs only while the section's window shows.
+  // The tools' files are followed only while the section's window shows.
   void watchFilesWhileShown();
   void sheetEnded(const platform::Window& sheet);
 
@@ -77,7 +83,8 @@ class VGXAgentSettingsSection : public platform::View {
   std::shared_ptr<platform::StackView> content_;
   std::shared_ptr<platform::StackView> footer_;
   std::shared_ptr<VGXAgentInstallSheet> presented_;
-  std::shared_ptr<platform::DispatchTimerSource> filesWatch_;
+  platform::DescriptorSources* sources_ = nullptr;
+  std::unique_ptr<VGXAgentFilesWatch> filesWatch_;
 };
 
 }  // namespace vigilix

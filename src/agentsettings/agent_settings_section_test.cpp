@@ -1,6 +1,9 @@
 #include "agentsettings/agent_settings_section.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+
+#include <map>
 
 #include "agentsettings/agent_hook_features.h"
 #include "keepawake/health_registry.h"
@@ -15,11 +18,46 @@ namespace ui = testing::ui;
 using platform::Button;
 using Strings = std::vector<std::string>;
 
+// Descriptor sources that the test waits on itself, as the main loop would.
+class OwnSources : public platform::DescriptorSources {
+ public:
+  platform::SourceHandle add(Prepare prepare, Dispatch dispatch) override {
+    struct Token : platform::ObserverToken {
+      std::function<void()> drop;
+      ~Token() override { drop(); }
+    };
+    const int id = next_++;
+    sources_[id] = {std::move(prepare), std::move(dispatch)};
+    auto token = std::make_unique<Token>();
+    token->drop = [this, id] { sources_.erase(id); };
+    return token;
+  }
+  std::size_t count() const { return sources_.size(); }
+  // Dispatches the sources that become ready within `milliseconds`; false when none did.
+  bool dispatchReady(int milliseconds) {
+    bool any = false;
+    for (auto& [id, source] : sources_) {
+      const auto interest = source.first();
+      pollfd watched{interest.fd, interest.events, 0};
+      if (::poll(&watched, 1, milliseconds) == 1) {
+        source.second(watched.revents);
+        any = true;
+      }
+    }
+    return any;
+  }
+
+ private:
+  std::map<int, std::pair<Prepare, Dispatch>> sources_;
+  int next_ = 0;
+};
+
 class AgentSettingsSectionTest : public testing::AgentHooksTest {
  protected:
   // Puts the section on screen, which refreshes it.
   std::shared_ptr<VGXAgentSettingsSection> shown() {
-    auto section = VGXAgentSettingsSection::make();
+    auto section =
+        VGXAgentSettingsSection::make(VGXAgentSettingsModel::Environment::current(), &sources);
     window = std::make_shared<platform::Window>(platform::Rect(0, 0, 600, 700),
                                                 platform::WindowStyle::Titled);
     section->setFrame(window->contentView()->bounds());
@@ -53,6 +91,7 @@ class AgentSettingsSectionTest : public testing::AgentHooksTest {
   }
 
   std::shared_ptr<platform::Window> window;
+  OwnSources sources;
 };
 
 TEST_F(AgentSettingsSectionTest, ManagedPolicyLeavesOnlyTheNoticeAndTheOpenAtLoginLine) {
@@ -109,13 +148,23 @@ TEST_F(AgentSettingsSectionTest, EachRowOffersTheButtonsOfItsState) {
     Start start;
     Strings texts;
     Strings buttons;
+    const char* prints = "";  // the tool's program for --version, when there is one
   } rows[] = {
       {"not found", VGXAgentTool::grok, Start::untouched, {"Grok", "Not found"}, {"Install\u2026"}},
-      {"not installed, with the Codex note",
+      {"not installed, with the note of a Codex that asks for trust",
        VGXAgentTool::codex,
        Start::folderOnly,
        {"Codex", "Not installed", "Trust the hooks once in Codex with /hooks."},
-       {"Install\u2026"}},
+       {"Install\u2026"},
+       "codex-cli 0.171.0"},
+      {"installed for a Codex that needs its switch, and asks for no trust",
+       VGXAgentTool::codex,
+       Start::installed,
+       {"Codex", "Installed",
+        "Codex 0.123.0 runs no hooks until you set codex_hooks = true under [features] in "
+        "~/.codex/config.toml."},
+       {"Remove"},
+       "WARNING: proceeding\ncodex-cli 0.123.0"},
       {"installed", VGXAgentTool::cursor, Start::installed, {"Cursor", "Installed"}, {"Remove"}},
       {"needs update",
        VGXAgentTool::gemini,
@@ -132,7 +181,15 @@ TEST_F(AgentSettingsSectionTest, EachRowOffersTheButtonsOfItsState) {
     SCOPED_TRACE(row.name);
     reset();
     start(row.tool, row.start);
+    if (*row.prints) program(onPath() / executableName(row.tool), row.prints);
+    if (*row.prints && row.start == Start::installed) {
+      // As the application installs for that version.
+      auto installer = VGXHookInstaller::forCurrentUser(row.tool);
+      installer.setToolVersion(versionNamedIn(row.prints));
+      ASSERT_TRUE(installer.install());
+    }
     const auto section = shown();
+    platform.runUntilIdle();
     const auto toolRow = rowOf(*section, row.tool);
     ASSERT_TRUE(toolRow);
     EXPECT_EQ(toolRow->texts(), row.texts);
@@ -141,11 +198,13 @@ TEST_F(AgentSettingsSectionTest, EachRowOffersTheButtonsOfItsState) {
   }
 }
 
-TEST_F(AgentSettingsSectionTest, TheToolsFilesAreLookedAtOnlyWhileTheWindowShows) {
+// The tools' files are followed by their events while the window shows, and cost nothing (no
+// timer, no descriptor) while it does not.
+TEST_F(AgentSettingsSectionTest, TheToolsFilesAreFollowedOnlyWhileTheWindowShows) {
   const struct {
     const char* name;
     bool closed;       // the window closes before the hooks are installed
-    Strings statuses;  // 10 s after the install, then as the window shows again
+    Strings statuses;  // once the change is seen (or not), then as the window shows again
   } rows[] = {
       {"installed while shown", false, {"Installed", "Installed"}},
       {"installed while closed", true, {"Not installed", "Installed"}},
@@ -157,9 +216,12 @@ TEST_F(AgentSettingsSectionTest, TheToolsFilesAreLookedAtOnlyWhileTheWindowShows
     const auto waiting = platform.scheduler().pendingCount();
     const auto section = shown();
     window->makeKeyAndOrderFront();
+    EXPECT_EQ(sources.count(), 1U);
     if (row.closed) window->close();
+    EXPECT_EQ(sources.count(), row.closed ? 0U : 1U);
     start(VGXAgentTool::claude, Start::installed);
-    platform.advance(10);
+    EXPECT_EQ(sources.dispatchReady(5000), !row.closed);
+    platform.runUntilIdle();
     Strings statuses{rowOf(*section, VGXAgentTool::claude)->texts()[1]};
     window->makeKeyAndOrderFront();
     platform.runUntilIdle();
@@ -168,6 +230,7 @@ TEST_F(AgentSettingsSectionTest, TheToolsFilesAreLookedAtOnlyWhileTheWindowShows
     window->close();
     // Nothing wakes the program for a window no one sees.
     EXPECT_EQ(platform.scheduler().pendingCount(), waiting);
+    EXPECT_EQ(sources.count(), 0U);
   }
 }
 

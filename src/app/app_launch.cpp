@@ -19,6 +19,7 @@
 #include "app/desktop_inputs.h"
 #include "app/hub_composition.h"
 #include "app/settings_window_factory.h"
+#include "app/signal_watchdog.h"
 #include "core/sleep_wake_timer.h"
 #include "health/direct_availability.h"
 #include "health/protection_verifier.h"
@@ -81,10 +82,15 @@ void presentMigrationFailure(const VGXContainerMigrationBridge& bridge, const st
   alert->window()->orderFrontRegardless();
 }
 
-// SIGTERM and SIGINT, read on the main loop: each calls `onSignal`.
+// A main loop that leaves a termination signal unread this long is stuck on something.
+constexpr int kSignalGraceMilliseconds = 5000;
+
+// SIGTERM and SIGINT, read on the main loop: each calls `onSignal`; a watchdog ends the process
+// when the loop does not read them.
 struct SignalWatch {
   platform::UniqueFd descriptor;
   platform::SourceHandle source;
+  std::unique_ptr<SignalWatchdog> watchdog;
 };
 
 SignalWatch watchTerminationSignals(std::function<void()> onSignal);
@@ -117,8 +123,11 @@ int forward(platform::AsyncBusConnection& bus, const std::vector<std::string>& u
 
 SignalWatch watchTerminationSignals(std::function<void()> onSignal) {
   const sigset_t signals = terminationSignals();
-  SignalWatch watch{platform::UniqueFd(signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK)), {}};
+  SignalWatch watch{
+      platform::UniqueFd(signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK)), {}, nullptr};
   if (watch.descriptor.get() < 0) return watch;
+  watch.watchdog =
+      std::make_unique<SignalWatchdog>(watch.descriptor.get(), kSignalGraceMilliseconds);
   watch.source = platform::DescriptorSources::main().add(
       watch.descriptor.get(), POLLIN,
       [fd = watch.descriptor.get(), onSignal = std::move(onSignal)](short) {

@@ -1,6 +1,7 @@
 // The built program under a private session bus and a private system bus
 // with a mock logind, driven from outside as a shell would drive it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <systemd/sd-bus.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -492,6 +494,116 @@ TEST_F(AppWithoutLogindTest, KeepingAwakeThatHoldsNoLockSaysSo) {
     tip = host.toolTip();
     return tip.starts_with("Vigilix — Vigilix couldn't keep your computer awake");
   })) << tip;
+}
+
+// Agent programs that never answer and odd things at a hooks file's path cost the application
+// nothing: it answers at once from launch on, a program that hangs is ended with what it started,
+// and the doctor says why a hooks file is refused.
+class AppWithStuckAgentProgramsTest : public AppEndToEndTest {
+ protected:
+  void SetUp() override {
+    const auto bin = home_ / ".local/bin";
+    std::filesystem::create_directories(bin);
+    for (const char* name : {"claude", "codex", "grok", "cursor-agent", "gemini"}) {
+      writeFile(bin / name, "#!/bin/sh\n/bin/sleep 600 &\necho $! >> '" +
+                                (home_ / "children").string() + "'\nexec /bin/sleep 600\n");
+      std::filesystem::permissions(bin / name, std::filesystem::perms::owner_all);
+    }
+    // Answers that cannot be stored must not be asked for again.
+    std::filesystem::create_directories(home_ / ".cache/vigilix");
+    std::filesystem::permissions(home_ / ".cache/vigilix", std::filesystem::perms::owner_read |
+                                                               std::filesystem::perms::owner_exec);
+    AppEndToEndTest::SetUp();
+  }
+
+  // Whether GetAwakeState is answered within 100 ms, on one connection, as a shell's would be.
+  bool answersAtOnce() {
+    if (!bus_) {
+      auto opened = platform::BusConnection::open(platform::BusKind::Session, 100'000);
+      if (!opened) return false;
+      bus_.emplace(std::move(*opened));
+    }
+    return bus_
+        ->call({"run.tarvo.vigilix", "/run/tarvo/vigilix/Actions", "run.tarvo.vigilix.Actions",
+                "GetAwakeState"})
+        .has_value();
+  }
+
+  // The children the stand-in programs started that are still running.
+  std::vector<std::string> runningChildren() const {
+    std::vector<std::string> running;
+    std::istringstream pids(readFile(home_ / "children"));
+    for (std::string pid; pids >> pid;) {
+      std::ifstream stat("/proc/" + pid + "/stat");
+      std::string line;
+      if (std::getline(stat, line) && line.find(") Z ") == std::string::npos) {
+        running.push_back(pid);
+      }
+    }
+    return running;
+  }
+
+  ScopedEnvironment cacheVariable_{"XDG_CACHE_HOME", (home_ / ".cache").string()};
+  std::optional<platform::BusConnection> bus_;
+};
+
+TEST_F(AppWithStuckAgentProgramsTest, AnswersAtOnceAndLeavesNoChildBehind) {
+  // With the Triggers settings open, whose AI Agents section shows the tools' versions.
+  TrayWatcher watcher;
+  ASSERT_TRUE(runMainLoopUntil([&] { return !watcher.registered.empty(); }))
+      << readFile(home_ / "app.log");
+  ASSERT_EQ(TrayHost(watcher.registered.front()).click({"Edit Triggers\u2026"}), "");
+  int calls = 0;
+  int late = 0;
+  // Until every program has been asked and ended, however long that takes.
+  const bool settled = waitUntil(
+      [&] {
+        ++calls;
+        if (!answersAtOnce()) ++late;
+        return readFile(home_ / "children").size() > 0 && runningChildren().empty();
+      },
+      std::chrono::seconds(30));
+  EXPECT_TRUE(settled) << readFile(home_ / "app.log");
+  EXPECT_EQ(readFile(home_ / "app.log").find("No settings window"), std::string::npos)
+      << readFile(home_ / "app.log");
+  EXPECT_GT(calls, 1);
+  EXPECT_EQ(late, 0) << calls << " calls";
+
+  const std::filesystem::path hooks = home_ / ".claude/settings.json";
+  const struct {
+    const char* name;
+    std::function<void()> arrange;
+    std::string refusal;
+  } rows[] = {
+      {"a pipe", [&] { ASSERT_EQ(::mkfifo(hooks.c_str(), 0600), 0); },
+       "\u201c" + hooks.string() + "\u201d is not a plain file, so Vigilix doesn't read it."},
+      {"a link to an endless device", [&] { std::filesystem::create_symlink("/dev/zero", hooks); },
+       "\u201c/dev/zero\u201d is not a plain file, so Vigilix doesn't read it."},
+      {"300 MB",
+       [&] {
+         writeFile(hooks, "{}");
+         std::filesystem::resize_file(hooks, 300ULL * 1024 * 1024);
+       },
+       "\u201c" + hooks.string() +
+           "\u201d is over 16 MB, too large for a hooks file; Vigilix doesn't read it."},
+  };
+  int asked = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    app_.reset();
+    std::filesystem::remove_all(hooks.parent_path());
+    std::filesystem::create_directories(hooks.parent_path());
+    row.arrange();
+    const auto started = std::chrono::steady_clock::now();
+    startApplication();
+    EXPECT_TRUE(answersAtOnce());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    nlohmann::json reply;
+    for (int attempt = 0; attempt < 10 && !reply.is_object(); ++attempt) {
+      reply = ask(R"({"v":2,"nonce":"odd)" + std::to_string(++asked) + R"(","verb":"doctor"})");
+    }
+    EXPECT_EQ(doctorDetails(reply)["Claude Code hooks"], row.refusal) << reply.dump();
+  }
 }
 
 }  // namespace

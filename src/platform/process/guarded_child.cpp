@@ -135,7 +135,12 @@ std::expected<ChildExit, ChildFailure> GuardedChildRunner::run(
     return std::unexpected(ChildFailure{ChildFailure::Kind::spawnActions});
   }
   ::posix_spawnattr_setsigdefault(&attributes, &defaults);
-  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  short spawnFlags = POSIX_SPAWN_SETSIGDEF;
+  if (limits_.ownProcessGroup) {
+    ::posix_spawnattr_setpgroup(&attributes, 0);
+    spawnFlags |= POSIX_SPAWN_SETPGROUP;
+  }
+  ::posix_spawnattr_setflags(&attributes, spawnFlags);
   const std::uint64_t start = control_.nanosecondsNow();
   pid_t pid = 0;
   const int result =
@@ -190,8 +195,11 @@ std::expected<ChildExit, ChildFailure> GuardedChildRunner::collect(pid_t pid, in
 
     const std::uint64_t now = control_.nanosecondsNow();
     if (now < start || now >= deadline) {
-      return std::unexpected(reaped ? ChildFailure{Kind::timeout}
-                                    : stop(pid, ChildFailure{Kind::timeout}));
+      if (!reaped) return std::unexpected(stop(pid, ChildFailure{Kind::timeout}));
+      // The leader is gone but its group still holds the output open; the group's id stays
+      // reserved while any member lives.
+      if (limits_.ownProcessGroup) control_.sendSignal(-pid, SIGKILL);
+      return std::unexpected(ChildFailure{Kind::timeout});
     }
     if (ended) {
       pause();
@@ -205,7 +213,7 @@ std::expected<ChildExit, ChildFailure> GuardedChildRunner::collect(pid_t pid, in
 }
 
 ChildFailure GuardedChildRunner::stop(pid_t pid, ChildFailure reason) const {
-  control_.sendSignal(pid, SIGKILL);
+  control_.sendSignal(limits_.ownProcessGroup ? -pid : pid, SIGKILL);
   // Counted, not timed: a clock that stalls must not turn the grace into a hang.
   const std::uint64_t polls = std::max<std::uint64_t>(
       1, limits_.reapGraceNanoseconds / std::max<std::uint64_t>(1, limits_.pollNanoseconds));

@@ -19,6 +19,9 @@ struct ChildLimits {
   std::uint64_t pollNanoseconds = 5'000'000;
   // After the forced kill: how long to keep trying to reap the child.
   std::uint64_t reapGraceNanoseconds = 100'000'000;
+  // The child leads a process group of its own, and a stop ends the whole group: what it
+  // started (a launcher's interpreter) cannot outlive it holding the output open.
+  bool ownProcessGroup = false;
 };
 
 // A child that ran to its end: its standard output and error together, and

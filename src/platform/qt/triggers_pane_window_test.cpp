@@ -460,7 +460,7 @@ TEST_F(TriggersPaneWindowTest, HooksAreInstalledFromTheAgentSection) {
   platform.runUntilIdle();
   WindowRendering::flush();
 
-  EXPECT_EQ(platform::FileSystem::readFile(hooksFile), *planned);
+  EXPECT_EQ(platform::FileSystem::readFile(hooksFile), *planned + "\n");
   EXPECT_EQ(section->rows().at(0)->texts().at(1), "Installed");
   const auto lines = VGXHealthRegistry::lines();
   const auto claude = std::ranges::find_if(

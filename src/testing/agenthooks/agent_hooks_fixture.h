@@ -8,6 +8,7 @@
 
 #include "agenthooks/hook_installer.h"
 #include "testing/pinned_locale.h"
+#include "testing/scoped_environment.h"
 #include "testing/temporary_root.h"
 #include "testing/test_platform.h"
 
@@ -53,9 +54,19 @@ class AgentHooksTest : public ::testing::Test {
     platform.defaults.standard().removeForced("VGXDisableAgentHooks");
   }
 
+  // A stand-in agent program at `path` that prints `output` for --version.
+  static void program(const std::filesystem::path& path, std::string_view output) {
+    write(path, "#!/bin/sh\nprintf '%s\\n' '" + std::string(output) + "'\n");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  }
+  std::filesystem::path onPath() const { return root.home() / "on-path"; }
+
   TestPlatform platform;
   PinnedLocale locale{"en_US", "UTC"};
   TemporaryRoot root;
+  // The programs the application finds are the test's own, its version cache too.
+  ScopedEnvironment path{"PATH", onPath().string()};
+  ScopedEnvironment cache{"VIGILIX_AGENT_CACHE", (root.home() / "cache").string()};
 };
 
 }  // namespace vigilix::testing
