@@ -91,8 +91,16 @@ void VGXClosedLidController::recompute(bool userInitiated) {
     const bool notLatched = !defaults_.boolValue(Keys::latchedUntilRearm).value_or(false) &&
                             (!reading.status || !reading.status->latch);
     // Heat and battery are read only when they decide: the sensors cost most of a recompute.
-    const bool armed = settingOn_ && availability_.kind == ready && inputs_.effectiveAwake() &&
-                       notLatched && inputs_.safetyOK(batteryFloor()).value_or(false);
+    const bool wanted =
+        settingOn_ && availability_.kind == ready && inputs_.effectiveAwake() && notLatched;
+    const VGXClosedLidSafety safety =
+        wanted ? inputs_.safety(batteryFloor()) : VGXClosedLidSafety::safe;
+    const bool armed = wanted && safety == VGXClosedLidSafety::safe;
+    // Our own check reached the floor before the guard did: the same notice as its latch,
+    // which the notices' repeat rule keeps from doubling when the guard's follows.
+    if (lastArmed_ && safety == VGXClosedLidSafety::batteryBelowFloor && effects_.postLatched) {
+      effects_.postLatched(ClosedLidLatchCause::battery);
+    }
     lastArmed_ = armed;
     if (armed) didUseClosedLidThisSession_ = true;
     if (!inputs_.isManualSession()) didUseClosedLidThisSession_ = false;

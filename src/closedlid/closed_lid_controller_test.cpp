@@ -33,8 +33,10 @@ TEST_F(ClosedLidControllerTest, RecomputeArmsOnlyWhenEveryConditionHolds) {
        },
        ready, ArmCall{false, false, 30, 3}},
       {"battery unreadable on battery",
-       [](World& w, testing::TestUserDefaults&, FakeGuardLink&) { w.safe = std::nullopt; }, ready,
-       ArmCall{false, false, 30, 3}},
+       [](World& w, testing::TestUserDefaults&, FakeGuardLink&) {
+         w.safety = VGXClosedLidSafety::batteryUnreadable;
+       },
+       ready, ArmCall{false, false, 30, 3}},
       {"guard not connected",
        [](World&, testing::TestUserDefaults&, FakeGuardLink& c) { c.value.ready = false; },
        needsHelper, ArmCall{false, false, 30, 3}},
@@ -129,6 +131,42 @@ TEST_F(ClosedLidControllerTest, LatchesPostOneNoticeEachAndDisarm) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     setLatch(row.latch);
+    controller.recompute(false);
+    EXPECT_EQ(world.latchNotices, row.notices);
+    EXPECT_EQ(controller.lastArmed(), row.armed);
+  }
+}
+
+// The application's own check can reach the battery floor before the guard's latch does.
+TEST_F(ClosedLidControllerTest, OurOwnBatteryCheckDisarmingPostsTheFloorNoticeOnce) {
+  using enum VGXClosedLidSafety;
+  using enum ClosedLidLatchCause;
+  struct Row {
+    const char* name;
+    VGXClosedLidSafety safety;
+    bool awake;
+    std::vector<ClosedLidLatchCause> notices;  // so far
+    bool armed;
+  };
+  const Row rows[] = {
+      {"armed", safe, true, {}, true},
+      {"below the floor: disarmed, one notice", batteryBelowFloor, true, {battery}, false},
+      {"still below the floor", batteryBelowFloor, true, {battery}, false},
+      {"charged again", safe, true, {battery}, true},
+      {"hot: no battery notice", hot, true, {battery}, false},
+      {"cooled", safe, true, {battery}, true},
+      {"unreadable charge: no notice", batteryUnreadable, true, {battery}, false},
+      {"keep-awake ended before the floor: nothing armed, no notice",
+       safe,
+       false,
+       {battery},
+       false},
+      {"below the floor while nothing was armed", batteryBelowFloor, true, {battery}, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    world.safety = row.safety;
+    world.awake = row.awake;
     controller.recompute(false);
     EXPECT_EQ(world.latchNotices, row.notices);
     EXPECT_EQ(controller.lastArmed(), row.armed);

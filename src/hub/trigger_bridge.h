@@ -200,8 +200,9 @@ class VGXTriggerBridge : public std::enable_shared_from_this<VGXTriggerBridge> {
   bool isManualSession() const;
   std::optional<platform::Date> manualFireDate() const;
   std::string headerReasonLine() const;
-  // What `vigilix status` says beside the state: why it keeps awake, the protection's present
-  // trouble, or the safety block that keeps it from keeping awake; no past incident.
+  // The one reason line of every answer about the state (the text `status` reply, the status
+  // dialogs): the header's line for the state, the protection's present trouble or the safety
+  // block that keeps it from keeping awake; never a past incident.
   std::string statusReasonLine() const;
   std::string assertionReason() const;
   // What the status texts read besides the state, taken now: every text of

@@ -29,7 +29,7 @@ VigilixIntentError invalid(std::string text) {
 
 Answer dialog(std::string text) { return {.dialog = std::move(text)}; }
 
-Answer statusDialog(const VGXTriggerBridge& hub) { return dialog(hub.headerReasonLine()); }
+Answer statusDialog(const VGXTriggerBridge& hub) { return dialog(hub.statusReasonLine()); }
 
 // A number of seconds the hub can take; NaN and infinities name no duration.
 std::optional<VigilixIntentError> badSeconds(double seconds) {
