@@ -227,8 +227,10 @@ std::string_view usageText() {
          "                              what agent hooks run; reads the event from standard\n"
          "                              input and always exits 0\n"
          "\n"
-         "--json prints the application's reply as it came. Exit status: 0 done, 1 refused,\n"
-         "2 bad arguments, 3 no answer from Vigilix.\n";
+         "--json prints the reply as JSON. Exit status: 0 done, 1 refused, 2 bad arguments,\n"
+         "3 no answer from Vigilix, 4 taken but held back: a safety block (heat, battery, Low\n"
+         "Power Mode) keeps the computer from being kept awake now (watch, hold). run exits\n"
+         "with its command's status and says so on standard error.\n";
 }
 
 }  // namespace vigilix

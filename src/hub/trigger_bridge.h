@@ -154,6 +154,11 @@ class VGXTriggerBridge : public std::enable_shared_from_this<VGXTriggerBridge> {
   static std::optional<double> acceptedDuration(double seconds, platform::Date now,
                                                 std::string_view caller);
 
+  // Reads heat, battery and Low Power Mode now and applies them. While nothing keeps the
+  // computer awake they are read only at the minute's tick, so every start reads them first:
+  // a start is answered on the machine as it is, not as it was.
+  void readSafetyInputs();
+
   // Commands.
   void keepAwakeIndefinitely();
   // 0 or less: indefinite. Refused when not finite.
@@ -295,7 +300,8 @@ class VGXTriggerBridge : public std::enable_shared_from_this<VGXTriggerBridge> {
   void defaultsDidChange();
 
   // Commands.
-  void beginManualSession();
+  void readSafetyInputs(platform::Date at);
+  void beginManualSession(platform::Date at);
   // The stop road shared by stopKeepingAwake, toggleKeepAwake and the
   // Control Center off request.
   void stopPath();
