@@ -203,8 +203,20 @@ void VGXClosedLidController::setBatteryCapHours(int hours) {
   recompute(false);
 }
 
+bool VGXClosedLidController::inForce() const { return settingOn_ && availability_.kind == ready; }
+
+std::optional<std::string> VGXClosedLidController::reason() const {
+  // A registration that failed leaves the mode needing its helper: the failure is why.
+  if (helperError_ && availability_.kind == needsHelper) {
+    return VGXLidModel::availabilityText({.kind = helperFailed, .helperError = *helperError_});
+  }
+  return VGXLidModel::availabilityText(availability_);
+}
+
+// The item shows what is in force: one that shows off turns the mode on, even when the setting
+// was left on by a refused attempt.
 void VGXClosedLidController::toggleFromMenu() {
-  if (settingOn_) {
+  if (inForce()) {
     disable();
   } else {
     requestEnable();
@@ -300,16 +312,16 @@ VGXClosedLidMenuItem VGXClosedLidController::menuItem() const {
   item.hidden = availabilityHidesMode(availability_.kind);
   const bool capped = capLatched();
   item.enabled = availability_.kind == ready && !capped;
-  item.on = settingOn_;
+  item.on = inForce();
   item.help = availability_.kind == ready && capped
                   ? std::optional<std::string>(VGXLidModel::kCappedReason)
-                  : VGXLidModel::availabilityText(availability_);
+                  : reason();
   return item;
 }
 
 std::string VGXClosedLidController::menuSignature() const {
   return std::string(VGXLidModel::availabilityName(availability_.kind)) + "|" +
-         (settingOn_ ? "true" : "false") + "|" + (capLatched() ? "true" : "false");
+         (inForce() ? "true" : "false") + "|" + (capLatched() ? "true" : "false");
 }
 
 bool VGXClosedLidController::clearFailed() const {
