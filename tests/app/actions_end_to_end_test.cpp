@@ -418,39 +418,66 @@ TEST_F(ActionsEndToEndTest, EveryAnswerAboutAnIdleComputerGivesTheHeadersLine) {
 }
 
 // The command-line tool under a block: what it took is kept, but it says that nothing keeps the
-// computer awake now, and why, with its own exit status.
+// computer awake now, and why, with its own exit status. On a cool machine it says what it keeps.
 TEST_F(ActionsEndToEndTest, UnderABlockTheToolSaysNothingKeepsAwakeNow) {
-  startOn(Machine::hot);
-  ASSERT_TRUE(waitUntil([&] { return status() == kAsleepHot; }, 40s));
-  TestChildProcess sleeper({"/bin/sleep", "60"}, home_ / "sleeper.log");
   const std::string heldBack =
       "Vigilix took it, but nothing keeps the computer awake now: Paused because your computer "
       "is hot.\n";
   struct Row {
     const char* name;
-    std::vector<std::string> arguments;
+    Machine machine;
+    std::vector<std::string> arguments;  // "PID": a process that runs
     int exitCode;
-    std::string printed;
+    std::string printed;  // "PID" as above
   };
   const Row rows[] = {
-      {"watch", {"watch", std::to_string(sleeper.pid())}, 4, heldBack},
-      {"hold", {"hold", "--tool", "codex"}, 4, heldBack},
-      {"run: the command's status, and why", {"run", "--", "/bin/sh", "-c", "exit 5"}, 5, heldBack},
-      {"status as JSON",
+      {"watch, cool",
+       Machine::plain,
+       {"watch", "PID"},
+       0,
+       "Keeping awake until process PID ends.\n"},
+      {"hold, cool",
+       Machine::plain,
+       {"hold", "--tool", "codex"},
+       0,
+       "Holding codex:cli for 600 s.\n"},
+      {"watch, hot", Machine::hot, {"watch", "PID"}, 4, heldBack},
+      {"hold, hot", Machine::hot, {"hold", "--tool", "codex"}, 4, heldBack},
+      {"run, hot: the command's status, and why",
+       Machine::hot,
+       {"run", "--", "/bin/sh", "-c", "exit 5"},
+       5,
+       heldBack},
+      {"status as JSON, hot",
+       Machine::hot,
        {"status", "--json"},
        0,
        R"({"isAwake":false,"reason":"Paused because your computer is hot","status":"ok"})"
        "\n"},
   };
+  TestChildProcess sleeper({"/bin/sleep", "600"}, home_ / "sleeper.log");
+  const auto withPid = [&](std::string text) {
+    if (const std::size_t at = text.find("PID"); at != std::string::npos)
+      text.replace(at, 3, std::to_string(sleeper.pid()));
+    return text;
+  };
+  std::optional<Machine> running;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
+    if (running != row.machine) {
+      startOn(row.machine);
+      running = row.machine;
+      if (row.machine == Machine::hot) {
+        ASSERT_TRUE(waitUntil([&] { return status() == kAsleepHot; }, 40s));
+      }
+    }
     std::vector<std::string> argv{VIGILIX_CLI_PROGRAM};
-    argv.insert(argv.end(), row.arguments.begin(), row.arguments.end());
+    for (const std::string& argument : row.arguments) argv.push_back(withPid(argument));
     const std::filesystem::path log = home_ / "tool.log";
     std::filesystem::remove(log);
     TestChildProcess tool(argv, log);
     EXPECT_EQ(tool.wait(), row.exitCode);
-    EXPECT_EQ(readFile(log), row.printed);
+    EXPECT_EQ(readFile(log), withPid(row.printed));
   }
 }
 
