@@ -13,7 +13,9 @@
 #include "core/dzl_keys.h"
 #include "health/direct_availability.h"
 #include "health/keep_awake_notification_request.h"
+#include "intents/intent_actions.h"
 #include "menubar/deadline_picker.h"
+#include "menubar/menu_header_model.h"
 #include "platform/base/shared_instances.h"
 #include "platform/notifications/notification_center.h"
 #include "platform/runloop/clock.h"
@@ -517,25 +519,30 @@ TEST_F(AppControllerTest, TheProtectionVerifierReadsTheHubAndFeedsTheMenu) {
     std::optional<std::string> verifierLine;  // the header's line when there is one
     bool attention;
     bool attentionAfterDismissal;
+    // What every answer about the state says (the text status reply, GetAwakeState); none:
+    // the header's line for the keep-awake state itself.
+    std::optional<std::string> statusLine;
   };
   const auto start = [](AppControllerTest& t) { t.controller->startKeepAwakeFromHeader(); };
+  const auto lose = [&](AppControllerTest& t) {
+    start(t);
+    t.platform.power.assertions.failAllTakes(platform::LockError::unavailable);
+    t.platform.power.assertions.dropAll();
+    t.platform.advance(30);
+  };
+  const std::string lost = "Vigilix couldn't keep your computer awake";
   const Row rows[] = {
-      {"kept awake and listed", start, State{State::verified{}}, std::nullopt, false, false},
-      {"the lock lost for good",
-       [&](AppControllerTest& t) {
-         start(t);
-         t.platform.power.assertions.failAllTakes(platform::LockError::unavailable);
-         t.platform.power.assertions.dropAll();
-         t.platform.advance(30);
-       },
-       State{State::missing{}}, "Vigilix couldn't keep your computer awake", true, true},
+      {"kept awake and listed", start, State{State::verified{}}, std::nullopt, false, false,
+       std::nullopt},
+      {"the lock lost for good", lose, State{State::missing{}}, lost, true, true, lost},
       {"slept while kept awake",
        [&](AppControllerTest& t) {
          start(t);
          t.platform.sleepFor(60);
        },
        State{State::verified{}},
-       "Your computer slept at 9:00 AM while Vigilix was keeping it awake", true, false},
+       "Your computer slept at 9:00 AM while Vigilix was keeping it awake", true, false,
+       std::nullopt},
       {"kept awake but hot",
        [&](AppControllerTest& t) {
          start(t);
@@ -543,9 +550,16 @@ TEST_F(AppControllerTest, TheProtectionVerifierReadsTheHubAndFeedsTheMenu) {
          t.platform.runUntilIdle();
        },
        State{State::deliberatePause{VGXPauseReason::heat}}, "Paused because your computer is hot",
-       false, false},
+       false, false, "Paused because your computer is hot"},
       {"not kept awake", [](AppControllerTest&) {}, State{State::notExpected{}}, std::nullopt,
-       false, false},
+       false, false, "Your computer can sleep"},
+      {"the lock lost, then mended: the incident is the menu's, not the state",
+       [&](AppControllerTest& t) {
+         lose(t);
+         t.platform.power.assertions.clearFailures();
+         t.platform.advance(30);
+       },
+       State{State::verified{}}, lost, true, false, std::nullopt},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -561,6 +575,12 @@ TEST_F(AppControllerTest, TheProtectionVerifierReadsTheHubAndFeedsTheMenu) {
     if (row.verifierLine) {
       EXPECT_EQ(hub->headerReasonLine(), *row.verifierLine);
     }
+    const std::string statusLine = row.statusLine.value_or(
+        VGXMenuHeaderModel::reasonLine(hub->snapshot(), hub->statusTextContext()));
+    EXPECT_EQ(hub->statusReasonLine(), statusLine);
+    const auto asked = intents::perform(intents::GetAwakeStateIntent{}, *hub, defaults(), {});
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->dialog, statusLine);
     EXPECT_EQ(VGXStatusMenu::hasAttention(controller->statusMenuParts()), row.attention);
     platform::MenuItem dismiss("Dismiss");
     controller->dismissAttention(dismiss);

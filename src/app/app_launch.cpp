@@ -5,11 +5,13 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 
 #include "agentsettings/agent_hook_features.h"
+#include "app/app_arguments.h"
 #include "app/app_controller.h"
 #include "app/app_delegate.h"
 #include "app/app_platform_watches.h"
@@ -155,9 +157,31 @@ bool migrateSettings(const VGXContainerMigrationBridge& migration) {
   return settled;
 }
 
+// The protection's trouble as the health check states it, after a fresh check; none while
+// the protection holds.
+std::optional<std::string> protectionFailure() {
+  VGXProtectionVerifier& verifier = VGXProtectionVerifier::shared();
+  verifier.check();
+  if (!verifier.state().needsAttention()) return std::nullopt;
+  for (const VGXHealthLine& line : verifier.healthLines()) {
+    if (line.severity == VGXHealthSeverity::Error) return line.detail;
+  }
+  return std::nullopt;
+}
+
+// A start that keeps nothing awake (logind refused the lock, or is gone) is a failure, answered
+// as the tray's header and the health check say it, not as a start.
 intents::Outcome performAction(const intents::Action& action) {
-  return intents::perform(action, VGXTriggerBridge::shared(), platform::UserDefaults::standard(),
-                          platform::RunningApplications::current().runningApplications());
+  VGXTriggerBridge& hub = VGXTriggerBridge::shared();
+  intents::Outcome outcome =
+      intents::perform(action, hub, platform::UserDefaults::standard(),
+                       platform::RunningApplications::current().runningApplications());
+  if (!outcome || !intents::startsKeepAwake(action) || !hub.isAwake()) return outcome;
+  if (auto failure = protectionFailure()) {
+    return std::unexpected(intents::VigilixIntentError{intents::VigilixIntentError::Kind::failed,
+                                                       std::move(*failure)});
+  }
+  return outcome;
 }
 
 // A desktop action comes as ActivateAction, or, from a launcher that runs
@@ -329,6 +353,11 @@ void runSettingsMigrationAtLaunch(const VGXContainerMigrationBridge& bridge, boo
 }
 
 int DZLApplicationMain(const std::vector<std::string>& arguments, const VGXLaunchParts& parts) {
+  if (const auto answer = answerArgumentsAlone(arguments)) {
+    std::fputs(answer->out.c_str(), stdout);
+    std::fputs(answer->err.c_str(), stderr);
+    return answer->exitCode;
+  }
   // A log reader that went away (a closed terminal, a restarted journal) costs the lines it
   // would have read, not the program, which the next line would otherwise end.
   ::signal(SIGPIPE, SIG_IGN);

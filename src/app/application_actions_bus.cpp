@@ -51,6 +51,8 @@ const char* errorName(intents::VigilixIntentError::Kind kind) {
       return kActionDeniedError;
     case intents::VigilixIntentError::Kind::pastTime:
       return kActionPastTimeError;
+    case intents::VigilixIntentError::Kind::failed:
+      return kActionFailedError;
     case intents::VigilixIntentError::Kind::invalid:
       break;
   }

@@ -26,6 +26,7 @@ inline constexpr const char* kActionsObjectPath = "/run/tarvo/vigilix/Actions";
 inline constexpr const char* kActionsInterface = "run.tarvo.vigilix.Actions";
 inline constexpr const char* kActionDeniedError = "run.tarvo.vigilix.Error.Denied";
 inline constexpr const char* kActionPastTimeError = "run.tarvo.vigilix.Error.PastTime";
+inline constexpr const char* kActionFailedError = "run.tarvo.vigilix.Error.Failed";
 
 // Serves Activate, Open and ActivateAction, and the actions, on the session bus. Each call is
 // answered at once; its work runs afterwards on the main queue, outside

@@ -7,6 +7,7 @@
 #include "agents/cli_v2_server.h"
 #include "app/hub_neighbours.h"
 #include "controls/control_state.h"
+#include "core/sleep_wake_timer.h"
 #include "keepawake/control_state_bridge.h"
 #include "platform/notifications/notification_center.h"
 
@@ -71,7 +72,10 @@ class CommandLine : public HubCommandLine {
 class ControlShare : public HubControlShare {
  public:
   explicit ControlShare(std::function<void(const std::string& kind)> reloadControls)
-      : bridge_(ControlStateBridge::appGroupSuite(), std::move(reloadControls)) {}
+      : bridge_(ControlStateBridge::appGroupSuite(), std::move(reloadControls)),
+        quitObserver_(platform::NotificationCenter::defaultCenter().addObserver(
+            kApplicationWillTerminateNotification, nullptr, nullptr,
+            [this](const platform::Notification&) { bridge_.withdraw(); })) {}
   void publish(const AwakeSnapshot& snapshot) override { bridge_.publish(snapshot); }
   std::optional<bool> takeRequest(platform::Date now) override { return bridge_.takeRequest(now); }
   platform::ObserverHandle observeRequests(std::function<void()> arrived) override {
@@ -82,6 +86,7 @@ class ControlShare : public HubControlShare {
 
  private:
   ControlStateBridge bridge_;
+  platform::ObserverHandle quitObserver_;
 };
 
 }  // namespace

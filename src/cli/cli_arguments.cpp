@@ -3,6 +3,7 @@
 #include <charconv>
 #include <map>
 #include <set>
+#include <span>
 #include <vector>
 
 #include "agenthooks/hook_command.h"
@@ -66,6 +67,18 @@ std::unexpected<std::string> fail(std::string message) {
   return std::unexpected(std::move(message));
 }
 
+// The help and the version are text only: asked for as JSON, they are refused rather than
+// printed as something a script would try to read.
+std::expected<VGXCLICommand, std::string> textOnly(std::span<const std::string> arguments,
+                                                   VGXCLICommand command) {
+  for (const std::string& argument : arguments) {
+    if (argument == "--") break;
+    if (argument == "--json")
+      return fail("\"--json\" has no JSON form of the help or the version.");
+  }
+  return command;
+}
+
 }  // namespace
 
 std::expected<VGXCLICommand, std::string> parseArguments(std::span<const std::string> arguments) {
@@ -80,7 +93,7 @@ std::expected<VGXCLICommand, std::string> parseArguments(std::span<const std::st
       commandLine.assign(arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1, arguments.end());
       break;
     }
-    if (argument == "-h") return VGXCLICommand{};
+    if (argument == "-h") return textOnly(arguments, VGXCLICommand{});
     if (!argument.starts_with("--")) {
       positionals.push_back(argument);
       continue;
@@ -101,8 +114,10 @@ std::expected<VGXCLICommand, std::string> parseArguments(std::span<const std::st
     } else {
       return fail("\"" + std::string(name) + "\" needs a value.");
     }
-    if (name == "--help") return VGXCLICommand{};
-    if (name == "--version") return VGXCLICommand{.kind = VGXCLICommandKind::version};
+    if (name == "--help") return textOnly(arguments, VGXCLICommand{});
+    if (name == "--version") {
+      return textOnly(arguments, VGXCLICommand{.kind = VGXCLICommandKind::version});
+    }
     if (name == "--json") {
       json = true;
       continue;
@@ -118,6 +133,7 @@ std::expected<VGXCLICommand, std::string> parseArguments(std::span<const std::st
                 "\". Try \"vigilix help\".");
   }
   const CommandShape& expected = shape->second;
+  if (expected.kind == VGXCLICommandKind::help) return textOnly(arguments, VGXCLICommand{});
   // The command to run, written without the "--" before it.
   if (expected.kind == VGXCLICommandKind::run && commandLine.empty() && positionals.size() > 1) {
     std::string words;
@@ -227,8 +243,11 @@ std::string_view usageText() {
          "                              what agent hooks run; reads the event from standard\n"
          "                              input and always exits 0\n"
          "\n"
-         "--json prints the application's reply as it came. Exit status: 0 done, 1 refused,\n"
-         "2 bad arguments, 3 no answer from Vigilix.\n";
+         "--json prints the reply as JSON (help and --version have none).\n"
+         "Exit status: 0 done, 1 refused, 2 bad arguments, 3 no answer from Vigilix,\n"
+         "4 taken but held back (watch, hold): a safety block (heat, battery, Low Power Mode)\n"
+         "keeps the computer from being kept awake now. run exits with its command's status\n"
+         "and says so on standard error.\n";
 }
 
 }  // namespace vigilix

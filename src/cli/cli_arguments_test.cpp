@@ -61,6 +61,8 @@ TEST(CLIArgumentsTest, MistakesAreNamed) {
       {{}, "Missing command. Try \"vigilix help\"."},
       {{"--json"}, "Missing command. Try \"vigilix help\"."},
       {{"sleep"}, "Unknown command \"sleep\". Try \"vigilix help\"."},
+      {{"help", "--json"}, "\"--json\" has no JSON form of the help or the version."},
+      {{"--json", "--version"}, "\"--json\" has no JSON form of the help or the version."},
       {{"status", "--jsn"}, "Unknown option \"--jsn\". Try \"vigilix help\"."},
       {{"hold", "--tool", "a", "--tl=5"}, "Unknown option \"--tl\". Try \"vigilix help\"."},
       {{"agent", "begin", "--tool", "claude"},

@@ -6,6 +6,7 @@
 #include "keepawake/health_line.h"
 #include "platform/json/json_reader.h"
 #include "platform/json/json_writer.h"
+#include "platform/json/value.h"
 
 namespace vigilix {
 
@@ -123,9 +124,54 @@ VGXCLIOutput doctorOutcome(const VGXCLICommand& command, const Answer<VGXCLIv2Re
   return {.exitCode = anyError ? kCLIExitRefused : kCLIExitDone, .out = *report};
 }
 
-VGXCLIOutput textOutcome(const VGXCLICommand& command, const Answer<VGXCLIReply>& answer) {
+// Why nothing keeps the computer awake after the application took a request (a safety block
+// holds it back); none while it is kept awake or when no status came.
+std::optional<std::string> heldBackReason(VGXCLIClient& client) {
+  VGXCLIRequest request;
+  request.verb = VGXCLIVerb::status;
+  const auto answer = client.send(request);
+  if (!answer) return std::nullopt;
+  const auto* status = std::get_if<VGXCLIReply::Status>(&answer->reply.value);
+  if (status == nullptr || status->isAwake) return std::nullopt;
+  return status->reason;
+}
+
+VGXCLIOutput heldBack(const std::string& reason) {
+  return {
+      .exitCode = kCLIExitHeldBack,
+      .err = reason.empty()
+                 ? std::string("Vigilix took it, but nothing keeps the computer awake now.\n")
+                 : "Vigilix took it, but nothing keeps the computer awake now: " + reason + ".\n"};
+}
+
+// A text reply's fields as a JSON object: "status" ("ok", "heldBack", "refused" or
+// "policyDenied"), and "isAwake" and "reason" when the reply gives them.
+std::string textReplyJSON(const VGXCLIReply& reply, bool isStatusVerb,
+                          const std::optional<std::string>& heldBackBy) {
+  namespace json = platform::json;
+  json::Value object = json::Value::object();
+  if (std::holds_alternative<VGXCLIReply::PolicyDenied>(reply.value)) {
+    object["status"] = "policyDenied";
+  } else if (const auto* status = std::get_if<VGXCLIReply::Status>(&reply.value)) {
+    object["status"] = isStatusVerb ? "ok" : "refused";
+    object["isAwake"] = status->isAwake;
+    object["reason"] = status->reason;
+  } else if (heldBackBy) {
+    object["status"] = "heldBack";
+    object["isAwake"] = false;
+    object["reason"] = *heldBackBy;
+  } else {
+    object["status"] = "ok";
+  }
+  return json::write(object, {.sortedKeys = true, .withoutEscapingSlashes = true}).value_or("{}") +
+         "\n";
+}
+
+VGXCLIOutput textOutcome(const VGXCLICommand& command, const Answer<VGXCLIReply>& answer,
+                         VGXCLIClient& client) {
   if (auto failed = failure(answer)) return *failed;
   VGXCLIOutput output;
+  std::optional<std::string> heldBackBy;
   const auto& value = answer->reply.value;
   if (std::holds_alternative<VGXCLIReply::PolicyDenied>(value)) {
     output = refused(kPolicyDeniedMessage);
@@ -138,14 +184,18 @@ VGXCLIOutput textOutcome(const VGXCLICommand& command, const Answer<VGXCLIReply>
       output = refused(status->reason + "\n");
     }
   } else if (command.kind == VGXCLICommandKind::watch) {
-    output.out = fmt::format("Keeping awake until process {} ends.\n", command.pid);
+    heldBackBy = heldBackReason(client);
+    output = heldBackBy ? heldBack(*heldBackBy)
+                        : VGXCLIOutput{.out = fmt::format("Keeping awake until process {} ends.\n",
+                                                          command.pid)};
   } else if (command.kind == VGXCLICommandKind::unwatch) {
     output.out = fmt::format("No longer watching process {}.\n", command.pid);
   } else {
     output = refused("Vigilix answered something unexpected.\n");
   }
   if (command.json) {
-    output.out = answer->text + "\n";
+    output.out =
+        textReplyJSON(answer->reply, command.kind == VGXCLICommandKind::status, heldBackBy);
     output.err.clear();
   }
   return output;
@@ -164,7 +214,7 @@ VGXCLIOutput runPersonCommand(const VGXCLICommand& command, VGXCLIClient& client
                                                                   : VGXCLIVerb::status;
       request.pid = command.pid;
       request.label = command.label;
-      return textOutcome(command, client.send(request));
+      return textOutcome(command, client.send(request), client);
     }
     case VGXCLICommandKind::holds:
       return v2Outcome(command, client.send(VGXCLIv2Request{.verb = VGXCLIv2Verb::holds}),
@@ -176,9 +226,15 @@ VGXCLIOutput runPersonCommand(const VGXCLICommand& command, VGXCLIClient& client
           command.ttl.value_or(VGXAgentHoldLifetime::defaultSeconds(command.tool));
       VGXCLIv2Request request{.id = command.id, .ttl = ttl, .tool = command.tool};
       if (!command.label.empty()) request.label = command.label;
-      return v2Outcome(command, client.hold(request), [&](const VGXCLIv2Reply&) {
+      VGXCLIOutput output = v2Outcome(command, client.hold(request), [&](const VGXCLIv2Reply&) {
         return fmt::format("Holding {} for {} s.\n", command.id, ttl);
       });
+      if (output.exitCode != kCLIExitDone) return output;
+      const auto reason = heldBackReason(client);
+      if (!reason) return output;
+      VGXCLIOutput held = heldBack(*reason);
+      if (command.json) held = {.exitCode = held.exitCode, .out = output.out};
+      return held;
     }
     case VGXCLICommandKind::release: {
       // Every hold under the id, whatever prompt and event it came from.

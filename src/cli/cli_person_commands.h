@@ -12,6 +12,9 @@ inline constexpr int kCLIExitDone = 0;
 inline constexpr int kCLIExitRefused = 1;
 inline constexpr int kCLIExitUsage = 2;
 inline constexpr int kCLIExitNoAnswer = 3;
+// The application took the request, but a safety block (heat, battery, Low Power Mode) keeps
+// the computer from being kept awake now; the request counts once the block ends.
+inline constexpr int kCLIExitHeldBack = 4;
 
 struct VGXCLIOutput {
   int exitCode = kCLIExitDone;
@@ -21,7 +24,8 @@ struct VGXCLIOutput {
 };
 
 // Runs status, holds, doctor, hold, release, watch or unwatch and says the outcome in words, or
-// as the raw reply with --json. Help, agent and run are not handled here.
+// with --json as JSON: the protocol's reply as it came, or for status, watch and unwatch an
+// object of the reply's fields. Help, agent and run are not handled here.
 VGXCLIOutput runPersonCommand(const VGXCLICommand& command, VGXCLIClient& client);
 
 // What a person is told when the application does not answer.

@@ -12,6 +12,8 @@ namespace {
 
 using testing::FakeApplication;
 
+constexpr const char* kHot = "Paused because your computer is hot";
+
 constexpr const char* kDoctorText =
     "Keep Awake: On (OK)\n"
     "Incidents: 2 recorded (Needs attention)\n";
@@ -30,14 +32,40 @@ TEST(CLIPersonCommandsTest, RepliesAreToldInWordsOrRaw) {
        {.kind = K::status},
        [](FakeApplication& app) { app.textReply = VGXCLIReply::status(true, "Claude Code"); },
        {.out = "Keeping awake: Claude Code\n"}},
-      {"asleep, raw",
+      {"asleep, as JSON",
        {.kind = K::status, .json = true},
-       [](FakeApplication& app) { app.textReply = VGXCLIReply::status(false, ""); },
-       {.out = "n1|status|0|\n"}},
+       [](FakeApplication& app) {
+         app.textReply = VGXCLIReply::status(false, "Your computer can sleep");
+       },
+       {.out = R"({"isAwake":false,"reason":"Your computer can sleep","status":"ok"})"
+               "\n"}},
       {"watch",
        {.kind = K::watch, .pid = 12},
        [](FakeApplication& app) { app.textReply = VGXCLIReply::ok(); },
        {.out = "Keeping awake until process 12 ends.\n"}},
+      {"watch held back by heat",
+       {.kind = K::watch, .pid = 12},
+       [](FakeApplication& app) {
+         app.textReply = VGXCLIReply::ok();
+         app.statusReply = VGXCLIReply::status(false, kHot);
+       },
+       {.exitCode = kCLIExitHeldBack,
+        .err = "Vigilix took it, but nothing keeps the computer awake now: Paused because your "
+               "computer is hot.\n"}},
+      {"watch held back, as JSON",
+       {.kind = K::watch, .pid = 12, .json = true},
+       [](FakeApplication& app) {
+         app.textReply = VGXCLIReply::ok();
+         app.statusReply = VGXCLIReply::status(false, kHot);
+       },
+       {.exitCode = kCLIExitHeldBack,
+        .out = R"({"isAwake":false,"reason":"Paused because your computer is hot",)"
+               R"("status":"heldBack"})"
+               "\n"}},
+      {"unwatch as JSON",
+       {.kind = K::unwatch, .pid = 12, .json = true},
+       [](FakeApplication& app) { app.textReply = VGXCLIReply::ok(); },
+       {.out = "{\"status\":\"ok\"}\n"}},
       {"watch of a gone process",
        {.kind = K::watch, .pid = 12},
        [](FakeApplication& app) { app.textReply = VGXCLIReply::status(false, "It exited."); },
@@ -95,6 +123,12 @@ TEST(CLIPersonCommandsTest, RepliesAreToldInWordsOrRaw) {
        {.kind = K::hold, .tool = "codex", .id = "codex:cli"},
        none,
        {.out = "Holding codex:cli for 600 s.\n"}},
+      {"hold held back by heat",
+       {.kind = K::hold, .tool = "codex", .id = "codex:cli"},
+       [](FakeApplication& app) { app.statusReply = VGXCLIReply::status(false, kHot); },
+       {.exitCode = kCLIExitHeldBack,
+        .err = "Vigilix took it, but nothing keeps the computer awake now: Paused because your "
+               "computer is hot.\n"}},
       {"hold refused, raw",
        {.kind = K::hold, .tool = "c", .id = "c:cli", .json = true},
        [](FakeApplication& app) {

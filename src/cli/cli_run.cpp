@@ -133,11 +133,15 @@ int runWatched(const VGXCLICommand& command, VGXCLIClient* client,
     note(kCLIRunWithoutAnswerMessage);
   } else {
     const VGXCLIOutput answer = runPersonCommand(watch, *client);
-    watching = answer.exitCode == kCLIExitDone;
+    // A watch held back by a safety block is kept, and counts once the block ends.
+    const bool heldBack = answer.exitCode == kCLIExitHeldBack;
+    watching = answer.exitCode == kCLIExitDone || heldBack;
     if (answer.exitCode == kCLIExitNoAnswer) {
       note(kCLIRunWithoutAnswerMessage);
     } else if (command.json) {
       note(answer.out);
+    } else if (heldBack) {
+      note(answer.err);
     } else if (!watching && !hasEnded(child)) {
       // A command that ended first leaves nothing to watch: not worth a word.
       note(answer.err);

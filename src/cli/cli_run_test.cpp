@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ TEST(CLIRunTest, TheCommandRunsAndItsStatusIsTheTools) {
     std::vector<std::string> commandLine;
     bool applicationRunning;
     VGXCLIReply watchReply;
+    std::optional<VGXCLIReply> statusReply;  // asked after a watch was taken
     int exitCode;
     std::string notes;
     std::vector<std::string> sent;
@@ -25,20 +27,32 @@ TEST(CLIRunTest, TheCommandRunsAndItsStatusIsTheTools) {
        {"sh", "-c", "exit 7"},
        true,
        VGXCLIReply::ok(),
+       VGXCLIReply::status(true, "sh"),
        7,
        "",
-       {"n1|watch|PID|sh", "n2|unwatch|PID|sh"}},
+       {"n1|watch|PID|sh", "n2|status|PID|", "n3|unwatch|PID|sh"}},
+      {"held back by heat: told, watched all the same, the command's status",
+       {"sh", "-c", "exit 3"},
+       true,
+       VGXCLIReply::ok(),
+       VGXCLIReply::status(false, "Paused because your computer is hot"),
+       3,
+       "Vigilix took it, but nothing keeps the computer awake now: Paused because your computer "
+       "is hot.\n",
+       {"n1|watch|PID|sh", "n2|status|PID|", "n3|unwatch|PID|sh"}},
       {"a signal's end is 128 + the signal",
        {"/bin/sh", "-c", "kill -TERM $$"},
        true,
        VGXCLIReply::ok(),
+       VGXCLIReply::status(true, "sh"),
        143,
        "",
-       {"n1|watch|PID|sh", "n2|unwatch|PID|sh"}},
+       {"n1|watch|PID|sh", "n2|status|PID|", "n3|unwatch|PID|sh"}},
       {"no answer, still run",
        {"true"},
        false,
        VGXCLIReply::ok(),
+       std::nullopt,
        0,
        kCLIRunWithoutAnswerMessage,
        {"n1|watch|PID|true"}},
@@ -46,6 +60,7 @@ TEST(CLIRunTest, TheCommandRunsAndItsStatusIsTheTools) {
        {"sh", "-c", "sleep 0.5"},
        true,
        VGXCLIReply::status(false, "Process watching is off."),
+       std::nullopt,
        0,
        "Process watching is off.\n",
        {"n1|watch|PID|sh"}},
@@ -53,6 +68,7 @@ TEST(CLIRunTest, TheCommandRunsAndItsStatusIsTheTools) {
        {"/no/such/program"},
        true,
        VGXCLIReply::ok(),
+       std::nullopt,
        kCLIExitCannotRun,
        "vigilix: can't run \"/no/such/program\": No such file or directory\n",
        {}},
@@ -62,6 +78,7 @@ TEST(CLIRunTest, TheCommandRunsAndItsStatusIsTheTools) {
     testing::FakeApplication application;
     application.running = row.applicationRunning;
     application.textReply = row.watchReply;
+    application.statusReply = row.statusReply;
     VGXCLIClient client(application, 1, testing::countingNonces());
     std::string notes;
     const int exitCode =

@@ -91,8 +91,16 @@ void VGXClosedLidController::recompute(bool userInitiated) {
     const bool notLatched = !defaults_.boolValue(Keys::latchedUntilRearm).value_or(false) &&
                             (!reading.status || !reading.status->latch);
     // Heat and battery are read only when they decide: the sensors cost most of a recompute.
-    const bool armed = settingOn_ && availability_.kind == ready && inputs_.effectiveAwake() &&
-                       notLatched && inputs_.safetyOK(batteryFloor()).value_or(false);
+    const bool wanted =
+        settingOn_ && availability_.kind == ready && inputs_.effectiveAwake() && notLatched;
+    const VGXClosedLidSafety safety =
+        wanted ? inputs_.safety(batteryFloor()) : VGXClosedLidSafety::safe;
+    const bool armed = wanted && safety == VGXClosedLidSafety::safe;
+    // Our own check reached the floor before the guard did: the same notice as its latch,
+    // which the notices' repeat rule keeps from doubling when the guard's follows.
+    if (lastArmed_ && safety == VGXClosedLidSafety::batteryBelowFloor && effects_.postLatched) {
+      effects_.postLatched(ClosedLidLatchCause::battery);
+    }
     lastArmed_ = armed;
     if (armed) didUseClosedLidThisSession_ = true;
     if (!inputs_.isManualSession()) didUseClosedLidThisSession_ = false;
@@ -195,8 +203,20 @@ void VGXClosedLidController::setBatteryCapHours(int hours) {
   recompute(false);
 }
 
+bool VGXClosedLidController::inForce() const { return settingOn_ && availability_.kind == ready; }
+
+std::optional<std::string> VGXClosedLidController::reason() const {
+  // A registration that failed leaves the mode needing its helper: the failure is why.
+  if (helperError_ && availability_.kind == needsHelper) {
+    return VGXLidModel::availabilityText({.kind = helperFailed, .helperError = *helperError_});
+  }
+  return VGXLidModel::availabilityText(availability_);
+}
+
+// The item shows what is in force: one that shows off turns the mode on, even when the setting
+// was left on by a refused attempt.
 void VGXClosedLidController::toggleFromMenu() {
-  if (settingOn_) {
+  if (inForce()) {
     disable();
   } else {
     requestEnable();
@@ -292,16 +312,16 @@ VGXClosedLidMenuItem VGXClosedLidController::menuItem() const {
   item.hidden = availabilityHidesMode(availability_.kind);
   const bool capped = capLatched();
   item.enabled = availability_.kind == ready && !capped;
-  item.on = settingOn_;
+  item.on = inForce();
   item.help = availability_.kind == ready && capped
                   ? std::optional<std::string>(VGXLidModel::kCappedReason)
-                  : VGXLidModel::availabilityText(availability_);
+                  : reason();
   return item;
 }
 
 std::string VGXClosedLidController::menuSignature() const {
   return std::string(VGXLidModel::availabilityName(availability_.kind)) + "|" +
-         (settingOn_ ? "true" : "false") + "|" + (capLatched() ? "true" : "false");
+         (inForce() ? "true" : "false") + "|" + (capLatched() ? "true" : "false");
 }
 
 bool VGXClosedLidController::clearFailed() const {

@@ -55,6 +55,12 @@ class VGXClosedLidController {
 
   const VGXLidAvailability& availability() const { return availability_; }
   bool settingOn() const { return settingOn_; }
+  // The mode is on and can act: what the switch and the menu item show. A setting left on
+  // while the password was refused, the helper failed or the guard is not there is not.
+  bool inForce() const;
+  // Why the mode is not in force, as the switch and the item say it; none when nothing stands in
+  // its way.
+  std::optional<std::string> reason() const;
   bool isRegistered() const { return isRegistered_; }
   bool removeFailed() const { return removeFailed_; }
   bool lastArmed() const { return lastArmed_; }

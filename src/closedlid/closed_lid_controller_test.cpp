@@ -33,8 +33,10 @@ TEST_F(ClosedLidControllerTest, RecomputeArmsOnlyWhenEveryConditionHolds) {
        },
        ready, ArmCall{false, false, 30, 3}},
       {"battery unreadable on battery",
-       [](World& w, testing::TestUserDefaults&, FakeGuardLink&) { w.safe = std::nullopt; }, ready,
-       ArmCall{false, false, 30, 3}},
+       [](World& w, testing::TestUserDefaults&, FakeGuardLink&) {
+         w.safety = VGXClosedLidSafety::batteryUnreadable;
+       },
+       ready, ArmCall{false, false, 30, 3}},
       {"guard not connected",
        [](World&, testing::TestUserDefaults&, FakeGuardLink& c) { c.value.ready = false; },
        needsHelper, ArmCall{false, false, 30, 3}},
@@ -129,6 +131,42 @@ TEST_F(ClosedLidControllerTest, LatchesPostOneNoticeEachAndDisarm) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     setLatch(row.latch);
+    controller.recompute(false);
+    EXPECT_EQ(world.latchNotices, row.notices);
+    EXPECT_EQ(controller.lastArmed(), row.armed);
+  }
+}
+
+// The application's own check can reach the battery floor before the guard's latch does.
+TEST_F(ClosedLidControllerTest, OurOwnBatteryCheckDisarmingPostsTheFloorNoticeOnce) {
+  using enum VGXClosedLidSafety;
+  using enum ClosedLidLatchCause;
+  struct Row {
+    const char* name;
+    VGXClosedLidSafety safety;
+    bool awake;
+    std::vector<ClosedLidLatchCause> notices;  // so far
+    bool armed;
+  };
+  const Row rows[] = {
+      {"armed", safe, true, {}, true},
+      {"below the floor: disarmed, one notice", batteryBelowFloor, true, {battery}, false},
+      {"still below the floor", batteryBelowFloor, true, {battery}, false},
+      {"charged again", safe, true, {battery}, true},
+      {"hot: no battery notice", hot, true, {battery}, false},
+      {"cooled", safe, true, {battery}, true},
+      {"unreadable charge: no notice", batteryUnreadable, true, {battery}, false},
+      {"keep-awake ended before the floor: nothing armed, no notice",
+       safe,
+       false,
+       {battery},
+       false},
+      {"below the floor while nothing was armed", batteryBelowFloor, true, {battery}, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    world.safety = row.safety;
+    world.awake = row.awake;
     controller.recompute(false);
     EXPECT_EQ(world.latchNotices, row.notices);
     EXPECT_EQ(controller.lastArmed(), row.armed);
@@ -240,6 +278,47 @@ TEST_F(ClosedLidControllerTest, EnablingProceedsOnlyWhereItLeadsSomewhere) {
   }
 }
 
+// A refused attempt leaves nothing in force: the switch and the item show off, the reason says
+// why, and the item turns the mode on again rather than off.
+TEST_F(ClosedLidControllerTest, ARefusedRegistrationShowsOffWithItsReason) {
+  struct Row {
+    const char* name;
+    VGXLidRegistration before;
+    VGXLidRegistration afterRegister;
+    std::optional<std::string> failure;
+    std::optional<std::string> reason;
+  };
+  const Row rows[] = {
+      {"the administrator password refused", VGXLidRegistration::notRegistered,
+       VGXLidRegistration::requiresApproval, std::nullopt,
+       "Allow Vigilix when the administrator password is asked for"},
+      {"no service manager to register with", VGXLidRegistration::unknown,
+       VGXLidRegistration::unknown, "The service manager refused.",
+       "Couldn't set up the helper: The service manager refused."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    defaults.set(Keys::enabled, false);
+    helper.state = row.before;
+    helper.afterRegister = row.afterRegister;
+    helper.registerFailure = row.failure;
+    controller.recompute(false);
+    const int registers = helper.registers;
+    controller.toggleFromMenu();
+    EXPECT_EQ(helper.registers, registers + 1);
+    helper.state = row.afterRegister;
+    controller.recompute(false);
+    EXPECT_FALSE(controller.inForce());
+    EXPECT_FALSE(controller.menuItem().on);
+    EXPECT_FALSE(controller.lastArmed());
+    EXPECT_EQ(controller.menuItem().help, row.reason);
+    // Showing off, the item asks to turn the mode on again, not off.
+    const int confirmations = world.confirmations;
+    controller.toggleFromMenu();
+    EXPECT_EQ(world.confirmations, confirmations + 1);
+  }
+}
+
 TEST_F(ClosedLidControllerTest, InstallAndApprovalOutcomesReachAvailability) {
   helper.state = VGXLidRegistration::notFound;
   helper.afterRegister = VGXLidRegistration::requiresApproval;
@@ -347,12 +426,12 @@ TEST_F(ClosedLidControllerTest, HealthLinesMenuAndVerifierReadings) {
        [](World& w, FakeGuardLink&) { w.featureEnabled = false; },
        {{"enabled; this version has no closed-lid mode: remove the helper in the General settings",
          Warning}},
-       "removeOnly|true|false",
+       "removeOnly|false|false",
        std::nullopt},
       {"flag off, nothing installed",
        [](World& w, FakeGuardLink&) { w.featureEnabled = false; },
        {{"coming in an update", Ok}},
-       "hidden|true|false",
+       "hidden|false|false",
        std::nullopt,
        VGXLidRegistration::notFound},
       {"never turned on: nothing needs attention",

@@ -82,7 +82,7 @@ struct FeatureFixture {
     in.guardJobFilePresent = [] { return false; };
     in.effectiveAwake = [this] { return awake; };
     in.isManualSession = [] { return true; };
-    in.safetyOK = [](int) { return true; };
+    in.safety = [](int) { return VGXClosedLidSafety::safe; };
     in.hashGuardBinary = [] { return std::nullopt; };
     in.nowNanoseconds = [] { return 0; };
     VGXClosedLidEffects out;

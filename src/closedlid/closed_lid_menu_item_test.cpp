@@ -16,10 +16,11 @@ TEST_F(ClosedLidMenuItemTest, TheItemFollowsAvailabilitySettingAndCapLatch) {
     void (*change)(World&, FakeGuardLink&, FakeHelperLink&);
     bool shown;
     bool enabled;
+    bool on;  // ticked: the mode is in force
     std::vector<std::string> detail;
   };
   const Row rows[] = {
-      {"ready", [](World&, FakeGuardLink&, FakeHelperLink&) {}, true, true, {}},
+      {"ready", [](World&, FakeGuardLink&, FakeHelperLink&) {}, true, true, true, {}},
       {"ready, time cap reached",
        [](World&, FakeGuardLink& c, FakeHelperLink&) {
          VGXGuardStatus status = VGXGuardStatus::initial("1.0");
@@ -28,16 +29,19 @@ TEST_F(ClosedLidMenuItemTest, TheItemFollowsAvailabilitySettingAndCapLatch) {
        },
        true,
        false,
+       true,
        {"Lid-closed limit reached"}},
-      {"waiting for approval",
+      {"waiting for approval: the setting is on, nothing is in force",
        [](World&, FakeGuardLink&, FakeHelperLink& h) {
          h.state = VGXLidRegistration::requiresApproval;
        },
        true,
        false,
+       false,
        {"Allow Vigilix when the administrator password is asked for"}},
       {"removal only",
        [](World& w, FakeGuardLink&, FakeHelperLink&) { w.featureEnabled = false; },
+       false,
        false,
        false,
        {}},
@@ -57,7 +61,8 @@ TEST_F(ClosedLidMenuItemTest, TheItemFollowsAvailabilitySettingAndCapLatch) {
     if (!item) continue;
     EXPECT_EQ(item->title(), "Keep Awake With Lid Closed");
     EXPECT_EQ(item->isEnabled(), row.enabled);
-    EXPECT_EQ(item->state(), platform::ControlStateValue::On);
+    EXPECT_EQ(item->state(),
+              row.on ? platform::ControlStateValue::On : platform::ControlStateValue::Off);
     EXPECT_EQ(item->detailLines(), row.detail);
     item->performAction();
     EXPECT_EQ(toggles, 0) << "not before the menu has closed";

@@ -45,6 +45,14 @@ class VGXClosedLidHelperLink {
   virtual void uninstall(Completion completion) = 0;
 };
 
+// The application's own safety check: what stops closed-lid keep-awake, if anything.
+enum class VGXClosedLidSafety {
+  safe,
+  hot,
+  batteryBelowFloor,
+  batteryUnreadable,  // on battery, with no charge to compare with the floor
+};
+
 // What the controller reads of the application and the machine.
 struct VGXClosedLidInputs {
   std::function<bool()> featureEnabled;
@@ -57,9 +65,8 @@ struct VGXClosedLidInputs {
   std::function<platform::LidReading()> lid;
   std::function<bool()> effectiveAwake;
   std::function<bool()> isManualSession;
-  // The application's own safety check with the battery floor; none when
-  // the battery cannot be read.
-  std::function<std::optional<bool>(int batteryFloorPercent)> safetyOK;
+  // The application's own safety check with the battery floor.
+  std::function<VGXClosedLidSafety(int batteryFloorPercent)> safety;
   std::function<std::optional<std::string>()> hashGuardBinary;
   std::function<std::uint64_t()> nowNanoseconds;
   std::uint32_t uid = 0;

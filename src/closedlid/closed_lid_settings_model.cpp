@@ -11,21 +11,6 @@ namespace {
 using enum VGXLidAvailabilityKind;
 namespace Keys = VGXClosedLidKeys;
 
-// Where the mode cannot run the switch is off; elsewhere it shows the
-// setting, so that a switch turned off stays off and can be turned on again.
-bool switchShowsOn(VGXLidAvailabilityKind kind, bool settingOn) {
-  switch (kind) {
-    case hidden:
-    case removeOnly:
-    case unsupportedMac:
-    case unknownLid:
-    case policyDisabled:
-      return false;
-    default:
-      return settingOn;
-  }
-}
-
 }  // namespace
 
 std::vector<int> choicesWith(std::vector<int> choices, int current) {
@@ -48,9 +33,9 @@ void VGXClosedLidSettingsModel::refresh() {
   VGXClosedLidSectionState s;
   s.visible = kind != hidden;
   s.removalOnly = kind == removeOnly;
-  s.switchOn = switchShowsOn(kind, controller_.settingOn());
+  s.switchOn = controller_.inForce();
   s.switchEnabled = VGXLidModel::allowsEnabling(kind) || kind == moveToApplications;
-  s.reason = VGXLidModel::availabilityText(controller_.availability());
+  s.reason = controller_.reason();
   s.showAskAgain = kind == needsApproval || kind == turnedOffInSettings;
   s.showTryAgain = kind == helperFailed;
   s.batteryFloor = controller_.batteryFloor();

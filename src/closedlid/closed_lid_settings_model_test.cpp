@@ -42,11 +42,11 @@ TEST_F(ClosedLidSettingsModelTest, EachAvailabilityShowsItsControls) {
       {"policy",
        [](World& w, FakeHelperLink&, testing::TestUserDefaults&) { w.policyDisabled = true; },
        policyDisabled, true, false, false, false, false, false, true},
-      {"waiting for approval",
+      {"waiting for approval: nothing in force, the switch shows off",
        [](World&, FakeHelperLink& h, testing::TestUserDefaults&) {
          h.state = VGXLidRegistration::requiresApproval;
        },
-       needsApproval, true, false, true, true, true, false, true},
+       needsApproval, true, false, false, true, true, false, true},
       {"turned off, setting off: the switch follows the setting",
        [](World&, FakeHelperLink& h, testing::TestUserDefaults& d) {
          h.state = VGXLidRegistration::notRegistered;
@@ -59,7 +59,7 @@ TEST_F(ClosedLidSettingsModelTest, EachAvailabilityShowsItsControls) {
          h.state = VGXLidRegistration::notFound;
          h.registerFailure = "refused";
        },
-       needsHelper, true, false, true, true, false, false, false},
+       needsHelper, true, false, false, true, false, false, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

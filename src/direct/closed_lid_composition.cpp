@@ -43,9 +43,9 @@ VGXClosedLidInputs liveInputs() {
   in.guardJobFilePresent = Facts::guardJobFilePresent;
   in.effectiveAwake = [] { return VGXTriggerBridge::shared().isAwake(); };
   in.isManualSession = [] { return VGXTriggerBridge::shared().isManualSession(); };
-  in.safetyOK = [](int floor) {
+  in.safety = [](int floor) {
     const platform::ThermalState level = currentThermalLevel();
-    return safetyOK(
+    return safety(
         level == platform::ThermalState::Serious || level == platform::ThermalState::Critical,
         samplePowerSource(), floor);
   };
@@ -141,11 +141,12 @@ void install(VGXHubFeatures& hub, VGXStatusMenuParts& statusMenu, VGXSettingsSec
                     platform::kThermalStateDidChangeNotification});
 }
 
-std::optional<bool> safetyOK(bool hot, const VGXBatterySample& battery, int batteryFloorPercent) {
-  if (hot) return false;
-  if (!battery.hasBattery || !battery.onBatteryPower) return true;
-  if (battery.percent < 0) return std::nullopt;
-  return battery.percent >= batteryFloorPercent;
+VGXClosedLidSafety safety(bool hot, const VGXBatterySample& battery, int batteryFloorPercent) {
+  if (hot) return VGXClosedLidSafety::hot;
+  if (!battery.hasBattery || !battery.onBatteryPower) return VGXClosedLidSafety::safe;
+  if (battery.percent < 0) return VGXClosedLidSafety::batteryUnreadable;
+  return battery.percent >= batteryFloorPercent ? VGXClosedLidSafety::safe
+                                                : VGXClosedLidSafety::batteryBelowFloor;
 }
 
 bool limitReached(const std::optional<VGXGuardStatus>& status) {

@@ -25,10 +25,9 @@ std::shared_ptr<VGXClosedLidFeature> existing();
 // `settings`) and the health lines; the seams are filled only once.
 void install(VGXHubFeatures& hub, VGXStatusMenuParts& statusMenu, VGXSettingsSections& settings);
 
-// The application's own safety check: false when the computer is hot; on
-// battery, whether the charge is at the floor or above (none when it cannot
-// be read).
-std::optional<bool> safetyOK(bool hot, const VGXBatterySample& battery, int batteryFloorPercent);
+// The application's own safety check: heat first; on battery, whether the
+// charge is at the floor or above.
+VGXClosedLidSafety safety(bool hot, const VGXBatterySample& battery, int batteryFloorPercent);
 
 // The closed-lid limit the verifier tells from a failure: the guard's time cap latched.
 bool limitReached(const std::optional<VGXGuardStatus>& status);

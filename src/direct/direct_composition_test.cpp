@@ -122,23 +122,25 @@ TEST(DirectCompositionTest, FillsItsSeamsOnceAndLeavesTheOthersAsTheyWere) {
 }
 
 TEST(DirectCompositionTest, ClosedLidSafetyAndLimitReadings) {
+  using enum VGXClosedLidSafety;
   struct Row {
     const char* name;
     bool hot;
     VGXBatterySample battery;
-    std::optional<bool> safe;
+    VGXClosedLidSafety safety;
   };
   const Row rows[] = {
-      {"hot, even on mains", true, {}, false},
-      {"no battery", false, {}, true},
-      {"battery on mains", false, {true, false, 5}, true},
-      {"on battery at the floor", false, {true, true, 30}, true},
-      {"on battery below the floor", false, {true, true, 29.5}, false},
-      {"on battery, charge unreadable", false, {true, true, -1}, std::nullopt},
+      {"hot, even on mains", true, {}, hot},
+      {"hot before a low battery", true, {true, true, 5}, hot},
+      {"no battery", false, {}, safe},
+      {"battery on mains", false, {true, false, 5}, safe},
+      {"on battery at the floor", false, {true, true, 30}, safe},
+      {"on battery below the floor", false, {true, true, 29.5}, batteryBelowFloor},
+      {"on battery, charge unreadable", false, {true, true, -1}, batteryUnreadable},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(VGXClosedLidComposition::safetyOK(row.hot, row.battery, 30), row.safe);
+    EXPECT_EQ(VGXClosedLidComposition::safety(row.hot, row.battery, 30), row.safety);
   }
 
   struct LimitRow {

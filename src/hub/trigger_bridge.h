@@ -154,6 +154,11 @@ class VGXTriggerBridge : public std::enable_shared_from_this<VGXTriggerBridge> {
   static std::optional<double> acceptedDuration(double seconds, platform::Date now,
                                                 std::string_view caller);
 
+  // Reads heat, battery and Low Power Mode now and applies them. While nothing keeps the
+  // computer awake they are read only at the minute's tick, so every start reads them first:
+  // a start is answered on the machine as it is, not as it was.
+  void readSafetyInputs();
+
   // Commands.
   void keepAwakeIndefinitely();
   // 0 or less: indefinite. Refused when not finite.
@@ -200,8 +205,9 @@ class VGXTriggerBridge : public std::enable_shared_from_this<VGXTriggerBridge> {
   bool isManualSession() const;
   std::optional<platform::Date> manualFireDate() const;
   std::string headerReasonLine() const;
-  // What `vigilix status` says beside the state: why it keeps awake, the protection's present
-  // trouble, or the safety block that keeps it from keeping awake; no past incident.
+  // The one reason line of every answer about the state (the text `status` reply, the status
+  // dialogs): the header's line for the state, the protection's present trouble or the safety
+  // block that keeps it from keeping awake; never a past incident.
   std::string statusReasonLine() const;
   std::string assertionReason() const;
   // What the status texts read besides the state, taken now: every text of
@@ -294,7 +300,8 @@ class VGXTriggerBridge : public std::enable_shared_from_this<VGXTriggerBridge> {
   void defaultsDidChange();
 
   // Commands.
-  void beginManualSession();
+  void readSafetyInputs(platform::Date at);
+  void beginManualSession(platform::Date at);
   // The stop road shared by stopKeepingAwake, toggleKeepAwake and the
   // Control Center off request.
   void stopPath();

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <tuple>
 
 #include "core/dzl_keys.h"
 #include "hub/trigger_bridge.h"
@@ -45,7 +46,24 @@ std::optional<double> VGXTriggerBridge::acceptedDuration(double seconds, platfor
   return *end - now;
 }
 
-void VGXTriggerBridge::beginManualSession() {
+void VGXTriggerBridge::readSafetyInputs() { readSafetyInputs(now()); }
+
+void VGXTriggerBridge::readSafetyInputs(platform::Date at) {
+  const auto blocks = [this] {
+    return std::tuple(controller_.batteryBlocked(), controller_.lowPowerModeEnabled());
+  };
+  const auto before = blocks();
+  updatePowerInputs(at);
+  // A reading that changes nothing publishes nothing: the start that follows publishes.
+  if (const platform::ThermalState thermal = thermalLevel(); thermal != controller_.lastThermal()) {
+    applyHeatRule(thermal, at);
+  } else if (blocks() != before) {
+    persistAndPublish(at);
+  }
+}
+
+void VGXTriggerBridge::beginManualSession(platform::Date at) {
+  readSafetyInputs(at);
   if (const auto& features = neighbours_.features; features && features->manualSessionStarting) {
     features->manualSessionStarting();
   }
@@ -53,7 +71,7 @@ void VGXTriggerBridge::beginManualSession() {
 }
 
 void VGXTriggerBridge::startIndefiniteSession(platform::Date at) {
-  beginManualSession();
+  beginManualSession(at);
   controller_.startIndefinite(at);
   persistAndPublish(at);
 }
@@ -68,7 +86,7 @@ void VGXTriggerBridge::keepAwakeForDuration(double seconds) {
     startIndefiniteSession(at);
     return;
   }
-  beginManualSession();
+  beginManualSession(at);
   controller_.startDuration(*accepted, at);
   persistAndPublish(at);
 }
@@ -77,7 +95,7 @@ void VGXTriggerBridge::keepAwakeUntil(platform::Date date) {
   const platform::Date at = now();
   const auto accepted = acceptedDate(date, at, "keepAwakeUntil");
   if (!accepted) return;
-  beginManualSession();
+  beginManualSession(at);
   controller_.startUntil(*accepted, at);
   persistAndPublish(at);
 }

@@ -72,8 +72,9 @@ std::string VGXTriggerBridge::statusReasonLine() const {
     if (isHeatBlocked()) return pauseText(VGXPauseReason::heat);
     if (isBatteryBlocked()) return pauseText(VGXPauseReason::battery);
     if (isLowPowerModeBlocked()) return pauseText(VGXPauseReason::lowPowerMode);
-    return {};
   }
+  // The protection as it is now: an incident the checks have since mended is the menu's to
+  // show until dismissed, not a state to report.
   if (const auto& verifier = neighbours_.protectionStateLine) {
     if (auto line = verifier()) return *line;
   }

@@ -91,6 +91,7 @@ std::optional<std::string> VGXTriggerBridge::processCLITextRequest(const std::st
 
 void VGXTriggerBridge::handleControlRequest(bool value) {
   if (value) {
+    readSafetyInputs();
     // Writing the state in force undoes the extension's optimistic "on".
     if (VGXKeepAwakeActionPolicy::refusalReason(defaults_, controller_.heatBlocked())) {
       persistAndPublish(now());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <string>
 
 #include "agents/cli_protocol.h"
@@ -288,6 +289,8 @@ void VGXHubWatches::changed() {
 void VGXHubWatches::evaluate() {
   const platform::Date at = now();
   std::vector<Watch> finished;
+  // The names the notices give, by watch: a renamed download is named as it became.
+  std::map<std::string, std::string> finishedNames;
   std::vector<platform::UUID> missing;
   for (const Watch& watch : active_) {
     if (const auto* process = watch.kind.asProcess()) {
@@ -303,6 +306,8 @@ void VGXHubWatches::evaluate() {
       const std::string target = url != urls_.end() ? url->second : file->path;
       if (renamedToFinalName(*platform_.files, file->path)) {
         finished.push_back(watch);
+        finishedNames[watch.id.uuidString()] =
+            platform::lastPathComponent(platform::deletingPathExtension(file->path));
         continue;
       }
       const std::optional<FileSnapshot> snapshot = FileCompletionDetector::snapshot(target);
@@ -332,9 +337,11 @@ void VGXHubWatches::evaluate() {
   }
   changed();
   for (const Watch& watch : finished) {
-    platform_.notifications->post(kWatchFinishedNotification, this,
-                                  {{kFinishedKindKey, watch.kind.isFile() ? "file" : "app"},
-                                   {kFinishedNameKey, watch.label()}});
+    const auto renamed = finishedNames.find(watch.id.uuidString());
+    platform_.notifications->post(
+        kWatchFinishedNotification, this,
+        {{kFinishedKindKey, watch.kind.isFile() ? "file" : "app"},
+         {kFinishedNameKey, renamed != finishedNames.end() ? renamed->second : watch.label()}});
   }
 }
 

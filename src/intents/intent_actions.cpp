@@ -29,7 +29,7 @@ VigilixIntentError invalid(std::string text) {
 
 Answer dialog(std::string text) { return {.dialog = std::move(text)}; }
 
-Answer statusDialog(const VGXTriggerBridge& hub) { return dialog(hub.headerReasonLine()); }
+Answer statusDialog(const VGXTriggerBridge& hub) { return dialog(hub.statusReasonLine()); }
 
 // A number of seconds the hub can take; NaN and infinities name no duration.
 std::optional<VigilixIntentError> badSeconds(double seconds) {
@@ -38,8 +38,10 @@ std::optional<VigilixIntentError> badSeconds(double seconds) {
                                      "Error of an action given no usable duration"));
 }
 
-// The safety block that would keep a start from keeping anything awake.
-std::optional<std::string> safetyRefusal(const VGXTriggerBridge& hub) {
+// The safety block that would keep a start from keeping anything awake, on the sensors as
+// they read now.
+std::optional<std::string> safetyRefusal(VGXTriggerBridge& hub) {
+  hub.readSafetyInputs();
   if (hub.isHeatBlocked()) return pauseText(VGXPauseReason::heat);
   if (hub.isBatteryBlocked()) return pauseText(VGXPauseReason::battery);
   if (hub.isLowPowerModeBlocked()) return pauseText(VGXPauseReason::lowPowerMode);
@@ -121,6 +123,7 @@ struct Performer {
                               "Error of an action naming no running application"),
           {action.appIdentifier})));
     }
+    if (const auto refusal = safetyRefusal(hub)) return std::unexpected(denied(*refusal));
     hub.watchAppWithProcessIdentifier(found.front().processIdentifier);
     return statusDialog(hub);
   }
@@ -130,6 +133,7 @@ struct Performer {
       return dialog(platform::localized("Vigilix couldn’t open that file.",
                                         "Answer of a download action given no file"));
     }
+    if (const auto refusal = safetyRefusal(hub)) return std::unexpected(denied(*refusal));
     // A refused watch must not read as started.
     if (!hub.watchFileAt(action.path)) {
       return dialog(platform::localized("This download couldn’t be watched.",
@@ -169,6 +173,12 @@ struct Performer {
 Outcome perform(const Action& action, VGXTriggerBridge& hub, const platform::UserDefaults& defaults,
                 const std::vector<platform::RunningApplication>& applications) {
   return std::visit(Performer{hub, defaults, applications}, action);
+}
+
+bool startsKeepAwake(const Action& action) {
+  if (const auto* control = std::get_if<SetKeepAwakeControlIntent>(&action)) return control->value;
+  return std::holds_alternative<KeepAwakeIntent>(action) ||
+         std::holds_alternative<KeepAwakeUntilIntent>(action);
 }
 
 std::optional<Action> desktopAction(std::string_view name) {

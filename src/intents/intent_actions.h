@@ -69,6 +69,7 @@ struct VigilixIntentError {
     denied,    // the hub's or the managed policy's text
     pastTime,  // "That time is in the past."
     invalid,   // a parameter that names nothing
+    failed,    // taken, but keeping awake failed: what the health check says
   };
   Kind kind;
   std::string text;
@@ -82,6 +83,9 @@ using Outcome = std::expected<Answer, VigilixIntentError>;
 // policy; `applications` is the workspace's list of running applications.
 Outcome perform(const Action& action, VGXTriggerBridge& hub, const platform::UserDefaults& defaults,
                 const std::vector<platform::RunningApplication>& applications);
+
+// Whether `action` starts keeping awake when it succeeds.
+bool startsKeepAwake(const Action& action);
 
 // The action of a desktop-entry action ("keep-awake", "stop", "awake-state",
 // "add-time", "keep-awake-on", "keep-awake-off"); none for other names.

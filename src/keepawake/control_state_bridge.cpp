@@ -30,6 +30,12 @@ bool ControlStateBridge::publish(const AwakeSnapshot& snapshot) {
   return wrote;
 }
 
+void ControlStateBridge::withdraw() {
+  const auto suite = shared_->openSuite ? shared_->openSuite() : nullptr;
+  const bool wrote = VGXControlState(false, std::nullopt).write(suite.get());
+  if (wrote && reloadControls_) reloadControls_(VGXControlState::controlKind);
+}
+
 std::optional<bool> ControlStateBridge::takeRequest(platform::Date now) {
   const auto suite = shared_->openSuite ? shared_->openSuite() : nullptr;
   return VGXControlState::takeRequest(now, suite.get());

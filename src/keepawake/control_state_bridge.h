@@ -43,6 +43,8 @@ class ControlStateBridge {
   // Writes the state of `snapshot`; when the stored state changed, asks
   // Control Center to reload the control. True when it wrote.
   bool publish(const AwakeSnapshot& snapshot);
+  // At quit: nothing keeps the computer awake once the application is gone.
+  void withdraw();
 
   // Takes the pending request, if any, as of `now`.
   std::optional<bool> takeRequest(platform::Date now);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/app_end_to_end_fixture.h"
+#include "cli/cli_bus_transport.h"
 #include "dbus/dbus_mock.h"
 #include "dbus/mock_calls.h"
 #include "testing/fake_proc_tree.h"
@@ -31,7 +32,7 @@ enum class Machine { plain, managed, hot, lowPower };
 
 constexpr const char* kKeeping = "('Keeping your computer awake until ";
 constexpr const char* kAwake = "Keeping awake";
-constexpr const char* kAsleep = "Not keeping awake.";
+constexpr const char* kAsleep = "Not keeping awake: Your computer can sleep\n";
 constexpr const char* kAsleepHot = "Not keeping awake: Paused because your computer is hot\n";
 constexpr const char* kAsleepLowPower = "Not keeping awake: Paused because Low Power Mode is on\n";
 
@@ -221,7 +222,13 @@ TEST_F(ActionsEndToEndTest, EachQuestionAndSwitchAnswersAndActsOnTheRunningAppli
        true,
        "(true, ",
        kAwake},
-      {"is it kept awake: no", Machine::plain, {}, {"GetAwakeState"}, true, "(false, ", kAsleep},
+      {"is it kept awake: no",
+       Machine::plain,
+       {},
+       {"GetAwakeState"},
+       true,
+       "(false, 'Your computer can sleep')\n",
+       kAsleep},
       {"the control on", Machine::plain, {}, {"SetKeepAwakeControl", "true"}, true, "()\n", kAwake},
       {"the Focus filter keeps awake",
        Machine::plain,
@@ -306,6 +313,172 @@ TEST_F(ActionsEndToEndTest, AManagedOrHotMachineRefusesWhatItForbids) {
        kDenied + "Paused because Low Power Mode is on\n",
        kAsleepLowPower},
   });
+}
+
+// The sensors are followed closely only while keeping awake: a machine that got hot while idle
+// is known to be hot only once a start reads them, on every road a start takes.
+TEST_F(ActionsEndToEndTest, EveryRoadReadsTheSensorsBeforeItStarts) {
+  struct Row {
+    const char* name;
+    std::function<std::pair<bool, std::string>()> take;
+    std::optional<std::string> answer;  // what the road printed, when it answers
+    std::string logged;                 // the application's log shows this; empty: nothing
+  };
+  const std::string hot = "Paused because your computer is hot";
+  const std::filesystem::path download = home_ / "Downloads/big.iso.part";
+  std::filesystem::create_directories(download.parent_path());
+  std::ofstream(download) << std::string(4096, 'x');
+  const Row rows[] = {
+      {"KeepAwake",
+       [&] {
+         return action({"KeepAwake", "600.0"});
+       },
+       kDenied + hot + "\n", ""},
+      {"KeepAwakeWithoutDuration", [&] { return action({"KeepAwakeWithoutDuration"}); },
+       kDenied + hot + "\n", ""},
+      {"KeepAwakeUntil",
+       [&] {
+         return action({"KeepAwakeUntil", inAnHour()});
+       },
+       kDenied + hot + "\n", ""},
+      {"SetKeepAwakeControl",
+       [&] {
+         return action({"SetKeepAwakeControl", "true"});
+       },
+       kDenied + hot + "\n", ""},
+      {"KeepAwakeUntilDownloadFinishes",
+       [&] {
+         return action({"KeepAwakeUntilDownloadFinishes", "'" + download.string() + "'"});
+       },
+       kDenied + hot + "\n", ""},
+      {"the desktop action",
+       [&] {
+         return call("org.freedesktop.Application", "/run/tarvo/vigilix",
+                     {"ActivateAction", "'keep-awake'", "@av []", "@a{sv} {}"});
+       },
+       std::nullopt, "The desktop action keep-awake was refused: " + hot},
+      {"vigilix-control",
+       [&] {
+         return run({VIGILIX_CONTROL_PROGRAM, "on"});
+       },
+       std::nullopt, ""},
+      {"an address",
+       [&] {
+         return run({VIGILIX_APP_PROGRAM, "vigilix:///activate"});
+       },
+       std::nullopt, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    startOn(Machine::plain);
+    tree_.setHwmon("hwmon0", "coretemp", {{99'000, 84'000, 100'000}});
+    const auto [succeeded, answer] = row.take();
+    if (row.answer) {
+      EXPECT_FALSE(succeeded);
+      EXPECT_EQ(answer, *row.answer);
+    }
+    if (!row.logged.empty()) {
+      EXPECT_TRUE(waitUntil([&] { return readFile(home_ / "app.log").contains(row.logged); }))
+          << readFile(home_ / "app.log");
+    }
+    EXPECT_TRUE(waitUntil([&] { return status() == kAsleepHot; })) << status();
+    EXPECT_FALSE(readFile(home_ / "app.log").contains("Keeping the computer awake."))
+        << readFile(home_ / "app.log");
+  }
+}
+
+// Every answer about an idle computer gives the header's one reason line.
+TEST_F(ActionsEndToEndTest, EveryAnswerAboutAnIdleComputerGivesTheHeadersLine) {
+  startOn(Machine::plain);
+  auto transport = VGXCLIBusTransport::open();
+  ASSERT_TRUE(transport) << transport.error().description();
+  struct Row {
+    const char* name;
+    std::function<std::string()> ask;
+    std::string answer;
+  };
+  const Row rows[] = {
+      {"the text protocol's status reply",
+       [&] {
+         return (*transport)
+             ->exchange(
+                 "n1|status|0|", [](const std::string& reply) { return reply.starts_with("n1|"); },
+                 30)
+             .value_or("no reply");
+       },
+       "n1|status|0|Your computer can sleep"},
+      {"vigilix status", [&] { return status(); }, "Not keeping awake: Your computer can sleep\n"},
+      {"GetAwakeState", [&] { return action({"GetAwakeState"}).second; },
+       "(false, 'Your computer can sleep')\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(row.ask(), row.answer);
+  }
+}
+
+// The command-line tool under a block: what it took is kept, but it says that nothing keeps the
+// computer awake now, and why, with its own exit status. On a cool machine it says what it keeps.
+TEST_F(ActionsEndToEndTest, UnderABlockTheToolSaysNothingKeepsAwakeNow) {
+  const std::string heldBack =
+      "Vigilix took it, but nothing keeps the computer awake now: Paused because your computer "
+      "is hot.\n";
+  struct Row {
+    const char* name;
+    Machine machine;
+    std::vector<std::string> arguments;  // "PID": a process that runs
+    int exitCode;
+    std::string printed;  // "PID" as above
+  };
+  const Row rows[] = {
+      {"watch, cool",
+       Machine::plain,
+       {"watch", "PID"},
+       0,
+       "Keeping awake until process PID ends.\n"},
+      {"hold, cool",
+       Machine::plain,
+       {"hold", "--tool", "codex"},
+       0,
+       "Holding codex:cli for 600 s.\n"},
+      {"watch, hot", Machine::hot, {"watch", "PID"}, 4, heldBack},
+      {"hold, hot", Machine::hot, {"hold", "--tool", "codex"}, 4, heldBack},
+      {"run, hot: the command's status, and why",
+       Machine::hot,
+       {"run", "--", "/bin/sh", "-c", "exit 5"},
+       5,
+       heldBack},
+      {"status as JSON, hot",
+       Machine::hot,
+       {"status", "--json"},
+       0,
+       R"({"isAwake":false,"reason":"Paused because your computer is hot","status":"ok"})"
+       "\n"},
+  };
+  TestChildProcess sleeper({"/bin/sleep", "600"}, home_ / "sleeper.log");
+  const auto withPid = [&](std::string text) {
+    if (const std::size_t at = text.find("PID"); at != std::string::npos)
+      text.replace(at, 3, std::to_string(sleeper.pid()));
+    return text;
+  };
+  std::optional<Machine> running;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (running != row.machine) {
+      startOn(row.machine);
+      running = row.machine;
+      if (row.machine == Machine::hot) {
+        ASSERT_TRUE(waitUntil([&] { return status() == kAsleepHot; }, 40s));
+      }
+    }
+    std::vector<std::string> argv{VIGILIX_CLI_PROGRAM};
+    for (const std::string& argument : row.arguments) argv.push_back(withPid(argument));
+    const std::filesystem::path log = home_ / "tool.log";
+    std::filesystem::remove(log);
+    TestChildProcess tool(argv, log);
+    EXPECT_EQ(tool.wait(), row.exitCode);
+    EXPECT_EQ(readFile(log), withPid(row.printed));
+  }
 }
 
 // The launcher's way: org.freedesktop.Application.ActivateAction with the entry's action name.
@@ -430,7 +603,7 @@ TEST_F(ActionsEndToEndTest, ADownloadRenamedFromItsPartialNameFinishesWithANotic
       [&] {
         for (const auto& notice : mockMethodCalls(kNotices, "Notify")) {
           for (const auto& field : notice) {
-            if (field.find("“big.iso.part” finished downloading") != std::string::npos) return true;
+            if (field.find("“big.iso” finished downloading") != std::string::npos) return true;
           }
         }
         return false;

@@ -20,12 +20,17 @@ namespace vigilix::testing {
 
 class AppEndToEndFixture : public ::testing::Test {
  protected:
-  AppEndToEndFixture()
+  // Activation starts the built program when its name is called while it
+  // is not running, as the installed service file makes the desktop's bus do;
+  // `activatable` empty: a bus that provides no service file for it.
+  explicit AppEndToEndFixture(const std::vector<PrivateBus::Activatable>& activatable =
+                                  {{"run.tarvo.vigilix", VIGILIX_APP_PROGRAM}})
       : home_(makeTemporaryFolder("vigilix-e2e-home")),
         homeVariable_("HOME", home_.string()),
         configVariable_("XDG_CONFIG_HOME", (home_ / ".config").string()),
         stateVariable_("XDG_STATE_HOME", (home_ / ".local/state").string()),
         dataVariable_("XDG_DATA_HOME", (home_ / ".local/share").string()),
+        sessionBus_(activatable),
         logind_(systemBus_, logindInhibitTemplate(), "org.freedesktop.login1") {}
 
   ~AppEndToEndFixture() override {
@@ -71,9 +76,7 @@ class AppEndToEndFixture : public ::testing::Test {
   ScopedEnvironment stateVariable_;
   ScopedEnvironment dataVariable_;
   PrivateSystemBus systemBus_;
-  // Activation starts the built program when its name is called while it
-  // is not running, as the installed service file makes the desktop's bus do.
-  PrivateSessionBus sessionBus_{{{"run.tarvo.vigilix", VIGILIX_APP_PROGRAM}}};
+  PrivateSessionBus sessionBus_;
   DbusMock logind_;
   std::optional<TestChildProcess> app_;
 };

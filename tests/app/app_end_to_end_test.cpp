@@ -461,6 +461,38 @@ TEST_F(AppWithFormerFlatpakTest, TheDirectBuildCarriesTheFormerSettingsOverBefor
   EXPECT_EQ(defaults.integerValue("VGXContainerMigrationVersion"), 1);
 }
 
+// The program's own options are answered by the program: never handed to a running instance
+// as an address, and never a reason to start the application.
+class AppArgumentsTest : public AppEndToEndFixture {};
+
+TEST_F(AppArgumentsTest, VersionAndHelpPrintAndExit) {
+  struct Row {
+    const char* name;
+    std::string argument;
+    int exitCode;
+    std::string printedStart;
+  };
+  const Row rows[] = {
+      {"version", "--version", 0, "vigilix-app 1.0.0\n"},
+      {"help", "--help", 0, "Usage: vigilix-app [<address>...]\n"},
+      {"an unknown option", "--bogus", 2, "vigilix-app: unknown option \"--bogus\"\n"},
+  };
+  for (const bool running : {false, true}) {
+    if (running) startApplication();
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.name) + (running ? ", while running" : ", not running"));
+      std::filesystem::remove(home_ / "second.log");
+      TestChildProcess second({VIGILIX_APP_PROGRAM, row.argument}, home_ / "second.log");
+      EXPECT_EQ(second.wait(), row.exitCode);
+      EXPECT_TRUE(readFile(home_ / "second.log").starts_with(row.printedStart))
+          << readFile(home_ / "second.log");
+      EXPECT_EQ(sessionBus_.hasOwner("run.tarvo.vigilix"), running);
+      EXPECT_FALSE(readFile(home_ / "app.log").contains("Handling the address"))
+          << readFile(home_ / "app.log");
+    }
+  }
+}
+
 // No logind on the system bus: nothing can be held.
 class AppWithoutLogindTest : public AppEndToEndTest {
  protected:
@@ -603,6 +635,40 @@ TEST_F(AppWithStuckAgentProgramsTest, AnswersAtOnceAndLeavesNoChildBehind) {
       reply = ask(R"({"v":2,"nonce":"odd)" + std::to_string(++asked) + R"(","verb":"doctor"})");
     }
     EXPECT_EQ(doctorDetails(reply)["Claude Code hooks"], row.refusal) << reply.dump();
+  }
+}
+
+// Every start a script or a launcher asks for fails with what the health check says.
+TEST_F(AppWithoutLogindTest, AStartFailsWithWhatTheHealthCheckSays) {
+  const std::string failure =
+      "Error: GDBus.Error:run.tarvo.vigilix.Error.Failed: Vigilix couldn't keep your computer "
+      "awake: logind refused or dropped its lock; check that systemd-logind is running, then "
+      "turn Keep Awake off and on\n";
+  struct Row {
+    const char* name;
+    std::vector<std::string> call;  // method and arguments
+  };
+  const Row rows[] = {
+      {"for a duration", {"KeepAwake", "600.0"}},
+      {"without an end", {"KeepAwake", "0.0"}},
+      {"the default duration", {"KeepAwakeWithoutDuration"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::string> argv{"/usr/bin/gdbus",
+                                  "call",
+                                  "--session",
+                                  "--dest",
+                                  "run.tarvo.vigilix",
+                                  "--object-path",
+                                  "/run/tarvo/vigilix/Actions",
+                                  "--method",
+                                  "run.tarvo.vigilix.Actions." + row.call.front()};
+    argv.insert(argv.end(), row.call.begin() + 1, row.call.end());
+    std::filesystem::remove(home_ / "gdbus.log");
+    TestChildProcess call(argv, home_ / "gdbus.log");
+    EXPECT_NE(call.wait(), 0);
+    EXPECT_EQ(readFile(home_ / "gdbus.log"), failure) << readFile(home_ / "app.log");
   }
 }
 

@@ -17,6 +17,8 @@ namespace {
 
 class ControlEndToEndTest : public AppEndToEndFixture {
  protected:
+  using AppEndToEndFixture::AppEndToEndFixture;
+  ControlEndToEndTest() = default;
   // What `vigilix-control` printed, after it ended with status 0.
   std::string control(const std::vector<std::string>& arguments) {
     std::vector<std::string> argv{VIGILIX_CONTROL_PROGRAM};
@@ -81,6 +83,39 @@ TEST_F(ControlEndToEndTest, ARequestOlderThanItsLifetimeIsTakenButNotFollowed) {
   })) << readFile(home_ / "app.log");
   EXPECT_FALSE(keptAwake());
   EXPECT_EQ(control({}), "Off\n");
+}
+
+// Run from a build tree or a prefix the session bus does not search: no service file names it.
+class ControlWithoutServiceFileTest : public ControlEndToEndTest {
+ protected:
+  ControlWithoutServiceFileTest() : ControlEndToEndTest({}) {}
+};
+
+TEST_F(ControlWithoutServiceFileTest, ASwitchReachesTheRunningApplicationAndOffFollowsItsQuit) {
+  startApplication();
+  struct Row {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* printed;
+    bool keptAwake;
+  };
+  const Row rows[] = {
+      {"on", {"on"}, "On\n", true},
+      {"off", {"off"}, "Off\n", false},
+      {"on again", {"on"}, "On\n", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(control(row.arguments), row.printed);
+    EXPECT_TRUE(waitUntil([&] { return keptAwake() == row.keptAwake; }))
+        << readFile(home_ / "app.log");
+  }
+  ASSERT_TRUE(waitUntil([&] { return control({}) != "Off\n"; }));
+
+  app_.reset();
+  EXPECT_EQ(control({}), "Off\n");
+  EXPECT_EQ(control({"--json"}), R"({"isAwake":false,"label":"Off"})"
+                                 "\n");
 }
 
 }  // namespace

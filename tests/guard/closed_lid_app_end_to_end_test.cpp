@@ -239,6 +239,11 @@ class ClosedLidAppEndToEndTest : public GuardEndToEndFixture {
     if (HasFatalFailure()) return;
     clickIn("Welcome to Vigilix", 159, 186, true);  // "Not Now"
     shoot("closed-lid-off");
+    // The switch's box, as it shows off: it shows on only while the mode is in force.
+    const auto window = awaitWindowTitled("General \u2014 Vigilix");
+    ASSERT_TRUE(window) << logs();
+    const ScreenBox switchBox{window->x + 38, window->y + 93, 18, 18};
+    const Screenshot off = screen_->capture();
     clickIn("General \u2014 Vigilix", 47, 101, false);
     shoot("closed-lid-confirmation");
     answerYes();
@@ -250,6 +255,8 @@ class ClosedLidAppEndToEndTest : public GuardEndToEndFixture {
       EXPECT_EQ(callsOf(kSystemd, "EnableUnitFiles"), 1u);
       EXPECT_EQ(callsOf(kSystemd, "StartUnit"), 0u) << "nothing started without authorization";
       shoot("closed-lid-approval");
+      EXPECT_EQ(screen_->capture().changeFrom(off, switchBox).pixels, 0)
+          << "the refused switch shows off";
       allow(manageUnitFiles);
       clickIn("General \u2014 Vigilix", 196, 146,
               false);  // "Ask for the Administrator Password Again"
@@ -266,6 +273,8 @@ class ClosedLidAppEndToEndTest : public GuardEndToEndFixture {
     EXPECT_EQ(readFile(root_ / fs::path(VGXGuardNames::guardExecutablePath).relative_path()),
               readFile(VIGILIX_GUARD_PROGRAM));
     shoot("closed-lid-armed");
+    EXPECT_GT(screen_->capture().changeFrom(off, switchBox).pixels, 0)
+        << "the armed switch shows on";
   }
   // The closed-lid mode the application logged last.
   std::string closedLidMode() const {

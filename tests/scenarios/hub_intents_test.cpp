@@ -55,7 +55,7 @@ TEST_F(HubIntentsTest, EachActionAnswersOrRefusesAndChangesTheHubAccordingly) {
   const auto refused = [](VigilixIntentError::Kind kind, const char* text) {
     return [kind, text] { return Outcome(std::unexpected(VigilixIntentError{kind, text})); };
   };
-  const auto status = [this] { return Outcome(Answer{hub->headerReasonLine()}); };
+  const auto status = [this] { return Outcome(Answer{hub->statusReasonLine()}); };
   const auto nothing = [] { return Outcome(Answer{}); };
   const auto asleep = [this] { return !hub->isManualSession(); };
   const auto indefinite = [this] { return hub->isManualSession() && !hub->manualFireDate(); };
@@ -114,10 +114,10 @@ TEST_F(HubIntentsTest, EachActionAnswersOrRefusesAndChangesTheHubAccordingly) {
        },
        [] { return intents::StopKeepingAwakeIntent{}; }, status, asleep},
       {"is it kept awake: yes", awake, [] { return intents::GetAwakeStateIntent{}; },
-       [this] { return Outcome(Answer{.dialog = hub->headerReasonLine(), .value = true}); },
+       [this] { return Outcome(Answer{.dialog = hub->statusReasonLine(), .value = true}); },
        indefinite},
       {"is it kept awake: no", [] {}, [] { return intents::GetAwakeStateIntent{}; },
-       [this] { return Outcome(Answer{.dialog = hub->headerReasonLine(), .value = false}); },
+       [this] { return Outcome(Answer{.dialog = hub->statusReasonLine(), .value = false}); },
        asleep},
       {"automatic keep-awake off", [] {},
        [] { return intents::SetAutomaticKeepAwakeIntent{false}; }, status,

@@ -71,7 +71,8 @@ TEST_F(HubRequestsTest, TextRequestsWatchUnwatchAndTellTheStatus) {
     std::size_t watches;
   };
   const Row rows[] = {
-      {"status while idle: no reason to give", "a|status|0", "a|status|0|", 0},
+      {"status while idle: the header's line", "a|status|0", "a|status|0|Your computer can sleep",
+       0},
       {"watch a running process", "b|watch|" + p + "|  build\n", "b|ok", 1},
       {"a second client of it", "c|watch|" + p + "|", "c|ok", 1},
       {"status while watching", "d|status|0", "d|status|1|+reason", 1},

@@ -67,6 +67,7 @@ TEST_F(HubWatchesTest, AFileWatchEndsWhenItsDownloadFinishesOrItsFileGoes) {
     Step after;  // the watch
     double wait;
     std::optional<VGXSavedWatchState> saved;
+    std::string finishedAs = {};  // the name its notice gives; empty: the watched file's
   };
   const std::string partial = "/dl/b.zip.crdownload";
   const std::string firefoxPartial = "/dl/big.iso.part";
@@ -75,11 +76,11 @@ TEST_F(HubWatchesTest, AFileWatchEndsWhenItsDownloadFinishesOrItsFileGoes) {
       {"a steady file still runs 55 s on", "/dl/a.iso", [] {}, 55, kActive},
       {"and finishes 60 s after its size last changed", "/dl/a.iso", [] {}, 60, kStopped},
       {"a partial download renamed to its final name finishes at the next check", partial,
-       [&] { files.move(partial, "/dl/b.zip"); }, 5, kStopped},
+       [&] { files.move(partial, "/dl/b.zip"); }, 5, kStopped, "b.zip"},
       {"so does Firefox's and Transmission's .part", firefoxPartial,
-       [&] { files.move(firefoxPartial, "/dl/big.iso"); }, 5, kStopped},
+       [&] { files.move(firefoxPartial, "/dl/big.iso"); }, 5, kStopped, "big.iso"},
       {"and any other partial-download extension, in any letter case", otherPartial,
-       [&] { files.move(otherPartial, "/dl/c.deb"); }, 5, kStopped},
+       [&] { files.move(otherPartial, "/dl/c.deb"); }, 5, kStopped, "c.deb"},
       {"a deleted file is suspended without a finished notice", "/dl/a.iso",
        [&] { files.remove("/dl/a.iso"); }, 5, kSuspended},
       {"the same file twice: one watch", "/dl/a.iso",
@@ -109,7 +110,9 @@ TEST_F(HubWatchesTest, AFileWatchEndsWhenItsDownloadFinishesOrItsFileGoes) {
     EXPECT_EQ(changes > 0, row.saved && !live);
     std::vector<PropertyDictionary> notices;
     if (row.saved == kStopped) {
-      notices.push_back({{"kind", "file"}, {"name", platform::lastPathComponent(row.path)}});
+      const std::string name =
+          row.finishedAs.empty() ? platform::lastPathComponent(row.path) : row.finishedAs;
+      notices.push_back({{"kind", "file"}, {"name", name}});
     }
     EXPECT_EQ(finished, notices);
     EXPECT_EQ(savedState(id), row.saved);

@@ -17,12 +17,24 @@
 
 namespace {
 
-// Starts the application unless it runs; the bus answers once it owns its name.
+constexpr const char* kApplicationName = "run.tarvo.vigilix";
+
+bool applicationRuns(const vigilix::platform::BusConnection& bus) {
+  const auto owned = vigilix::platform::readReply<bool>(bus.call(
+      {"org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner"},
+      [](vigilix::platform::BusArgumentWriter& out) { out.string(kApplicationName); }));
+  return owned.value_or(false);
+}
+
+// Starts the application unless it runs; the bus answers once it owns its name. The bus
+// refuses to start a name that no service file of its own provides, even one that is owned
+// (a build tree, a prefix it does not search), so a running application is asked about first.
 bool applicationStarted(const vigilix::platform::BusConnection& bus) {
+  if (applicationRuns(bus)) return true;
   const auto started = bus.call(
       {"org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
        "StartServiceByName"},
-      [](vigilix::platform::BusArgumentWriter& out) { out.string("run.tarvo.vigilix").uint32(0); });
+      [](vigilix::platform::BusArgumentWriter& out) { out.string(kApplicationName).uint32(0); });
   return started.has_value();
 }
 

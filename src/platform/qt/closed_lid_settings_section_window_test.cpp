@@ -121,14 +121,14 @@ TEST_F(ClosedLidSectionWindowTest, EachAvailabilityShowsItsControlsInTheGeneralP
          h.state = VGXLidRegistration::notFound;
        },
        moveToApplications,
-       {true, true, true, true, false, false, true, false},
+       {true, true, false, true, false, false, true, false},
        "Move Vigilix to " + VGXGuardNames::appPath() + " first"},
       {"needs_helper",
        [](World&, FakeHelperLink& h, testing::TestUserDefaults&) {
          h.state = VGXLidRegistration::notFound;
        },
        needsHelper,
-       {true, true, true, true, false, false, true, false},
+       {true, true, false, true, false, false, true, false},
        "Needs a helper to be installed",
        true},
       {"needs_approval",
@@ -136,7 +136,7 @@ TEST_F(ClosedLidSectionWindowTest, EachAvailabilityShowsItsControlsInTheGeneralP
          h.state = VGXLidRegistration::requiresApproval;
        },
        needsApproval,
-       {true, true, true, true, true, false, true, true},
+       {true, true, false, true, true, false, true, true},
        "Allow Vigilix when the administrator password is asked for",
        true},
       {"turned_off",

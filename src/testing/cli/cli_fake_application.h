@@ -45,8 +45,11 @@ class FakeApplication final : public VGXCLITransport {
         ++generation;
         stopAfterEpoch = false;
       }
-    } else if (auto parsed = VGXCLIProtocol::parseRequest(request); parsed && textReply) {
-      reply = VGXCLIProtocol::encodeReply(parsed->nonce, *textReply);
+    } else if (auto parsed = VGXCLIProtocol::parseRequest(request)) {
+      const bool status = parsed->verb == VGXCLIVerb::status;
+      if (const auto& answer = status && statusReply ? statusReply : textReply) {
+        reply = VGXCLIProtocol::encodeReply(parsed->nonce, *answer);
+      }
     }
     for (const std::string& candidate :
          {std::string(R"({"epoch":"E","gen":0,"nonce":"other","status":"error","v":2})"),
@@ -67,6 +70,7 @@ class FakeApplication final : public VGXCLITransport {
       R"({"detail":"2 recorded","fixActionID":"dismissIncidents","severity":"warning",)"
       R"("title":"Incidents"}])";
   std::optional<VGXCLIReply> textReply;
+  std::optional<VGXCLIReply> statusReply;  // for status requests; none: textReply
   std::vector<std::string> sent;
   std::vector<VGXCLIv2Request> handled;
 

@@ -66,7 +66,7 @@ struct World {
   platform::LidReading lid{platform::LidPresence::hasLid, false};
   bool awake = true;
   bool manual = true;
-  std::optional<bool> safe = true;
+  VGXClosedLidSafety safety = VGXClosedLidSafety::safe;
   std::optional<std::string> installedHash = "abc";
   std::uint64_t now = 100'000'000'000ULL;
 
@@ -94,7 +94,7 @@ class ClosedLidTest : public ::testing::Test {
     in.lid = [this] { return world.lid; };
     in.effectiveAwake = [this] { return world.awake; };
     in.isManualSession = [this] { return world.manual; };
-    in.safetyOK = [this](int) { return world.safe; };
+    in.safety = [this](int) { return world.safety; };
     in.hashGuardBinary = [this] { return world.installedHash; };
     in.nowNanoseconds = [this] { return world.now; };
     in.uid = 1000;
