@@ -415,7 +415,7 @@ TEST_F(QtWindowRendererTest, InputGoesBackInWindowCoordinates) {
        {"press 2"}},
       {"typing into a field is the model's to apply",
        [](auto& w) { QTest::keyClicks(w.widgetFor(3), "a"); },
-       {"key 65535 a"}},
+       {"key 0 a"}},
       {"Shift-Tab is Tab with Shift",
        [](auto& w) { QTest::keyClick(w.widgetFor(3), Qt::Key_Backtab); },
        {"key 48 \t"}},

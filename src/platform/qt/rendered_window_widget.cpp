@@ -102,6 +102,19 @@ bool spinBoxKeepsKey(int key) {
          key == Qt::Key_PageDown;
 }
 
+// Return, Enter and Space on a push button with the keyboard focus press
+// that button, as in the desktop's dialogs, whatever the window's default
+// button: Space by the button's own handling, Return here.
+bool pressFocusedButton(QWidget* widget, const QKeyEvent& key) {
+  auto* button = qobject_cast<QPushButton*>(widget);
+  if (!button || !button->hasFocus() || (key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+    return false;
+  if (key.key() == Qt::Key_Space) return true;
+  if (key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter) return false;
+  button->click();
+  return true;
+}
+
 // Widgets that take the pointer themselves and report what it did by their
 // signals.
 bool takesPointer(QWidget* widget) {
@@ -885,6 +898,10 @@ bool RenderedWindowWidget::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::KeyPress: {
       auto* key = static_cast<QKeyEvent*>(event);
+      if (pressFocusedButton(widget, *key)) {
+        lastInput_ = Input::Keyboard;
+        return key->key() != Qt::Key_Space;
+      }
       if ((qobject_cast<QDateTimeEdit*>(widget) || qobject_cast<QComboBox*>(widget)) &&
           editorKeepsKey(key->key()))
         return false;
