@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/base/localized.h"
+#include "platform/base/logger.h"
 #include "platform/base/shared_instances.h"
 #include "platform/runloop/dispatch_queue.h"
 #include "platform/runloop/weakly.h"
@@ -18,6 +19,11 @@ namespace {
 
 using platform::PropertyDictionary;
 using platform::PropertyValue;
+
+const platform::Logger& log() {
+  static const platform::Logger logger{"GlobalShortcut"};
+  return logger;
+}
 
 // A whole number held by a stored value: an integer, or a real without a
 // fraction. A Bool is never a number.
@@ -180,6 +186,7 @@ bool VGXGlobalShortcutCenter::setShortcut(std::uint32_t keyCode, std::uint64_t m
         {"modifiers", PropertyValue(static_cast<std::int64_t>(modifiers))}};
     defaults_.set(kGlobalShortcutDefaultsKey, PropertyValue(std::move(stored)));
     conflictMessage_.reset();
+    log().info("The global shortcut is {}.", displayString(keyCode & 0xFFFF, modifiers));
     return true;
   }
   if (previous &&
@@ -194,6 +201,8 @@ bool VGXGlobalShortcutCenter::setShortcut(std::uint32_t keyCode, std::uint64_t m
     return false;
   }
   conflictMessage_ = failureMessage(status);
+  log().info("The global shortcut {} was refused ({}).", displayString(keyCode & 0xFFFF, modifiers),
+             status);
   return false;
 }
 

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -546,6 +548,201 @@ TEST_F(FirstLaunchTest, TheWelcomeOpensTheMenuAndEachPaneAndAnAlertShow) {
   ASSERT_TRUE(xdotool({"key", "Tab", "Tab", "Tab", "Tab", "space"}));
   // An alert has no title of its own: the title bar says whose it is.
   ASSERT_TRUE(shown("Vigilix", "alert-reset-durations")) << logs();
+}
+
+// The keyboard on the program's windows as a person uses it: real key events
+// (XTest, through xdotool) on the test's own display, where the program also
+// grabs its global shortcut. The rows run in order on one running program,
+// each from the settings window opened afresh on its pane.
+class KeyboardTest : public FirstLaunchTest {
+ protected:
+  static std::vector<std::int64_t> durations() {
+    std::vector<std::int64_t> seconds;
+    const auto list = platform::LiveUserDefaults(platform::kStandardDomain, false)
+                          .arrayValue("run.tarvo.vigilix.Durations");
+    for (const auto& value : list.value_or(platform::PropertyArray{})) {
+      if (value.isInteger()) seconds.push_back(std::get<std::int64_t>(value.value));
+      if (value.isReal()) seconds.push_back(std::llround(std::get<double>(value.value)));
+    }
+    return seconds;
+  }
+  static std::optional<platform::PropertyValue> shortcut() {
+    return platform::LiveUserDefaults(platform::kStandardDomain, false)
+        .object("run.tarvo.vigilix.GlobalShortcut");
+  }
+  bool titled(const std::string& title) const {
+    for (const ScreenWindow& window : screen_.windowsOfClass("vigilix"))
+      if (window.title == title) return true;
+    return false;
+  }
+  bool keepingAwake() {
+    std::filesystem::remove(folder_ / "status.log");
+    run({VIGILIX_CLI_PROGRAM, "status"}, "status.log");
+    return readFile(folder_ / "status.log").starts_with("Keeping awake");
+  }
+};
+
+// Each row opens the settings window on a pane, brings up what it is about
+// with the keys a person would press, then presses the row's keys there; the
+// screen before its last key is kept as keys-<row>.png.
+TEST_F(KeyboardTest, KeysActOnTheFocusedControlAndTheShortcutAnyKeyRecords) {
+  const std::filesystem::path hooks = folder_ / "home/.claude/settings.json";
+  std::filesystem::create_directories(hooks.parent_path());
+  ASSERT_TRUE(startAndFindIcon()) << "the item never showed in the panel\n" << logs();
+  using Durations = std::vector<std::int64_t>;
+  auto stored = [](std::uint16_t keyCode, std::int64_t modifiers) {
+    return platform::PropertyValue(
+        platform::PropertyDictionary{{"keyCode", keyCode}, {"modifiers", modifiers}});
+  };
+  auto logged = [&](const std::string& line) {
+    return readFile(folder_ / "app.log").find(line) != std::string::npos;
+  };
+  // The General pane's controls in order after its three tabs: one of the
+  // closed-lid section's, Open at Login, two launch toggles, the recorder.
+  const std::vector<std::string> toRecorder{"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab"};
+  struct Row {
+    const char* name;
+    const char* pane;               // where the settings window opens for it; none: no window
+    std::vector<std::string> open;  // keys, else a click at {x, y} in the window
+    std::optional<std::pair<int, int>> click;
+    const char* opened;  // the title of the window it brings up, if any
+    std::vector<std::string> keys;
+    std::function<bool(const Durations& before)> done;
+  };
+  const Row rows[] = {
+      {"0, Tab, 7, Return in Add Duration adds 7 minutes",
+       "Durations",
+       {"Tab", "Tab", "Tab", "space"},
+       std::nullopt,
+       "Add Duration",
+       {"0", "Tab", "7", "Return"},
+       [&](const Durations&) {
+         return !titled("Add Duration") && std::ranges::count(durations(), 420) == 1;
+       }},
+      {"Return on Cancel in the reset alert keeps the durations",
+       "Durations",
+       {"Tab", "Tab", "Tab", "Tab", "space"},
+       std::nullopt,
+       "Vigilix",
+       {"Tab", "Tab", "Return"},
+       [&](const Durations& before) { return !titled("Vigilix") && durations() == before; }},
+      {"Return on Cancel in the install sheet writes no hooks",
+       "Triggers",
+       {},
+       std::pair{72, 120},
+       "Vigilix",
+       {"Tab", "Return"},
+       [&](const Durations&) { return !titled("Vigilix") && !std::filesystem::exists(hooks); }},
+      {"Escape closes the health sheet",
+       "General",
+       {"shift+Tab", "shift+Tab", "space"},
+       std::nullopt,
+       "Keep-Awake Health",
+       {"Escape"},
+       [&](const Durations&) { return !titled("Keep-Awake Health"); }},
+      {"Ctrl+Alt+K records and reads as the desktop writes it",
+       "General",
+       toRecorder,
+       std::nullopt,
+       nullptr,
+       {"Return", "ctrl+alt+k"},
+       [&](const Durations&) {
+         return shortcut() == stored(40, 0xC0000) && logged("The global shortcut is Ctrl+Alt+K.");
+       }},
+      {"Ctrl+Alt+K starts keeping awake from anywhere",
+       nullptr,
+       {},
+       std::nullopt,
+       nullptr,
+       {"ctrl+alt+k"},
+       [&](const Durations&) { return keepingAwake(); }},
+      {"and stops it again",
+       nullptr,
+       {},
+       std::nullopt,
+       nullptr,
+       {"ctrl+alt+k"},
+       [&](const Durations&) {
+         return !keepingAwake() && logged("The computer may sleep again.");
+       }},
+      {"Ctrl+Shift+F9 records and reads as the desktop writes it",
+       "General",
+       toRecorder,
+       std::nullopt,
+       nullptr,
+       {"Return", "ctrl+shift+F9"},
+       [&](const Durations&) {
+         return shortcut() == stored(101, 0x60000) &&
+                logged("The global shortcut is Ctrl+Shift+F9.");
+       }},
+      {"Ctrl+Shift+F9 starts keeping awake from anywhere",
+       nullptr,
+       {},
+       std::nullopt,
+       nullptr,
+       {"ctrl+shift+F9"},
+       [&](const Durations&) { return keepingAwake(); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    // The tabs' middles from the window's left edge.
+    const std::map<std::string, int> tabs{{"General", 60}, {"Durations", 148}, {"Triggers", 236}};
+    if (row.pane) {
+      ASSERT_EQ(trayHost().click({"Settings\u2026"}), "");
+      // On the pane it was left on.
+      std::optional<ScreenBox> window;
+      ASSERT_TRUE(runMainLoopUntil(
+          [&] {
+            for (const ScreenWindow& shown : screen_.windowsOfClass("vigilix"))
+              if (shown.title.ends_with("\u2014 Vigilix")) window = shown.box;
+            return window.has_value();
+          },
+          kPatience))
+          << logs();
+      // Without a window manager the keys go to the window under the pointer.
+      ASSERT_TRUE(xdotool({"mousemove", std::to_string(window->x + tabs.at(row.pane)),
+                           std::to_string(window->y + 20), "click", "1"}));
+      ASSERT_TRUE(awaitWindowTitled(std::string(row.pane) + " \u2014 Vigilix"));
+      if (row.click) {
+        ASSERT_TRUE(xdotool({"mousemove", std::to_string(window->x + row.click->first),
+                             std::to_string(window->y + row.click->second), "click", "1"}));
+      } else {
+        std::vector<std::string> open{"key"};
+        open.insert(open.end(), row.open.begin(), row.open.end());
+        ASSERT_TRUE(xdotool(open));
+      }
+    }
+    if (row.opened) {
+      const auto opened = awaitWindowTitled(row.opened);
+      ASSERT_TRUE(opened) << logs();
+      ASSERT_TRUE(xdotool(
+          {"mousemove", std::to_string(opened->centerX()), std::to_string(opened->centerY())}));
+    }
+    const Durations before = durations();
+    std::vector<std::string> keys{"key"};
+    keys.insert(keys.end(), row.keys.begin(), row.keys.end() - 1);
+    if (keys.size() > 1) {
+      ASSERT_TRUE(xdotool(keys));
+    }
+    if (const auto shot = awaitScreen([](const Screenshot&) { return true; })) {
+      EXPECT_FALSE(shot->savePng(kOutput / ("keys-" + std::to_string(&row - rows) + ".png")));
+    }
+    ASSERT_TRUE(xdotool({"key", row.keys.back()}));
+    EXPECT_TRUE(runMainLoopUntil([&] { return row.done(before); }, kPatience))
+        << "durations " << durations().size() << "\n"
+        << logs();
+    // The next row starts from a closed window.
+    if (row.pane) {
+      for (const ScreenWindow& window : screen_.windowsOfClass("vigilix")) {
+        if (window.popup) continue;
+        xdotool({"mousemove", std::to_string(window.box.centerX()),
+                 std::to_string(window.box.centerY()), "key", "Escape", "key", "ctrl+w"});
+      }
+      ASSERT_TRUE(
+          runMainLoopUntil([&] { return screen_.windowsOfClass("vigilix").empty(); }, kPatience))
+          << logs();
+    }
+  }
 }
 
 }  // namespace

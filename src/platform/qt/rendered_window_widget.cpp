@@ -39,8 +39,9 @@ namespace vigilix::platform {
 
 namespace {
 
-// A push button whose keyboard focus shows also when it is the default
-// button, which the style draws alike focused or not.
+// A push button whose keyboard focus shows plainly: the style's own mark is
+// a shade of its outline, which the default button already wears and which
+// a dark scheme all but hides.
 class PushButton : public QPushButton {
  public:
   using QPushButton::QPushButton;
@@ -48,7 +49,7 @@ class PushButton : public QPushButton {
  protected:
   void paintEvent(QPaintEvent* event) override {
     QPushButton::paintEvent(event);
-    if (!isDefault() || !hasFocus() || !window()->testAttribute(Qt::WA_KeyboardFocusChange)) return;
+    if (!hasFocus() || !window()->testAttribute(Qt::WA_KeyboardFocusChange)) return;
     QPainter painter(this);
     QStyleOptionFocusRect focus;
     focus.initFrom(this);
