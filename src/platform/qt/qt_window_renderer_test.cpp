@@ -416,6 +416,18 @@ TEST_F(QtWindowRendererTest, InputGoesBackInWindowCoordinates) {
       {"typing into a field is the model's to apply",
        [](auto& w) { QTest::keyClicks(w.widgetFor(3), "a"); },
        {"key 0 a"}},
+      {"Return on a focused button presses it, not the model's default",
+       [](auto& w) {
+         w.widgetFor(2)->setFocus();
+         QTest::keyClick(w.widgetFor(2), Qt::Key_Return);
+       },
+       {"press 2"}},
+      {"Space on a focused button presses it",
+       [](auto& w) {
+         w.widgetFor(2)->setFocus();
+         QTest::keyClick(w.widgetFor(2), Qt::Key_Space);
+       },
+       {"press 2"}},
       {"Shift-Tab is Tab with Shift",
        [](auto& w) { QTest::keyClick(w.widgetFor(3), Qt::Key_Backtab); },
        {"key 48 \t"}},

@@ -105,11 +105,11 @@ bool spinBoxKeepsKey(int key) {
 
 // Return, Enter and Space on a push button with the keyboard focus press
 // that button, as in the desktop's dialogs, whatever the window's default
-// button: Space by the button's own handling, Return here.
+// button: Space by the button's own handling, Return here. A key reaches a
+// button only while it has the focus.
 bool pressFocusedButton(QWidget* widget, const QKeyEvent& key) {
   auto* button = qobject_cast<QPushButton*>(widget);
-  if (!button || !button->hasFocus() || (key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
-    return false;
+  if (!button || (key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
   if (key.key() == Qt::Key_Space) return true;
   if (key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter) return false;
   button->click();
