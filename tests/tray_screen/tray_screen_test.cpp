@@ -597,6 +597,14 @@ TEST_F(KeyboardTest, KeysActOnTheFocusedControlAndTheShortcutAnyKeyRecords) {
   auto logged = [&](const std::string& line) {
     return readFile(folder_ / "app.log").find(line) != std::string::npos;
   };
+  auto stops = [&] {
+    const std::string log = readFile(folder_ / "app.log");
+    std::size_t count = 0;
+    for (auto at = log.find("The computer may sleep again."); at != std::string::npos;
+         at = log.find("The computer may sleep again.", at + 1))
+      ++count;
+    return count;
+  };
   // The General pane's controls in order after its three tabs: one of the
   // closed-lid section's, Open at Login, two launch toggles, the recorder.
   const std::vector<std::string> toRecorder{"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab"};
@@ -662,9 +670,7 @@ TEST_F(KeyboardTest, KeysActOnTheFocusedControlAndTheShortcutAnyKeyRecords) {
        std::nullopt,
        nullptr,
        {"ctrl+alt+k"},
-       [&](const Durations&) {
-         return !keepingAwake() && logged("The computer may sleep again.");
-       }},
+       [&](const Durations&) { return !keepingAwake() && stops() == 1; }},
       {"Ctrl+Shift+F9 records and reads as the desktop writes it",
        "General",
        toRecorder,
@@ -682,6 +688,13 @@ TEST_F(KeyboardTest, KeysActOnTheFocusedControlAndTheShortcutAnyKeyRecords) {
        nullptr,
        {"ctrl+shift+F9"},
        [&](const Durations&) { return keepingAwake(); }},
+      {"Ctrl+Shift+F9 with Caps Lock on stops it",
+       nullptr,
+       {},
+       std::nullopt,
+       nullptr,
+       {"Caps_Lock", "ctrl+shift+F9"},
+       [&](const Durations&) { return !keepingAwake() && stops() == 2; }},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
