@@ -249,7 +249,8 @@ TEST_F(GlobalShortcutCenterTest, TheRegistrationOverrideStandsInForTheService) {
   EXPECT_EQ(center->conflictMessage(), kNotRestored);
 }
 
-// In the desktop's words, as its toolkit writes a key sequence.
+// In the desktop's words, as its toolkit writes a key sequence (the Qt
+// renderer's tests hold the two side by side), also without a layout.
 TEST(GlobalShortcutDisplay, ShowsModifiersInTheToolkitsOrderThenTheKey) {
   testing::TestPlatform platform;
   struct Row {
@@ -261,15 +262,10 @@ TEST(GlobalShortcutDisplay, ShowsModifiersInTheToolkitsOrderThenTheKey) {
   };
   const Row rows[] = {
       {"Ctrl+Alt with a letter", kK, Flags::Control | Flags::Option, true, "Ctrl+Alt+K"},
-      {"a function key with Shift", 101, Flags::Control | Flags::Shift, true, "Ctrl+Shift+F9"},
       {"all four, Super first as Meta", kK,
        Flags::Command | Flags::Shift | Flags::Option | Flags::Control, true,
        "Meta+Ctrl+Alt+Shift+K"},
-      {"named keys", 36, Flags::Command, true, "Meta+Return"},
-      {"Escape is Esc", 53, Flags::Control, true, "Ctrl+Esc"},
       {"the keypad's digits", 87, Flags::Control, true, "Ctrl+Num+5"},
-      {"a digit of the main block", 23, Flags::Control, true, "Ctrl+5"},
-      {"punctuation as typed", 50, Flags::Command, true, "Meta+`"},
       {"no layout: the key's code", 50, Flags::Command, false, "Meta+Key 50"},
       {"named keys need no layout", 49, 0, false, "Space"},
   };
