@@ -665,6 +665,9 @@ TEST_F(KeyboardTest, KeysActOnTheFocusedControlAndTheShortcutAnyKeyRecords) {
       ASSERT_TRUE(press(row.open, *window));
     }
     if (row.opened) {
+      // Where it stays once drawn: a sheet may still grow to its content.
+      ASSERT_TRUE(awaitWindowTitled(row.opened)) << logs();
+      ASSERT_TRUE(awaitScreen([](const Screenshot&) { return true; }));
       const auto opened = awaitWindowTitled(row.opened);
       ASSERT_TRUE(opened) << logs();
       ASSERT_TRUE(xdotool(
