@@ -120,7 +120,11 @@ void VGXHealthView::build() {
 }
 
 void VGXHealthView::viewDidMoveToWindow() {
-  if (auto* window = this->window()) window->setDefaultButton(done_);
+  // Done is both answers: Return and Escape close the check, as they close the other sheets.
+  if (auto* window = this->window()) {
+    window->setDefaultButton(done_);
+    window->setCancelButton(done_);
+  }
 }
 
 std::vector<std::shared_ptr<VGXHealthRowView>> VGXHealthView::rows() const {

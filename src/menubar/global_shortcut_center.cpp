@@ -2,8 +2,11 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
+#include <set>
 
 #include "platform/base/localized.h"
+#include "platform/base/logger.h"
 #include "platform/base/shared_instances.h"
 #include "platform/runloop/dispatch_queue.h"
 #include "platform/runloop/weakly.h"
@@ -16,6 +19,11 @@ namespace {
 
 using platform::PropertyDictionary;
 using platform::PropertyValue;
+
+const platform::Logger& log() {
+  static const platform::Logger logger{"GlobalShortcut"};
+  return logger;
+}
 
 // A whole number held by a stored value: an integer, or a real without a
 // fraction. A Bool is never a number.
@@ -36,45 +44,24 @@ std::optional<std::int64_t> wholeNumber(const PropertyDictionary& dict, const ch
   return wholeNumber(it->second);
 }
 
+// Keys by the names the desktop's toolkit writes in a shortcut; the
+// keypad's keys as "Num+" and their character.
 std::string keyName(std::uint16_t keyCode) {
-  switch (keyCode) {
-    case 36:
-      return "\u21A9";
-    case 48:
-      return "\u21E5";
-    case 49:
-      return "Space";
-    case 51:
-      return "\u232B";
-    case 53:
-      return "\u238B";
-    case 122:
-      return "F1";
-    case 120:
-      return "F2";
-    case 99:
-      return "F3";
-    case 118:
-      return "F4";
-    case 96:
-      return "F5";
-    case 97:
-      return "F6";
-    case 98:
-      return "F7";
-    case 100:
-      return "F8";
-    case 101:
-      return "F9";
-    case 109:
-      return "F10";
-    case 103:
-      return "F11";
-    case 111:
-      return "F12";
-    default:
-      return platform::keyNameForKeyCode(keyCode);
-  }
+  static const std::map<std::uint16_t, const char*> named{
+      {36, "Return"},    {48, "Tab"},   {49, "Space"},  {51, "Backspace"}, {53, "Esc"},
+      {117, "Del"},      {114, "Ins"},  {115, "Home"},  {119, "End"},      {116, "PgUp"},
+      {121, "PgDown"},   {123, "Left"}, {124, "Right"}, {125, "Down"},     {126, "Up"},
+      {76, "Num+Enter"}, {122, "F1"},   {120, "F2"},    {99, "F3"},        {118, "F4"},
+      {96, "F5"},        {97, "F6"},    {98, "F7"},     {100, "F8"},       {101, "F9"},
+      {109, "F10"},      {103, "F11"},  {111, "F12"},   {105, "F13"},      {107, "F14"},
+      {113, "F15"},      {106, "F16"},  {64, "F17"},    {79, "F18"},       {80, "F19"},
+      {90, "F20"},
+  };
+  if (auto it = named.find(keyCode); it != named.end()) return it->second;
+  static const std::set<std::uint16_t> keypad{65, 67, 69, 75, 78, 81, 82, 83,
+                                              84, 85, 86, 87, 88, 89, 91, 92};
+  const std::string name = platform::keyNameForKeyCode(keyCode);
+  return keypad.contains(keyCode) ? "Num+" + name : name;
 }
 
 }  // namespace
@@ -142,14 +129,33 @@ void VGXGlobalShortcutCenter::installHandlerIfNeeded() {
   if (installed) handlerRef_ = *installed;
 }
 
-bool VGXGlobalShortcutCenter::registerShortcut(std::uint32_t keyCode, std::uint64_t modifiers) {
+platform::OSStatus VGXGlobalShortcutCenter::registerShortcut(std::uint32_t keyCode,
+                                                             std::uint64_t modifiers) {
   unregisterHotKey();
-  if (registrationOverride_) return registrationOverride_(keyCode, modifiers);
+  if (registrationOverride_)
+    return registrationOverride_(keyCode, modifiers) ? platform::kNoErr
+                                                     : platform::kEventHotKeyExistsErr;
   installHandlerIfNeeded();
   auto ref = hotKeys_.registerEventHotKey(keyCode & 0xFFFF, hotKeyModifiers(modifiers), kHotKeyID);
-  if (!ref) return false;
+  if (!ref) return ref.error();
   hotKeyRef_ = *ref;
-  return true;
+  return platform::kNoErr;
+}
+
+std::string VGXGlobalShortcutCenter::failureMessage(platform::OSStatus status) {
+  // Only a grab another program holds is "in use"; the others say what the
+  // desktop could not do.
+  if (status == platform::kEventHotKeyExistsErr)
+    return platform::localized("This shortcut is already in use. Choose a different one.",
+                               "Warning when a global shortcut cannot be registered");
+  if (status == platform::kEventHotKeyInvalidErr)
+    return platform::localized(
+        "This keyboard has no key or modifier for this shortcut. Choose a different one.",
+        "Warning when a global shortcut names a key the keyboard lacks");
+  return platform::localized(
+      "The desktop couldn't register this shortcut right now. Choose a different one or try "
+      "again.",
+      "Warning when the desktop refuses a global shortcut for another reason");
 }
 
 void VGXGlobalShortcutCenter::start() {
@@ -158,32 +164,45 @@ void VGXGlobalShortcutCenter::start() {
     unregisterHotKey();
     return;
   }
-  if (!registerShortcut(saved->keyCode, saved->modifierFlags)) {
+  const platform::OSStatus status = registerShortcut(saved->keyCode, saved->modifierFlags);
+  if (status == platform::kEventHotKeyExistsErr) {
     conflictMessage_ = platform::localized(
         "Your shortcut is in use by another app, so it isn't active right now.",
         "Warning when the saved global shortcut cannot be registered at launch");
+  } else if (status != platform::kNoErr) {
+    conflictMessage_ = platform::localized(
+        "Your shortcut can't be registered on this desktop, so it isn't active right now.",
+        "Warning when the saved global shortcut cannot be registered at launch for another "
+        "reason");
   }
 }
 
 bool VGXGlobalShortcutCenter::setShortcut(std::uint32_t keyCode, std::uint64_t modifiers) {
   auto previous = savedShortcut();
-  if (registerShortcut(keyCode, modifiers)) {
+  const platform::OSStatus status = registerShortcut(keyCode, modifiers);
+  if (status == platform::kNoErr) {
     PropertyDictionary stored{
         {"keyCode", PropertyValue(static_cast<std::int64_t>(keyCode & 0xFFFF))},
         {"modifiers", PropertyValue(static_cast<std::int64_t>(modifiers))}};
     defaults_.set(kGlobalShortcutDefaultsKey, PropertyValue(std::move(stored)));
     conflictMessage_.reset();
+    log().info("The global shortcut is {}.", displayString(keyCode & 0xFFFF, modifiers));
     return true;
   }
-  if (previous && !registerShortcut(previous->keyCode, previous->modifierFlags)) {
+  if (previous &&
+      registerShortcut(previous->keyCode, previous->modifierFlags) != platform::kNoErr) {
     clearShortcut();
     conflictMessage_ =
-        "This shortcut is already in use, and your previous shortcut couldn't be restored. "
-        "Record a new one.";
+        status == platform::kEventHotKeyExistsErr
+            ? "This shortcut is already in use, and your previous shortcut couldn't be restored. "
+              "Record a new one."
+            : "This shortcut couldn't be registered, and neither could your previous shortcut. "
+              "Record a new one.";
     return false;
   }
-  conflictMessage_ = platform::localized("This shortcut is already in use. Choose a different one.",
-                                         "Warning when a global shortcut cannot be registered");
+  conflictMessage_ = failureMessage(status);
+  log().info("The global shortcut {} was refused ({}).", displayString(keyCode & 0xFFFF, modifiers),
+             status);
   return false;
 }
 
@@ -194,11 +213,12 @@ void VGXGlobalShortcutCenter::clearShortcut() {
 }
 
 std::string VGXGlobalShortcutCenter::displayString(std::uint16_t keyCode, std::uint64_t modifiers) {
+  // In the toolkit's order and words: Super is Meta there.
   std::string text;
-  if (modifiers & platform::ModifierFlags::Control) text += "\u2303";
-  if (modifiers & platform::ModifierFlags::Option) text += "\u2325";
-  if (modifiers & platform::ModifierFlags::Shift) text += "\u21E7";
-  if (modifiers & platform::ModifierFlags::Command) text += "\u2318";
+  if (modifiers & platform::ModifierFlags::Command) text += "Meta+";
+  if (modifiers & platform::ModifierFlags::Control) text += "Ctrl+";
+  if (modifiers & platform::ModifierFlags::Option) text += "Alt+";
+  if (modifiers & platform::ModifierFlags::Shift) text += "Shift+";
   return text + keyName(keyCode);
 }
 

@@ -44,7 +44,7 @@ class VGXGlobalShortcutCenter : public std::enable_shared_from_this<VGXGlobalSho
   void clearShortcut();
   const std::optional<std::string>& conflictMessage() const { return conflictMessage_; }
 
-  // The shortcut as shown: modifier symbols in the order ⌃⌥⇧⌘, then the key.
+  // The shortcut as the desktop writes it ("Ctrl+Alt+K", "Meta+Shift+F9").
   static std::string displayString(std::uint16_t keyCode, std::uint64_t modifiers);
   // The event system's modifier flags in the hot-key service's bits.
   static std::uint32_t hotKeyModifiers(std::uint64_t modifierFlags);
@@ -66,7 +66,10 @@ class VGXGlobalShortcutCenter : public std::enable_shared_from_this<VGXGlobalSho
                           platform::HotKeyService& hotKeys, ToggleAction toggle);
 
  private:
-  bool registerShortcut(std::uint32_t keyCode, std::uint64_t modifiers);
+  // kNoErr, or the status the hot-key service refused it with.
+  platform::OSStatus registerShortcut(std::uint32_t keyCode, std::uint64_t modifiers);
+  // What a refusal with `status` tells the person.
+  static std::string failureMessage(platform::OSStatus status);
   void unregisterHotKey();
   void installHandlerIfNeeded();
 

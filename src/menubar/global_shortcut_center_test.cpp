@@ -82,6 +82,54 @@ TEST_F(GlobalShortcutCenterTest, ATakenShortcutKeepsTheFreePreviousOne) {
   EXPECT_FALSE(center->conflictMessage());
 }
 
+// A service that refuses every registration with one status.
+class RefusingHotKeys : public platform::InProcessHotKeyService {
+ public:
+  explicit RefusingHotKeys(platform::OSStatus status) : status_(status) {}
+  std::expected<platform::EventHotKeyRef, platform::OSStatus> registerEventHotKey(
+      std::uint32_t, std::uint32_t, platform::EventHotKeyID) override {
+    return std::unexpected(status_);
+  }
+
+ private:
+  platform::OSStatus status_;
+};
+
+// Only a combination another program holds is "in use"; other refusals say
+// what failed, when setting and at launch.
+TEST(GlobalShortcutRefusal, SaysWhatFailed) {
+  testing::TestPlatform platform;
+  struct Row {
+    const char* name;
+    platform::OSStatus status;
+    const char* whenSet;
+    const char* atLaunch;
+  };
+  const Row rows[] = {
+      {"held by another program", platform::kEventHotKeyExistsErr, kInUse, kInactiveAtLaunch},
+      {"a key or modifier the keyboard lacks", platform::kEventHotKeyInvalidErr,
+       "This keyboard has no key or modifier for this shortcut. Choose a different one.",
+       "Your shortcut can't be registered on this desktop, so it isn't active right now."},
+      {"the display refused otherwise", platform::kEventNotHandledErr,
+       "The desktop couldn't register this shortcut right now. Choose a different one or try "
+       "again.",
+       "Your shortcut can't be registered on this desktop, so it isn't active right now."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    RefusingHotKeys hotKeys(row.status);
+    testing::TestUserDefaults defaults;
+    auto center = VGXGlobalShortcutCenter::create(defaults, hotKeys);
+    EXPECT_FALSE(center->setShortcut(kK, Flags::Control | Flags::Option));
+    EXPECT_EQ(center->conflictMessage(), row.whenSet);
+    EXPECT_FALSE(defaults.object(kGlobalShortcutDefaultsKey));
+    defaults.set(kGlobalShortcutDefaultsKey,
+                 PropertyDictionary{{"keyCode", 40}, {"modifiers", 0xC0000}});
+    center->start();
+    EXPECT_EQ(center->conflictMessage(), row.atLaunch);
+  }
+}
+
 TEST_F(GlobalShortcutCenterTest, ATakenShortcutWithNoPreviousOneLeavesNothing) {
   hotKeys.takeElsewhere(kK, Bits::Command);
   EXPECT_FALSE(center->setShortcut(kK, Flags::Command));
@@ -201,23 +249,32 @@ TEST_F(GlobalShortcutCenterTest, TheRegistrationOverrideStandsInForTheService) {
   EXPECT_EQ(center->conflictMessage(), kNotRestored);
 }
 
-TEST(GlobalShortcutDisplay, ShowsModifiersInFixedOrderThenTheKey) {
+// In the desktop's words, as its toolkit writes a key sequence (the Qt
+// renderer's tests hold the two side by side), also without a layout.
+TEST(GlobalShortcutDisplay, ShowsModifiersInTheToolkitsOrderThenTheKey) {
   testing::TestPlatform platform;
-  using C = VGXGlobalShortcutCenter;
-  EXPECT_EQ(C::displayString(96, Flags::Option | Flags::Command), "⌥⌘F5");
-  EXPECT_EQ(C::displayString(49, Flags::Control), "⌃Space");
-  EXPECT_EQ(C::displayString(kK, Flags::Command | Flags::Shift | Flags::Option | Flags::Control),
-            "⌃⌥⇧⌘K");
-  EXPECT_EQ(C::displayString(36, Flags::Command), "⌘↩");
-  EXPECT_EQ(C::displayString(48, 0), "⇥");
-  EXPECT_EQ(C::displayString(51, 0), "⌫");
-  EXPECT_EQ(C::displayString(53, 0), "⎋");
-  EXPECT_EQ(C::displayString(122, 0), "F1");
-  EXPECT_EQ(C::displayString(111, 0), "F12");
-  EXPECT_EQ(C::displayString(50, Flags::Command), "⌘`");
-  platform::KeyboardLayout::setCurrent(nullptr);
-  EXPECT_EQ(C::displayString(50, Flags::Command), "⌘Key 50");
-  EXPECT_EQ(C::displayString(49, 0), "Space");  // named keys need no layout
+  struct Row {
+    const char* name;
+    std::uint16_t keyCode;
+    std::uint64_t modifiers;
+    bool layout;
+    const char* shown;
+  };
+  const Row rows[] = {
+      {"Ctrl+Alt with a letter", kK, Flags::Control | Flags::Option, true, "Ctrl+Alt+K"},
+      {"all four, Super first as Meta", kK,
+       Flags::Command | Flags::Shift | Flags::Option | Flags::Control, true,
+       "Meta+Ctrl+Alt+Shift+K"},
+      {"the keypad's digits", 87, Flags::Control, true, "Ctrl+Num+5"},
+      {"no layout: the key's code", 50, Flags::Command, false, "Meta+Key 50"},
+      {"named keys need no layout", 49, 0, false, "Space"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (!row.layout) platform::KeyboardLayout::setCurrent(nullptr);
+    EXPECT_EQ(VGXGlobalShortcutCenter::displayString(row.keyCode, row.modifiers), row.shown);
+    platform::KeyboardLayout::restoreDefault();
+  }
 }
 
 }  // namespace

@@ -142,8 +142,8 @@ TEST_F(ShortcutRecorderTest, DrawsABoxWithTheTextCentred) {
   EXPECT_EQ(texts[0].origin, (platform::Point{(160 - size.width) / 2, (28 - size.height) / 2}));
 
   recorder->setShortcut(VGXShortcut{kK, Flags::Command | Flags::Option});
-  EXPECT_EQ(drawnText(), "⌥⌘K");
-  EXPECT_EQ(recorder->accessibilityValue(), "⌥⌘K");
+  EXPECT_EQ(drawnText(), "Meta+Alt+K");
+  EXPECT_EQ(recorder->accessibilityValue(), "Meta+Alt+K");
   recorder->setShortcut(std::nullopt);
   EXPECT_EQ(recorder->accessibilityValue(), "None");
   EXPECT_EQ(recorder->accessibilityLabel(), "Global shortcut recorder");
@@ -226,7 +226,7 @@ TEST(ShortcutRecorderRow, ShowsClearOnlyWithAShortcutAndClearingLeavesTheRecorde
   ASSERT_TRUE(recorder);
   EXPECT_TRUE(recorder->isRecording());
   host = ui::findByAccessibilityLabel(*body, "Global shortcut recorder");
-  EXPECT_EQ(host->accessibilityValue(), "⌘K");
+  EXPECT_EQ(host->accessibilityValue(), "Meta+K");
   auto clear = ui::findView<platform::Button>(*body);
   ASSERT_TRUE(clear);
   EXPECT_EQ(clear->title(), "Clear");

@@ -91,6 +91,8 @@ DZLAddDurationViewController::DZLAddDurationViewController(
   content_->setSpacing(12);
   content_->setEdgeInsets({20, 20, 20, 20});
   window_->setContentView(content_);
+  // What is typed at once goes into the hours.
+  window_->setInitialFirstResponder(fields_[0]);
   show();
 }
 

@@ -106,7 +106,7 @@ TEST_F(DBusMenuExporterTest, LayoutCarriesTheMenusRows) {
         "  1 label=Keep Awake toggle-state=1 toggle-type=checkmark",
         "  2 enabled=false label=Until 9:10 AM", "  3 type=separator",
         "  4 children-display=submenu label=An App Quits", "    5 label=Build__Tool",
-        "  6 enabled=false label=Pause for 1 Hour", "  7 label=Quit Vigilix shortcut=Control+q"}},
+        "  6 enabled=false label=Pause for 1 Hour", "  7 label=Quit Vigilix"}},
       {"one level, labels only",
        0,
        1,

@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <ranges>
 #include <set>
 #include <string>
 #include <vector>
@@ -546,6 +549,141 @@ TEST_F(FirstLaunchTest, TheWelcomeOpensTheMenuAndEachPaneAndAnAlertShow) {
   ASSERT_TRUE(xdotool({"key", "Tab", "Tab", "Tab", "Tab", "space"}));
   // An alert has no title of its own: the title bar says whose it is.
   ASSERT_TRUE(shown("Vigilix", "alert-reset-durations")) << logs();
+}
+
+// The keyboard on the program's windows as a person uses it: real key events
+// (XTest, through xdotool) on the test's own display, where the program also
+// grabs its global shortcut. The rows run in order on one running program.
+class KeyboardTest : public FirstLaunchTest {
+ protected:
+  static platform::LiveUserDefaults defaults() {
+    return platform::LiveUserDefaults(platform::kStandardDomain, false);
+  }
+  static std::vector<double> durations() {
+    std::vector<double> seconds;
+    for (const auto& value :
+         defaults().arrayValue("run.tarvo.vigilix.Durations").value_or(platform::PropertyArray{}))
+      seconds.push_back(value.isInteger() ? std::get<std::int64_t>(value.value)
+                                          : std::get<double>(value.value));
+    return seconds;
+  }
+  bool titled(const std::string& title) const {
+    return std::ranges::any_of(screen_.windowsOfClass("vigilix"),
+                               [&](const ScreenWindow& w) { return w.title == title; });
+  }
+  bool keepingAwake() {
+    std::filesystem::remove(folder_ / "status.log");
+    run({VIGILIX_CLI_PROGRAM, "status"}, "status.log");
+    return readFile(folder_ / "status.log").starts_with("Keeping awake");
+  }
+  std::size_t logged(const std::string& line) const {
+    const std::string log = readFile(folder_ / "app.log");
+    std::size_t count = 0;
+    for (auto at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++count;
+    return count;
+  }
+  // xdotool's "key" with the words of `keys`, else a click at "click X Y" in `window`.
+  bool press(const std::string& keys, const ScreenBox& window = {}) {
+    std::vector<std::string> words{"key"};
+    for (auto word : std::views::split(keys, ' ')) words.emplace_back(word.begin(), word.end());
+    if (words[1] == "click")
+      words = {"mousemove", std::to_string(window.x + std::stoi(words[2])),
+               std::to_string(window.y + std::stoi(words[3])), "click", "1"};
+    return xdotool(words);
+  }
+};
+
+// Each row opens the settings window on a pane, brings up what it is about
+// with the keys a person would press, then presses the row's keys there.
+TEST_F(KeyboardTest, KeysActOnTheFocusedControlAndTheShortcutAnyKeyRecords) {
+  const std::filesystem::path hooks = folder_ / "home/.claude/settings.json";
+  std::filesystem::create_directories(hooks.parent_path());
+  ASSERT_TRUE(startAndFindIcon()) << "the item never showed in the panel\n" << logs();
+  std::vector<double> before;
+  auto recorded = [&](std::int64_t keyCode, std::int64_t modifiers, const std::string& shown) {
+    return defaults().object("run.tarvo.vigilix.GlobalShortcut") ==
+               platform::PropertyValue(
+                   platform::PropertyDictionary{{"keyCode", keyCode}, {"modifiers", modifiers}}) &&
+           logged("The global shortcut is " + shown + ".") == 1;
+  };
+  auto stopped = [&](std::size_t times) {
+    return !keepingAwake() && logged("The computer may sleep again.") == times;
+  };
+  // The General pane's controls after its three tabs: one of the closed-lid
+  // section's, Open at Login, two launch toggles, then the recorder.
+  const char* toRecorder = "Tab Tab Tab Tab Tab Tab Tab Tab";
+  struct Row {
+    const char* name;
+    const char* pane;    // where the settings window opens for it; none: no window
+    const char* open;    // keys (or a click) that bring up what the row is about
+    const char* opened;  // the title of the window they bring up, if any
+    const char* keys;
+    std::function<bool()> done;
+  };
+  const Row rows[] = {
+      {"0, Tab, 7, Return in Add Duration adds 7 minutes", "Durations", "Tab Tab Tab space",
+       "Add Duration", "0 Tab 7 Return",
+       [&] { return !titled("Add Duration") && std::ranges::count(durations(), 420) == 1; }},
+      {"Return on Cancel in the reset alert keeps the durations", "Durations",
+       "Tab Tab Tab Tab space", "Vigilix", "Tab Tab Return",
+       [&] { return !titled("Vigilix") && durations() == before; }},
+      {"Return on Cancel in the install sheet writes no hooks", "Triggers", "click 72 120",
+       "Vigilix", "Tab Return", [&] { return !titled("Vigilix") && !exists(hooks); }},
+      {"Escape closes the health sheet", "General", "shift+Tab shift+Tab space",
+       "Keep-Awake Health", "Escape", [&] { return !titled("Keep-Awake Health"); }},
+      {"Ctrl+Alt+K records, read as the desktop writes it", "General", toRecorder, nullptr,
+       "Return ctrl+alt+k", [&] { return recorded(40, 0xC0000, "Ctrl+Alt+K"); }},
+      {"Ctrl+Alt+K starts keeping awake from anywhere", nullptr, "", nullptr, "ctrl+alt+k",
+       [&] { return keepingAwake(); }},
+      {"and stops it again", nullptr, "", nullptr, "ctrl+alt+k", [&] { return stopped(1); }},
+      {"Ctrl+Shift+F9 records, read as the desktop writes it", "General", toRecorder, nullptr,
+       "Return ctrl+shift+F9", [&] { return recorded(101, 0x60000, "Ctrl+Shift+F9"); }},
+      {"Ctrl+Shift+F9 starts keeping awake", nullptr, "", nullptr, "ctrl+shift+F9",
+       [&] { return keepingAwake(); }},
+      {"Ctrl+Shift+F9 with Caps Lock on stops it", nullptr, "", nullptr, "Caps_Lock ctrl+shift+F9",
+       [&] { return stopped(2); }},
+  };
+  // The tabs' middles from the window's left edge.
+  const std::map<std::string, int> tabs{{"General", 60}, {"Durations", 148}, {"Triggers", 236}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.pane) {
+      ASSERT_EQ(trayHost().click({"Settings\u2026"}), "");
+      std::optional<ScreenBox> window;  // on the pane it was left on
+      ASSERT_TRUE(runMainLoopUntil(
+          [&] {
+            for (const ScreenWindow& shown : screen_.windowsOfClass("vigilix"))
+              if (shown.title.ends_with("\u2014 Vigilix")) window = shown.box;
+            return window.has_value();
+          },
+          kPatience))
+          << logs();
+      // Without a window manager the keys go to the window under the pointer.
+      ASSERT_TRUE(xdotool({"mousemove", std::to_string(window->x + tabs.at(row.pane)),
+                           std::to_string(window->y + 20), "click", "1"}));
+      ASSERT_TRUE(awaitWindowTitled(std::string(row.pane) + " \u2014 Vigilix"));
+      ASSERT_TRUE(press(row.open, *window));
+    }
+    if (row.opened) {
+      // Where it stays once drawn: a sheet may still grow to its content.
+      ASSERT_TRUE(awaitWindowTitled(row.opened)) << logs();
+      ASSERT_TRUE(awaitScreen([](const Screenshot&) { return true; }));
+      const auto opened = awaitWindowTitled(row.opened);
+      ASSERT_TRUE(opened) << logs();
+      ASSERT_TRUE(xdotool(
+          {"mousemove", std::to_string(opened->centerX()), std::to_string(opened->centerY())}));
+    }
+    before = durations();
+    ASSERT_TRUE(press(row.keys));
+    EXPECT_TRUE(runMainLoopUntil(row.done, kPatience)) << logs();
+    // The next row starts from closed windows.
+    for (const ScreenWindow& window : screen_.windowsOfClass("vigilix"))
+      xdotool({"mousemove", std::to_string(window.box.centerX()),
+               std::to_string(window.box.centerY()), "key", "Escape", "ctrl+w"});
+    ASSERT_TRUE(
+        runMainLoopUntil([&] { return screen_.windowsOfClass("vigilix").empty(); }, kPatience))
+        << logs();
+  }
 }
 
 }  // namespace

@@ -174,7 +174,7 @@ TEST_F(X11HotKeyServiceTest, TheProgramOutlivesTheDisplay) {
   // Xlib's own answer to a lost display would end the whole process here.
   EXPECT_TRUE(runMainLoopUntil([&] { return !client.service->isConnected(); }));
   auto again = client.service->registerEventHotKey(kF12, 0, kSentinel);
-  EXPECT_EQ(again ? platform::kNoErr : again.error(), platform::kEventHotKeyInvalidErr);
+  EXPECT_EQ(again ? platform::kNoErr : again.error(), platform::kEventNotHandledErr);
   EXPECT_EQ(client.service->unregisterEventHotKey(*shortcut), platform::kNoErr);
 }
 

@@ -7,6 +7,8 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOption>
 #include <map>
 #include <optional>
 
@@ -311,6 +313,27 @@ void DrawnViewWidget::paintEvent(QPaintEvent*) {
                },
                command);
   }
+  paintFocus(painter);
+}
+
+void DrawnViewWidget::paintFocus(QPainter& painter) {
+  if (!hasFocus() || role_ != AccessibilityRole::Button) return;
+  QStyleOptionFocusRect focus;
+  focus.initFrom(this);
+  focus.rect = rect().adjusted(2, 2, -2, -2);
+  focus.backgroundColor = palette().color(QPalette::Base);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+}
+
+void DrawnViewWidget::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  update();
+}
+
+void DrawnViewWidget::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  update();
 }
 
 }  // namespace vigilix::platform

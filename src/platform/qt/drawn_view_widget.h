@@ -37,8 +37,14 @@ class DrawnViewWidget : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  // A view that reads as a button shows the keyboard focus as the style's
+  // buttons do.
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
+  void paintFocus(QPainter& painter);
+
   std::vector<DrawCommand> commands_;
   bool flipped_ = false;
   AccessibilityRole role_ = AccessibilityRole::Unknown;

@@ -314,6 +314,30 @@ TEST_F(QtWindowRendererTest, AnAlertsButtonsStandInTheDesktopsOrder) {
   }
 }
 
+// Keyboard focus shows on a recorder drawn as a button, on a plain button and
+// on the default button, whose own look is no focus mark.
+TEST_F(QtWindowRendererTest, KeyboardFocusShowsOnEveryButton) {
+  RenderedView recorder = view(2, RenderedView::Kind::Drawn, Rect(10, 10, 160, 28), "");
+  recorder.role = AccessibilityRole::Button;
+  RenderedView start = view(3, RenderedView::Kind::Button, Rect(10, 50, 80, 21), "Start");
+  start.isDefault = true;
+  RenderedView cancel = view(4, RenderedView::Kind::Button, Rect(100, 50, 80, 21), "Cancel");
+  RenderedView field = view(5, RenderedView::Kind::TextField, Rect(10, 90, 80, 22), "");
+  renderer->show(window({recorder, start, cancel, field}));
+  shown().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&shown(), 10000));
+  shown().setAttribute(Qt::WA_KeyboardFocusChange);
+  for (const std::uint64_t id : {2, 3, 4}) {
+    SCOPED_TRACE(id);
+    QWidget* widget = shown().widgetFor(id);
+    shown().widgetFor(5)->setFocus(Qt::TabFocusReason);
+    const QImage unfocused = widget->grab().toImage();
+    widget->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(widget->hasFocus());
+    EXPECT_NE(widget->grab().toImage(), unfocused);
+  }
+}
+
 // Each button and check box has an Alt+letter of its own, as on the
 // desktop's dialogs: a word's first letter where it is free.
 TEST_F(QtWindowRendererTest, ButtonsAndCheckBoxesHaveMnemonicsOfTheirOwn) {
@@ -415,7 +439,19 @@ TEST_F(QtWindowRendererTest, InputGoesBackInWindowCoordinates) {
        {"press 2"}},
       {"typing into a field is the model's to apply",
        [](auto& w) { QTest::keyClicks(w.widgetFor(3), "a"); },
-       {"key 65535 a"}},
+       {"key 0 a"}},
+      {"Return on a focused button presses it, not the model's default",
+       [](auto& w) {
+         w.widgetFor(2)->setFocus();
+         QTest::keyClick(w.widgetFor(2), Qt::Key_Return);
+       },
+       {"press 2"}},
+      {"Space on a focused button presses it",
+       [](auto& w) {
+         w.widgetFor(2)->setFocus();
+         QTest::keyClick(w.widgetFor(2), Qt::Key_Space);
+       },
+       {"press 2"}},
       {"Shift-Tab is Tab with Shift",
        [](auto& w) { QTest::keyClick(w.widgetFor(3), Qt::Key_Backtab); },
        {"key 48 \t"}},

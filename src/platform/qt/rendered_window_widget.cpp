@@ -39,8 +39,9 @@ namespace vigilix::platform {
 
 namespace {
 
-// A push button whose keyboard focus shows also when it is the default
-// button, which the style draws alike focused or not.
+// A push button whose keyboard focus shows plainly: the style's own mark is
+// a shade of its outline, which the default button already wears and which
+// a dark scheme all but hides.
 class PushButton : public QPushButton {
  public:
   using QPushButton::QPushButton;
@@ -48,7 +49,7 @@ class PushButton : public QPushButton {
  protected:
   void paintEvent(QPaintEvent* event) override {
     QPushButton::paintEvent(event);
-    if (!isDefault() || !hasFocus() || !window()->testAttribute(Qt::WA_KeyboardFocusChange)) return;
+    if (!hasFocus() || !window()->testAttribute(Qt::WA_KeyboardFocusChange)) return;
     QPainter painter(this);
     QStyleOptionFocusRect focus;
     focus.initFrom(this);
@@ -100,6 +101,19 @@ bool editorKeepsKey(int key) {
 bool spinBoxKeepsKey(int key) {
   return key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp ||
          key == Qt::Key_PageDown;
+}
+
+// Return, Enter and Space on a push button with the keyboard focus press
+// that button, as in the desktop's dialogs, whatever the window's default
+// button: Space by the button's own handling, Return here. A key reaches a
+// button only while it has the focus.
+bool pressFocusedButton(QWidget* widget, const QKeyEvent& key) {
+  auto* button = qobject_cast<QPushButton*>(widget);
+  if (!button || (key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+  if (key.key() == Qt::Key_Space) return true;
+  if (key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter) return false;
+  button->click();
+  return true;
 }
 
 // Widgets that take the pointer themselves and report what it did by their
@@ -885,6 +899,10 @@ bool RenderedWindowWidget::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::KeyPress: {
       auto* key = static_cast<QKeyEvent*>(event);
+      if (pressFocusedButton(widget, *key)) {
+        lastInput_ = Input::Keyboard;
+        return key->key() != Qt::Key_Space;
+      }
       if ((qobject_cast<QDateTimeEdit*>(widget) || qobject_cast<QComboBox*>(widget)) &&
           editorKeepsKey(key->key()))
         return false;

@@ -716,8 +716,7 @@ TEST_F(WindowKeyboardTest, AddDurationsFieldsSelectAllAndAnEditTakesTheErrorAway
   QWidget* shown = screen.dialogOf(sheet->window().get());
   ASSERT_TRUE(shown);
   ASSERT_FALSE(sheet->warningLabel()->isHidden());
-  sheet->window()->makeFirstResponder(sheet->hoursField().get());
-  WindowRendering::flush();
+  // The sheet opened with the keys in its hours.
   const struct {
     const char* name;
     Qt::Key key;

@@ -20,10 +20,8 @@ DBusMenuProperties propertiesOf(const MenuItem& item) {
     properties["toggle-state"] = static_cast<std::int32_t>(item.state());
   }
   if (item.submenu()) properties["children-display"] = std::string("submenu");
-  if (!item.keyEquivalent().empty()) {
-    properties["shortcut"] =
-        std::vector<std::vector<std::string>>{{"Control", item.keyEquivalent()}};
-  }
+  // No "shortcut": a tray's menu hands the program no keys, so Control-Q
+  // beside Quit would promise what nothing does.
   return properties;
 }
 

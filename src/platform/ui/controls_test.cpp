@@ -2,7 +2,10 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
+#include <string>
 #include <tuple>
+#include <vector>
 
 #include "platform/ui/button.h"
 #include "platform/ui/check_box.h"
@@ -169,6 +172,55 @@ TEST_F(ControlsTest, ReturnGoesToAnEnabledDefaultButtonFirst) {
   EXPECT_EQ(cancels, 0);
   ui::pressKey(*window, KeyCode::Escape);
   EXPECT_EQ(cancels, 1);
+}
+
+// As in the desktop's dialogs: Return and Space press a focused push button,
+// Return elsewhere the default button, Escape the cancel button.
+TEST_F(ControlsTest, KeysPressTheFocusedButtonElseTheDefaultOrCancelButton) {
+  struct Row {
+    const char* name;
+    const char* focused;  // none: the field
+    std::uint16_t key;
+    const char* pressed;  // none: no button
+  };
+  const Row rows[] = {
+      {"Return on Cancel presses Cancel", "Cancel", KeyCode::Return, "Cancel"},
+      {"Space on Cancel presses Cancel", "Cancel", KeyCode::Space, "Cancel"},
+      {"Return on the default button presses it", "Reset", KeyCode::Return, "Reset"},
+      {"Return in a field presses the default button", nullptr, KeyCode::Return, "Reset"},
+      {"Escape in a field presses the cancel button", nullptr, KeyCode::Escape, "Done"},
+      {"Escape on another button presses the cancel button", "Reset", KeyCode::Escape, "Done"},
+      {"Return on a check box presses the default button", "Option", KeyCode::Return, "Reset"},
+      {"Space in a field presses nothing", nullptr, KeyCode::Space, nullptr},
+  };
+  auto field = addField("1", Rect(10, 100, 60, 22));
+  std::vector<std::string> presses;
+  std::map<std::string, std::shared_ptr<Button>> buttons;
+  double x = 10;
+  for (const char* title : {"Cancel", "Reset", "Done"}) {
+    auto button = Button::withTitle(title);
+    button->setFrame(Rect(x, 10, 60, 21));
+    button->setAction([&presses, title](Control&) { presses.push_back(title); });
+    window->contentView()->addSubview(button);
+    buttons[title] = button;
+    x += 70;
+  }
+  auto option = CheckBox::withTitle("Option");
+  option->setFrame(Rect(10, 50, 80, 18));
+  window->contentView()->addSubview(option);
+  window->setDefaultButton(buttons["Reset"]);
+  window->setCancelButton(buttons["Done"]);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    presses.clear();
+    View* focus = row.focused == nullptr                 ? static_cast<View*>(field.get())
+                  : std::string(row.focused) == "Option" ? static_cast<View*>(option.get())
+                                                         : buttons[row.focused].get();
+    ASSERT_TRUE(window->makeFirstResponder(focus));
+    ui::pressKey(*window, row.key);
+    EXPECT_EQ(presses,
+              row.pressed ? std::vector<std::string>{row.pressed} : std::vector<std::string>{});
+  }
 }
 
 TEST_F(ControlsTest, TabFollowsTheKeyViewLoopSkippingViewsThatCannotTakeFocus) {

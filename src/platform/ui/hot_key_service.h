@@ -15,6 +15,8 @@ inline constexpr OSStatus kNoErr = 0;
 inline constexpr OSStatus kParamErr = -50;
 inline constexpr OSStatus kEventHotKeyExistsErr = -9878;
 inline constexpr OSStatus kEventHotKeyInvalidErr = -9879;
+// The service could not take the hot key now (its display is gone, the server refused otherwise).
+inline constexpr OSStatus kEventNotHandledErr = -9874;
 
 constexpr std::uint32_t fourCharCode(const char (&code)[5]) {
   return (static_cast<std::uint32_t>(static_cast<unsigned char>(code[0])) << 24) |

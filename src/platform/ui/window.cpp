@@ -5,6 +5,7 @@
 
 #include "platform/ui/application.h"
 #include "platform/ui/button.h"
+#include "platform/ui/check_box.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/view.h"
 #include "platform/ui/window_rendering.h"
@@ -357,12 +358,11 @@ void Window::sendEvent(const Event& event) {
   switch (event.type) {
     case Event::Type::KeyDown: {
       std::uint64_t modifiers = event.modifierFlags & ModifierFlags::DeviceIndependentShortcutMask;
-      if (event.keyCode == KeyCode::Return && modifiers == 0) {
-        if (auto button = defaultButton();
-            button && button->window() == this && button->performClick()) {
-          return;
-        }
-      }
+      if (modifiers == 0 && pressesFocusedButton(event)) return;
+      std::shared_ptr<Button> button = event.keyCode == KeyCode::Return   ? defaultButton()
+                                       : event.keyCode == KeyCode::Escape ? cancelButton()
+                                                                          : nullptr;
+      if (modifiers == 0 && button && button->window() == this && button->performClick()) return;
       if (auto content = contentView_; content && content->performKeyEquivalent(event)) return;
       firstResponder()->keyDown(event);
       return;
@@ -386,6 +386,16 @@ void Window::sendEvent(const Event& event) {
       }
       return;
   }
+}
+
+bool Window::pressesFocusedButton(const Event& event) {
+  if (event.keyCode != KeyCode::Return && event.keyCode != KeyCode::Space) return false;
+  // A check box takes Space as its own toggle; Return on one is the window's.
+  auto* button = dynamic_cast<Button*>(firstResponder());
+  if (!button || dynamic_cast<CheckBox*>(button) ||
+      button->accessibilityRole() != AccessibilityRole::Button)
+    return false;
+  return button->performClick();
 }
 
 void Window::layoutIfNeeded() {

@@ -145,11 +145,16 @@ class Window : public Responder, public std::enable_shared_from_this<Window> {
 
   std::shared_ptr<Button> defaultButton() const { return defaultButton_.lock(); }
   void setDefaultButton(const std::shared_ptr<Button>& button) { defaultButton_ = button; }
+  // The button Escape presses (a sheet's Cancel or Done).
+  std::shared_ptr<Button> cancelButton() const { return cancelButton_.lock(); }
+  void setCancelButton(const std::shared_ptr<Button>& button) { cancelButton_ = button; }
 
-  // Delivers an event as the platform does: a key goes first to the default
-  // button (Return) and the key equivalents of the window's views, then to
-  // the first responder; a mouse press goes to the view under it, which
-  // also receives the drags and the release that follow.
+  // Delivers an event as the desktop's dialogs do: Return and Space press
+  // the push button that has the keyboard focus; otherwise Return goes to
+  // the default button and Escape to the cancel button, then to the key
+  // equivalents of the window's views, then to the first responder. A mouse
+  // press goes to the view under it, which also receives the drags and the
+  // release that follow.
   void sendEvent(const Event& event);
 
   void layoutIfNeeded();
@@ -184,6 +189,8 @@ class Window : public Responder, public std::enable_shared_from_this<Window> {
   // reading order; the first (or last) when `from` is none of them.
   View* keyViewInReadingOrder(const View* from, bool forward) const;
   void focusKeyView(View* view);
+  // Return or Space on a focused push button presses it; true when it did.
+  bool pressesFocusedButton(const Event& event);
   void saveFrame() const;
   static void registerLiveWindow(Window* window);
   static void unregisterLiveWindow(Window* window);
@@ -204,6 +211,7 @@ class Window : public Responder, public std::enable_shared_from_this<Window> {
   std::weak_ptr<View> firstResponder_;
   std::weak_ptr<View> initialFirstResponder_;
   std::weak_ptr<Button> defaultButton_;
+  std::weak_ptr<Button> cancelButton_;
   std::weak_ptr<View> mouseTarget_;
   std::shared_ptr<Window> attachedSheet_;
   SheetCompletion sheetCompletion_;

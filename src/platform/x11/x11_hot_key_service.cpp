@@ -119,7 +119,8 @@ ModifierMasks X11HotKeyService::modifierMasks() const {
 
 std::expected<EventHotKeyRef, OSStatus> X11HotKeyService::registerEventHotKey(
     std::uint32_t keyCode, std::uint32_t modifiers, EventHotKeyID identity) {
-  if (lost_ || keyCode > 0xFFFF) return std::unexpected(kEventHotKeyInvalidErr);
+  if (lost_) return std::unexpected(kEventNotHandledErr);
+  if (keyCode > 0xFFFF) return std::unexpected(kEventHotKeyInvalidErr);
   const auto keysym = keysymForKeyCode(static_cast<std::uint16_t>(keyCode));
   const KeyCode code = keysym ? XKeysymToKeycode(display_, *keysym) : 0;
   if (code == 0) return std::unexpected(kEventHotKeyInvalidErr);
@@ -137,7 +138,8 @@ std::expected<EventHotKeyRef, OSStatus> X11HotKeyService::registerEventHotKey(
               .hotKeyModifiers = modifiers};
   if (const int error = grab(wanted); error != Success) {
     InProcessHotKeyService::unregisterEventHotKey(*ref);
-    return std::unexpected(error == BadAccess ? kEventHotKeyExistsErr : kEventHotKeyInvalidErr);
+    // Only another client's grab is a shortcut in use.
+    return std::unexpected(error == BadAccess ? kEventHotKeyExistsErr : kEventNotHandledErr);
   }
   grabs_.emplace(*ref, std::move(wanted));
   return ref;
