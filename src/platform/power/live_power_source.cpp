@@ -1,16 +1,24 @@
 #include "platform/power/live_power_source.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "platform/buswire/match_rule.h"
 #include "platform/dbus/bus_properties.h"
 #include "platform/fs/file_system.h"
+#include "platform/fs/unique_fd.h"
 #include "platform/power/upower_names.h"
 #include "platform/system/proc_values.h"
 
@@ -18,27 +26,10 @@ namespace vigilix::platform {
 
 namespace {
 
-// Percent of a full charge from "now" and "full" counters of one kind.
-std::optional<std::int64_t> percentFrom(const std::filesystem::path& supply, const char* now,
-                                        const char* full) {
-  const auto current = readSignedFile(supply / now);
-  const auto maximum = readSignedFile(supply / full);
-  if (!current || !maximum || *maximum <= 0 || *current < 0) return std::nullopt;
-  const double percent =
-      std::round(static_cast<double>(*current) * 100.0 / static_cast<double>(*maximum));
-  // Counters in doubt (a charge beyond what a number holds) give no percent.
-  if (!(percent < 9.2e18)) return std::nullopt;
-  return static_cast<std::int64_t>(percent);
-}
-
-std::optional<std::int64_t> batteryPercent(const std::filesystem::path& supply) {
-  // Not clamped: a charge above 100 is a fault the readers must see.
-  if (auto capacity = readSignedFile(supply / "capacity"); capacity && *capacity >= 0) {
-    return capacity;
-  }
-  if (auto percent = percentFrom(supply, "energy_now", "energy_full")) return percent;
-  return percentFrom(supply, "charge_now", "charge_full");
-}
+constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+// The folder is listed again at least this often, as a folder of the kernel's may not tell
+// of a supply that came by its modification time.
+constexpr auto kListingLifetime = std::chrono::seconds(60);
 
 bool isAdapterType(const std::string& type) { return type == "Mains" || type.starts_with("USB"); }
 
@@ -47,23 +38,140 @@ bool isFedStatus(const std::string& status) {
   return status == "Charging" || status == "Full" || status == "Not charging";
 }
 
-BatteryWarningLevel warningLevelOf(const std::filesystem::path& supply) {
-  const auto level = readTrimmedFile(supply / "capacity_level");
-  if (level == "Critical") return BatteryWarningLevel::Final;
-  if (level == "Low") return BatteryWarningLevel::Early;
-  return BatteryWarningLevel::None;
+// The whole of a small file from its start; none when it cannot be read.
+std::optional<std::string> textOf(int fd) {
+  char buffer[256];
+  const ssize_t got = ::pread(fd, buffer, sizeof buffer, 0);
+  if (got < 0) return std::nullopt;
+  return std::string(trimmedText(std::string_view(buffer, static_cast<std::size_t>(got))));
+}
+
+std::optional<std::string> textAt(int directory, const char* name) {
+  UniqueFd fd(::openat(directory, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (!fd.valid()) return std::nullopt;
+  return textOf(fd.get());
 }
 
 }  // namespace
 
+// One supply's folder as listed: its kind, read once, and the files read at each look, opened
+// at their first read and kept.
+struct LivePowerSources::Supply {
+  UniqueFd folder;
+  std::string type;
+  bool deviceScope = false;
+  std::map<std::string, UniqueFd, std::less<>> files;
+  // Set when a kept file could not be read (its device went away).
+  bool* lost = nullptr;
+
+  std::optional<std::string> text(const char* name) {
+    auto found = files.find(std::string_view(name));
+    if (found == files.end()) {
+      UniqueFd fd(::openat(folder.get(), name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+      if (!fd.valid()) return std::nullopt;  // looked for again next time
+      found = files.emplace(name, std::move(fd)).first;
+    }
+    auto read = textOf(found->second.get());
+    if (!read) *lost = true;
+    return read;
+  }
+  std::optional<std::int64_t> number(const char* name) {
+    const auto read = text(name);
+    if (!read) return std::nullopt;
+    return parseSigned(*read);
+  }
+  // Percent of a full charge from "now" and "full" counters of one kind.
+  std::optional<std::int64_t> percentFrom(const char* now, const char* full) {
+    const auto current = number(now);
+    const auto maximum = number(full);
+    if (!current || !maximum || *maximum <= 0 || *current < 0) return std::nullopt;
+    const double percent =
+        std::round(static_cast<double>(*current) * 100.0 / static_cast<double>(*maximum));
+    // Counters in doubt (a charge beyond what a number holds) give no percent.
+    if (!(percent < 9.2e18)) return std::nullopt;
+    return static_cast<std::int64_t>(percent);
+  }
+  std::optional<std::int64_t> batteryPercent() {
+    // Not clamped: a charge above 100 is a fault the readers must see.
+    if (auto capacity = number("capacity"); capacity && *capacity >= 0) return capacity;
+    if (auto percent = percentFrom("energy_now", "energy_full")) return percent;
+    return percentFrom("charge_now", "charge_full");
+  }
+  BatteryWarningLevel warningLevel() {
+    const auto level = text("capacity_level");
+    if (level == "Critical") return BatteryWarningLevel::Final;
+    if (level == "Low") return BatteryWarningLevel::Early;
+    return BatteryWarningLevel::None;
+  }
+};
+
+// The folder as last listed, and when.
+struct LivePowerSources::Listing {
+  std::mutex mutex;
+  bool listed = false;
+  bool lost = false;
+  std::optional<std::tuple<dev_t, ino_t, std::int64_t, std::int64_t>> facts;
+  std::chrono::steady_clock::time_point at;
+  std::vector<Supply> supplies;
+};
+
 LivePowerSources::LivePowerSources(std::filesystem::path root, SystemBus systemBus)
-    : root_(std::move(root)), systemBus_(std::move(systemBus)) {}
+    : root_(std::move(root)),
+      systemBus_(std::move(systemBus)),
+      listing_(std::make_shared<Listing>()) {}
+
+void LivePowerSources::list() const {
+  Listing& listing = *listing_;
+  const std::filesystem::path folder = root_ / "sys/class/power_supply";
+  listing.supplies.clear();
+  listing.lost = false;
+  listing.at = std::chrono::steady_clock::now();
+  listing.facts = folderFacts();
+  auto names = FileSystem::list(folder);
+  listing.listed = names.has_value();
+  if (!names) return;
+  const UniqueFd parent(::open(folder.c_str(), kDirectoryFlags));
+  for (const std::string& name : *names) {
+    Supply supply;
+    supply.folder = UniqueFd(::openat(parent.get(), name.c_str(), kDirectoryFlags));
+    if (!supply.folder.valid()) continue;
+    supply.type = textAt(supply.folder.get(), "type").value_or("");
+    supply.deviceScope = textAt(supply.folder.get(), "scope") == "Device";
+    listing.supplies.push_back(std::move(supply));
+  }
+  for (Supply& supply : listing.supplies) supply.lost = &listing.lost;
+}
+
+std::optional<std::tuple<dev_t, ino_t, std::int64_t, std::int64_t>> LivePowerSources::folderFacts()
+    const {
+  struct stat facts {};
+  const std::filesystem::path folder = root_ / "sys/class/power_supply";
+  if (::stat(folder.c_str(), &facts) != 0) return std::nullopt;
+  return std::tuple{facts.st_dev, facts.st_ino, static_cast<std::int64_t>(facts.st_mtim.tv_sec),
+                    static_cast<std::int64_t>(facts.st_mtim.tv_nsec)};
+}
 
 LivePowerSources::Reading LivePowerSources::read() const {
+  std::lock_guard lock(listing_->mutex);
+  // A supply of unknown kind may be one whose files were still being made.
+  const bool unknownKind = std::ranges::any_of(
+      listing_->supplies, [](const Supply& supply) { return supply.type.empty(); });
+  if (!listing_->listed || unknownKind ||
+      std::chrono::steady_clock::now() - listing_->at >= kListingLifetime ||
+      folderFacts() != listing_->facts) {
+    list();
+  }
+  Reading reading = readListed();
+  if (listing_->lost) {
+    list();
+    reading = readListed();
+  }
+  return reading;
+}
+
+LivePowerSources::Reading LivePowerSources::readListed() const {
   Reading reading;
-  const std::filesystem::path folder = root_ / "sys/class/power_supply";
-  auto names = FileSystem::list(folder);
-  if (!names) return reading;
+  if (!listing_->listed) return reading;
   reading.listed = true;
 
   struct Battery {
@@ -72,18 +180,16 @@ LivePowerSources::Reading LivePowerSources::read() const {
   };
   std::vector<Battery> batteries;
   bool adapterListed = false;
-  for (const std::string& name : *names) {
-    const std::filesystem::path supply = folder / name;
-    const std::string type = readTrimmedFile(supply / "type").value_or("");
-    if (isAdapterType(type)) {
+  for (Supply& supply : listing_->supplies) {
+    if (isAdapterType(supply.type)) {
       adapterListed = true;
-      if (readSignedFile(supply / "online") == 1) reading.adapterOnline = true;
-    } else if (type == "Battery") {
-      if (readTrimmedFile(supply / "scope") == "Device") continue;
-      if (readSignedFile(supply / "present") == 0) continue;
-      batteries.push_back(
-          Battery{batteryPercent(supply), readTrimmedFile(supply / "status").value_or("")});
-      reading.warningLevel = std::max(reading.warningLevel, warningLevelOf(supply));
+      if (supply.number("online") == 1) reading.adapterOnline = true;
+    } else if (supply.type == "Battery") {
+      if (supply.deviceScope) continue;
+      if (supply.number("present") == 0) continue;
+      const auto percent = supply.batteryPercent();
+      batteries.push_back(Battery{percent, supply.text("status").value_or("")});
+      reading.warningLevel = std::max(reading.warningLevel, supply.warningLevel());
     }
   }
 

@@ -1,17 +1,24 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include "platform/dbus/async_bus_connection.h"
 #include "platform/power/power_sources.h"
 
 namespace vigilix::platform {
 
-// The power sources as <root>/sys/class/power_supply lists them.
+// The power sources as <root>/sys/class/power_supply lists them. The folder is
+// listed again when its modification time says it changed, when a file kept
+// open could not be read (a supply went away), while a supply's kind is
+// unknown, and at least once a minute; between, each look reads the files kept
+// open from their start, building no path.
 //
 // A supply of type "Mains" or "USB" whose "online" is 1 is the adapter. Each
 // battery of the machine itself (not a device's, such as a mouse's, whose
@@ -61,13 +68,20 @@ class LivePowerSources final : public PowerSources {
     BatteryWarningLevel warningLevel = BatteryWarningLevel::None;
     bool operator==(const Reading&) const = default;
   };
+  struct Supply;
+  struct Listing;
   Reading read() const;
+  Reading readListed() const;
+  void list() const;
+  std::optional<std::tuple<dev_t, ino_t, std::int64_t, std::int64_t>> folderFacts() const;
   void startFollowing();
   struct Follow;
 
   std::filesystem::path root_;
   SystemBus systemBus_;
   std::shared_ptr<Follow> follow_;  // main thread only
+  // Any thread, one look at a time.
+  std::shared_ptr<Listing> listing_;
 };
 
 }  // namespace vigilix::platform

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -226,6 +227,64 @@ TEST(LivePowerSourcesRulesTest, TheLowestBatteryOnItsOwnPowerGivesTheWarningLeve
     FakeProcTree tree;
     for (const auto& [name, attributes] : row.supplies) tree.setPowerSupply(name, attributes);
     EXPECT_EQ(LivePowerSources(tree.root()).batteryWarningLevel(), row.level);
+  }
+}
+
+// One source looked at again and again, as the guard's sampler does, sees each
+// change to the folder at its next look: files it keeps open, and supplies that
+// come, go, or are still being made when it lists them.
+TEST(LivePowerSourcesChangeTest, EachLookSeesTheFolderAsItIsNow) {
+  using Change = std::function<void(const FakeProcTree&, const LivePowerSources&)>;
+  struct Row {
+    const char* name;
+    Change change;
+    std::string providing;
+    std::optional<std::int64_t> charge;  // of the one battery; none: no battery
+  };
+  const Row rows[] = {
+      {"nothing", [](const FakeProcTree&, const LivePowerSources&) {}, "AC Power", 80},
+      {"the charge and the adapter change in place",
+       [](const FakeProcTree& t, const LivePowerSources&) {
+         t.setPowerSupply("BAT0", {{"capacity", "79"}});
+         t.setPowerSupply("AC", {{"online", "0"}});
+       },
+       "Battery Power", 79},
+      {"the adapter goes away",
+       [](const FakeProcTree& t, const LivePowerSources&) {
+         t.remove("sys/class/power_supply/AC");
+       },
+       "Battery Power", 80},
+      {"the battery goes away",
+       [](const FakeProcTree& t, const LivePowerSources&) {
+         t.remove("sys/class/power_supply/BAT0");
+       },
+       "AC Power", std::nullopt},
+      {"a battery comes whose files come after its folder",
+       [](const FakeProcTree& t, const LivePowerSources& sources) {
+         t.remove("sys/class/power_supply/BAT0");
+         std::filesystem::create_directories(t.pathFor("sys/class/power_supply/BAT1"));
+         ASSERT_TRUE(sources.readPowerSources().has_value());  // listed before its files came
+         t.setPowerSupply("BAT1", {{"type", "Battery"}, {"status", "Discharging"}});
+         t.setPowerSupply("BAT1", {{"capacity", "30"}});
+       },
+       "AC Power", 30},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FakeProcTree tree;
+    tree.setPowerSupply("AC", {{"type", "Mains"}, {"online", "1"}});
+    tree.setPowerSupply("BAT0",
+                        {{"type", "Battery"}, {"status", "Discharging"}, {"capacity", "80"}});
+    const LivePowerSources sources(tree.root());
+    ASSERT_EQ(sources.readPowerSources()->size(), 1u);
+    row.change(tree, sources);
+    EXPECT_EQ(sources.providingPowerSourceType(), row.providing);
+    const auto listed = sources.readPowerSources();
+    ASSERT_TRUE(listed.has_value());
+    ASSERT_EQ(listed->size(), row.charge ? 1u : 0u);
+    if (row.charge) {
+      EXPECT_EQ(listed->front().currentCapacity, row.charge);
+    }
   }
 }
 
