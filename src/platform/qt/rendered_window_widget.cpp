@@ -29,6 +29,7 @@
 #include <cmath>
 #include <set>
 
+#include "platform/qt/accessible_order.h"
 #include "platform/qt/card_button.h"
 #include "platform/qt/drawn_view_widget.h"
 #include "platform/qt/key_events.h"
@@ -226,6 +227,10 @@ void RenderedWindowWidget::apply(const RenderedWindow& window) {
     groupFrames_ = std::move(frames);
     QWidget::update();
   }
+  std::vector<QWidget*> order;
+  for (const RenderedView& view : window.views)
+    if (!view.groupFrame) order.push_back(children_.at(view.id).widget);
+  orderChildren(this, order);
   assignMnemonics(window);
   describeControls(window);
   if (window.kind == RenderedWindow::Kind::Alert) arrangeAlertButtons(window);
@@ -577,14 +582,7 @@ void RenderedWindowWidget::update(QWidget* widget, const RenderedView& view) {
                         static_cast<int>(std::lround(view.frame.minY())),
                         static_cast<int>(std::lround(view.frame.width())),
                         static_cast<int>(std::lround(view.frame.height())));
-  if (view.clip) {
-    widget->setMask(QRegion(static_cast<int>(std::lround(view.clip->minX() - view.frame.minX())),
-                            static_cast<int>(std::lround(view.clip->minY() - view.frame.minY())),
-                            static_cast<int>(std::lround(view.clip->width())),
-                            static_cast<int>(std::lround(view.clip->height()))));
-  } else {
-    widget->clearMask();
-  }
+  showClippedPart(widget, view);
   widget->setEnabled(view.enabled);
   widget->setFont(qtFont(view.font));
   const QString label = qtString(view.accessibilityLabel);

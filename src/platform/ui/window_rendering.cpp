@@ -384,9 +384,13 @@ void renderViews(View& view, const Window& window, double contentHeight, std::op
   r.frame = topLeftFrame(view, contentHeight);
   const Rect viewFrame = r.frame;
   if (clip) {
+    // Scrolled out of sight, a view is still there for assistive technology
+    // to read and act on: it shows none of itself.
     auto visible = intersection(r.frame, *clip);
-    if (!visible) return;  // scrolled out of sight, and so is all it holds
-    if (!(*visible == r.frame)) r.clip = visible;
+    if (!visible)
+      r.clip = Rect(r.frame.minX(), r.frame.minY(), 0, 0);
+    else if (!(*visible == r.frame))
+      r.clip = visible;
   }
   r.role = view.accessibilityRole();
   r.accessibilityLabel = view.accessibilityLabel().value_or("");
@@ -474,7 +478,11 @@ void renderViews(View& view, const Window& window, double contentHeight, std::op
     rendered = !r.drawing.empty() || namedGroup || r.groupFrame;
   }
   if (rendered) out.push_back(std::move(r));
-  if (dynamic_cast<ScrollView*>(&view)) clip = clip ? intersection(*clip, viewFrame) : viewFrame;
+  if (dynamic_cast<ScrollView*>(&view)) {
+    clip = clip ? intersection(*clip, viewFrame)
+                      .value_or(Rect(viewFrame.minX(), viewFrame.minY(), 0, 0))
+                : viewFrame;
+  }
   for (const auto& child : std::vector(view.subviews())) {
     renderViews(*child, window, contentHeight, clip, out);
   }

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/ui/rendered_window.h"
+
+class QWidget;
+
+namespace vigilix::platform {
+
+// Shows the part of `widget` that `view.clip` leaves (all of it without one);
+// a view scrolled wholly out of sight shows none of itself yet stays in the
+// window, where assistive technology reads it and acts on it as on any other.
+void showClippedPart(QWidget* widget, const RenderedView& view);
+
+// Puts `widgets` (each a child of `window` or of a child of it) in this order
+// among the window's children, so that assistive technology, which reads
+// children in their order, reads them as the model lists them, whenever each
+// was made. The order is also the stacking order, back to front, as the
+// models' views are.
+void orderChildren(QWidget* window, const std::vector<QWidget*>& widgets);
+
+}  // namespace vigilix::platform
