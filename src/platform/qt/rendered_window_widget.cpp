@@ -29,8 +29,9 @@
 #include <cmath>
 #include <set>
 
-#include "platform/qt/accessible_order.h"
+#include "platform/qt/accessible_widgets.h"
 #include "platform/qt/card_button.h"
+#include "platform/qt/disclosure_accessible.h"
 #include "platform/qt/drawn_view_widget.h"
 #include "platform/qt/key_events.h"
 #include "platform/qt/number_box.h"
@@ -287,13 +288,20 @@ bool isControl(const RenderedView& view) {
 // the group's frame round it (the group's footer, which describes it too).
 constexpr double kCaptionGap = 24;
 
-bool isCaptionOf(const RenderedView& label, const RenderedView& control,
-                 const RenderedView* group) {
+bool inGroup(const RenderedView& control, const RenderedView* group) {
+  return group && group->frame.minY() <= control.frame.minY() &&
+         group->frame.maxY() >= control.frame.maxY();
+}
+
+// A group's footer describes the group's control only when it holds no other.
+bool isCaptionOf(const RenderedView& label, const RenderedView& control, const RenderedView* group,
+                 int controlsInGroup) {
   double bottom = control.frame.maxY();
-  if (group && group->frame.minY() <= control.frame.minY() &&
-      group->frame.maxY() >= control.frame.maxY())
+  if (inGroup(control, group)) {
+    if (controlsInGroup > 1 && label.frame.minY() >= group->frame.maxY()) return false;
     bottom = std::max(bottom, group->frame.maxY());
-  return label.kind == RenderedView::Kind::Label &&
+  }
+  return label.kind == RenderedView::Kind::Label && !label.note &&
          label.textColor.name() == Color::Name::SecondaryLabel &&
          label.frame.minY() >= control.frame.maxY() - 1 &&
          label.frame.minY() - bottom <= kCaptionGap;
@@ -306,11 +314,14 @@ void RenderedWindowWidget::describeControls(const RenderedWindow& window) {
   const RenderedView* control = nullptr;
   const RenderedView* below = nullptr;  // the last line of the control's captions
   const RenderedView* group = nullptr;  // the last group frame
+  int controlsInGroup = 0;
   for (const RenderedView& view : window.views) {
     if (view.groupFrame) {
       group = &view;
+      controlsInGroup = 0;
     } else if (isControl(view)) {
       control = below = &view;
+      if (inGroup(view, group)) ++controlsInGroup;
       QString label = qtString(view.accessibilityLabel);
       auto& lines = descriptions[view.id];
       if (!view.caption.empty()) lines.append(qtString(view.caption));
@@ -319,11 +330,11 @@ void RenderedWindowWidget::describeControls(const RenderedWindow& window) {
           children_.at(view.id).widget->accessibleName().isEmpty() && !label.isEmpty())
         lines.append(label);
     } else if (control && view.kind == RenderedView::Kind::Label &&
-               isCaptionOf(view, *below, group)) {
+               isCaptionOf(view, *below, group, controlsInGroup)) {
       descriptions[control->id].append(qtString(view.text));
       below = &view;
     } else if (view.kind == RenderedView::Kind::Label && control &&
-               view.frame.minY() > below->frame.maxY()) {
+               (view.note || view.frame.minY() > below->frame.maxY())) {
       control = below = nullptr;  // other words stand between
     }
   }
@@ -515,6 +526,9 @@ QWidget* RenderedWindowWidget::make(const RenderedView& view) {
       configureTable(table);
       table->setProperty(kViewProperty, QVariant::fromValue<qulonglong>(view.id));
       table->viewport()->installEventFilter(this);
+      reportRowsSelected(
+          table, [this] { return applying_; },
+          [this, id = view.id](std::size_t row) { input_.chooseRow(id_, id, row); });
       widget = table;
       break;
     }
@@ -536,8 +550,9 @@ QWidget* RenderedWindowWidget::make(const RenderedView& view) {
         tabBar_->setExpanding(false);
         tabBar_->setDrawBase(true);
         connect(tabBar_, &QTabBar::currentChanged, tabBar_, [this](int index) {
-          if (!applying_ && index >= 0 && static_cast<std::size_t>(index) < tabViews_.size())
-            input_.press(id_, tabViews_[static_cast<std::size_t>(index)]);
+          if (applying_ || index < 0 || static_cast<std::size_t>(index) >= tabViews_.size()) return;
+          input_.press(id_, tabViews_[static_cast<std::size_t>(index)]);
+          showChosenTab();
         });
         widget = tabBar_;
         break;
@@ -557,6 +572,18 @@ QWidget* RenderedWindowWidget::make(const RenderedView& view) {
   }
   widget->installEventFilter(this);
   return widget;
+}
+
+void RenderedWindowWidget::showChosenTab() {
+  // The bar shows the model's page, which a sheet in front may have kept; the
+  // next rendering shows the page the press chose.
+  if (!tabBar_) return;
+  const QSignalBlocker quiet(tabBar_);
+  for (std::size_t i = 0; i < tabViews_.size(); ++i) {
+    const auto it = children_.find(tabViews_[i]);
+    if (it != children_.end() && it->second.view.checked)
+      tabBar_->setCurrentIndex(static_cast<int>(i));
+  }
 }
 
 QWidget* RenderedWindowWidget::makeTab(const RenderedView& view) {
@@ -594,7 +621,10 @@ void RenderedWindowWidget::update(QWidget* widget, const RenderedView& view) {
     if (words.endsWith(QChar(0x2026))) words.chop(1);
     const bool showsWords =
         std::any_of(words.begin(), words.end(), [](QChar c) { return c.isLetter(); });
-    const bool named = !label.isEmpty() && (!showsWords || label.startsWith(words));
+    const bool named =
+        !label.isEmpty() && (!showsWords || label.startsWith(words) || view.expanded);
+    // Before the name, whose change makes the accessible interface.
+    showDisclosure(widget, view.expanded);
     widget->setAccessibleName(named ? label : QString());
   } else if (!label.isEmpty()) {
     widget->setAccessibleName(label);

@@ -71,6 +71,7 @@ class RenderedWindowWidget : public QDialog {
   void colourLabel(QLabel* label, const Color& color) const;
   // One of the window's page tabs, which the tab bar shows.
   QWidget* makeTab(const RenderedView& view);
+  void showChosenTab();
   // Each control described by its own words, where they are not its name,
   // and by the captions under it.
   void describeControls(const RenderedWindow& window);

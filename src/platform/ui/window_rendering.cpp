@@ -393,6 +393,7 @@ void renderViews(View& view, const Window& window, double contentHeight, std::op
       r.clip = visible;
   }
   r.role = view.accessibilityRole();
+  r.note = view.accessibilitySubrole() == AccessibilitySubrole::Note;
   r.accessibilityLabel = view.accessibilityLabel().value_or("");
   r.accessibilityValue = view.accessibilityValue().value_or("");
   r.focused = window.firstResponder() == &view;
@@ -413,6 +414,7 @@ void renderViews(View& view, const Window& window, double contentHeight, std::op
     r.checked = button->isSelected();
     r.bordered = button->isBordered();
     r.caption = button->caption();
+    r.expanded = button->disclosureExpanded();
   } else if (auto* popUp = dynamic_cast<PopUpButton*>(&view)) {
     r.kind = RenderedView::Kind::PopUpButton;
     r.items = popUp->itemTitles();

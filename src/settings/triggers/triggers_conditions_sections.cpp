@@ -219,6 +219,8 @@ void VGXTriggersConditionsSections::refresh() {
 
   advancedButton_->setTitle((model_->advancedExpanded ? "\u25BE " : "\u25B8 ") +
                             localized("Advanced", "Triggers advanced"));
+  advancedButton_->setAccessibilityLabel(localized("Advanced", "Triggers advanced"));
+  advancedButton_->setDisclosureExpanded(model_->advancedExpanded);
   advancedBody_->setHidden(!model_->advancedExpanded);
   for (const auto& shown : thresholds_) {
     const bool on = (*model_).*shown.row.enabled;

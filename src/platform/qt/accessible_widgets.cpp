@@ -1,5 +1,6 @@
-#include "platform/qt/accessible_order.h"
+#include "platform/qt/accessible_widgets.h"
 
+#include <QTableWidget>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -37,6 +38,16 @@ void orderChildren(QWidget* window, const std::vector<QWidget*>& widgets) {
   }
   if (present == wanted) return;
   for (QWidget* widget : wanted) widget->raise();
+}
+
+void reportRowsSelected(QTableWidget* table, std::function<bool()> renderingNow,
+                        std::function<void(std::size_t)> chosen) {
+  QObject::connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, table,
+                   [table, renderingNow = std::move(renderingNow), chosen = std::move(chosen)] {
+                     if (renderingNow()) return;
+                     const QModelIndexList rows = table->selectionModel()->selectedRows();
+                     if (!rows.isEmpty()) chosen(static_cast<std::size_t>(rows.first().row()));
+                   });
 }
 
 }  // namespace vigilix::platform

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "platform/ui/rendered_window.h"
 
+class QTableWidget;
 class QWidget;
 
 namespace vigilix::platform {
@@ -19,5 +22,11 @@ void showClippedPart(QWidget* widget, const RenderedView& view);
 // was made. The order is also the stacking order, back to front, as the
 // models' views are.
 void orderChildren(QWidget* window, const std::vector<QWidget*>& widgets);
+
+// Calls `chosen` with the row when `table`'s selection changes other than by
+// the renderer (assistive technology selects a row through the table), while
+// `renderingNow` is false, so that the model hears of every road to a row.
+void reportRowsSelected(QTableWidget* table, std::function<bool()> renderingNow,
+                        std::function<void(std::size_t)> chosen);
 
 }  // namespace vigilix::platform
