@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "testing/scoped_environment.h"
 #include "testing/temporary_folder.h"
 #include "tray_screen/xvfb_screen.h"
+#include "window_facts.h"
 
 namespace vigilix::testing {
 namespace {
@@ -297,6 +299,55 @@ TEST_F(AccessibleScreenTest, PressesAndSelectionsActAsClicksDo) {
       return faults(read, row.reads).empty();
     });
     EXPECT_EQ(faults(read, row.reads), std::vector<std::string>{}) << describe(read);
+  }
+}
+
+// The desktop entry's StartupWMClass, which docks and task lists match
+// against the windows' class to tie them to the launcher.
+std::string startupWMClass() {
+  std::ifstream entry(VIGILIX_DESKTOP_ENTRY);
+  for (std::string line; std::getline(entry, line);)
+    if (line.starts_with("StartupWMClass=")) return line.substr(15);
+  return "";
+}
+
+// Each window carries the application's icon and the class the desktop entry
+// names; the settings window is sized and minimised as the desktop's own
+// settings windows are, a sheet only with its window; a file chooser is
+// titled and fits the screen with its buttons.
+TEST_F(AccessibleScreenTest, WindowsCarryTheIconTheClassAndTheFrameTheDesktopExpects) {
+  startApplication();
+  struct Row {
+    const char* name;
+    std::function<bool()> reach;
+    std::string window;
+    bool resizable;
+    bool minimisable;
+  };
+  const Row rows[] = {
+      {"the welcome, a sheet", [] { return true; }, kWelcome, false, false},
+      {"the settings window", [&] { return showPane("Triggers", kTriggers); }, kTriggers, true,
+       true},
+      {"a file chooser", [&] { return desktop_.press(kTriggers, "Watch a Download\u2026"); },
+       "Watch a Download", true, false},
+  };
+  const std::string windowClass = startupWMClass();
+  EXPECT_EQ(windowClass, "Vigilix");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(row.reach()) << logs();
+    std::optional<WindowFacts> shown;
+    ASSERT_TRUE(waitUntil([&] {
+      for (const WindowFacts& facts : windowFacts(screen_.display(), "vigilix"))
+        if (facts.title == row.window) shown = facts;
+      return shown.has_value();
+    })) << logs();
+    EXPECT_GE(shown->iconPixels, 16 * 16);
+    EXPECT_EQ(shown->className, windowClass);
+    EXPECT_EQ(shown->resizable, row.resizable);
+    EXPECT_EQ(shown->minimisable, row.minimisable);
+    EXPECT_LE(shown->width, screen_.width());
+    EXPECT_LE(shown->height, screen_.height() - 40);
   }
 }
 

@@ -36,6 +36,7 @@
 #include "platform/qt/key_events.h"
 #include "platform/qt/number_box.h"
 #include "platform/qt/qt_style.h"
+#include "platform/qt/window_flags.h"
 
 namespace vigilix::platform {
 
@@ -182,11 +183,16 @@ void RenderedWindowWidget::apply(const RenderedWindow& window) {
   if (window.kind == RenderedWindow::Kind::Panel && !title.contains(application))
     title += QStringLiteral(" \u2014 ") + application;
   setWindowTitle(title);
+  resizable_ = window.resizable;
+  if (resizable_) {
+    setMinimumSize(static_cast<int>(std::lround(window.minContentSize.width)),
+                   static_cast<int>(std::lround(window.minContentSize.height)));
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  }
   resizeTo(QSize(static_cast<int>(std::lround(window.contentSize.width)),
                  static_cast<int>(std::lround(window.contentSize.height))),
            window.animateResize);
-  Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-  if (window.closable) flags |= Qt::WindowCloseButtonHint;
+  Qt::WindowFlags flags = windowFlagsFor(window);
   // Setting flags hides a shown window: only when they change.
   if (flags != flags_) setWindowFlags(flags_ = flags);
 
@@ -390,7 +396,7 @@ void RenderedWindowWidget::resizeTo(QSize size, bool animate) {
     resize_->stop();
   }
   if (!animate || !isVisible() || size == this->size()) {
-    setFixedSize(size);
+    sizeTo(size);
     return;
   }
   if (!resize_) {
@@ -398,11 +404,20 @@ void RenderedWindowWidget::resizeTo(QSize size, bool animate) {
     resize_->setDuration(150);
     resize_->setEasingCurve(QEasingCurve::InOutQuad);
     QObject::connect(resize_, &QVariantAnimation::valueChanged,
-                     [this](const QVariant& value) { setFixedSize(value.toSize()); });
+                     [this](const QVariant& value) { sizeTo(value.toSize()); });
   }
   resize_->setStartValue(this->size());
   resize_->setEndValue(size);
   resize_->start();
+}
+
+void RenderedWindowWidget::sizeTo(QSize size) {
+  // A window the user may size keeps its bounds; the model's size is where it starts.
+  if (resizable_) {
+    resize(size);
+  } else {
+    setFixedSize(size);
+  }
 }
 
 void RenderedWindowWidget::reportFrameChanges(std::optional<QPoint> asked) {

@@ -72,6 +72,7 @@ class RenderedWindowWidget : public QDialog {
   // One of the window's page tabs, which the tab bar shows.
   QWidget* makeTab(const RenderedView& view);
   void showChosenTab();
+  void sizeTo(QSize size);
   // Each control described by its own words, where they are not its name,
   // and by the captions under it.
   void describeControls(const RenderedWindow& window);
@@ -92,6 +93,7 @@ class RenderedWindowWidget : public QDialog {
   std::map<std::uint64_t, Child> children_;
   std::vector<GroupFrame> groupFrames_;
   bool applying_ = false;
+  bool resizable_ = false;
   // What the person last used, which the focus it moves is set with.
   enum class Input { None, Keyboard, Pointer };
   Input lastInput_ = Input::None;

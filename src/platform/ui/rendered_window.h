@@ -131,6 +131,10 @@ struct RenderedWindow {
   // A change to contentSize is shown as a short resize animation.
   bool animateResize = false;
   bool closable = false;
+  bool miniaturizable = false;
+  // The user may size a resizable window, down to `minContentSize`.
+  bool resizable = false;
+  Size minContentSize;
   bool key = false;
   // Panels the model has placed (a kept frame, or moved since): the top left
   // corner of the frame on the desktop, where the window opens. Otherwise the

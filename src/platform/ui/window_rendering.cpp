@@ -635,6 +635,9 @@ RenderedWindow WindowRendering::render(Window& window) {
   r.contentSize = window.contentRect().size;
   r.animateResize = window.animatesResize();
   r.closable = (window.styleMask() & WindowStyle::Closable) != 0;
+  r.miniaturizable = (window.styleMask() & WindowStyle::Miniaturizable) != 0;
+  r.resizable = (window.styleMask() & WindowStyle::Resizable) != 0;
+  r.minContentSize = window.contentMinSize();
   r.key = window.isKeyWindow();
   if (const Window* parent = window.sheetParent()) {
     r.kind = RenderedWindow::Kind::Sheet;
