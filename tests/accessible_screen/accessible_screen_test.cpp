@@ -51,6 +51,9 @@ struct TestHome {
     environment.set("XDG_STATE_HOME", (home / ".local/state").string());
     environment.set("XDG_RUNTIME_DIR", runtime.string());
     environment.set("SESSION_MANAGER", std::nullopt);
+    // One locale whatever the machine's: its words and its 24-hour times.
+    environment.set("LC_ALL", "C.UTF-8");
+    environment.set("LANGUAGE", std::nullopt);
   }
   ScopedEnvironment environment;
 };
@@ -281,6 +284,11 @@ TEST_F(AccessibleScreenTest, PressesAndSelectionsActAsClicksDo) {
        kTriggers,
        [&] { return desktop_.press(kTriggers, "At My Desk"); },
        {{"push button", "At My Desk", "Added", "External display, on power"}}},
+      {"a schedule shows its times of day",
+       "Triggers",
+       kTriggers,
+       [&] { return desktop_.press(kTriggers, "Keep Awake on a Schedule"); },
+       {{"spin button", "Start", "540 09:00", ""}, {"spin button", "End", "1020 17:00", ""}}},
       {"a row selected enables its buttons",
        "Durations",
        kDurations,

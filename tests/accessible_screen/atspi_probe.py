@@ -74,13 +74,17 @@ def window(title):
 
 
 def value(node):
+    """A number's value, the text it holds, or both where they differ ("540 09:00")."""
+    parts = []
     shown = node.get_value_iface()
     if shown is not None:
-        return "%g" % shown.get_current_value()
+        parts.append("%g" % shown.get_current_value())
     text = node.get_text_iface()
     if text is not None:
-        return text.get_text(0, text.get_character_count()).replace("\n", " ")
-    return ""
+        words = text.get_text(0, text.get_character_count()).replace("\n", " ")
+        if words and words not in parts:
+            parts.append(words)
+    return " ".join(parts)
 
 
 def states(node):

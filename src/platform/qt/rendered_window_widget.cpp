@@ -36,6 +36,7 @@
 #include "platform/qt/key_events.h"
 #include "platform/qt/number_box.h"
 #include "platform/qt/qt_style.h"
+#include "platform/qt/time_of_day_edit.h"
 #include "platform/qt/window_flags.h"
 
 namespace vigilix::platform {
@@ -527,6 +528,10 @@ QWidget* RenderedWindowWidget::make(const RenderedView& view) {
       break;
     }
     case RenderedView::Kind::DatePicker: {
+      if (view.timeOnly) {
+        widget = makeTimeOfDay(view.id);
+        break;
+      }
       auto* editor = new QDateTimeEdit(this);
       configureDateEditor(editor);
       std::uint64_t id = view.id;
@@ -587,6 +592,18 @@ QWidget* RenderedWindowWidget::make(const RenderedView& view) {
   }
   widget->installEventFilter(this);
   return widget;
+}
+
+QWidget* RenderedWindowWidget::makeTimeOfDay(std::uint64_t id) {
+  auto* editor = new TimeOfDayEdit(this);
+  // The model's day keeps; the time of day is the person's.
+  connect(editor, &QTimeEdit::timeChanged, editor, [this, id](QTime time) {
+    const auto it = children_.find(id);
+    if (applying_ || it == children_.end()) return;
+    const QDateTime day = qtDateTime(it->second.view.date);
+    input_.chooseDate(id_, id, modelDate(QDateTime(day.date(), time)));
+  });
+  return editor;
 }
 
 void RenderedWindowWidget::showChosenTab() {
@@ -724,6 +741,10 @@ void RenderedWindowWidget::update(QWidget* widget, const RenderedView& view) {
       break;
     }
     case RenderedView::Kind::DatePicker: {
+      if (auto* time = qobject_cast<TimeOfDayEdit*>(widget)) {
+        time->setTime(qtDateTime(view.date).time());
+        break;
+      }
       auto* editor = static_cast<QDateTimeEdit*>(widget);
       if (view.minDate) editor->setMinimumDateTime(qtDateTime(*view.minDate));
       editor->setDateTime(qtDateTime(view.date));

@@ -72,6 +72,7 @@ class RenderedWindowWidget : public QDialog {
   // One of the window's page tabs, which the tab bar shows.
   QWidget* makeTab(const RenderedView& view);
   void showChosenTab();
+  QWidget* makeTimeOfDay(std::uint64_t id);
   void sizeTo(QSize size);
   // Each control described by its own words, where they are not its name,
   // and by the captions under it.

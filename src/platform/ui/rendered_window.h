@@ -68,7 +68,8 @@ struct RenderedView {
   // Pop-up buttons: the items and the chosen one (-1: none).
   std::vector<std::string> items;
   int selectedItem = -1;
-  Date date;  // date pickers
+  Date date;              // date pickers
+  bool timeOnly = false;  // date pickers of a time of day
   std::optional<Date> minDate;
   // Tables: the cells row by row, the rows in the semibold weight, the
   // selected row and the height of every row.

@@ -467,6 +467,7 @@ void renderViews(View& view, const Window& window, double contentHeight, std::op
     r.kind = RenderedView::Kind::DatePicker;
     r.date = picker->dateValue();
     r.minDate = picker->minDate();
+    r.timeOnly = picker->showsTimeOnly();
   } else {
     r.kind = RenderedView::Kind::Drawn;
     r.drawing = view.display().commands();
