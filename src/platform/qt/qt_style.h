@@ -24,6 +24,8 @@ QColor qtTextColor(const Color& color, const QPalette& palette,
                    QPalette::ColorRole background = QPalette::Window);
 // WCAG's contrast ratio of two opaque colours, 1 to 21.
 double contrastRatio(const QColor& a, const QColor& b);
+// The desktop's font in the model font's weight and size: the model's body
+// size is the desktop's, its others in proportion.
 QFont qtFont(const Font& font);
 
 inline QString qtString(const std::string& text) {

@@ -697,7 +697,7 @@ void RenderedWindowWidget::update(QWidget* widget, const RenderedView& view) {
     case RenderedView::Kind::TextBlock: {
       auto* block = static_cast<QPlainTextEdit*>(widget);
       QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-      fixed.setPixelSize(widget->font().pixelSize());
+      fixed.setPointSizeF(widget->font().pointSizeF());
       block->setFont(fixed);
       if (block->toPlainText() != qtString(view.text)) block->setPlainText(qtString(view.text));
       break;
