@@ -184,7 +184,9 @@ TEST_F(AccessibleScreenTest, EveryWindowReadsItsControlsWhateverIsScrolled) {
       {"Durations",
        [&] { return showPane("Durations", kDurations); },
        kDurations,
-       {{"table", "Durations", "", ""},
+       {{"table", "Durations",
+         "Indefinitely; 5 minutes; 10 minutes; 15 minutes; 30 minutes; 1 hour; 2 hours; 5 hours",
+         ""},
         {"push button", "Remove Duration", "", "", {}, true},
         {"push button", "Add Duration", "", "", {"enabled"}},
         {"push button", "Set Default", "", "", {}, true},
@@ -288,7 +290,7 @@ TEST_F(AccessibleScreenTest, PressesAndSelectionsActAsClicksDo) {
        "Triggers",
        kTriggers,
        [&] { return desktop_.press(kTriggers, "Keep Awake on a Schedule"); },
-       {{"spin button", "Start", "540 09:00", ""}, {"spin button", "End", "1020 17:00", ""}}},
+       {{"spin button", "Start", "540 9:00 AM", ""}, {"spin button", "End", "1020 5:00 PM", ""}}},
       {"a row selected enables its buttons",
        "Durations",
        kDurations,
@@ -356,6 +358,42 @@ TEST_F(AccessibleScreenTest, WindowsCarryTheIconTheClassAndTheFrameTheDesktopExp
     EXPECT_EQ(shown->minimisable, row.minimisable);
     EXPECT_LE(shown->width, screen_.width());
     EXPECT_LE(shown->height, screen_.height() - 40);
+  }
+}
+
+// One language and one clock in a window whatever the desktop's locale: the
+// interface's English words with the region's clock, in the model's texts
+// and in the toolkit's time fields alike.
+TEST_F(AccessibleScreenTest, AWindowHasOneLanguageAndOneClock) {
+  struct Row {
+    const char* name;
+    const char* locale;
+    std::string durations;
+    std::string start;
+  };
+  const Row rows[] = {
+      {"a German desktop", "de_DE.UTF-8", "Indefinitely; 5 minutes; 10 minutes; 15 minutes",
+       "540 09:00"},
+      {"the C locale", "C.UTF-8", "Indefinitely; 5 minutes; 10 minutes; 15 minutes", "540 9:00 AM"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScopedEnvironment locale("LC_ALL", row.locale);
+    startApplication();
+    ASSERT_TRUE(showPane("Durations", kDurations)) << logs();
+    const auto durations = desktop_.elements(kDurations);
+    const auto table = std::ranges::find(durations, "table", &AccessibleElement::role);
+    ASSERT_NE(table, durations.end()) << describe(durations);
+    EXPECT_TRUE(table->value.starts_with(row.durations)) << table->value;
+    ASSERT_TRUE(showPane("Triggers", kTriggers)) << logs();
+    ASSERT_TRUE(desktop_.press(kTriggers, "Keep Awake on a Schedule")) << logs();
+    std::vector<AccessibleElement> read;
+    EXPECT_TRUE(waitUntil([&] {
+      read = desktop_.elements(kTriggers);
+      return faults(read, {{"spin button", "Start", row.start, ""}}).empty();
+    })) << describe(read);
+    app_.reset();
+    std::filesystem::remove_all(folder_ / "home/.config");
   }
 }
 

@@ -74,7 +74,12 @@ def window(title):
 
 
 def value(node):
-    """A number's value, the text it holds, or both where they differ ("540 09:00")."""
+    """A number's value, the text it holds, or both where they differ ("540 09:00"); a
+    table's first column."""
+    if node.get_role() == Atspi.Role.TABLE:
+        table = node.get_table_iface()
+        cells = (table.get_accessible_at(row, 0) for row in range(table.get_n_rows()))
+        return "; ".join(cell.get_name() for cell in cells if cell is not None)
     parts = []
     shown = node.get_value_iface()
     if shown is not None:

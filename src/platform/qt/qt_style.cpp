@@ -129,6 +129,8 @@ QFont qtFont(const Font& font) {
   return out;
 }
 
+QLocale interfaceLocale() { return QLocale(QLocale::English, QLocale::system().territory()); }
+
 int qtPosition(const std::string& text, std::size_t byteOffset) {
   return static_cast<int>(qtString(text.substr(0, std::min(byteOffset, text.size()))).size());
 }

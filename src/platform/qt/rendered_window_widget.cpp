@@ -141,7 +141,8 @@ void configureLabel(QLabel* label) {
 void configureDateEditor(QDateTimeEdit* editor) {
   // The locale's own short date and time, as the rest of the desktop shows
   // them (no seconds), the date chosen also from a calendar.
-  const QLocale locale;
+  const QLocale locale = interfaceLocale();
+  editor->setLocale(locale);
   QString time = locale.timeFormat(QLocale::ShortFormat);
   time.remove(QRegularExpression(QStringLiteral("[:.]?s+")));  // the C locale's has seconds
   editor->setDisplayFormat(locale.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') + time);

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include "platform/qt/accessible_value_text.h"
+#include "platform/qt/qt_style.h"
 
 namespace vigilix::platform {
 
@@ -58,7 +59,8 @@ TimeOfDayEdit::TimeOfDayEdit(QWidget* parent) : QTimeEdit(parent) {
     return true;
   }();
   (void)installed;
-  const QLocale locale;
+  const QLocale locale = interfaceLocale();
+  setLocale(locale);
   QString time = locale.timeFormat(QLocale::ShortFormat);
   time.remove(QRegularExpression(QStringLiteral("[:.]?s+")));  // the C locale's has seconds
   setDisplayFormat(time);
