@@ -247,6 +247,9 @@ void VGXAgentSettingsSection::rebuild() {
                                "Login.",
                                "Agent settings section footer"),
                      true));
+  // The section's notes, of every tool: none describes the last row's button.
+  for (const auto& line : footer_->arrangedSubviews())
+    line->setAccessibilitySubrole(platform::AccessibilitySubrole::Note);
 
   // Nothing in the section acts while policy forbids agent hooks.
   if (denied) setControlsEnabled(*this, false);

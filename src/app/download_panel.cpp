@@ -1,5 +1,6 @@
 #include "app/download_panel.h"
 
+#include "platform/base/localized.h"
 #include "platform/ui/open_panel.h"
 
 namespace vigilix {
@@ -7,6 +8,8 @@ namespace vigilix {
 void presentDownloadPanel(const std::string& folder,
                           std::function<void(std::vector<std::string> paths)> completion) {
   const auto panel = platform::OpenPanel::make();
+  panel->setTitle(
+      platform::localized("Keep Awake Until a Download Finishes", "Download panel title"));
   panel->setCanChooseFiles(true);
   panel->setCanChooseDirectories(true);
   panel->setAllowsMultipleSelection(true);

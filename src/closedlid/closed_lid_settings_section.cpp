@@ -97,6 +97,8 @@ void VGXClosedLidSettingsSection::build() {
   floorManaged_ = secondaryLine(localized("Managed by your organization.", "closed-lid section"));
   capManaged_ = secondaryLine(localized("Managed by your organization.", "closed-lid section"));
   heatNote_ = secondaryLine(localized(std::string(VGXLidModel::kHeatNote), "closed-lid section"));
+  // Of the whole section, not of the picker above it.
+  heatNote_->setAccessibilitySubrole(platform::AccessibilitySubrole::Note);
   endSession_ = platform::CheckBox::withTitle(
       localized("End Manual Session When I Open the Lid", "closed-lid section"));
   endSession_->setAction(act([](VGXClosedLidSettingsSection& self, platform::Control& sender) {

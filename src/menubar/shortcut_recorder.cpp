@@ -17,8 +17,9 @@ namespace {
 
 std::string noneText() { return platform::localized("None", "Empty shortcut"); }
 
+// Named by its row's title, as a label names the control beside it.
 std::string recorderLabel() {
-  return platform::localized("Global shortcut recorder", "General settings");
+  return platform::localized("Keep Awake Shortcut", "Settings row for the global shortcut");
 }
 
 }  // namespace

@@ -146,7 +146,7 @@ TEST_F(ShortcutRecorderTest, DrawsABoxWithTheTextCentred) {
   EXPECT_EQ(recorder->accessibilityValue(), "Meta+Alt+K");
   recorder->setShortcut(std::nullopt);
   EXPECT_EQ(recorder->accessibilityValue(), "None");
-  EXPECT_EQ(recorder->accessibilityLabel(), "Global shortcut recorder");
+  EXPECT_EQ(recorder->accessibilityLabel(), "Keep Awake Shortcut");
   EXPECT_EQ(recorder->accessibilityRole(), platform::AccessibilityRole::Button);
 }
 
@@ -211,7 +211,7 @@ TEST(ShortcutRecorderRow, ShowsClearOnlyWithAShortcutAndClearingLeavesTheRecorde
       [](std::uint16_t, std::uint64_t) {});
   auto body = row.body();
   EXPECT_FALSE(ui::findView<platform::Button>(*body));
-  auto host = ui::findByAccessibilityLabel(*body, "Global shortcut recorder");
+  auto host = ui::findByAccessibilityLabel(*body, "Keep Awake Shortcut");
   ASSERT_TRUE(host);
   EXPECT_EQ(host->frame().size, VGXShortcutRecorderRow::kRecorderSize);
   EXPECT_EQ(host->accessibilityValue(), "None");
@@ -225,7 +225,7 @@ TEST(ShortcutRecorderRow, ShowsClearOnlyWithAShortcutAndClearingLeavesTheRecorde
   auto recorder = ui::findView<VGXShortcutRecorderNSView>(*body);
   ASSERT_TRUE(recorder);
   EXPECT_TRUE(recorder->isRecording());
-  host = ui::findByAccessibilityLabel(*body, "Global shortcut recorder");
+  host = ui::findByAccessibilityLabel(*body, "Keep Awake Shortcut");
   EXPECT_EQ(host->accessibilityValue(), "Meta+K");
   auto clear = ui::findView<platform::Button>(*body);
   ASSERT_TRUE(clear);

@@ -116,6 +116,7 @@ DZLSettingsWindow::DZLSettingsWindow(Inputs inputs)
       durations_(inputs.durations, inputs.defaults),
       triggersContent_(std::move(inputs.triggersPane)) {
   setStandardWindowButtonHidden(platform::WindowButton::Zoom, true);
+  setContentMinSize(Size{VGXSettingsLayout::width, VGXSettingsLayout::minHeight});
   if (triggersContent_) {
     triggers_ = triggersContent_->paneView();
   } else {

@@ -539,7 +539,7 @@ TEST_F(FirstLaunchTest, TheWelcomeOpensTheMenuAndEachPaneAndAnAlertShow) {
   const auto window = shown("General \u2014 Vigilix", "settings-general");
   ASSERT_TRUE(window) << logs();
   // The tabs' middles, from the window's left edge.
-  for (const auto& [title, tab] : {std::pair{"Triggers", 236}, std::pair{"Durations", 148}}) {
+  for (const auto& [title, tab] : {std::pair{"Triggers", 191}, std::pair{"Durations", 113}}) {
     ASSERT_TRUE(xdotool({"mousemove", std::to_string(window->x + tab),
                          std::to_string(window->y + 20), "click", "1"}));
     ASSERT_TRUE(shown(std::string(title) + " \u2014 Vigilix", std::string("settings-") + title))

@@ -18,18 +18,28 @@ namespace {
 using testing::ScopedEnvironment;
 using namespace std::string_view_literals;
 
+// The environment's region with the interface's language: its words are English.
 TEST(LocaleTest, EnvironmentNamesTheLiveLocale) {
-  ScopedEnvironment all("LC_ALL", nullptr);
-  ScopedEnvironment time("LC_TIME", "en_GB.UTF-8");
-  ScopedEnvironment lang("LANG", "de_DE.UTF-8");
-  EXPECT_EQ(Locale::fromEnvironment().identifier(), "en_GB");
-  {
-    ScopedEnvironment override("LC_ALL", "fr_FR.ISO-8859-1@euro");
-    EXPECT_EQ(Locale::fromEnvironment().identifier(), "fr_FR");
-  }
-  {
-    ScopedEnvironment posix("LC_TIME", "C.UTF-8");
-    EXPECT_EQ(Locale::fromEnvironment().identifier(), "en_US_POSIX");
+  struct Row {
+    const char* name;
+    const char* all;
+    const char* time;
+    const char* lang;
+    std::string identifier;
+  };
+  const Row rows[] = {
+      {"LC_TIME before LANG", nullptr, "en_GB.UTF-8", "de_DE.UTF-8", "en_GB"},
+      {"LC_ALL first, its region kept", "fr_FR.ISO-8859-1@euro", "en_GB.UTF-8", nullptr, "en_FR"},
+      {"a German desktop reads English words", nullptr, nullptr, "de_DE.UTF-8", "en_DE"},
+      {"the C locale", nullptr, "C.UTF-8", "de_DE.UTF-8", "en_US_POSIX"},
+      {"a language without a region", nullptr, nullptr, "de", "en"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScopedEnvironment all("LC_ALL", row.all);
+    ScopedEnvironment time("LC_TIME", row.time);
+    ScopedEnvironment lang("LANG", row.lang);
+    EXPECT_EQ(Locale::fromEnvironment().identifier(), row.identifier);
   }
 }
 

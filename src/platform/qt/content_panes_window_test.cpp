@@ -162,7 +162,7 @@ TEST_F(ContentPanesWindowTest, TheAboutWindowAndTheWelcomeSheetAreShown) {
   general.view()->layoutSubtreeIfNeeded();
   WindowRendering::flush();
   testing::saveScreenshot(screen.dialogOf(window.get()), "settings_global_shortcut");
-  expectAccessible(screen, *window, {{recorder, "Global shortcut recorder", QAccessible::Button}});
+  expectAccessible(screen, *window, {{recorder, "Keep Awake Shortcut", QAccessible::Button}});
   window->close();
 }
 

@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 
+#include "platform/qt/accessible_value_text.h"
 #include "platform/qt/card_button.h"
 #include "platform/qt/qt_style.h"
 
@@ -37,10 +38,18 @@ QAccessible::Role qtRole(AccessibilityRole role) {
 }
 
 // A drawn view that reads as a button presses as one.
-class DrawnViewAccessible : public QAccessibleWidget {
+class DrawnViewAccessible : public QAccessibleWidget, public AccessibleValueText {
  public:
   explicit DrawnViewAccessible(DrawnViewWidget* drawn)
       : QAccessibleWidget(drawn, qtRole(drawn->accessibilityRole())) {}
+  QString valueText() const override {
+    return static_cast<DrawnViewWidget*>(widget())->accessibleValue();
+  }
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::TextInterface && !valueText().isEmpty())
+      return static_cast<QAccessibleTextInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+  }
   QString text(QAccessible::Text kind) const override {
     if (kind == QAccessible::Value)
       return static_cast<DrawnViewWidget*>(widget())->accessibleValue();
@@ -160,9 +169,14 @@ class HeadingAccessible : public QAccessibleWidget {
 
 // A combo box named by its label, its value the chosen item, its list its
 // child, pressed to open the list.
-class ChoiceAccessible : public QAccessibleWidget {
+class ChoiceAccessible : public QAccessibleWidget, public AccessibleValueText {
  public:
   explicit ChoiceAccessible(ChoiceBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
+  QString valueText() const override { return box()->currentText(); }
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+  }
   QString text(QAccessible::Text kind) const override {
     if (kind == QAccessible::Value) return box()->currentText();
     return QAccessibleWidget::text(kind);
@@ -191,9 +205,15 @@ class ChoiceAccessible : public QAccessibleWidget {
 
 // A card is named by its title, its value the state it shows, pressed as
 // any push button.
-class CardAccessible : public QAccessibleWidget {
+class CardAccessible : public QAccessibleWidget, public AccessibleValueText {
  public:
   explicit CardAccessible(CardButton* card) : QAccessibleWidget(card, QAccessible::Button) {}
+  QString valueText() const override { return card()->value(); }
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::TextInterface && !valueText().isEmpty())
+      return static_cast<QAccessibleTextInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+  }
   QString text(QAccessible::Text kind) const override {
     if (kind == QAccessible::Value) return card()->value();
     if (kind == QAccessible::Name && card()->accessibleName().isEmpty())

@@ -1,5 +1,6 @@
 #include "platform/qt/qt_style.h"
 
+#include <QApplication>
 #include <algorithm>
 #include <cmath>
 
@@ -105,8 +106,12 @@ QColor qtTextColor(const Color& color, const QPalette& palette, QPalette::ColorR
 }
 
 QFont qtFont(const Font& font) {
-  QFont out;
-  out.setPixelSize(std::max(1, static_cast<int>(font.pointSize() + 0.5)));
+  // The desktop's font (a platform theme's setting) is the body text; the
+  // model's sizes stand in proportion to the body's, so that every role
+  // grows with it, in points, which follow the screen's resolution.
+  QFont out = QApplication::font();
+  const double body = out.pointSizeF() > 0 ? out.pointSizeF() : 10;
+  out.setPointSizeF(std::max(1.0, body * font.pointSize() / Font::systemFontSize()));
   switch (font.weight()) {
     case Font::Weight::Regular:
       out.setWeight(QFont::Normal);
@@ -123,6 +128,8 @@ QFont qtFont(const Font& font) {
   }
   return out;
 }
+
+QLocale interfaceLocale() { return QLocale(QLocale::English, QLocale::system().territory()); }
 
 int qtPosition(const std::string& text, std::size_t byteOffset) {
   return static_cast<int>(qtString(text.substr(0, std::min(byteOffset, text.size()))).size());

@@ -24,7 +24,13 @@ QColor qtTextColor(const Color& color, const QPalette& palette,
                    QPalette::ColorRole background = QPalette::Window);
 // WCAG's contrast ratio of two opaque colours, 1 to 21.
 double contrastRatio(const QColor& a, const QColor& b);
+// The desktop's font in the model font's weight and size: the model's body
+// size is the desktop's, its others in proportion.
 QFont qtFont(const Font& font);
+// The locale the windows' times and dates are shown in: the interface's
+// language (English) with the desktop's region, as the models' own texts
+// are formatted, so that a window has one language and one clock.
+QLocale interfaceLocale();
 
 inline QString qtString(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));

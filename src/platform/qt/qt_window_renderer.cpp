@@ -36,6 +36,19 @@ bool canReachScreen() {
   return false;
 }
 
+// Within the screen it opens on, its buttons in sight, at the size it asks
+// for where that fits; centred there.
+void fitOnScreen(QWidget* dialog) {
+  QScreen* screen = dialog->screen() ? dialog->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect free = screen->availableGeometry();
+  // Room for the desktop's frame around it.
+  const QSize room = free.size() - QSize(40, 80);
+  const QSize size = dialog->sizeHint().expandedTo(dialog->minimumSizeHint()).boundedTo(room);
+  dialog->resize(size);
+  dialog->move(free.center() - QPoint(size.width() / 2, size.height() / 2));
+}
+
 void ensureApplication() {
   if (QCoreApplication::instance()) return;
   // Qt keeps argc and argv for the application's life, which is the process's.
@@ -58,6 +71,9 @@ void ensureApplication() {
   const QString program = QCoreApplication::applicationDirPath();
   QIcon::setFallbackSearchPaths(
       {program, program + QStringLiteral("/../share/icons/hicolor/scalable/apps")});
+  // Every window carries the application's icon, which the desktop draws in
+  // its title bar, task list and window switcher.
+  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("run.tarvo.vigilix")));
   // Windows come and go with the models; the program ends on its own terms.
   QApplication::setQuitOnLastWindowClosed(false);
 }
@@ -112,7 +128,10 @@ void QtWindowRenderer::showFileDialog(const RenderedWindow& window) {
     return;
   }
   const FileChoice& choice = window.fileChoice;
-  auto* dialog = new QFileDialog(nullptr, qtString(window.title), qtString(choice.directory));
+  // Titled by the model, else as the application's own, as an alert is.
+  const QString title =
+      window.title.empty() ? QCoreApplication::applicationName() : qtString(window.title);
+  auto* dialog = new QFileDialog(nullptr, title, qtString(choice.directory));
   fileDialogs_[window.id] = dialog;
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
   // Qt's dialog picks either files or folders: files win when both are allowed.
@@ -134,6 +153,7 @@ void QtWindowRenderer::showFileDialog(const RenderedWindow& window) {
       input_.chooseFiles(id, std::move(paths));
     }
   });
+  fitOnScreen(dialog);
   dialog->show();  // free-standing: open() would make it modal
   dialog->raise();
   dialog->activateWindow();

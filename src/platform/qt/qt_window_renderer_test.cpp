@@ -157,7 +157,7 @@ TEST_F(QtWindowRendererTest, EachViewKindBecomesItsWidgetWithItsAccessibleText) 
   choice.selectedItem = 1;
   RenderedView recorder = view(2, RenderedView::Kind::Drawn, Rect(10, 10, 120, 22), "");
   recorder.role = AccessibilityRole::Button;
-  recorder.accessibilityLabel = "Global shortcut recorder";
+  recorder.accessibilityLabel = "Keep Awake Shortcut";
   recorder.drawing = {
       FillRoundedRect{Rect(0, 0, 120, 22), 6, 6, Color::controlBackground(), std::nullopt}};
   const Row rows[] = {
@@ -233,7 +233,7 @@ TEST_F(QtWindowRendererTest, EachViewKindBecomesItsWidgetWithItsAccessibleText) 
        recorder,
        "vigilix::platform::DrawnViewWidget",
        QAccessible::Button,
-       "Global shortcut recorder",
+       "Keep Awake Shortcut",
        "",
        QAccessibleActionInterface::pressAction(),
        {"press 2"}},

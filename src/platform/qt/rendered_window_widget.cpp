@@ -29,11 +29,15 @@
 #include <cmath>
 #include <set>
 
+#include "platform/qt/accessible_widgets.h"
 #include "platform/qt/card_button.h"
+#include "platform/qt/disclosure_accessible.h"
 #include "platform/qt/drawn_view_widget.h"
 #include "platform/qt/key_events.h"
 #include "platform/qt/number_box.h"
 #include "platform/qt/qt_style.h"
+#include "platform/qt/time_of_day_edit.h"
+#include "platform/qt/window_flags.h"
 
 namespace vigilix::platform {
 
@@ -151,7 +155,8 @@ void configureLabel(QLabel* label) {
 void configureDateEditor(QDateTimeEdit* editor) {
   // The locale's own short date and time, as the rest of the desktop shows
   // them (no seconds), the date chosen also from a calendar.
-  const QLocale locale;
+  const QLocale locale = interfaceLocale();
+  editor->setLocale(locale);
   QString time = locale.timeFormat(QLocale::ShortFormat);
   time.remove(QRegularExpression(QStringLiteral("[:.]?s+")));  // the C locale's has seconds
   editor->setDisplayFormat(locale.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') + time);
@@ -194,11 +199,16 @@ void RenderedWindowWidget::apply(const RenderedWindow& window) {
   if (window.kind == RenderedWindow::Kind::Panel && !title.contains(application))
     title += QStringLiteral(" \u2014 ") + application;
   setWindowTitle(title);
+  resizable_ = window.resizable;
+  if (resizable_) {
+    setMinimumSize(static_cast<int>(std::lround(window.minContentSize.width)),
+                   static_cast<int>(std::lround(window.minContentSize.height)));
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  }
   resizeTo(QSize(static_cast<int>(std::lround(window.contentSize.width)),
                  static_cast<int>(std::lround(window.contentSize.height))),
            window.animateResize);
-  Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-  if (window.closable) flags |= Qt::WindowCloseButtonHint;
+  Qt::WindowFlags flags = windowFlagsFor(window);
   // Setting flags hides a shown window: only when they change.
   if (flags != flags_) setWindowFlags(flags_ = flags);
 
@@ -240,6 +250,10 @@ void RenderedWindowWidget::apply(const RenderedWindow& window) {
     groupFrames_ = std::move(frames);
     QWidget::update();
   }
+  std::vector<QWidget*> order;
+  for (const RenderedView& view : window.views)
+    if (!view.groupFrame) order.push_back(children_.at(view.id).widget);
+  orderChildren(this, order);
   assignMnemonics(window);
   describeControls(window);
   if (window.kind == RenderedWindow::Kind::Alert) arrangeAlertButtons(window);
@@ -296,13 +310,20 @@ bool isControl(const RenderedView& view) {
 // the group's frame round it (the group's footer, which describes it too).
 constexpr double kCaptionGap = 24;
 
-bool isCaptionOf(const RenderedView& label, const RenderedView& control,
-                 const RenderedView* group) {
+bool inGroup(const RenderedView& control, const RenderedView* group) {
+  return group && group->frame.minY() <= control.frame.minY() &&
+         group->frame.maxY() >= control.frame.maxY();
+}
+
+// A group's footer describes the group's control only when it holds no other.
+bool isCaptionOf(const RenderedView& label, const RenderedView& control, const RenderedView* group,
+                 int controlsInGroup) {
   double bottom = control.frame.maxY();
-  if (group && group->frame.minY() <= control.frame.minY() &&
-      group->frame.maxY() >= control.frame.maxY())
+  if (inGroup(control, group)) {
+    if (controlsInGroup > 1 && label.frame.minY() >= group->frame.maxY()) return false;
     bottom = std::max(bottom, group->frame.maxY());
-  return label.kind == RenderedView::Kind::Label &&
+  }
+  return label.kind == RenderedView::Kind::Label && !label.note &&
          label.textColor.name() == Color::Name::SecondaryLabel &&
          label.frame.minY() >= control.frame.maxY() - 1 &&
          label.frame.minY() - bottom <= kCaptionGap;
@@ -315,11 +336,14 @@ void RenderedWindowWidget::describeControls(const RenderedWindow& window) {
   const RenderedView* control = nullptr;
   const RenderedView* below = nullptr;  // the last line of the control's captions
   const RenderedView* group = nullptr;  // the last group frame
+  int controlsInGroup = 0;
   for (const RenderedView& view : window.views) {
     if (view.groupFrame) {
       group = &view;
+      controlsInGroup = 0;
     } else if (isControl(view)) {
       control = below = &view;
+      if (inGroup(view, group)) ++controlsInGroup;
       QString label = qtString(view.accessibilityLabel);
       auto& lines = descriptions[view.id];
       if (!view.caption.empty()) lines.append(qtString(view.caption));
@@ -328,11 +352,11 @@ void RenderedWindowWidget::describeControls(const RenderedWindow& window) {
           children_.at(view.id).widget->accessibleName().isEmpty() && !label.isEmpty())
         lines.append(label);
     } else if (control && view.kind == RenderedView::Kind::Label &&
-               isCaptionOf(view, *below, group)) {
+               isCaptionOf(view, *below, group, controlsInGroup)) {
       descriptions[control->id].append(qtString(view.text));
       below = &view;
     } else if (view.kind == RenderedView::Kind::Label && control &&
-               view.frame.minY() > below->frame.maxY()) {
+               (view.note || view.frame.minY() > below->frame.maxY())) {
       control = below = nullptr;  // other words stand between
     }
   }
@@ -388,7 +412,7 @@ void RenderedWindowWidget::resizeTo(QSize size, bool animate) {
     resize_->stop();
   }
   if (!animate || !isVisible() || size == this->size()) {
-    setFixedSize(size);
+    sizeTo(size);
     return;
   }
   if (!resize_) {
@@ -396,11 +420,20 @@ void RenderedWindowWidget::resizeTo(QSize size, bool animate) {
     resize_->setDuration(150);
     resize_->setEasingCurve(QEasingCurve::InOutQuad);
     QObject::connect(resize_, &QVariantAnimation::valueChanged,
-                     [this](const QVariant& value) { setFixedSize(value.toSize()); });
+                     [this](const QVariant& value) { sizeTo(value.toSize()); });
   }
   resize_->setStartValue(this->size());
   resize_->setEndValue(size);
   resize_->start();
+}
+
+void RenderedWindowWidget::sizeTo(QSize size) {
+  // A window the user may size keeps its bounds; the model's size is where it starts.
+  if (resizable_) {
+    resize(size);
+  } else {
+    setFixedSize(size);
+  }
 }
 
 void RenderedWindowWidget::reportFrameChanges(std::optional<QPoint> asked) {
@@ -510,6 +543,10 @@ QWidget* RenderedWindowWidget::make(const RenderedView& view) {
       break;
     }
     case RenderedView::Kind::DatePicker: {
+      if (view.timeOnly) {
+        widget = makeTimeOfDay(view.id);
+        break;
+      }
       auto* editor = new QDateTimeEdit(this);
       configureDateEditor(editor);
       std::uint64_t id = view.id;
@@ -524,6 +561,9 @@ QWidget* RenderedWindowWidget::make(const RenderedView& view) {
       configureTable(table);
       table->setProperty(kViewProperty, QVariant::fromValue<qulonglong>(view.id));
       table->viewport()->installEventFilter(this);
+      reportRowsSelected(
+          table, [this] { return applying_; },
+          [this, id = view.id](std::size_t row) { input_.chooseRow(id_, id, row); });
       widget = table;
       break;
     }
@@ -545,8 +585,9 @@ QWidget* RenderedWindowWidget::make(const RenderedView& view) {
         tabBar_->setExpanding(false);
         tabBar_->setDrawBase(true);
         connect(tabBar_, &QTabBar::currentChanged, tabBar_, [this](int index) {
-          if (!applying_ && index >= 0 && static_cast<std::size_t>(index) < tabViews_.size())
-            input_.press(id_, tabViews_[static_cast<std::size_t>(index)]);
+          if (applying_ || index < 0 || static_cast<std::size_t>(index) >= tabViews_.size()) return;
+          input_.press(id_, tabViews_[static_cast<std::size_t>(index)]);
+          showChosenTab();
         });
         widget = tabBar_;
         break;
@@ -566,6 +607,30 @@ QWidget* RenderedWindowWidget::make(const RenderedView& view) {
   }
   widget->installEventFilter(this);
   return widget;
+}
+
+QWidget* RenderedWindowWidget::makeTimeOfDay(std::uint64_t id) {
+  auto* editor = new TimeOfDayEdit(this);
+  // The model's day keeps; the time of day is the person's.
+  connect(editor, &QTimeEdit::timeChanged, editor, [this, id](QTime time) {
+    const auto it = children_.find(id);
+    if (applying_ || it == children_.end()) return;
+    const QDateTime day = qtDateTime(it->second.view.date);
+    input_.chooseDate(id_, id, modelDate(QDateTime(day.date(), time)));
+  });
+  return editor;
+}
+
+void RenderedWindowWidget::showChosenTab() {
+  // The bar shows the model's page, which a sheet in front may have kept; the
+  // next rendering shows the page the press chose.
+  if (!tabBar_) return;
+  const QSignalBlocker quiet(tabBar_);
+  for (std::size_t i = 0; i < tabViews_.size(); ++i) {
+    const auto it = children_.find(tabViews_[i]);
+    if (it != children_.end() && it->second.view.checked)
+      tabBar_->setCurrentIndex(static_cast<int>(i));
+  }
 }
 
 QWidget* RenderedWindowWidget::makeTab(const RenderedView& view) {
@@ -591,14 +656,7 @@ void RenderedWindowWidget::update(QWidget* widget, const RenderedView& view) {
                         static_cast<int>(std::lround(view.frame.minY())),
                         static_cast<int>(std::lround(view.frame.width())),
                         static_cast<int>(std::lround(view.frame.height())));
-  if (view.clip) {
-    widget->setMask(QRegion(static_cast<int>(std::lround(view.clip->minX() - view.frame.minX())),
-                            static_cast<int>(std::lround(view.clip->minY() - view.frame.minY())),
-                            static_cast<int>(std::lround(view.clip->width())),
-                            static_cast<int>(std::lround(view.clip->height()))));
-  } else {
-    widget->clearMask();
-  }
+  showClippedPart(widget, view);
   widget->setEnabled(view.enabled);
   widget->setFont(qtFont(view.font));
   const QString label = qtString(view.accessibilityLabel);
@@ -610,7 +668,10 @@ void RenderedWindowWidget::update(QWidget* widget, const RenderedView& view) {
     if (words.endsWith(QChar(0x2026))) words.chop(1);
     const bool showsWords =
         std::any_of(words.begin(), words.end(), [](QChar c) { return c.isLetter(); });
-    const bool named = !label.isEmpty() && (!showsWords || label.startsWith(words));
+    const bool named =
+        !label.isEmpty() && (!showsWords || label.startsWith(words) || view.expanded);
+    // Before the name, whose change makes the accessible interface.
+    showDisclosure(widget, view.expanded);
     widget->setAccessibleName(named ? label : QString());
   } else if (!label.isEmpty()) {
     widget->setAccessibleName(label);
@@ -651,7 +712,7 @@ void RenderedWindowWidget::update(QWidget* widget, const RenderedView& view) {
     case RenderedView::Kind::TextBlock: {
       auto* block = static_cast<QPlainTextEdit*>(widget);
       QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-      fixed.setPixelSize(widget->font().pixelSize());
+      fixed.setPointSizeF(widget->font().pointSizeF());
       block->setFont(fixed);
       if (block->toPlainText() != qtString(view.text)) block->setPlainText(qtString(view.text));
       break;
@@ -695,6 +756,10 @@ void RenderedWindowWidget::update(QWidget* widget, const RenderedView& view) {
       break;
     }
     case RenderedView::Kind::DatePicker: {
+      if (auto* time = qobject_cast<TimeOfDayEdit*>(widget)) {
+        time->setTime(qtDateTime(view.date).time());
+        break;
+      }
       auto* editor = static_cast<QDateTimeEdit*>(widget);
       if (view.minDate) editor->setMinimumDateTime(qtDateTime(*view.minDate));
       editor->setDateTime(qtDateTime(view.date));

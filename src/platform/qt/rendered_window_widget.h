@@ -71,6 +71,9 @@ class RenderedWindowWidget : public QDialog {
   void colourLabel(QLabel* label, const Color& color) const;
   // One of the window's page tabs, which the tab bar shows.
   QWidget* makeTab(const RenderedView& view);
+  void showChosenTab();
+  QWidget* makeTimeOfDay(std::uint64_t id);
+  void sizeTo(QSize size);
   // Each control described by its own words, where they are not its name,
   // and by the captions under it.
   void describeControls(const RenderedWindow& window);
@@ -91,6 +94,7 @@ class RenderedWindowWidget : public QDialog {
   std::map<std::uint64_t, Child> children_;
   std::vector<GroupFrame> groupFrames_;
   bool applying_ = false;
+  bool resizable_ = false;
   // What the person last used, which the focus it moves is set with.
   enum class Input { None, Keyboard, Pointer };
   Input lastInput_ = Input::None;

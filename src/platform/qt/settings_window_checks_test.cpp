@@ -560,10 +560,10 @@ TEST_F(WindowAppearanceTest, NothingOverlapsAfterAControlOpensOrGrows) {
       {"the battery floor shows its level", "general", "Stop Keeping Awake on Low Battery"},
       {"and hides it", "general", "Stop Keeping Awake on Low Battery"},
       {"a combo box opens its list", "general", "Battery Floor"},
-      {"Advanced opens", "triggers", "\u25B8 Advanced"},
+      {"Advanced opens", "triggers", "Advanced"},
       {"a threshold shows its spin box", "triggers", "CPU Usage"},
       {"and hides it", "triggers", "CPU Usage"},
-      {"Advanced closes", "triggers", "\u25BE Advanced"},
+      {"Advanced closes", "triggers", "Advanced"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -776,9 +776,10 @@ TEST_F(WindowKeyboardTest, EveryControlIsNamedByItsLabel) {
       {"\u2212", "Remove Duration"},
       {"+", "Add Duration"},
       {"Reset\u2026", "Reset Durations"},
+      {"\u25B8 Advanced", "Advanced"},
   };
   const std::map<const char*, std::vector<std::string>> besideTheirLabels{
-      {"general", {"Battery Floor", "On Battery, Stop After", "Global shortcut recorder"}},
+      {"general", {"Battery Floor", "On Battery, Stop After", "Keep Awake Shortcut"}},
       {"durations", {"Durations"}},
   };
   for (const char* pane : {"general", "durations", "triggers"}) {
@@ -837,8 +838,6 @@ TEST_F(WindowKeyboardTest, HeadingsCaptionsRowsAndTheFocusReadAsTheyShow) {
       {"a section title", "general", QAccessible::Heading, "Startup", QAccessible::Name, "Startup"},
       {"a caption under a check box", "general", QAccessible::CheckBox, "Open at Login",
        QAccessible::Description, "Automatically opens Vigilix when you start your computer."},
-      {"a caption under a combo box", "general", QAccessible::ComboBox, "On Battery, Stop After",
-       QAccessible::Description, "Stops if your computer gets hot"},
       {"a footer under the last control", "triggers", QAccessible::CheckBox,
        "Enable Automatic Keep-Awake", QAccessible::Description, "Vigilix keeps your computer"},
       {"an agent's row", "triggers", QAccessible::Grouping, "Claude Code", QAccessible::Value,

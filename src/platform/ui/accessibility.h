@@ -28,7 +28,8 @@ enum class AccessibilityRole {
   Tab,       // one of them
 };
 
-enum class AccessibilitySubrole { None, Switch };
+// A `Note` is a line read on its own: it describes none of the controls beside it.
+enum class AccessibilitySubrole { None, Switch, Note };
 
 enum class AccessibilityNotification { ValueChanged, AnnouncementRequested, LayoutChanged };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/ui/control.h"
@@ -50,6 +51,11 @@ class Button : public Control {
   // page.
   void setSelected(bool selected);
   bool isSelected() const { return selected_; }
+  // A button that shows or hides a part of its window: whether the part
+  // shows now (none: a plain button). Its accessibility label names it, as
+  // its title carries the arrow.
+  void setDisclosureExpanded(std::optional<bool> expanded) { expanded_ = expanded; }
+  std::optional<bool> disclosureExpanded() const { return expanded_; }
 
  private:
   std::string title_;
@@ -58,6 +64,7 @@ class Button : public Control {
   bool bordered_ = true;
   bool pressed_ = false;
   bool selected_ = false;
+  std::optional<bool> expanded_;
 };
 
 }  // namespace vigilix::platform

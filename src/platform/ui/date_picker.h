@@ -16,6 +16,9 @@ class DatePicker : public Control {
   Date dateValue() const { return value_; }
   void setDateValue(Date date);
   std::optional<Date> minDate() const { return minDate_; }
+  // A time of day: the picker shows and steps the hour and minute only.
+  bool showsTimeOnly() const { return timeOnly_; }
+  void setShowsTimeOnly(bool timeOnly) { timeOnly_ = timeOnly; }
   void setMinDate(std::optional<Date> date);
 
   // The user picks a date (typing into the elements or stepping them): the
@@ -30,6 +33,7 @@ class DatePicker : public Control {
   Date clamped(Date date) const;
   Date value_;
   std::optional<Date> minDate_;
+  bool timeOnly_ = false;
 };
 
 }  // namespace vigilix::platform

@@ -68,7 +68,8 @@ struct RenderedView {
   // Pop-up buttons: the items and the chosen one (-1: none).
   std::vector<std::string> items;
   int selectedItem = -1;
-  Date date;  // date pickers
+  Date date;              // date pickers
+  bool timeOnly = false;  // date pickers of a time of day
   std::optional<Date> minDate;
   // Tables: the cells row by row, the rows in the semibold weight, the
   // selected row and the height of every row.
@@ -87,6 +88,8 @@ struct RenderedView {
   bool flipped = false;
   bool groupFrame = false;  // drawn views: the style's frame around a group
   AccessibilityRole role = AccessibilityRole::Unknown;
+  bool note = false;             // labels read on their own, describing no control
+  std::optional<bool> expanded;  // disclosure buttons: whether their part shows
   std::string accessibilityLabel;
   std::string accessibilityValue;
   bool operator==(const RenderedView&) const = default;
@@ -129,6 +132,10 @@ struct RenderedWindow {
   // A change to contentSize is shown as a short resize animation.
   bool animateResize = false;
   bool closable = false;
+  bool miniaturizable = false;
+  // The user may size a resizable window, down to `minContentSize`.
+  bool resizable = false;
+  Size minContentSize;
   bool key = false;
   // Panels the model has placed (a kept frame, or moved since): the top left
   // corner of the frame on the desktop, where the window opens. Otherwise the

@@ -64,6 +64,9 @@ class Window : public Responder, public std::enable_shared_from_this<Window> {
   Window& operator=(const Window&) = delete;
 
   unsigned styleMask() const { return styleMask_; }
+  // The least a resizable window's content may be made by the user.
+  Size contentMinSize() const { return contentMinSize_; }
+  void setContentMinSize(Size size) { contentMinSize_ = size; }
   const std::string& title() const { return title_; }
   void setTitle(const std::string& title);
 
@@ -198,6 +201,7 @@ class Window : public Responder, public std::enable_shared_from_this<Window> {
   void orderFront();
 
   unsigned styleMask_;
+  Size contentMinSize_;
   std::string title_;
   std::string frameAutosaveName_;
   Rect frame_;

@@ -384,11 +384,16 @@ void renderViews(View& view, const Window& window, double contentHeight, std::op
   r.frame = topLeftFrame(view, contentHeight);
   const Rect viewFrame = r.frame;
   if (clip) {
+    // Scrolled out of sight, a view is still there for assistive technology
+    // to read and act on: it shows none of itself.
     auto visible = intersection(r.frame, *clip);
-    if (!visible) return;  // scrolled out of sight, and so is all it holds
-    if (!(*visible == r.frame)) r.clip = visible;
+    if (!visible)
+      r.clip = Rect(r.frame.minX(), r.frame.minY(), 0, 0);
+    else if (!(*visible == r.frame))
+      r.clip = visible;
   }
   r.role = view.accessibilityRole();
+  r.note = view.accessibilitySubrole() == AccessibilitySubrole::Note;
   r.accessibilityLabel = view.accessibilityLabel().value_or("");
   r.accessibilityValue = view.accessibilityValue().value_or("");
   r.focused = window.firstResponder() == &view;
@@ -409,6 +414,7 @@ void renderViews(View& view, const Window& window, double contentHeight, std::op
     r.checked = button->isSelected();
     r.bordered = button->isBordered();
     r.caption = button->caption();
+    r.expanded = button->disclosureExpanded();
   } else if (auto* popUp = dynamic_cast<PopUpButton*>(&view)) {
     r.kind = RenderedView::Kind::PopUpButton;
     r.items = popUp->itemTitles();
@@ -461,6 +467,7 @@ void renderViews(View& view, const Window& window, double contentHeight, std::op
     r.kind = RenderedView::Kind::DatePicker;
     r.date = picker->dateValue();
     r.minDate = picker->minDate();
+    r.timeOnly = picker->showsTimeOnly();
   } else {
     r.kind = RenderedView::Kind::Drawn;
     r.drawing = view.display().commands();
@@ -474,7 +481,11 @@ void renderViews(View& view, const Window& window, double contentHeight, std::op
     rendered = !r.drawing.empty() || namedGroup || r.groupFrame;
   }
   if (rendered) out.push_back(std::move(r));
-  if (dynamic_cast<ScrollView*>(&view)) clip = clip ? intersection(*clip, viewFrame) : viewFrame;
+  if (dynamic_cast<ScrollView*>(&view)) {
+    clip = clip ? intersection(*clip, viewFrame)
+                      .value_or(Rect(viewFrame.minX(), viewFrame.minY(), 0, 0))
+                : viewFrame;
+  }
   for (const auto& child : std::vector(view.subviews())) {
     renderViews(*child, window, contentHeight, clip, out);
   }
@@ -625,6 +636,9 @@ RenderedWindow WindowRendering::render(Window& window) {
   r.contentSize = window.contentRect().size;
   r.animateResize = window.animatesResize();
   r.closable = (window.styleMask() & WindowStyle::Closable) != 0;
+  r.miniaturizable = (window.styleMask() & WindowStyle::Miniaturizable) != 0;
+  r.resizable = (window.styleMask() & WindowStyle::Resizable) != 0;
+  r.minContentSize = window.contentMinSize();
   r.key = window.isKeyWindow();
   if (const Window* parent = window.sheetParent()) {
     r.kind = RenderedWindow::Kind::Sheet;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/base/localized.h"
 #include "platform/runloop/weakly.h"
 #include "settings/triggers/desktop_app_files.h"
 
@@ -11,6 +12,7 @@ namespace vigilix {
 std::shared_ptr<platform::OpenPanel> beginAddAppsPanel(
     const std::shared_ptr<VGXTriggersSettingsModel>& model) {
   auto panel = platform::OpenPanel::make();
+  panel->setTitle(platform::localized("Choose Application", "Triggers apps"));
   panel->setCanChooseFiles(true);
   panel->setCanChooseDirectories(false);
   panel->setAllowsMultipleSelection(true);

@@ -106,12 +106,14 @@ void VGXTriggersConditionsSections::buildSchedule() {
   scheduleBody_->addArrangedSubview(days);
   start_ = std::make_shared<platform::DatePicker>();
   start_->setAccessibilityLabel(localized("Start", "Triggers schedule"));
+  start_->setShowsTimeOnly(true);
   start_->setAction([this](platform::Control&) {
     model_->setScheduleStart(start_->dateValue());
     model_->applyScheduleTimes();
   });
   end_ = std::make_shared<platform::DatePicker>();
   end_->setAccessibilityLabel(localized("End", "Triggers schedule"));
+  end_->setShowsTimeOnly(true);
   end_->setAction([this](platform::Control&) {
     model_->setScheduleEnd(end_->dateValue());
     model_->applyScheduleTimes();
@@ -219,6 +221,8 @@ void VGXTriggersConditionsSections::refresh() {
 
   advancedButton_->setTitle((model_->advancedExpanded ? "\u25BE " : "\u25B8 ") +
                             localized("Advanced", "Triggers advanced"));
+  advancedButton_->setAccessibilityLabel(localized("Advanced", "Triggers advanced"));
+  advancedButton_->setDisclosureExpanded(model_->advancedExpanded);
   advancedBody_->setHidden(!model_->advancedExpanded);
   for (const auto& shown : thresholds_) {
     const bool on = (*model_).*shown.row.enabled;

@@ -90,6 +90,7 @@ void VGXTriggersWatchingSection::refresh() {
 
 void VGXTriggersWatchingSection::watchDownload() {
   panel_ = platform::OpenPanel::make();
+  panel_->setTitle(localized("Watch a Download", "Watch panel title"));
   panel_->setCanChooseFiles(true);
   panel_->setCanChooseDirectories(true);
   panel_->setAllowsMultipleSelection(false);

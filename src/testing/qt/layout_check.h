@@ -90,9 +90,11 @@ inline std::vector<const QWidget*> shownChildren(const QWidget* window) {
   std::vector<const QWidget*> shown;
   for (const QObject* child : window->children()) {
     const auto* widget = qobject_cast<const QWidget*>(child);
-    // A group that only names what it holds shows nothing of its own.
+    // A group that only names what it holds shows nothing of its own, nor
+    // does a view scrolled wholly out of sight.
     if (widget && !widget->isWindow() && widget->isVisibleTo(window) &&
-        !widget->testAttribute(Qt::WA_TransparentForMouseEvents))
+        !widget->testAttribute(Qt::WA_TransparentForMouseEvents) &&
+        (widget->mask().isEmpty() || widget->mask().intersects(widget->rect())))
       shown.push_back(widget);
   }
   return shown;

@@ -1,0 +1,401 @@
+// The built program's windows on Xvfb, read and acted on through the
+// desktop's accessibility bus by a reader outside the program, as a screen
+// reader, voice control and switch access reach them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "accessible_desktop.h"
+#include "dbus/private_bus.h"
+#include "dbus/test_child_process.h"
+#include "testing/scoped_environment.h"
+#include "testing/temporary_folder.h"
+#include "tray_screen/xvfb_screen.h"
+#include "window_facts.h"
+
+namespace vigilix::testing {
+namespace {
+
+constexpr const char* kGeneral = "General \u2014 Vigilix";
+constexpr const char* kDurations = "Durations \u2014 Vigilix";
+constexpr const char* kTriggers = "Triggers \u2014 Vigilix";
+constexpr const char* kWelcome = "Welcome to Vigilix";
+
+// A fresh folder for the servers' sockets, logs and home, removed after everything in it stopped.
+struct ScratchFolder {
+  std::filesystem::path path = makeTemporaryFolder("vigilix-accessible-screen");
+  ~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
+// A home of the test's own, made before anything reads it.
+struct TestHome {
+  explicit TestHome(const std::filesystem::path& folder) {
+    const std::filesystem::path home = folder / "home";
+    const std::filesystem::path runtime = folder / "runtime";
+    std::filesystem::create_directories(home / ".config");
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    environment.set("HOME", home.string());
+    environment.set("XDG_CONFIG_HOME", (home / ".config").string());
+    environment.set("XDG_CACHE_HOME", (home / ".cache").string());
+    environment.set("XDG_DATA_HOME", (home / ".local/share").string());
+    environment.set("XDG_STATE_HOME", (home / ".local/state").string());
+    environment.set("XDG_RUNTIME_DIR", runtime.string());
+    environment.set("SESSION_MANAGER", std::nullopt);
+    // One locale whatever the machine's: its words and its 24-hour times.
+    environment.set("LC_ALL", "C.UTF-8");
+    environment.set("LANGUAGE", std::nullopt);
+  }
+  ScopedEnvironment environment;
+};
+
+// What a window must read: the element of this role and name with this value
+// and description, and at least these states (an element that must not be
+// enabled says so with `disabled`).
+struct Reads {
+  std::string role;
+  std::string name;
+  std::string value;
+  std::string description;
+  std::vector<std::string> states = {};
+  bool disabled = false;
+};
+
+std::string describe(const std::vector<AccessibleElement>& elements) {
+  std::string text;
+  for (const AccessibleElement& e : elements) {
+    text += "  " + e.role + "|" + e.name + "|" + e.value + "|" + e.description + "|";
+    for (const std::string& state : e.states) text += state + ",";
+    text += "\n";
+  }
+  return text;
+}
+
+// The faults of `elements` against `wanted`, each in words.
+std::vector<std::string> faults(const std::vector<AccessibleElement>& elements,
+                                const std::vector<Reads>& wanted) {
+  std::vector<std::string> found;
+  for (const Reads& want : wanted) {
+    const auto it = std::ranges::find_if(elements, [&](const AccessibleElement& e) {
+      return e.role == want.role && e.name == want.name;
+    });
+    if (it == elements.end()) {
+      found.push_back("no " + want.role + " \"" + want.name + "\"");
+      continue;
+    }
+    if (it->value != want.value)
+      found.push_back(want.name + " reads the value \"" + it->value + "\"");
+    if (it->description != want.description)
+      found.push_back(want.name + " is described \"" + it->description + "\"");
+    for (const std::string& state : want.states)
+      if (!it->has(state)) found.push_back(want.name + " is not " + state);
+    if (want.disabled && it->has("enabled")) found.push_back(want.name + " is enabled");
+  }
+  return found;
+}
+
+std::vector<std::string> names(const std::vector<AccessibleElement>& elements) {
+  std::vector<std::string> out;
+  for (const AccessibleElement& e : elements)
+    if (e.role != "scroll bar") out.push_back(e.role + " " + e.name);
+  return out;
+}
+
+class AccessibleScreenTest : public ::testing::Test {
+ protected:
+  AccessibleScreenTest()
+      : folder_(scratch_.path),
+        home_(folder_),
+        screen_(1280, 800),
+        desktop_(sessionBus_, folder_) {}
+
+  // A first start: the settings window with the welcome over it.
+  void startApplication() {
+    app_.emplace(std::vector<std::string>{VIGILIX_APP_PROGRAM}, folder_ / "app.log");
+  }
+
+  std::string logs() const {
+    return desktop_.log() + "--- Xvfb\n" + screen_.log() + "--- vigilix-app\n" +
+           readFile(folder_ / "app.log");
+  }
+
+  // From the welcome to the settings window on `pane`'s tab.
+  bool showPane(const char* tab, const char* title) {
+    const std::vector<std::string> windows = desktop_.windows();
+    if (std::ranges::find(windows, kWelcome) != windows.end()) {
+      if (!desktop_.press(kWelcome, "Not Now") || !desktop_.awaitGone(kWelcome)) return false;
+    }
+    for (const std::string& shown : desktop_.windows()) {
+      if (shown == title) return true;
+      if (shown.ends_with("\u2014 Vigilix")) return desktop_.press(shown, tab);
+    }
+    return false;
+  }
+
+  ScratchFolder scratch_;
+  std::filesystem::path folder_;
+  TestHome home_;
+  PrivateSystemBus systemBus_;
+  PrivateSessionBus sessionBus_;
+  XvfbScreen screen_;
+  AccessibleDesktop desktop_;
+  std::optional<TestChildProcess> app_;
+};
+
+// Every pane, sheet and alert, reached by pressing through the bus as voice
+// control does, reads each control with its role, name, value and
+// description as the window shows it; a scrolling pane reads the same
+// elements in the same order scrolled to its top and to its end.
+TEST_F(AccessibleScreenTest, EveryWindowReadsItsControlsWhateverIsScrolled) {
+  startApplication();
+  struct Row {
+    const char* name;
+    std::function<bool()> reach;
+    std::string window;
+    std::vector<Reads> reads;
+  };
+  const Row rows[] = {
+      {"the welcome",
+       [] { return true; },
+       kWelcome,
+       {{"label", kWelcome, "", ""},
+        {"push button", "Not Now", "", "", {"enabled"}},
+        {"push button", "Open Menu", "", "", {"enabled"}}}},
+      {"General",
+       [&] { return showPane("General", kGeneral); },
+       kGeneral,
+       {{"page tab", "General", "", "", {"selected"}},
+        {"check box", "Open at Login", "",
+         "Automatically opens Vigilix when you start your computer."},
+        {"push button", "Keep Awake Shortcut", "None", ""},
+        {"heading", "Safety", "", ""},
+        {"heading", "Advanced", "", ""},
+        {"push button", "Check Keep-Awake Health\u2026", "", "", {"enabled"}},
+        {"push button", "Show Welcome Again", "", "", {"enabled"}}}},
+      {"Durations",
+       [&] { return showPane("Durations", kDurations); },
+       kDurations,
+       {{"table", "Durations",
+         "Indefinitely; 5 minutes; 10 minutes; 15 minutes; 30 minutes; 1 hour; 2 hours; 5 hours",
+         ""},
+        {"push button", "Remove Duration", "", "", {}, true},
+        {"push button", "Add Duration", "", "", {"enabled"}},
+        {"push button", "Set Default", "", "", {}, true},
+        {"check box", "Restart the Timer When I Use My Computer", "",
+         "Timed sessions count from the last time you used your computer."}}},
+      {"Triggers",
+       [&] { return showPane("Triggers", kTriggers); },
+       kTriggers,
+       {{"panel", "Claude Code", "Not found", ""},
+        {"push button", "Install Gemini CLI hooks\u2026", "", ""},
+        {"push button", "At My Desk", "", "External display, on power"},
+        {"check box", "Enable Automatic Keep-Awake", "",
+         "Vigilix keeps your computer awake while any condition below matches."},
+        {"push button", "Add Current Network", "", "Not connected to a Wi-Fi network."},
+        {"push button", "Advanced", "", "", {"expandable"}},
+        {"push button", "Keep Awake Until an App Quits\u2026", "", "Pick a running app to watch"},
+        {"label", "Right now: no conditions match", "", ""}}},
+      {"the hooks sheet",
+       [&] { return desktop_.press(kTriggers, "Install Claude Code hooks\u2026"); },
+       "Vigilix",
+       {{"label", "Install Hooks", "", ""},
+        {"push button", "Cancel", "", "", {"enabled"}},
+        {"push button", "Install", "", "", {"enabled"}}}},
+      {"the health sheet",
+       [&] {
+         return desktop_.press("Vigilix", "Cancel") && desktop_.awaitGone("Vigilix") &&
+                showPane("General", kGeneral) &&
+                desktop_.press(kGeneral, "Check Keep-Awake Health\u2026");
+       },
+       "Keep-Awake Health",
+       {{"heading", "Keep-Awake Health", "", ""},
+        {"push button", "Check Again", "", "", {"enabled"}},
+        {"push button", "Done", "", "", {"enabled"}}}},
+      {"the durations' add sheet",
+       [&] {
+         return desktop_.press("Keep-Awake Health", "Done") &&
+                desktop_.awaitGone("Keep-Awake Health") && showPane("Durations", kDurations) &&
+                desktop_.press(kDurations, "Add Duration");
+       },
+       "Add Duration",
+       {{"spin button", "Hours", "1", ""},
+        {"spin button", "Minutes", "0", ""},
+        {"push button", "Add", "", "", {"enabled"}}}},
+      {"the reset alert",
+       [&] {
+         return desktop_.press("Add Duration", "Cancel") && desktop_.awaitGone("Add Duration") &&
+                desktop_.press(kDurations, "Reset Durations");
+       },
+       "Vigilix",
+       {{"label", "Do you really want to reset the durations to the default values?", "", ""},
+        {"push button", "Reset Durations", "", "", {"enabled"}},
+        {"push button", "Cancel", "", "", {"enabled"}}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(row.reach()) << logs();
+    const auto top = desktop_.elements(row.window);
+    EXPECT_EQ(faults(top, row.reads), std::vector<std::string>{}) << describe(top);
+    if (!desktop_.scroll(row.window, 1)) continue;  // nothing to scroll
+    const auto end = desktop_.elements(row.window);
+    EXPECT_EQ(faults(end, row.reads), std::vector<std::string>{}) << describe(end);
+    EXPECT_EQ(names(end), names(top));
+    desktop_.scroll(row.window, 0);
+  }
+}
+
+// The sections of General in the order they stand, and the buttons that
+// act when pressed through the bus: a disclosure opens, a quick setup is
+// added, and a row selected through the table enables the row's buttons.
+TEST_F(AccessibleScreenTest, PressesAndSelectionsActAsClicksDo) {
+  startApplication();
+  ASSERT_TRUE(showPane("General", kGeneral)) << logs();
+  std::vector<std::string> headings;
+  for (const AccessibleElement& e : desktop_.elements(kGeneral))
+    if (e.role == "heading") headings.push_back(e.name);
+  std::vector<std::string> order{"Startup",        "Global Shortcut", "Display", "Safety",
+                                 "Low Power Mode", "Notifications",   "Advanced"};
+  if (VIGILIX_DIRECT_BUILD) order.insert(order.begin(), "Closed Lid");
+  EXPECT_EQ(headings, order);
+
+  struct Row {
+    const char* name;
+    const char* tab;
+    const char* window;
+    std::function<bool()> act;
+    std::vector<Reads> reads;
+  };
+  const Row rows[] = {
+      {"Advanced opens",
+       "Triggers",
+       kTriggers,
+       [&] { return desktop_.press(kTriggers, "Advanced"); },
+       {{"push button", "Advanced", "", "", {"expandable", "expanded"}},
+        {"check box", "CPU Usage", "", ""}}},
+      {"a quick setup is added",
+       "Triggers",
+       kTriggers,
+       [&] { return desktop_.press(kTriggers, "At My Desk"); },
+       {{"push button", "At My Desk", "Added", "External display, on power"}}},
+      {"a schedule shows its times of day",
+       "Triggers",
+       kTriggers,
+       [&] { return desktop_.press(kTriggers, "Keep Awake on a Schedule"); },
+       {{"spin button", "Start", "540 9:00 AM", ""}, {"spin button", "End", "1020 5:00 PM", ""}}},
+      {"a row selected enables its buttons",
+       "Durations",
+       kDurations,
+       [&] { return desktop_.selectRow(kDurations, 1); },
+       {{"push button", "Remove Duration", "", "", {"enabled"}},
+        {"push button", "Set Default", "", "", {"enabled"}}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(showPane(row.tab, row.window)) << logs();
+    ASSERT_TRUE(row.act()) << logs();
+    // The program acts on its next turn: read until it shows, within the reader's patience.
+    std::vector<AccessibleElement> read;
+    waitUntil([&] {
+      read = desktop_.elements(row.window);
+      return faults(read, row.reads).empty();
+    });
+    EXPECT_EQ(faults(read, row.reads), std::vector<std::string>{}) << describe(read);
+  }
+}
+
+// The desktop entry's StartupWMClass, which docks and task lists match
+// against the windows' class to tie them to the launcher.
+std::string startupWMClass() {
+  std::ifstream entry(VIGILIX_DESKTOP_ENTRY);
+  for (std::string line; std::getline(entry, line);)
+    if (line.starts_with("StartupWMClass=")) return line.substr(15);
+  return "";
+}
+
+// Each window carries the application's icon and the class the desktop entry
+// names; the settings window is sized and minimised as the desktop's own
+// settings windows are, a sheet only with its window; a file chooser is
+// titled and fits the screen with its buttons.
+TEST_F(AccessibleScreenTest, WindowsCarryTheIconTheClassAndTheFrameTheDesktopExpects) {
+  startApplication();
+  struct Row {
+    const char* name;
+    std::function<bool()> reach;
+    std::string window;
+    bool resizable;
+    bool minimisable;
+  };
+  const Row rows[] = {
+      {"the welcome, a sheet", [] { return true; }, kWelcome, false, false},
+      {"the settings window", [&] { return showPane("Triggers", kTriggers); }, kTriggers, true,
+       true},
+      {"a file chooser", [&] { return desktop_.press(kTriggers, "Watch a Download\u2026"); },
+       "Watch a Download", true, false},
+  };
+  const std::string windowClass = startupWMClass();
+  EXPECT_EQ(windowClass, "Vigilix");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(row.reach()) << logs();
+    std::optional<WindowFacts> shown;
+    ASSERT_TRUE(waitUntil([&] {
+      for (const WindowFacts& facts : windowFacts(screen_.display(), "vigilix"))
+        if (facts.title == row.window) shown = facts;
+      return shown.has_value();
+    })) << logs();
+    EXPECT_GE(shown->iconPixels, 16 * 16);
+    EXPECT_EQ(shown->className, windowClass);
+    EXPECT_EQ(shown->resizable, row.resizable);
+    EXPECT_EQ(shown->minimisable, row.minimisable);
+    EXPECT_LE(shown->width, screen_.width());
+    EXPECT_LE(shown->height, screen_.height() - 40);
+  }
+}
+
+// One language and one clock in a window whatever the desktop's locale: the
+// interface's English words with the region's clock, in the model's texts
+// and in the toolkit's time fields alike.
+TEST_F(AccessibleScreenTest, AWindowHasOneLanguageAndOneClock) {
+  struct Row {
+    const char* name;
+    const char* locale;
+    std::string durations;
+    std::string start;
+  };
+  const Row rows[] = {
+      {"a German desktop", "de_DE.UTF-8", "Indefinitely; 5 minutes; 10 minutes; 15 minutes",
+       "540 09:00"},
+      {"the C locale", "C.UTF-8", "Indefinitely; 5 minutes; 10 minutes; 15 minutes", "540 9:00 AM"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScopedEnvironment locale("LC_ALL", row.locale);
+    startApplication();
+    ASSERT_TRUE(showPane("Durations", kDurations)) << logs();
+    const auto durations = desktop_.elements(kDurations);
+    const auto table = std::ranges::find(durations, "table", &AccessibleElement::role);
+    ASSERT_NE(table, durations.end()) << describe(durations);
+    EXPECT_TRUE(table->value.starts_with(row.durations)) << table->value;
+    ASSERT_TRUE(showPane("Triggers", kTriggers)) << logs();
+    ASSERT_TRUE(desktop_.press(kTriggers, "Keep Awake on a Schedule")) << logs();
+    std::vector<AccessibleElement> read;
+    EXPECT_TRUE(waitUntil([&] {
+      read = desktop_.elements(kTriggers);
+      return faults(read, {{"spin button", "Start", row.start, ""}}).empty();
+    })) << describe(read);
+    app_.reset();
+    std::filesystem::remove_all(folder_ / "home/.config");
+  }
+}
+
+}  // namespace
+}  // namespace vigilix::testing

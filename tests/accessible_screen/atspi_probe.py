@@ -1,0 +1,188 @@
+#!/usr/bin/python3
+"""Reads and acts on the program's windows through the desktop's accessibility
+bus, from outside the program, as a screen reader or voice control does.
+
+  atspi_probe.py enable              switch the screen reader on (org.a11y.Status)
+  atspi_probe.py tree TITLE          every element of the window titled TITLE,
+                                     one a line: role|name|value|description|states
+  atspi_probe.py press TITLE NAME    the Press action of the control NAME
+  atspi_probe.py select TITLE ROW    select a row of the window's first table
+  atspi_probe.py scroll TITLE FRACTION     move the window's scroll bar
+  atspi_probe.py windows             the program's windows' titles
+  atspi_probe.py gone TITLE          waits until no window is titled TITLE
+
+Each waits up to PROBE_PATIENCE seconds for what it looks for; exits 1 when
+it never shows (scroll: 3 when the window shows without a scroll bar).
+"""
+import os
+import sys
+import time
+import warnings
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi, Gio, GLib  # noqa: E402
+
+# The interface getters this library's version marks as deprecated are the ones it has.
+warnings.filterwarnings("ignore", category=DeprecationWarning)
+PATIENCE = float(os.environ.get("PROBE_PATIENCE", "30"))
+APPLICATION = "Vigilix"
+STATES = [
+    ("enabled", Atspi.StateType.ENABLED),
+    ("focused", Atspi.StateType.FOCUSED),
+    ("checked", Atspi.StateType.CHECKED),
+    ("selected", Atspi.StateType.SELECTED),
+    ("expandable", Atspi.StateType.EXPANDABLE),
+    ("expanded", Atspi.StateType.EXPANDED),
+]
+
+
+def enable():
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    for prop in ("IsEnabled", "ScreenReaderEnabled"):
+        bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
+                      GLib.Variant("(ssv)", ("org.a11y.Status", prop, GLib.Variant("b", True))),
+                      None, Gio.DBusCallFlags.NONE, 5000, None)
+
+
+def children(node):
+    for i in range(node.get_child_count()):
+        child = node.get_child_at_index(i)
+        if child is not None:
+            yield child
+
+
+def application():
+    desktop = Atspi.get_desktop(0)
+    for app in children(desktop):
+        if app.get_name() == APPLICATION:
+            return app
+    return None
+
+
+def windows():
+    app = application()
+    return list(children(app)) if app else []
+
+
+def window(title):
+    for w in windows():
+        if w.get_name() == title:
+            return w
+    return None
+
+
+def value(node):
+    """A number's value, the text it holds, or both where they differ ("540 09:00"); a
+    table's first column."""
+    if node.get_role() == Atspi.Role.TABLE:
+        table = node.get_table_iface()
+        cells = (table.get_accessible_at(row, 0) for row in range(table.get_n_rows()))
+        return "; ".join(cell.get_name() for cell in cells if cell is not None)
+    parts = []
+    shown = node.get_value_iface()
+    if shown is not None:
+        parts.append("%g" % shown.get_current_value())
+    text = node.get_text_iface()
+    if text is not None:
+        words = text.get_text(0, text.get_character_count()).replace("\n", " ")
+        if words and words not in parts:
+            parts.append(words)
+    return " ".join(parts)
+
+
+def states(node):
+    held = node.get_state_set()
+    return ",".join(name for name, state in STATES if held.contains(state))
+
+
+def walk(node, out):
+    out.append(node)
+    role = node.get_role()
+    # A combo box's list and a table's cells are read through their owner.
+    if role in (Atspi.Role.COMBO_BOX, Atspi.Role.TABLE):
+        return
+    for child in children(node):
+        walk(child, out)
+
+
+def elements(title):
+    w = window(title)
+    if w is None:
+        return []
+    out = []
+    for child in children(w):
+        walk(child, out)
+    return out
+
+
+def line(node):
+    return "|".join([node.get_role_name(), node.get_name(), value(node),
+                     node.get_description().replace("\n", " "), states(node)])
+
+
+def find(title, name):
+    for node in elements(title):
+        if node.get_name() == name:
+            return node
+    return None
+
+
+def await_(what):
+    deadline = time.monotonic() + PATIENCE
+    while True:
+        found = what()
+        if found or time.monotonic() > deadline:
+            return found
+        time.sleep(0.05)
+
+
+def press(node):
+    action = node.get_action_iface()
+    for i in range(action.get_n_actions()):
+        if action.get_action_name(i).lower() in ("press", "click", "toggle"):
+            return action.do_action(i)
+    return False
+
+
+def main(argv):
+    command = argv[1]
+    if command == "enable":
+        enable()
+        return 0
+    if command == "windows":
+        found = await_(windows)
+        for w in found:
+            print(w.get_name())
+        return 0 if found else 1
+    title = argv[2]
+    if command == "gone":
+        return 0 if await_(lambda: window(title) is None) else 1
+    if command == "tree":
+        found = await_(lambda: elements(title))
+        for node in found:
+            print(line(node))
+        return 0 if found else 1
+    if command == "press":
+        node = await_(lambda: find(title, argv[3]))
+        return 0 if node is not None and press(node) else 1
+    if command == "select":
+        node = await_(lambda: next((n for n in elements(title)
+                                    if n.get_role() == Atspi.Role.TABLE), None))
+        table = node.get_table_iface() if node is not None else None
+        return 0 if table is not None and table.add_row_selection(int(argv[3])) else 1
+    if command == "scroll":
+        shown = await_(lambda: elements(title))
+        node = next((n for n in shown if n.get_role() == Atspi.Role.SCROLL_BAR), None)
+        if node is None:
+            return 3
+        bar = node.get_value_iface()
+        lowest, highest = bar.get_minimum_value(), bar.get_maximum_value()
+        return 0 if bar.set_current_value(lowest + (highest - lowest) * float(argv[3])) else 1
+    print("unknown command " + command, file=sys.stderr)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
