@@ -644,7 +644,7 @@ TEST_F(KeyboardTest, KeysActOnTheFocusedControlAndTheShortcutAnyKeyRecords) {
        [&] { return stopped(2); }},
   };
   // The tabs' middles from the window's left edge.
-  const std::map<std::string, int> tabs{{"General", 60}, {"Durations", 148}, {"Triggers", 236}};
+  const std::map<std::string, int> tabs{{"General", 36}, {"Durations", 113}, {"Triggers", 191}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     if (row.pane) {
