@@ -88,9 +88,9 @@ TEST(PathWatchTest, SeesItsEntryComeAndGoAndNothingElse) {
     fs::create_directory(top / "run");
     ManualSources sources;
     int changes = 0;
-    auto watch = watchPath(top / row.folder,
-                           row.entry ? std::optional<std::string>(row.entry) : std::nullopt,
-                           [&changes] { ++changes; }, sources);
+    auto watch = watchPath(
+        top / row.folder, row.entry ? std::optional<std::string>(row.entry) : std::nullopt,
+        [&changes] { ++changes; }, sources);
     ASSERT_TRUE(watch.has_value());
     for (std::size_t index = 0; index < row.steps.size(); ++index) {
       SCOPED_TRACE(index);
