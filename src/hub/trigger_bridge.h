@@ -336,8 +336,6 @@ class VGXTriggerBridge : public std::enable_shared_from_this<VGXTriggerBridge> {
   mutable std::optional<platform::PropertyValue> configurationSource_;
   mutable TriggerConfiguration configuration_ = TriggerConfiguration::defaultConfiguration();
   std::shared_ptr<platform::Timer> tickTimer_;
-  // What was last told to the front ends and the notice's observers.
-  std::optional<VGXPublishedState> lastPublished_;
   platform::ObserverHandle defaultsObserver_;
   std::vector<platform::ObserverHandle> workspaceObservers_;
   std::vector<platform::ObserverHandle> notificationObservers_;

@@ -31,15 +31,11 @@ void VGXTriggerBridge::persistAndPublish(platform::Date at) {
   }
   scheduleTickTimer(at);
   const VGXPublishedState state = published();
-  // The lock is followed every time, so that one the system let go of is taken again.
-  if (auto keeper = lockKeeper_.lock()) keeper->follow(state);
-  // A tick that changed nothing tells no one: each listener would only do its work again.
-  if (state == lastPublished_) return;
-  lastPublished_ = state;
   if (neighbours_.controlShare) {
     writeOwnDefaults([&] { neighbours_.controlShare->publish(state.snapshot); });
   }
   followThermalStateWhileItMatters(state.snapshot);
+  if (auto keeper = lockKeeper_.lock()) keeper->follow(state);
   if (auto listener = delegate_.lock()) listener->triggerBridgeDidPublish(*this, state);
   platform_.notifications->post(kAwakeStateDidChangeNotification, this);
 }

@@ -19,7 +19,6 @@ struct VGXPublishedState {
   // The end of a timed manual session while one runs.
   std::optional<platform::Date> manualFireDate;
   bool heatBlocked = false;
-  bool operator==(const VGXPublishedState&) const = default;
 };
 
 // Told of every published state, before the hub's delegate.

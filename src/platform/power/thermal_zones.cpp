@@ -136,6 +136,13 @@ HeldValue readHeld(int fd) {
   return {parseSigned(trimmedText(std::string_view(text, static_cast<std::size_t>(length))))};
 }
 
+// A file renamed over the one held (a test's sensor written whole) leaves the held one
+// without a name; the kernel's own files are never replaced.
+bool replaced(int fd) {
+  struct stat facts {};
+  return fd >= 0 && ::fstat(fd, &facts) == 0 && facts.st_nlink == 0;
+}
+
 UniqueFd openValue(const std::filesystem::path& file) {
   return UniqueFd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
 }
@@ -221,7 +228,7 @@ std::optional<ThermalState> ThermalSensors::readFound() const {
   };
   for (const Sensor& sensor : sensors_) {
     const HeldValue temperature = readHeld(sensor.temperature.get());
-    gone |= temperature.gone;
+    gone |= temperature.gone || replaced(sensor.temperature.get());
     const auto state = stateOf(sensor.zone, temperature.value,
                                {lowestHeld(sensor.serious), lowestHeld(sensor.critical)});
     hottest = std::max(hottest, state.value_or(ThermalState::Nominal));

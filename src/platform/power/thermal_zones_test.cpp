@@ -160,6 +160,13 @@ TEST(ThermalZonesTest, SensorsKeptOpenSeeWhatChangesUnderThem) {
       {"a hot zone appears beside it",
        [](const FakeProcTree& t) { t.setThermalZone(1, 104'000, kLaptop); },
        ThermalState::Critical},
+      {"a sensor written whole, renamed over the one read",
+       [](const FakeProcTree& t) {
+         t.writeFile("sys/class/hwmon/hwmon0/temp1_input.new", "92000\n");
+         std::filesystem::rename(t.pathFor("sys/class/hwmon/hwmon0/temp1_input.new"),
+                                 t.pathFor("sys/class/hwmon/hwmon0/temp1_input"));
+       },
+       ThermalState::Serious},
       {"the hot zone goes",
        [](const FakeProcTree& t) { t.remove("sys/class/thermal/thermal_zone0"); },
        ThermalState::Nominal, 104'000},
