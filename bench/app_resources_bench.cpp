@@ -275,11 +275,12 @@ const char* closeFirstLaunchWindows(const std::string& display, pid_t pid,
   if (xdotool(welcome)) return "the welcome was not answered";
   // The settings window alone stays open: what it costs while a person looks at it.
   if (windows(false) > 0) {
-    const auto before = bench::usageOf(pid);
+    // What the welcome's going set in motion settles first.
+    std::this_thread::sleep_for(3s);
+    const auto before = bench::wakeUpsByThread(pid);
     std::this_thread::sleep_for(std::chrono::seconds(openSeconds));
     figures.openWakeUpsPerMinute =
-        static_cast<double>(bench::usageOf(pid).voluntarySwitches - before.voluntarySwitches) /
-        (openSeconds / 60.0);
+        static_cast<double>(bench::wakeUpsSince(before, pid)) / (openSeconds / 60.0);
   }
   for (int round = 0; round < 50 && windows(true) > 0; ++round) std::this_thread::sleep_for(200ms);
   if (windows(false) != 0) return "a window did not close";
