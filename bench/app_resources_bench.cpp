@@ -69,6 +69,7 @@ struct Options {
   std::string only;  // "idle", "awake", "storm" or "first-launch": that part alone
   std::string program = VIGILIX_APP_PROGRAM;
   std::string tool = VIGILIX_TOOL_PROGRAM;
+  std::string beside;  // another build, measured in the same windows (an earlier one)
 };
 
 // One run's idle figures, per minute where a rate.
@@ -85,8 +86,9 @@ struct IdleFigures {
   double clockNotices = 0;           // "The clock was set." lines, under a stepped clock only
   double openRssMB = 0;              // after a first launch, with its windows open
   double openPssMB = 0;
-  bool ended = false;     // the program ended during the window
-  bool measured = false;  // the window passed and its figures were read
+  double openWakeUpsPerMinute = 0;  // with the settings window open, after a first launch
+  bool ended = false;               // the program ended during the window
+  bool measured = false;            // the window passed and its figures were read
   // `systemd-inhibit` holding an idle and sleep lock through the same window.
   double peerCpuPercent = 0;
   double peerWakeUpsPerMinute = 0;
@@ -207,6 +209,13 @@ int measureTool(const Options& options, const std::filesystem::path& home) {
   const auto agentHook =
       bench::timeRuns({options.tool, "agent", "start", "--tool", "claude", "--vigilix-hook=v1"},
                       options.toolRuns, payload);
+  // Each run a session of its own: the first hook of a session takes the lock.
+  const auto firstHook =
+      bench::timeRuns({options.tool, "agent", "start", "--tool", "claude", "--vigilix-hook=v1"},
+                      options.toolRuns, payload, [&payload](int run) {
+                        std::ofstream(payload) << R"({"session_id":"bench-session-)" << run
+                                               << R"(","prompt_id":"p1"})";
+                      });
   std::copy(saved.begin(), saved.end(), ownArguments.begin());
   const auto hold =
       bench::timeRuns({options.tool, "hold", "--tool", "bench", "--ttl", "600"}, options.toolRuns);
@@ -216,8 +225,9 @@ int measureTool(const Options& options, const std::filesystem::path& home) {
       options.toolRuns, bench::loadAverage().c_str());
   printTimes("/bin/true", trueRuns);
   printTimes("vigilix --help", help);
-  printTimes("vigilix agent start (hook)", hook);
+  printTimes("a repeated hook (one session)", hook);
   printTimes("the hook, its agent's child", agentHook);
+  printTimes("its first hook of a session", firstHook);
   printTimes("vigilix hold (round trip)", hold);
   // What is the tool's own, on a machine whose process start differs from the targets' machine.
   std::printf(
@@ -225,13 +235,19 @@ int measureTool(const Options& options, const std::filesystem::path& home) {
       median(hook.milliseconds) - median(trueRuns.milliseconds),
       median(agentHook.milliseconds) - median(trueRuns.milliseconds),
       median(hold.milliseconds) - median(trueRuns.milliseconds));
-  return trueRuns.failed + help.failed + hook.failed + agentHook.failed + hold.failed == 0 ? 0 : 1;
+  return trueRuns.failed + help.failed + hook.failed + agentHook.failed + firstHook.failed +
+                     hold.failed ==
+                 0
+             ? 0
+             : 1;
 }
 
-// Waits for the first launch's windows, notes the memory while they are open, closes them as
-// a person does, and waits until the program has let go of what they took. Says what failed.
+// Waits for the first launch's windows, notes the memory while they are open, answers the
+// welcome, counts the wake-ups through `openSeconds` with the settings window open, closes it
+// as a person does, and waits until the program has let go of what they took. Says what failed.
 const char* closeFirstLaunchWindows(const std::string& display, pid_t pid,
-                                    const std::filesystem::path& log, IdleFigures& figures) {
+                                    const std::filesystem::path& log, int openSeconds,
+                                    IdleFigures& figures) {
   using namespace std::chrono_literals;
   const auto windows = [&](bool close) {
     return bench::viewableWindows(display, kWindowClass, close);
@@ -257,6 +273,15 @@ const char* closeFirstLaunchWindows(const std::string& display, pid_t pid,
     std::this_thread::sleep_for(300ms);
   }
   if (xdotool(welcome)) return "the welcome was not answered";
+  // The settings window alone stays open: what it costs while a person looks at it.
+  if (windows(false) > 0) {
+    // What the welcome's going set in motion settles first.
+    std::this_thread::sleep_for(3s);
+    const auto before = bench::wakeUpsByThread(pid);
+    std::this_thread::sleep_for(std::chrono::seconds(openSeconds));
+    figures.openWakeUpsPerMinute =
+        static_cast<double>(bench::wakeUpsSince(before, pid)) / (openSeconds / 60.0);
+  }
   for (int round = 0; round < 50 && windows(true) > 0; ++round) std::this_thread::sleep_for(200ms);
   if (windows(false) != 0) return "a window did not close";
   // A program that lets go of nothing (an earlier build) is measured as it stays.
@@ -373,9 +398,10 @@ int run(const Options& options, bool automation, Window window, bool askRequests
   // A hold names the instance and settings generation it was meant for.
   const std::string instance =
       R"(,"epoch":)" + last["epoch"].dump() + R"(,"gen":)" + last["gen"].dump() + "}";
-  if (const char* failed = firstLaunch ? closeFirstLaunchWindows(screen->name(), app.pid(),
-                                                                 home / "app.log", figures)
-                                       : nullptr) {
+  if (const char* failed =
+          firstLaunch ? closeFirstLaunchWindows(screen->name(), app.pid(), home / "app.log",
+                                                std::min(60, idleSeconds), figures)
+                      : nullptr) {
     std::fprintf(stderr, "after the first launch, %s; its log: %s\n", failed,
                  testing::readFile(home / "app.log").c_str());
     return finish(1);
@@ -486,6 +512,345 @@ int run(const Options& options, bool automation, Window window, bool askRequests
   return finish(missing == 0 && tool == 0 ? 0 : 1);
 }
 
+// One program of a side-by-side window, started in a world of its own (home, private buses,
+// mock logind and UPower) and kept until destroyed. The variables that point it at that world
+// are set while it starts and put back when it goes, so several live together; destroy them
+// in the reverse order of their making.
+class Launch {
+ public:
+  Launch(const std::string& program, bool automation, Window window)
+      : home_(testing::makeTemporaryFolder("vigilix-bench-home")), window_(window) {
+    storeSettings(home_, automation, false, window == Window::keepingAwake);
+    environment_.emplace("HOME", home_.string());
+    environment_->set("XDG_CONFIG_HOME", (home_ / ".config").string());
+    environment_->set("XDG_STATE_HOME", (home_ / ".local/state").string());
+    systemBus_.emplace();
+    sessionBus_.emplace();
+    logind_.emplace(*systemBus_, testing::logindInhibitTemplate(), "org.freedesktop.login1");
+    upower_.emplace(*systemBus_, "upower", "org.freedesktop.UPower");
+    auto connection = platform::AsyncBusConnection::open(platform::BusKind::Session);
+    if (!connection) throw std::runtime_error(connection.error().description());
+    center_.emplace(std::shared_ptr<platform::AsyncBusConnection>(std::move(*connection)));
+    observer_ = center_->addObserver(
+        kReplyName, [this](const std::string&, const std::optional<std::string>& object) {
+          if (!object) return;
+          const auto reply = nlohmann::json::parse(*object, nullptr, false);
+          if (reply.is_object() && reply.value("nonce", "") == expected_) {
+            answered_ = true;
+            platform::LiveRunLoop::main().stop();
+          }
+        });
+    // A first start keeps what later starts reuse, as a person's first launch does.
+    {
+      testing::TestChildProcess first({program}, home_ / "first-start.log");
+      const bool ready = awaitReady();
+      first.stop();
+      if (!ready) throw std::runtime_error("the application did not answer a first start");
+    }
+    const auto fifo = home_ / "clock-steps";
+    std::optional<testing::ScopedEnvironment> stepped;
+    if (window == Window::clockStorm) {
+      ::mkfifo(fifo.c_str(), 0600);
+      stepped.emplace("LD_PRELOAD", VIGILIX_STEPPED_CLOCK);
+      stepped->set("STEPPED_CLOCK_FIFO", fifo.string());
+    }
+    app_.emplace(std::vector<std::string>{program}, home_ / "app.log");
+    stepped.reset();
+    if (!awaitReady()) {
+      throw std::runtime_error("the application did not answer; its log: " +
+                               testing::readFile(home_ / "app.log"));
+    }
+    if (window == Window::clockStorm) storm_.emplace(fifo);
+  }
+  ~Launch() {
+    storm_.reset();
+    companions_.clear();
+    if (app_) app_->stop();
+    app_.reset();
+    observer_.reset();
+    center_.reset();
+    upower_.reset();
+    logind_.reset();
+    sessionBus_.reset();
+    systemBus_.reset();
+    environment_.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(home_, ignored);
+  }
+  Launch(const Launch&) = delete;
+  Launch& operator=(const Launch&) = delete;
+
+  // Starts `argv` in this program's world (its buses and home), kept as long as the launch.
+  testing::TestChildProcess& startBeside(const std::vector<std::string>& argv,
+                                         const std::string& name) {
+    testing::ScopedEnvironment world;
+    world.set("HOME", home_.string());
+    world.set("DBUS_SESSION_BUS_ADDRESS", sessionBus_->address());
+    world.set("DBUS_SYSTEM_BUS_ADDRESS", systemBus_->address());
+    return *companions_.emplace_back(
+        std::make_unique<testing::TestChildProcess>(argv, home_ / (name + ".log")));
+  }
+  pid_t pid() const { return app_->pid(); }
+  bool running() { return app_->running(); }
+  const std::filesystem::path& home() const { return home_; }
+  Window window() const { return window_; }
+  int clockNotices() const { return linesSaying(home_ / "app.log", "The clock was set"); }
+
+ private:
+  bool awaitReady() {
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      expected_ = "ready-" + std::to_string(attempt);
+      answered_ = false;
+      center_->post(kRequestName, R"({"v":2,"nonce":")" + expected_ + R"(","verb":"epoch"})");
+      if (testing::runMainLoopUntil([this] { return answered_; }, std::chrono::milliseconds(200)))
+        return true;
+    }
+    return false;
+  }
+
+  std::filesystem::path home_;
+  Window window_;
+  std::optional<testing::ScopedEnvironment> environment_;
+  std::optional<testing::PrivateSystemBus> systemBus_;
+  std::optional<testing::PrivateSessionBus> sessionBus_;
+  std::optional<testing::DbusMock> logind_;
+  std::optional<testing::DbusMock> upower_;
+  std::optional<platform::DBusNotificationCenter> center_;
+  platform::ObserverHandle observer_;
+  std::string expected_;
+  bool answered_ = false;
+  std::optional<testing::TestChildProcess> app_;
+  std::vector<std::unique_ptr<testing::TestChildProcess>> companions_;
+  std::optional<ClockStorm> storm_;
+};
+
+// The rows a side-by-side window measures, each beside a minimal program with its timers:
+// the hub's 60 s tick; with automation on, the process table's 5 s look; keeping awake, the
+// heat's 10 s look and the protection's 30 s read-back of logind's locks, with a lock held.
+struct RowKind {
+  const char* label;
+  bool automation;
+  Window window;
+  std::vector<std::string> minimalArguments;
+  double cpuTarget;  // % of one core; 0: none
+  double ratioTarget;
+};
+const std::vector<RowKind>& rowKinds() {
+  static const std::vector<RowKind> kinds{
+      {"idle, automatic off", false, Window::idle, {"--every", "60"}, 0.01, 1.5},
+      {"idle, automatic on", true, Window::idle, {"--every", "60", "--every", "5"}, 0.05, 1.5},
+      {"keeping awake",
+       false,
+       Window::keepingAwake,
+       {"--every", "60", "--every", "10", "--list-locks-every", "30", "--inhibit", "sleep"},
+       0.05,
+       1.5},
+      {"off, under a clock-step storm", false, Window::clockStorm, {"--every", "60"}, 0, 0},
+  };
+  return kinds;
+}
+
+// One row of one window: the program's figures and its minimal program's, same window.
+struct RowFigures {
+  std::string build;  // "" for the one under test, else the build measured beside it
+  const RowKind* kind = nullptr;
+  IdleFigures app;
+  double minimalCpuPercent = 0;
+  double minimalWakeUpsPerMinute = 0;
+  double ratio() const { return minimalCpuPercent > 0 ? app.cpuPercent / minimalCpuPercent : 0; }
+};
+
+// One window: every row at once, so that the machine's load is the same for all of them.
+struct WindowFigures {
+  std::string load;
+  bool quiet = false;  // a 1-minute load below 0.5 through the window
+  std::vector<RowFigures> rows;
+  double peerCpuPercent = 0;  // systemd-inhibit holding a lock through the window
+  double peerWakeUpsPerMinute = 0;
+};
+
+double oneMinuteLoad() { return std::atof(bench::loadAverage().c_str()); }
+
+// Starts every row of every build, then measures them all through one window.
+std::optional<WindowFigures> sideBySide(const Options& options) {
+  std::vector<std::pair<std::string, std::string>> builds{{"", options.program}};
+  if (!options.beside.empty()) builds.emplace_back("beside", options.beside);
+  struct Started {
+    RowFigures row;
+    std::unique_ptr<Launch> launch;
+    testing::TestChildProcess* minimal = nullptr;
+  };
+  std::vector<Started> started;
+  WindowFigures window;
+  const auto stopAll = [&] {
+    while (!started.empty()) started.pop_back();
+  };
+  try {
+    for (const auto& [build, program] : builds) {
+      for (const RowKind& kind : rowKinds()) {
+        if (!options.only.empty() && options.only != "idle" &&
+            !(options.only == "awake" && kind.window == Window::keepingAwake) &&
+            !(options.only == "storm" && kind.window == Window::clockStorm))
+          continue;
+        Started entry;
+        entry.row.build = build;
+        entry.row.kind = &kind;
+        entry.launch = std::make_unique<Launch>(program, kind.automation, kind.window);
+        auto arguments = kind.minimalArguments;
+        arguments.insert(arguments.begin(), VIGILIX_MINIMAL_TIMERS);
+        entry.minimal = &entry.launch->startBeside(arguments, "minimal");
+        started.push_back(std::move(entry));
+      }
+    }
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "a side-by-side window could not start: %s\n", error.what());
+    stopAll();
+    return std::nullopt;
+  }
+  // The least a keep-awake program can cost, in the keeping-awake row's world.
+  testing::TestChildProcess* peer = nullptr;
+  for (auto& entry : started) {
+    if (entry.launch->window() == Window::keepingAwake && peer == nullptr) {
+      peer = &entry.launch->startBeside(
+          {"/usr/bin/systemd-inhibit", "--what=idle:sleep", "--who=bench",
+           "--why=beside the application", "/bin/sleep", "infinity"},
+          "systemd-inhibit");
+    }
+  }
+  // Start-up work settles first: on a loaded machine a start was still at work 5 s after it
+  // answered.
+  std::this_thread::sleep_for(std::chrono::seconds(10));
+  const double loadBefore = oneMinuteLoad();
+  std::vector<std::pair<bench::ProcessUsage, bench::ProcessUsage>> before;
+  std::vector<int> noticesBefore;
+  for (auto& entry : started) {
+    const std::string leftOut = entry.launch->window() == Window::clockStorm ? kSteppingThread : "";
+    before.emplace_back(bench::usageOf(entry.launch->pid(), leftOut),
+                        bench::usageOf(entry.minimal->pid()));
+    noticesBefore.push_back(entry.launch->clockNotices());
+  }
+  const auto peerBefore = peer ? bench::usageOf(peer->pid()) : bench::ProcessUsage{};
+  std::this_thread::sleep_for(std::chrono::seconds(options.idleSeconds));
+  const double minutes = options.idleSeconds / 60.0;
+  const double nanoseconds = options.idleSeconds * 1e9;
+  const auto percentOf = [&](std::uint64_t from, std::uint64_t to) {
+    return 100.0 * static_cast<double>(to - from) / nanoseconds;
+  };
+  const auto perMinute = [&](long from, long to) {
+    return static_cast<double>(to - from) / minutes;
+  };
+  for (std::size_t index = 0; index < started.size(); ++index) {
+    auto& entry = started[index];
+    auto& figures = entry.row.app;
+    const std::string leftOut = entry.launch->window() == Window::clockStorm ? kSteppingThread : "";
+    const auto after = bench::usageOf(entry.launch->pid(), leftOut);
+    const auto minimal = bench::usageOf(entry.minimal->pid());
+    figures.ended = !entry.launch->running();
+    figures.measured = !figures.ended && after.rssKiB > 0 && entry.minimal->running();
+    figures.cpuPercent = percentOf(before[index].first.cpuNanoseconds, after.cpuNanoseconds);
+    figures.cpuMillisecondsPerMinute =
+        static_cast<double>(after.cpuNanoseconds - before[index].first.cpuNanoseconds) / 1e6 /
+        minutes;
+    figures.wakeUpsPerMinute =
+        perMinute(before[index].first.voluntarySwitches, after.voluntarySwitches);
+    figures.timeslicesPerMinute = perMinute(static_cast<long>(before[index].first.timeslices),
+                                            static_cast<long>(after.timeslices));
+    figures.rssMB = static_cast<double>(after.rssKiB) / 1024.0;
+    figures.pssMB = static_cast<double>(after.pssKiB) / 1024.0;
+    figures.anonymousMB = static_cast<double>(after.anonymousKiB) / 1024.0;
+    figures.clockNotices = entry.launch->clockNotices() - noticesBefore[index];
+    entry.row.minimalCpuPercent =
+        percentOf(before[index].second.cpuNanoseconds, minimal.cpuNanoseconds);
+    entry.row.minimalWakeUpsPerMinute =
+        perMinute(before[index].second.voluntarySwitches, minimal.voluntarySwitches);
+    window.rows.push_back(entry.row);
+  }
+  if (peer) {
+    const auto peerAfter = bench::usageOf(peer->pid());
+    window.peerCpuPercent = percentOf(peerBefore.cpuNanoseconds, peerAfter.cpuNanoseconds);
+    window.peerWakeUpsPerMinute =
+        perMinute(peerBefore.voluntarySwitches, peerAfter.voluntarySwitches);
+  }
+  window.load = bench::loadAverage();
+  window.quiet = std::max(loadBefore, oneMinuteLoad()) < 0.5;
+  stopAll();
+  return window;
+}
+
+void printWindow(const WindowFigures& window, int number, const Options& options) {
+  std::printf("side-by-side window %d, %d s, %s machine (load average %s at its end)\n", number,
+              options.idleSeconds, window.quiet ? "quiet" : "loaded", window.load.c_str());
+  std::printf("  %-32s %9s %8s %9s %7s | %9s %8s %6s\n", "row", "CPU %", "ms/min", "wake/min",
+              "RSS MB", "minimal %", "wake/min", "ratio");
+  for (const RowFigures& row : window.rows) {
+    const std::string label =
+        std::string(row.kind->label) + (row.build.empty() ? "" : " (" + row.build + ")");
+    if (!row.app.measured) {
+      std::printf("  %-32s FAILED: %s\n", label.c_str(),
+                  row.app.ended ? "the program ended" : "not measured");
+      continue;
+    }
+    std::printf("  %-32s %9.5f %8.3f %9.1f %7.2f | %9.5f %8.1f %5.1fx\n", label.c_str(),
+                row.app.cpuPercent, row.app.cpuMillisecondsPerMinute, row.app.wakeUpsPerMinute,
+                row.app.rssMB, row.minimalCpuPercent, row.minimalWakeUpsPerMinute, row.ratio());
+  }
+  std::printf("  %-32s %9.5f %8s %9.1f\n", "systemd-inhibit", window.peerCpuPercent, "",
+              window.peerWakeUpsPerMinute);
+  // The storm beside the quiet program it is compared with, in this same window.
+  for (const RowFigures& storm : window.rows) {
+    if (storm.kind->window != Window::clockStorm || !storm.app.measured) continue;
+    for (const RowFigures& off : window.rows) {
+      if (off.build != storm.build || off.kind != &rowKinds().front() || !off.app.measured)
+        continue;
+      std::printf(
+          "  %-32s %+.1f wake-ups and %+.3f ms a minute, %.0f \"The clock was set.\" "
+          "lines (target: unchanged by steps)\n",
+          ("the storm's cost" + (storm.build.empty() ? "" : " (" + storm.build + ")")).c_str(),
+          storm.app.wakeUpsPerMinute - off.app.wakeUpsPerMinute,
+          storm.app.cpuMillisecondsPerMinute - off.app.cpuMillisecondsPerMinute,
+          storm.app.clockNotices);
+    }
+  }
+}
+
+// The medians of the windows of one regime, against the targets.
+void printSideBySideTable(const std::vector<WindowFigures>& windows) {
+  for (const bool quiet : {true, false}) {
+    std::vector<const WindowFigures*> regime;
+    for (const auto& window : windows) {
+      if (window.quiet == quiet) regime.push_back(&window);
+    }
+    std::printf("side by side, %s machine: medians of %zu windows\n",
+                quiet ? "a quiet" : "a loaded", regime.size());
+    if (regime.empty()) continue;
+    for (const std::string build : {"", "beside"}) {
+      for (const RowKind& kind : rowKinds()) {
+        std::vector<double> cpu, ratio, wakeUps, minimalWakeUps;
+        for (const auto* window : regime) {
+          for (const auto& row : window->rows) {
+            if (row.kind != &kind || row.build != build || !row.app.measured) continue;
+            cpu.push_back(row.app.cpuPercent);
+            ratio.push_back(row.ratio());
+            wakeUps.push_back(row.app.wakeUpsPerMinute);
+            minimalWakeUps.push_back(row.minimalWakeUpsPerMinute);
+          }
+        }
+        if (cpu.empty()) continue;
+        const std::string label = kind.label + (build.empty() ? "" : " (" + build + ")");
+        std::printf("  %-32s %.4f %%, %.1f wake-ups/min; %.1fx the minimal program (%.1f/min)",
+                    label.c_str(), median(cpu), median(wakeUps), median(ratio),
+                    median(minimalWakeUps));
+        if (kind.cpuTarget > 0 && build.empty()) {
+          std::printf(
+              "   target < %.2f %% and <= %.1fx: %s", kind.cpuTarget, kind.ratioTarget,
+              median(cpu) < kind.cpuTarget && median(ratio) <= kind.ratioTarget ? "met" : "MISSED");
+        }
+        std::printf("\n");
+      }
+    }
+  }
+}
+
 // The runs whose window passed.
 std::vector<IdleFigures> measuredOf(const std::vector<IdleFigures>& runs) {
   std::vector<IdleFigures> measured;
@@ -537,6 +902,7 @@ bool printIdle(const std::string& title, const std::vector<IdleFigures>& all,
   if (runs.front().openRssMB > 0) {
     row("RSS, its windows open, MB", &IdleFigures::openRssMB, "%.2f");
     row("PSS, its windows open, MB", &IdleFigures::openPssMB, "%.2f");
+    row("wake-ups/min, settings open", &IdleFigures::openWakeUpsPerMinute, "%.1f");
   }
   if (runs.front().clockNotices > 0 || title.find("storm") != std::string::npos) {
     row("\"The clock was set.\" lines", &IdleFigures::clockNotices, "%.0f");
@@ -560,58 +926,35 @@ struct Parts {
   std::vector<IdleFigures> off, on, awake, storm, firstLaunch;
 };
 
-// One line of the closing table: the median of the runs that measured something.
-void printCosts(const char* what, const std::vector<IdleFigures>& all, double cpuTarget,
-                double wakeUpTarget) {
-  const auto runs = measuredOf(all);
-  if (runs.empty()) {
-    std::printf("  %-34s not measured\n", what);
-    return;
-  }
-  const double cpu = medianOf(runs, &IdleFigures::cpuPercent);
-  const double wakeUps = medianOf(runs, &IdleFigures::wakeUpsPerMinute);
-  std::printf(
-      "  %-34s %.4f %%, %.1f wake-ups/min   target < %.2f %%, <= %.0f   %s; "
-      "systemd-inhibit %.4f %%, %.1f/min\n",
-      what, cpu, wakeUps, cpuTarget, wakeUpTarget,
-      cpu < cpuTarget && wakeUps <= wakeUpTarget ? "met" : "MISSED",
-      medianOf(runs, &IdleFigures::peerCpuPercent),
-      medianOf(runs, &IdleFigures::peerWakeUpsPerMinute));
-}
-
-void printTable(const Parts& parts) {
-  std::printf("against the targets, medians as a desktop user (uid %d); load average %s\n",
+void printTable(const std::vector<WindowFigures>& windows, const Parts& parts) {
+  std::printf("against the targets, as a desktop user (uid %d); load average %s\n",
               static_cast<int>(::getuid()), bench::loadAverage().c_str());
-  printCosts("idle, automatic off", parts.off, 0.01, 8);
-  printCosts("idle, automatic on", parts.on, 0.05, 20);
-  printCosts("keeping awake", parts.awake, 0.05, 20);
-  const auto off = measuredOf(parts.off);
-  const auto storm = measuredOf(parts.storm);
-  if (!off.empty() && !storm.empty()) {
-    const double wakeUps = medianOf(storm, &IdleFigures::wakeUpsPerMinute) -
-                           medianOf(off, &IdleFigures::wakeUpsPerMinute);
-    const double milliseconds = medianOf(storm, &IdleFigures::cpuMillisecondsPerMinute) -
-                                medianOf(off, &IdleFigures::cpuMillisecondsPerMinute);
-    std::printf("  %-34s %+.1f wake-ups and %+.2f ms a minute   target: unchanged by steps\n",
-                "clock-step storm (50 ms, 10/s)", wakeUps, milliseconds);
-  } else {
-    std::printf("  %-34s not measured\n", "clock-step storm (50 ms, 10/s)");
+  printSideBySideTable(windows);
+  std::vector<double> rss, pss, own;
+  for (const auto& window : windows) {
+    for (const auto& row : window.rows) {
+      if (row.build.empty() && row.kind == &rowKinds().front() && row.app.measured) {
+        rss.push_back(row.app.rssMB);
+        pss.push_back(row.app.pssMB);
+        own.push_back(row.app.anonymousMB);
+      }
+    }
   }
-  if (!off.empty()) {
-    const double rss = medianOf(off, &IdleFigures::rssMB);
+  if (!rss.empty()) {
     std::printf("  %-34s %.2f MB (PSS %.2f)   target < 12 MB   %s\n",
-                "RSS at a login start, no window", rss, medianOf(off, &IdleFigures::pssMB),
-                rss < 12 ? "met" : "MISSED");
+                "RSS at a login start, no window", median(rss), median(pss),
+                median(rss) < 12 ? "met" : "MISSED");
   } else {
     std::printf("  %-34s not measured\n", "RSS at a login start, no window");
   }
   const auto launched = measuredOf(parts.firstLaunch);
-  if (!off.empty() && !launched.empty()) {
-    const double before = medianOf(off, &IdleFigures::anonymousMB);
-    const double after = medianOf(launched, &IdleFigures::anonymousMB);
+  if (!own.empty() && !launched.empty()) {
     std::printf("  %-34s %.2f MB, against %.2f MB before any window (RSS %.2f MB)\n",
-                "own memory after the windows close", after, before,
-                medianOf(launched, &IdleFigures::rssMB));
+                "own memory after the windows close", medianOf(launched, &IdleFigures::anonymousMB),
+                median(own), medianOf(launched, &IdleFigures::rssMB));
+    std::printf("  %-34s %.1f a minute   target <= 10   %s\n", "wake-ups, settings window open",
+                medianOf(launched, &IdleFigures::openWakeUpsPerMinute),
+                medianOf(launched, &IdleFigures::openWakeUpsPerMinute) <= 10 ? "met" : "MISSED");
   } else {
     std::printf("  %-34s not measured\n", "own memory after the windows close");
   }
@@ -653,11 +996,13 @@ int main(int argc, char** argv) {
       options.only = argv[index + 1];
     } else if (flag == "--tool" && hasValue) {
       options.tool = argv[index + 1];
+    } else if (flag == "--beside" && hasValue) {
+      options.beside = argv[index + 1];
     } else {
       std::fprintf(stderr,
                    "usage: %s [--quick] [--idle-seconds N] [--runs N] [--requests N] "
                    "[--callgrind-seconds N] [--tool-runs N] [--only idle|awake|storm|first-launch] "
-                   "[--app PROGRAM] [--tool PROGRAM]\n",
+                   "[--app PROGRAM] [--tool PROGRAM] [--beside PROGRAM]\n",
                    argv[0]);
       return 2;
     }
@@ -673,44 +1018,44 @@ int main(int argc, char** argv) {
     const auto wanted = [&](const char* part) {
       return options.only.empty() || options.only == part;
     };
-    for (const bool automation : {false, true}) {
-      if (!wanted("idle")) break;
-      auto& runs = automation ? parts.on : parts.off;
-      runs.resize(static_cast<std::size_t>(options.runs));
-      std::vector<IdleFigures> callgrindRuns;
+    // Every idle row side by side, each beside its minimal program, in each window.
+    std::vector<WindowFigures> windows;
+    if (wanted("idle") || wanted("awake") || wanted("storm")) {
       for (int index = 0; index < options.runs; ++index) {
-        // Requests and the tool once, after the first idle window with automation off.
-        failed |= run(options, automation, Window::idle, !automation && index == 0,
-                      runs[static_cast<std::size_t>(index)]);
+        auto window = sideBySide(options);
+        if (!window) {
+          failed = 1;
+          continue;
+        }
+        printWindow(*window, index + 1, options);
+        failed |= std::ranges::any_of(window->rows, [](auto& row) { return !row.app.measured; });
+        windows.push_back(std::move(*window));
       }
-      for (int index = 0; options.callgrindSeconds > 0 && index < options.runs; ++index) {
-        failed |= run(options, automation, Window::callgrind, false, callgrindRuns.emplace_back());
+    }
+    if (wanted("idle")) {
+      // Requests and the tool, against a program started for them alone.
+      Options requests = options;
+      requests.idleSeconds = 1;
+      IdleFigures ignored;
+      failed |= run(requests, false, Window::idle, true, ignored);
+      for (const bool automation : {false, true}) {
+        std::vector<IdleFigures> callgrindRuns;
+        for (int index = 0; options.callgrindSeconds > 0 && index < options.runs; ++index) {
+          failed |=
+              run(options, automation, Window::callgrind, false, callgrindRuns.emplace_back());
+        }
+        const auto counted = measuredOf(callgrindRuns);
+        if (counted.empty()) continue;
+        std::printf(
+            "automation %s: instructions per minute, min %.0f, median %.0f (callgrind, "
+            "%d s windows)\n",
+            automation ? "on" : "off", minimum([&] {
+              std::vector<double> values;
+              for (const auto& run : counted) values.push_back(run.instructionsPerMinute);
+              return values;
+            }()),
+            medianOf(counted, &IdleFigures::instructionsPerMinute), options.callgrindSeconds);
       }
-      failed |= !printIdle(fmt::format("automation {}: {} runs idle {} s each (targets: CPU < {} "
-                                       "% of one core, RSS < 12 MB)",
-                                       automation ? "on" : "off", runs.size(), options.idleSeconds,
-                                       automation ? "0.05" : "0.01"),
-                           runs, callgrindRuns, options);
-    }
-    if (wanted("awake")) {
-      parts.awake.resize(static_cast<std::size_t>(options.runs));
-      for (auto& figures : parts.awake)
-        failed |= run(options, false, Window::keepingAwake, false, figures);
-      failed |= !printIdle(fmt::format("keeping the computer awake (a session begun at launch): "
-                                       "{} runs of {} s each (target: CPU < 0.05 % of one core)",
-                                       parts.awake.size(), options.idleSeconds),
-                           parts.awake, {}, options);
-    }
-    if (wanted("storm")) {
-      parts.storm.resize(static_cast<std::size_t>(options.runs));
-      for (auto& figures : parts.storm)
-        failed |= run(options, false, Window::clockStorm, false, figures);
-      failed |=
-          !printIdle(fmt::format("automation off, under a clock-step storm ({} steps a second of "
-                                 "{:.0f} ms, back and forth): {} runs of {} s each",
-                                 kStepsPerSecond, kStepSeconds * 1000, parts.storm.size(),
-                                 options.idleSeconds),
-                     parts.storm, {}, options);
     }
     if (wanted("first-launch")) {
       if (!testing::XvfbDisplay::available()) {
@@ -728,7 +1073,7 @@ int main(int argc, char** argv) {
                              parts.firstLaunch, {}, options);
       }
     }
-    printTable(parts);
+    printTable(windows, parts);
     return failed;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s\n", error.what());

@@ -57,6 +57,26 @@ ProcessUsage usageOf(pid_t pid, const std::string& leftOut) {
   return usage;
 }
 
+std::map<pid_t, long> wakeUpsByThread(pid_t pid) {
+  std::map<pid_t, long> threads;
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator(
+           std::filesystem::path("/proc/" + std::to_string(pid)) / "task", error)) {
+    const long switches = fieldOf(readText(task.path() / "status"), "voluntary_ctxt_switches");
+    if (switches >= 0) threads[std::atoi(task.path().filename().c_str())] = switches;
+  }
+  return threads;
+}
+
+long wakeUpsSince(const std::map<pid_t, long>& before, pid_t pid) {
+  long total = 0;
+  for (const auto& [thread, switches] : wakeUpsByThread(pid)) {
+    const auto earlier = before.find(thread);
+    total += switches - (earlier == before.end() ? 0 : earlier->second);
+  }
+  return total;
+}
+
 OwnMemory ownMemoryOf(pid_t pid) {
   std::istringstream lines(readText("/proc/" + std::to_string(pid) + "/smaps"));
   OwnMemory memory;

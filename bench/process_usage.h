@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,11 @@ OwnMemory ownMemoryOf(pid_t pid);
 
 // `leftOut` names a thread (by its name in the process table) whose costs are not counted.
 ProcessUsage usageOf(pid_t pid, const std::string& leftOut = {});
+
+// Each thread's wake-ups so far, by its id. A sum over the threads goes back when one ends,
+// so a short window compares thread by thread: a thread born in it counts from 0.
+std::map<pid_t, long> wakeUpsByThread(pid_t pid);
+long wakeUpsSince(const std::map<pid_t, long>& before, pid_t pid);
 
 // The machine's load averages over 1, 5 and 15 minutes ("0.52 0.61 0.70"), printed beside
 // the timings: on a shared machine they say how far to trust them.

@@ -12,7 +12,7 @@ extern char** environ;
 namespace vigilix::bench {
 
 TimedRuns timeRuns(const std::vector<std::string>& argv, int count,
-                   const std::filesystem::path& input) {
+                   const std::filesystem::path& input, const std::function<void(int)>& beforeRun) {
   std::vector<char*> arguments;
   for (const auto& argument : argv) arguments.push_back(const_cast<char*>(argument.c_str()));
   arguments.push_back(nullptr);
@@ -23,6 +23,7 @@ TimedRuns timeRuns(const std::vector<std::string>& argv, int count,
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   TimedRuns runs;
   for (int run = 0; run < count; ++run) {
+    if (beforeRun) beforeRun(run);
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = -1;
     if (posix_spawn(&pid, arguments[0], &actions, nullptr, arguments.data(), environ) != 0) {

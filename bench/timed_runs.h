@@ -3,6 +3,7 @@
 // A program started again and again, each run timed from start to exit.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,10 @@ struct TimedRuns {
 };
 
 // Runs `argv` `count` times, its standard input read from `input` (else /dev/null) and its
-// output thrown away.
+// output thrown away. `beforeRun`, given the run's number, may rewrite `input` first, out of
+// the timed span.
 TimedRuns timeRuns(const std::vector<std::string>& argv, int count,
-                   const std::filesystem::path& input = "/dev/null");
+                   const std::filesystem::path& input = "/dev/null",
+                   const std::function<void(int)>& beforeRun = {});
 
 }  // namespace vigilix::bench

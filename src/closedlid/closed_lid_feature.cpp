@@ -42,7 +42,8 @@ VGXClosedLidFeature::VGXClosedLidFeature(platform::UserDefaults& defaults, VGXCl
       helperLink_(*parts_.helper),
       clientLink_(*parts_.client) {}
 
-void VGXClosedLidFeature::install(const std::vector<const char*>& recomputeOn) {
+void VGXClosedLidFeature::install(const std::vector<const char*>& recomputeOn,
+                                  const std::vector<const char*>& whileInUse) {
   if (!installed_) {
     installed_ = true;
     parts_.lid->setOnChange(
@@ -54,6 +55,14 @@ void VGXClosedLidFeature::install(const std::vector<const char*>& recomputeOn) {
     for (const char* name : recomputeOn) {
       observers_.push_back(
           center.addObserver(name, nullptr, &platform::DispatchQueue::main(), recompute));
+    }
+    const auto recomputeInUse = weakly(this, [](VGXClosedLidFeature& self) {
+      if (self.controller_->settingOn() || self.controller_->lastArmed())
+        self.controller_->recompute(false);
+    });
+    for (const char* name : whileInUse) {
+      observers_.push_back(
+          center.addObserver(name, nullptr, &platform::DispatchQueue::main(), recomputeInUse));
     }
     // Heard as it is posted, so that the controller's own writes, made with
     // its flag up, are told apart from everyone else's.

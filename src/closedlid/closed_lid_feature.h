@@ -48,8 +48,10 @@ class VGXClosedLidFeature : public std::enable_shared_from_this<VGXClosedLidFeat
                                                    VGXClosedLidEffects effects);
 
   // The first call starts following the lid, the client, `recomputeOn` and
-  // the defaults; every call decides again.
-  void install(const std::vector<const char*>& recomputeOn);
+  // the defaults; every call decides again. The notices of `whileInUse` (keep-awake and heat)
+  // decide again only while the mode is on or armed: what is offered does not follow them.
+  void install(const std::vector<const char*>& recomputeOn,
+               const std::vector<const char*>& whileInUse = {});
   bool isInstalled() const { return installed_; }
 
   VGXClosedLidController& controller() { return *controller_; }

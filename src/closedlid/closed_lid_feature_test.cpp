@@ -56,6 +56,7 @@ struct FeatureFixture {
   std::vector<std::string> guardSent;
   int locks = 0;
   bool awake = true;
+  int decisions = 0;  // times the install facts were read
   std::shared_ptr<VGXClosedLidFeature> feature;
 
   FeatureFixture() {
@@ -76,7 +77,10 @@ struct FeatureFixture {
     VGXClosedLidInputs in;
     in.featureEnabled = [] { return true; };
     in.isStoreBuild = [] { return false; };
-    in.missingServices = [] { return std::vector<std::string>{}; };
+    in.missingServices = [this] {
+      ++decisions;
+      return std::vector<std::string>{};
+    };
     in.policyDisabled = [] { return false; };
     in.installedInPlace = [] { return true; };
     in.guardJobFilePresent = [] { return false; };
@@ -88,7 +92,7 @@ struct FeatureFixture {
     VGXClosedLidEffects out;
     out.confirmEnabling = [](int, int, std::function<void(bool)> answer) { answer(true); };
     feature = VGXClosedLidFeature::make(defaults, std::move(parts), std::move(in), std::move(out));
-    feature->install({"test.AwakeStateDidChange"});
+    feature->install({"test.PolicyDidChange"}, {"test.AwakeStateDidChange"});
   }
   void closeLid(bool closed) {
     lid->value.closed = closed;
@@ -222,6 +226,40 @@ TEST(ClosedLidFeatureTest, ADecisionThatChangesNothingWritesNoDefaults) {
   }
   EXPECT_EQ(writes, 0);
   EXPECT_TRUE(f.feature->controller().lastArmed());
+}
+
+}  // namespace
+}  // namespace vigilix
+
+namespace vigilix {
+namespace {
+
+// Keep-awake is published every minute: while the mode is off that decides nothing, and
+// looking at the installation again each time cost most of an idle minute.
+TEST(ClosedLidFeatureTest, KeepAwakeNoticesDecideOnlyWhileTheModeIsInUse) {
+  struct Row {
+    const char* name;
+    bool settingOn;
+    const char* notice;
+    int decisions;
+  };
+  const Row rows[] = {
+      {"off: keep-awake changed", false, "test.AwakeStateDidChange", 0},
+      {"off: the policy changed", false, "test.PolicyDidChange", 1},
+      {"on: keep-awake changed", true, "test.AwakeStateDidChange", 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FeatureFixture f;
+    f.units->reading = VGXUnitReading{"enabled", "active"};
+    f.platform.advance(VGXLidHelper::kRegistrationCacheSeconds);
+    f.defaults.set(Keys::enabled, row.settingOn);
+    f.platform.runUntilIdle();
+    const int before = f.decisions;
+    platform::NotificationCenter::defaultCenter().post(row.notice);
+    f.platform.runUntilIdle();
+    EXPECT_EQ(f.decisions - before, row.decisions);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "closedlid/live_guard_transport.h"
 #include "closedlid/live_unit_registry.h"
 #include "platform/base/logger.h"
+#include "platform/fs/file_system.h"
+#include "platform/fs/path_watch.h"
 
 namespace vigilix {
 
@@ -20,6 +22,17 @@ class UnknownLidWatcher final : public platform::VGXLidWatcher {
   void setOnChange(Handler) override {}
 };
 
+// The guard's socket is followed through its folder: a machine without the guard is not
+// woken to look for it.
+VGXGuardSocketPresence guardSocketPresence() {
+  const std::filesystem::path socket = guardSocketExpectation().socket;
+  return {[socket] { return platform::FileSystem::exists(socket); },
+          [socket](std::function<void()> changed) {
+            return platform::watchPath(socket.parent_path(), socket.filename().string(),
+                                       std::move(changed));
+          }};
+}
+
 }  // namespace
 
 VGXClosedLidParts liveClosedLidParts() {
@@ -29,7 +42,10 @@ VGXClosedLidParts liveClosedLidParts() {
   parts.helper = std::make_unique<VGXLidHelper>(
       [] { return std::make_unique<LiveInstallerTransport>(); }, *parts.scheduler, *parts.units);
   parts.client = std::make_unique<VGXSleepGuardClient>(
-      [] { return std::make_unique<LiveGuardTransport>(); }, *parts.scheduler);
+      [expectation = guardSocketExpectation()] {
+        return std::make_unique<LiveGuardTransport>(expectation);
+      },
+      *parts.scheduler, guardSocketPresence());
   auto system = platform::AsyncBusConnection::shared(platform::BusKind::System);
   if (!system) {
     platform::Logger("closed-lid")

@@ -11,9 +11,11 @@ namespace vigilix {
 using platform::weakly;
 
 VGXSleepGuardClient::VGXSleepGuardClient(TransportFactory makeTransport,
-                                         VGXClientScheduling& scheduler)
+                                         VGXClientScheduling& scheduler,
+                                         VGXGuardSocketPresence presence)
     : makeTransport_(std::move(makeTransport)),
       scheduler_(scheduler),
+      presence_(std::move(presence)),
       self_(std::make_shared<VGXSleepGuardClient*>(this)) {
   connect();
 }
@@ -72,6 +74,7 @@ void VGXSleepGuardClient::connect() {
     connectionLost();
     return;
   }
+  socketFollower_.reset();
   snapshot_.ready = true;
   changed();
   startStatusPolling();
@@ -93,7 +96,25 @@ void VGXSleepGuardClient::connectionLost() {
   scheduleReconnect();
 }
 
+bool VGXSleepGuardClient::awaitSocket() {
+  if (!presence_.present || !presence_.follow) return false;
+  if (!socketFollower_) {
+    socketFollower_ = presence_.follow(weakly(self_, [](VGXSleepGuardClient* client) {
+      if (!client->transport_ || client->snapshot_.ready || client->reconnectTask_) return;
+      if (client->presence_.present()) client->connect();
+    }));
+    if (!socketFollower_ || !*socketFollower_) {
+      socketFollower_.reset();
+      return false;
+    }
+  }
+  // Looked at after the follower started, so that a socket made in between is not missed.
+  return !presence_.present();
+}
+
 void VGXSleepGuardClient::scheduleReconnect() {
+  reconnectTask_.reset();
+  if (awaitSocket()) return;
   const int delay = backoffSeconds();
   backoffSeconds_ = std::min(backoffSeconds_ * 2, kLongestBackoffSeconds);
   reconnectTask_ = scheduler_.schedule(

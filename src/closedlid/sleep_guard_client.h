@@ -9,6 +9,7 @@
 
 #include "closedlid/client_scheduling.h"
 #include "closedlid/guard_transport.h"
+#include "platform/base/observer_token.h"
 #include "sleepguard/core/guard_values.h"
 
 namespace vigilix {
@@ -18,6 +19,15 @@ struct VGXUserLidSettings {
   int batteryFloorPercent = 30;
   int batteryCapHours = 3;
   bool operator==(const VGXUserLidSettings&) const = default;
+};
+
+// Where the guard listens. While its socket is not there (no guard installed) the client
+// does not try again on a timer: it waits until the socket may have come.
+struct VGXGuardSocketPresence {
+  std::function<bool()> present;
+  // Calls `changed` on the main thread whenever the socket may have come or gone, while the
+  // handle lives; none when that cannot be followed (then the client tries on its timer).
+  std::function<std::optional<platform::ObserverHandle>(std::function<void()> changed)> follow;
 };
 
 // The application's side of the lease with the root guard: while armed it
@@ -43,8 +53,9 @@ class VGXSleepGuardClient {
 
   using TransportFactory = std::function<std::unique_ptr<VGXGuardTransport>()>;
 
-  // Connects at once.
-  VGXSleepGuardClient(TransportFactory makeTransport, VGXClientScheduling& scheduler);
+  // Connects at once. Without a presence, an absent guard is tried on the back-off timer.
+  VGXSleepGuardClient(TransportFactory makeTransport, VGXClientScheduling& scheduler,
+                      VGXGuardSocketPresence presence = {});
   ~VGXSleepGuardClient();
   VGXSleepGuardClient(const VGXSleepGuardClient&) = delete;
   VGXSleepGuardClient& operator=(const VGXSleepGuardClient&) = delete;
@@ -69,6 +80,8 @@ class VGXSleepGuardClient {
   void connect();
   void connectionLost();
   void scheduleReconnect();
+  // True when it follows the socket's folder instead of a timer.
+  bool awaitSocket();
   void hold(bool userInitiated);
   void renew();
   void disarm();
@@ -92,6 +105,8 @@ class VGXSleepGuardClient {
   std::optional<std::string> token_;
   std::uint64_t epoch_ = 0;
   int backoffSeconds_ = 1;
+  VGXGuardSocketPresence presence_;
+  std::optional<platform::ObserverHandle> socketFollower_;
   std::unique_ptr<VGXCancellable> reconnectTask_;
   std::unique_ptr<VGXCancellable> renewTask_;
   std::unique_ptr<VGXCancellable> retryTask_;

@@ -390,3 +390,90 @@ TEST(SleepGuardClientTest, StatusPolling) {
 
 }  // namespace
 }  // namespace vigilix
+
+namespace vigilix {
+namespace {
+
+// The guard's socket as the client follows it: whether it is there, and the notices of its
+// folder, which the test gives.
+struct FakeSocketFolder {
+  bool socket = false;
+  bool followable = true;
+  std::function<void()> notify;
+  int follows = 0;
+
+  VGXGuardSocketPresence presence() {
+    return {[this] { return socket; },
+            [this](std::function<void()> changed) -> std::optional<platform::ObserverHandle> {
+              if (!followable) return std::nullopt;
+              ++follows;
+              notify = std::move(changed);
+              return std::make_unique<platform::ObserverToken>();
+            }};
+  }
+};
+
+TEST(SleepGuardClientTest, AnAbsentSocketIsAwaitedRatherThanTriedAgain) {
+  struct Row {
+    const char* name;
+    bool socketAtStart;
+    bool followable;
+    // Each step: seconds to pass, then whether the socket is there and the guard answers, and
+    // whether the folder tells of a change.
+    struct Step {
+      double seconds;
+      bool socket;
+      bool notify;
+    };
+    std::vector<Step> steps;
+    int connections;
+    bool ready;
+  };
+  const Row rows[] = {
+      {"no socket: tried once, then nothing however long",
+       false,
+       true,
+       {{600, false, false}},
+       1,
+       false},
+      {"a change in the folder that brings no socket", false, true, {{5, false, true}}, 1, false},
+      {"the socket appears: connected at once", false, true, {{600, true, true}}, 2, true},
+      {"a socket that refuses is tried on the back-off timer",
+       true,
+       true,
+       {{3, true, false}},
+       3,
+       false},
+      {"the folder cannot be followed: tried on the timer",
+       false,
+       false,
+       {{3, false, false}},
+       3,
+       false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    testing::TestPlatform platform;
+    FakeGuard guard;
+    FakeSocketFolder folder;
+    folder.socket = row.socketAtStart;
+    folder.followable = row.followable;
+    guard.up = false;
+    MainClientScheduler scheduler;
+    VGXSleepGuardClient client([&] { return std::make_unique<FakeTransport>(guard); }, scheduler,
+                               folder.presence());
+    for (const auto& step : row.steps) {
+      platform.advance(step.seconds);
+      folder.socket = step.socket;
+      guard.up = step.socket && row.ready;
+      if (step.notify && folder.notify) folder.notify();
+      platform.runUntilIdle();
+    }
+    EXPECT_EQ(guard.connections, row.connections);
+    EXPECT_EQ(client.snapshot().ready, row.ready);
+    EXPECT_LE(folder.follows, 1) << "one follower for as long as the socket is awaited";
+  }
+}
+
+}  // namespace
+}  // namespace vigilix

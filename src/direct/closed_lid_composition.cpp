@@ -137,8 +137,9 @@ std::shared_ptr<VGXClosedLidFeature> existing() { return sharedFeature.existing(
 void install(VGXHubFeatures& hub, VGXStatusMenuParts& statusMenu, VGXSettingsSections& settings) {
   const std::shared_ptr<VGXClosedLidFeature> feature = sharedFeature.pointer();
   if (!feature->isInstalled()) fillSeams(feature, hub, statusMenu, settings);
-  feature->install({kVGXAwakeStateDidChangeNotification, kVGXPolicyDidChangeNotification,
-                    platform::kThermalStateDidChangeNotification});
+  feature->install(
+      {kVGXPolicyDidChangeNotification},
+      {kVGXAwakeStateDidChangeNotification, platform::kThermalStateDidChangeNotification});
 }
 
 VGXClosedLidSafety safety(bool hot, const VGXBatterySample& battery, int batteryFloorPercent) {

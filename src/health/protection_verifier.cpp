@@ -9,6 +9,7 @@
 #include "platform/power/power_sources.h"
 #include "platform/power/thermal_state.h"
 #include "platform/runloop/clock.h"
+#include "platform/runloop/weakly.h"
 
 namespace vigilix {
 
@@ -82,24 +83,44 @@ VGXProtectionInputs VGXProtectionVerifier::gatherInputs() const {
 }
 
 void VGXProtectionVerifier::inspectAssertions() {
+  if (inspected_) {
+    std::tie(observed_, inspectionError_) = *std::exchange(inspected_, std::nullopt);
+    return;
+  }
   if (providers_.inspect) {
     std::tie(observed_, inspectionError_) = providers_.inspect();
     return;
   }
-  auto own =
-      platform::PowerAssertions::current().ownLocksAfterPendingChanges(kInspectionWaitSeconds);
+  std::tie(observed_, inspectionError_) = inspection(
+      platform::PowerAssertions::current().ownLocksAfterPendingChanges(kInspectionWaitSeconds));
+}
+
+VGXProtectionVerifier::Inspection VGXProtectionVerifier::inspection(
+    const std::expected<std::vector<platform::Lock>, platform::LockError>& own) {
   if (!own) {
-    observed_.reset();
-    inspectionError_ =
-        fmt::format("Assertion inspection failed ({})", platform::lockErrorCode(own.error()));
-    return;
+    return {std::nullopt,
+            fmt::format("Assertion inspection failed ({})", platform::lockErrorCode(own.error()))};
   }
   std::set<std::string> types;
   for (const platform::Lock& lock : *own) {
     if (auto type = ownAssertionType(lock)) types.insert(std::move(*type));
   }
-  observed_ = std::move(types);
-  inspectionError_.reset();
+  return {std::move(types), std::nullopt};
+}
+
+void VGXProtectionVerifier::checkWhenListed() {
+  if (providers_.inspect || !started_ || checking_) {
+    check();
+    return;
+  }
+  // The main thread goes on meanwhile; the check runs when the listing comes.
+  platform::PowerAssertions::current().ownLocksSoon(
+      kInspectionWaitSeconds,
+      platform::weakly(this, [](VGXProtectionVerifier& self, const auto& own) {
+        self.inspected_ = inspection(own);
+        self.check();
+        self.inspected_.reset();
+      }));
 }
 
 void VGXProtectionVerifier::check() {
@@ -179,7 +200,7 @@ void VGXProtectionVerifier::recordSleepIncident() {
 void VGXProtectionVerifier::periodicCheck() {
   const bool idle = !currentIntent() && !currentPause() && !state_.needsAttention() &&
                     !incidentLog_.hasUnacknowledged();
-  if (!idle) check();
+  if (!idle) checkWhenListed();
 }
 
 void VGXProtectionVerifier::inputsDidChange() {

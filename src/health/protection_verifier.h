@@ -143,6 +143,11 @@ class VGXProtectionVerifier : public std::enable_shared_from_this<VGXProtectionV
   platform::Date now() const;
   VGXProtectionInputs gatherInputs() const;
   void inspectAssertions();
+  using Inspection = std::pair<std::optional<std::set<std::string>>, std::optional<std::string>>;
+  static Inspection inspection(
+      const std::expected<std::vector<platform::Lock>, platform::LockError>& own);
+  // A check whose first look at the locks is one asynchronous listing.
+  void checkWhenListed();
   void startObserving();
   void registerHealth();
   // An empty slot says false.
@@ -161,6 +166,8 @@ class VGXProtectionVerifier : public std::enable_shared_from_this<VGXProtectionV
   std::vector<platform::ObserverHandle> observers_;
   std::optional<std::set<std::string>> observed_;
   std::optional<std::string> inspectionError_;
+  // A listing taken before the check, for its first look.
+  std::optional<Inspection> inspected_;
   bool checking_ = false;
   bool started_ = false;
   std::optional<VGXProtectionInputs> lastEligibility_;

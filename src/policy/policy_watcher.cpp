@@ -1,5 +1,11 @@
 #include "policy/policy_watcher.h"
 
+#include <algorithm>
+#include <iterator>
+
+#include "platform/defaults/live_user_defaults.h"
+#include "platform/defaults/plist_defaults_store.h"
+#include "platform/fs/path_watch.h"
 #include "platform/notifications/sleep_notifications.h"
 #include "platform/runloop/weakly.h"
 #include "policy/policy_table.h"
@@ -16,10 +22,22 @@ constexpr const char* kDidWakeNotification = platform::kWorkspaceDidWakeNotifica
 }  // namespace
 
 VGXPolicyWatcher::Environment VGXPolicyWatcher::Environment::current() {
-  return Environment{&platform::UserDefaults::standard(), &platform::RunLoop::main(),
-                     &platform::NotificationCenter::defaultCenter(),
-                     &platform::NotificationCenter::workspaceCenter(),
-                     &platform::DispatchQueue::main()};
+  return Environment{
+      &platform::UserDefaults::standard(),
+      &platform::RunLoop::main(),
+      &platform::NotificationCenter::defaultCenter(),
+      &platform::NotificationCenter::workspaceCenter(),
+      &platform::DispatchQueue::main(),
+      [](std::function<void()> changed) -> std::optional<std::vector<platform::ObserverHandle>> {
+        std::vector<platform::ObserverHandle> watches;
+        for (const auto& file : platform::managedPreferenceFiles(
+                 platform::managedPreferencesFolder(), "", platform::currentUserName())) {
+          auto watch = platform::watchPath(file.parent_path(), std::nullopt, changed);
+          if (!watch) return std::nullopt;
+          watches.push_back(std::move(*watch));
+        }
+        return watches;
+      }};
 }
 
 VGXPolicyWatcher::VGXPolicyWatcher(std::function<void()> onChange, Environment environment)
@@ -54,8 +72,14 @@ void VGXPolicyWatcher::start() {
   for (const VGXPolicyKey& row : VGXPolicy::keys()) {
     observers_.push_back(environment_.defaults->observeKey(row.name, changed));
   }
-  timer_ = environment_.runLoop->scheduleTimer(kPollInterval, true, rereadAndFire,
-                                               platform::RunLoopMode::Common);
+  auto followed = environment_.followManagedFiles ? environment_.followManagedFiles(rereadAndFire)
+                                                  : std::nullopt;
+  if (followed) {
+    std::ranges::move(*followed, std::back_inserter(observers_));
+  } else {
+    timer_ = environment_.runLoop->scheduleTimer(kPollInterval, true, rereadAndFire,
+                                                 platform::RunLoopMode::Common);
+  }
   observers_.push_back(environment_.defaultCenter->addObserver(
       kDidBecomeActiveNotification, nullptr, environment_.mainQueue, rereadAndFire));
   observers_.push_back(environment_.workspaceCenter->addObserver(

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/defaults/user_defaults.h"
@@ -12,7 +13,8 @@
 namespace vigilix {
 
 // Calls its handler, on the main thread, whenever managed preferences may have
-// changed: a change of any key of the policy table, every 60 s, when the
+// changed: a change of any key of the policy table, a change in the managed
+// folders (else every 60 s, where they cannot be followed), when the
 // application becomes active and when the machine wakes. The handler may run
 // several times for one change.
 class VGXPolicyWatcher : public std::enable_shared_from_this<VGXPolicyWatcher> {
@@ -23,7 +25,12 @@ class VGXPolicyWatcher : public std::enable_shared_from_this<VGXPolicyWatcher> {
     platform::NotificationCenter* defaultCenter = nullptr;
     platform::NotificationCenter* workspaceCenter = nullptr;
     platform::DispatchQueue* mainQueue = nullptr;
-    // The standard defaults, main run loop, both centres and the main queue.
+    // Calls its argument on the main thread whenever a managed file may have changed, while
+    // the handles live; none: not followed, the files are read again every 60 s.
+    std::function<std::optional<std::vector<platform::ObserverHandle>>(std::function<void()>)>
+        followManagedFiles;
+    // The standard defaults, main run loop, both centres, the main queue and the managed
+    // folders (the machine's and the user's).
     static Environment current();
   };
 

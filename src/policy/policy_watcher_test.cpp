@@ -9,7 +9,10 @@
 #include "platform/defaults/plist_defaults_store.h"
 #include "platform/defaults/property_list_codec.h"
 #include "platform/fs/file_system.h"
+#include "platform/runloop/live_clock.h"
+#include "platform/runloop/live_run_loop.h"
 #include "policy/policy_observable.h"
+#include "testing/scoped_environment.h"
 #include "testing/temporary_root.h"
 #include "testing/test_platform.h"
 #include "testing/test_user_defaults.h"
@@ -22,6 +25,7 @@ class PolicyWatcherTest : public ::testing::Test {
   std::shared_ptr<VGXPolicyWatcher> makeWatcher() {
     auto environment = VGXPolicyWatcher::Environment::current();
     environment.defaults = &defaults;
+    environment.followManagedFiles = nullptr;  // where the folders cannot be followed
     return VGXPolicyWatcher::make([this] { ++fired; }, environment);
   }
 
@@ -83,6 +87,7 @@ TEST(PolicyWatcherLiveTest, PollingSeesAManagedFileWrittenBehindItsBack) {
   platform::LiveUserDefaults defaults(platform::kStandardDomain, files);
   auto environment = VGXPolicyWatcher::Environment::current();
   environment.defaults = &defaults;
+  environment.followManagedFiles = nullptr;
   std::vector<bool> forcedWhenFired;
   auto watcher = VGXPolicyWatcher::make(
       [&] { forcedWhenFired.push_back(defaults.objectIsForced("VGXStopWhenHot")); }, environment);
@@ -120,6 +125,54 @@ TEST_F(PolicyWatcherTest, AGoneWatcherStopsEveryRoute) {
   platform.sleepFor(10);
   platform.runUntilIdle();
   EXPECT_EQ(fired, 0);
+}
+
+// On the live main loop: each managed file, the machine's and the user's, written, changed
+// and removed while the watcher runs, is seen by its folder's events, with no timer.
+TEST(PolicyWatcherLiveTest, TheManagedFoldersEventsAreFollowed) {
+  testing::TemporaryRoot root;
+  testing::ScopedEnvironment user("USER", "tester");
+  const auto files = platform::defaultsFilesFor(platform::kStandardDomain, false, "tester");
+  ASSERT_EQ(files.managed.size(), 2u);
+  platform::LiveUserDefaults defaults(platform::kStandardDomain, files);
+  auto environment = VGXPolicyWatcher::Environment::current();
+  environment.defaults = &defaults;
+  std::optional<bool> forced;
+  auto watcher =
+      VGXPolicyWatcher::make([&] { forced = defaults.boolValue("VGXStopWhenHot"); }, environment);
+  watcher->start();
+  const auto managed = [](bool value) {
+    return *platform::encodePropertyList(
+        platform::PropertyValue(platform::PropertyDictionary{{"VGXStopWhenHot", value}}),
+        platform::PropertyListFormat::Xml);
+  };
+  struct Row {
+    const char* name;
+    std::size_t file;           // 0: the machine's, 1: the user's
+    std::optional<bool> value;  // none: removed
+    std::optional<bool> seen;   // differs from the row before's
+  };
+  const Row rows[] = {
+      {"the machine's file is written", 0, true, true},
+      {"and changed", 0, false, false},
+      {"the user's file, in a folder made for it", 1, true, true},
+      {"the user's file is removed", 1, std::nullopt, false},
+      {"the machine's too", 0, std::nullopt, std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.value) {
+      ASSERT_TRUE(
+          platform::FileSystem::writeFileAtomically(files.managed[row.file], managed(*row.value)));
+    } else {
+      ASSERT_TRUE(platform::FileSystem::remove(files.managed[row.file]));
+    }
+    const auto deadline = platform::LiveClock::shared().now() + 10;
+    while (forced != row.seen && platform::LiveClock::shared().now() < deadline) {
+      platform::LiveRunLoop::main().runUntil(platform::LiveClock::shared().now() + 0.01);
+    }
+    EXPECT_EQ(forced, row.seen);
+  }
 }
 
 class PolicyObservableTest : public ::testing::Test {

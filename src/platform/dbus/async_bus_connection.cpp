@@ -68,16 +68,22 @@ std::expected<std::shared_ptr<AsyncBusConnection>, BusError> AsyncBusConnection:
 bool AsyncBusConnection::isConnected() const { return sd_bus_is_open(bus_.get()) > 0; }
 
 DescriptorInterest AsyncBusConnection::prepare() {
-  // Messages already read sit in sd-bus's buffer, where poll cannot see them.
-  processAll();
+  // Messages already read sit in sd-bus's buffer, where poll cannot see them; sd-bus then
+  // answers a time-out of 0. Only then is there work before the wait: a read at every turn of
+  // the loop would only find the socket empty.
+  std::uint64_t timeout = std::numeric_limits<std::uint64_t>::max();
+  if (sd_bus_get_timeout(bus_.get(), &timeout) >= 0 && timeout == 0) {
+    processAll();
+    timeout = std::numeric_limits<std::uint64_t>::max();
+    if (sd_bus_get_timeout(bus_.get(), &timeout) < 0)
+      timeout = std::numeric_limits<std::uint64_t>::max();
+  }
   if (!source_) return {};
   DescriptorInterest interest;
   interest.fd = sd_bus_get_fd(bus_.get());
   const int events = sd_bus_get_events(bus_.get());
   interest.events = static_cast<short>(events > 0 ? events : 0);
-  std::uint64_t timeout = 0;
-  if (sd_bus_get_timeout(bus_.get(), &timeout) >= 0 &&
-      timeout != std::numeric_limits<std::uint64_t>::max()) {
+  if (timeout != std::numeric_limits<std::uint64_t>::max()) {
     interest.deadline = static_cast<double>(timeout) / 1e6;  // CLOCK_MONOTONIC, like uptime
   }
   return interest;

@@ -35,7 +35,21 @@ struct State {
   std::map<std::pair<FileSystem::Operation, std::string>, int> failures;
   // Read without the lock, so that the live path pays one load when nothing is injected.
   std::atomic<bool> anyFailure{false};
+  // $VIGILIX_ROOT as last read, and its normal form.
+  std::pair<std::string, Path> movedRoot;
 };
+
+// An absolute path without empty, "." or ".." components, which lexically_normal leaves as is.
+bool isNormalAbsolute(std::string_view path) {
+  if (path.empty() || path.front() != '/') return false;
+  for (std::size_t start = 1; start < path.size();) {
+    const std::size_t end = std::min(path.find('/', start), path.size());
+    const std::string_view part = path.substr(start, end - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
 
 State& state() {
   static auto* instance = new State();
@@ -100,16 +114,15 @@ int replaceUnflushed(const Path& from, const Path& to) {
 bool FileError::isNotFound() const { return code == ENOENT || code == ENOTDIR; }
 
 Path FileSystem::root() {
-  {
-    auto& s = state();
-    std::lock_guard lock(s.mutex);
-    if (s.root) return *s.root;
-  }
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  if (s.root) return *s.root;
   // A relative root would move with the working folder: only an absolute one counts.
-  if (const char* moved = std::getenv("VIGILIX_ROOT"); moved != nullptr && *moved == '/') {
-    return Path(moved).lexically_normal();
-  }
-  return Path("/");
+  const char* moved = std::getenv("VIGILIX_ROOT");
+  if (moved == nullptr || *moved != '/') return Path("/");
+  // Normalised once per value: the live program maps paths under it all the time.
+  if (s.movedRoot.first != moved) s.movedRoot = {moved, Path(moved).lexically_normal()};
+  return s.movedRoot.second;
 }
 
 void FileSystem::setRoot(std::optional<Path> root) {
@@ -119,8 +132,11 @@ void FileSystem::setRoot(std::optional<Path> root) {
 }
 
 Path FileSystem::pathFor(std::string_view systemPath) {
-  // Normalising as an absolute path drops every ".." that would climb above "/".
-  const Path normal = (Path("/") / Path(systemPath)).lexically_normal();
+  // Normalising as an absolute path drops every ".." that would climb above "/"; the fixed
+  // system paths callers pass are normal already, and are taken as they stand.
+  const Path normal = isNormalAbsolute(systemPath)
+                          ? Path(systemPath)
+                          : (Path("/") / Path(systemPath)).lexically_normal();
   const Path base = root();
   if (base == Path("/")) return normal;
   return base / normal.relative_path();

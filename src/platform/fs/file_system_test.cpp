@@ -8,6 +8,7 @@
 #include <fstream>
 #include <optional>
 
+#include "testing/scoped_environment.h"
 #include "testing/temporary_root.h"
 
 namespace vigilix::platform {
@@ -36,9 +37,37 @@ TEST_F(FileSystemTest, SystemPathsMapInsideTheRootAndNeverClimbOut) {
   EXPECT_EQ(FileSystem::homeDirectory(), root.home());
 }
 
-TEST(FileSystemLive, RealRootMapsPathsToThemselves) {
+TEST(FileSystemLive, RealRootMapsPathsToTheirNormalForm) {
+  struct Row {
+    const char* name;
+    const char* systemPath;
+    const char* expected;
+  };
+  const Row rows[] = {
+      {"normal", "/etc/vigilix/a.plist", "/etc/vigilix/a.plist"},
+      {"the root", "/", "/"},
+      {"a trailing slash", "/run/vigilix/", "/run/vigilix/"},
+      {"doubled slashes", "//run//vigilix", "/run/vigilix"},
+      {"a dot", "/run/./vigilix", "/run/vigilix"},
+      {"a dot at the end", "/run/vigilix/.", "/run/vigilix/"},
+      {"climbing out", "/../etc/../../passwd", "/passwd"},
+      {"a name with dots", "/run/..vigilix/a..b", "/run/..vigilix/a..b"},
+      {"relative", "etc/passwd", "/etc/passwd"},
+  };
   EXPECT_EQ(FileSystem::root(), FileSystem::Path("/"));
-  EXPECT_EQ(FileSystem::pathFor("/etc/vigilix/a.plist"), FileSystem::Path("/etc/vigilix/a.plist"));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(FileSystem::pathFor(row.systemPath), FileSystem::Path(row.expected));
+  }
+}
+
+TEST(FileSystemLive, AMovedRootIsFollowedWhenItsVariableChanges) {
+  testing::ScopedEnvironment moved("VIGILIX_ROOT", "/tmp/first/../moved");
+  EXPECT_EQ(FileSystem::pathFor("/etc/a"), FileSystem::Path("/tmp/moved/etc/a"));
+  moved.set("VIGILIX_ROOT", "/tmp/other/");
+  EXPECT_EQ(FileSystem::pathFor("/etc/a"), FileSystem::Path("/tmp/other/etc/a"));
+  moved.set("VIGILIX_ROOT", "relative");
+  EXPECT_EQ(FileSystem::pathFor("/etc/a"), FileSystem::Path("/etc/a"));
 }
 
 TEST_F(FileSystemTest, AtomicWriteCreatesFoldersReplacesContentsAndLeavesNoTempFile) {

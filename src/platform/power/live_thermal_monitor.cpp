@@ -30,7 +30,15 @@ const char* nameOf(ThermalState state) {
 
 LiveThermalMonitor::LiveThermalMonitor() : LiveThermalMonitor(FileSystem::root()) {}
 
-ThermalState LiveThermalMonitor::thermalState() const { return thermalStateOfSensors(root_); }
+LiveThermalMonitor::LiveThermalMonitor(std::filesystem::path root)
+    : sensors_(std::make_unique<ThermalSensors>(std::move(root))) {}
+
+LiveThermalMonitor::~LiveThermalMonitor() = default;
+
+ThermalState LiveThermalMonitor::thermalState() const {
+  std::lock_guard lock(mutex_);
+  return sensors_->read();
+}
 
 ObserverHandle LiveThermalMonitor::followChanges(ThermalState known) {
   // The timer calls a copy of its handler: the last state lives beside it.

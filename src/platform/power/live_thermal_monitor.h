@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <utility>
 
 #include "platform/base/test_settings.h"
@@ -8,8 +10,10 @@
 
 namespace vigilix::platform {
 
-// The machine's thermal state from the sensors under a root folder
-// (thermalStateOfSensors), read afresh at each call; any thread.
+class ThermalSensors;
+
+// The machine's thermal state from the sensors under a root folder (ThermalSensors: found
+// once, read afresh at each call); any thread.
 //
 // Linux gives no notice of a change through these files, so each follower
 // has a main run loop timer (common modes) that reads them every
@@ -23,13 +27,16 @@ class LiveThermalMonitor final : public ThermalMonitor {
 
   // The machine under the file-system root (FileSystem::root()).
   LiveThermalMonitor();
-  explicit LiveThermalMonitor(std::filesystem::path root) : root_(std::move(root)) {}
+  explicit LiveThermalMonitor(std::filesystem::path root);
+  ~LiveThermalMonitor() override;
 
   ThermalState thermalState() const override;
   [[nodiscard]] ObserverHandle followChanges(ThermalState known) override;
 
  private:
-  std::filesystem::path root_;
+  // Opened once and read at each look; any thread may look.
+  mutable std::mutex mutex_;
+  std::unique_ptr<ThermalSensors> sensors_;
   double pollInterval_ = testSeconds(TestSetting::thermalPoll).value_or(kChangePollInterval);
 };
 

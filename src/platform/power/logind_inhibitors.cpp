@@ -7,6 +7,7 @@
 #include <optional>
 #include <tuple>
 
+#include "platform/dbus/async_bus_connection.h"
 #include "platform/dbus/logind_names.h"
 
 namespace vigilix::platform {
@@ -79,16 +80,46 @@ std::expected<UniqueFd, BusError> LiveLogindInhibitors::inhibit(const std::strin
   return lock;
 }
 
-std::expected<std::vector<LogindInhibitor>, BusError> LiveLogindInhibitors::listInhibitors() {
-  using Row =
-      std::tuple<std::string, std::string, std::string, std::string, std::uint32_t, std::uint32_t>;
-  const auto listed = readReply<std::vector<Row>>(callManager("ListInhibitors"));
+namespace {
+
+using Row =
+    std::tuple<std::string, std::string, std::string, std::string, std::uint32_t, std::uint32_t>;
+
+std::expected<std::vector<LogindInhibitor>, BusError> inhibitorsOf(
+    const std::expected<std::vector<Row>, BusError>& listed) {
   if (!listed) return std::unexpected(listed.error());
   std::vector<LogindInhibitor> rows;
   for (const auto& [what, who, why, mode, uid, pid] : *listed) {
     rows.push_back(LogindInhibitor{what, who, why, mode, uid, pid});
   }
   return rows;
+}
+
+}  // namespace
+
+std::expected<std::vector<LogindInhibitor>, BusError> LiveLogindInhibitors::listInhibitors() {
+  return inhibitorsOf(readReply<std::vector<Row>>(callManager("ListInhibitors")));
+}
+
+// Well within the 30 s between two looks, so that a call is answered (or given up) before the
+// next one replaces it.
+constexpr std::uint64_t kListTimeoutMicroseconds = 10'000'000;
+
+void LiveLogindInhibitors::listInhibitorsSoon(Listed done) {
+  auto bus = AsyncBusConnection::shared(BusKind::System);
+  if (!bus) {
+    done(std::unexpected(bus.error()));
+    return;
+  }
+  auto call = (*bus)->callAsync(
+      managerMethod("ListInhibitors"), {},
+      [done](const BusReply& reply) { done(inhibitorsOf(readReply<std::vector<Row>>(reply))); },
+      kListTimeoutMicroseconds);
+  if (!call) {
+    done(std::unexpected(call.error()));
+    return;
+  }
+  listing_ = std::move(*call);
 }
 
 }  // namespace vigilix::platform

@@ -2,11 +2,14 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/dbus/bus_connection.h"
+#include "platform/dbus/bus_slot.h"
 #include "platform/fs/unique_fd.h"
 
 namespace vigilix::platform {
@@ -39,6 +42,10 @@ class LogindInhibitors {
                                                     const std::string& why,
                                                     const std::string& mode) = 0;
   virtual std::expected<std::vector<LogindInhibitor>, BusError> listInhibitors() = 0;
+  // The same list without waiting for it: `done` runs on the main thread once logind answered
+  // (here at once, unless the implementation can ask on the main loop). Main thread.
+  using Listed = std::function<void(const std::expected<std::vector<LogindInhibitor>, BusError>&)>;
+  virtual void listInhibitorsSoon(Listed done) { done(listInhibitors()); }
 };
 
 // Over the system bus (BusConnection::openSystem), one connection kept per
@@ -51,6 +58,11 @@ class LiveLogindInhibitors final : public LogindInhibitors {
                                             const std::string& why,
                                             const std::string& mode) override;
   std::expected<std::vector<LogindInhibitor>, BusError> listInhibitors() override;
+  // On the main loop's own system bus connection: one call, answered on the main thread.
+  void listInhibitorsSoon(Listed done) override;
+
+ private:
+  std::optional<BusSlot> listing_;
 };
 
 }  // namespace vigilix::platform

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <map>
@@ -66,19 +67,29 @@ struct LogindPowerAssertions::State : std::enable_shared_from_this<State> {
   }
 
   void post(void (State::*step)(LockID), LockID id) {
-    services.busQueue->async([self = shared_from_this(), step, id] { ((*self).*step)(id); });
+    ++queued;
+    services.busQueue->async([self = shared_from_this(), step, id] {
+      ((*self).*step)(id);
+      --self->queued;
+    });
   }
   // Asks for a fresh listing unless one is on its way; call with `mutex` held.
   void refreshLocked() {
     if (refreshPending) return;
     refreshPending = true;
-    services.busQueue->async([self = shared_from_this()] { self->refresh(); });
+    ++queued;
+    services.busQueue->async([self = shared_from_this()] {
+      self->refresh();
+      --self->queued;
+    });
   }
 
   void take(LockID id);
   void drop(LockID id);
   void verify(LockID id);
   void refresh();
+  // Takes a listing of logind's locks as the last one.
+  void noteListing(const std::expected<std::vector<LogindInhibitor>, BusError>& rows);
   void letGo(Lock& lock);
   void vanish(LockID id, const char* why);
   void noteReachable(bool reachable, const BusError* error);
@@ -92,6 +103,8 @@ struct LogindPowerAssertions::State : std::enable_shared_from_this<State> {
   std::optional<bool> reachable;
   std::optional<std::expected<void, SessionInhibitFailure>> desktopInhibited;
   bool refreshPending = false;
+  // Work posted to the queue and not yet done.
+  std::atomic<int> queued{0};
   LockListing lastListing = std::unexpected(LockError::unavailable);
 
   std::map<LockID, Lock> locks;
@@ -192,7 +205,13 @@ void LogindPowerAssertions::State::verify(LockID id) {
 }
 
 void LogindPowerAssertions::State::refresh() {
-  auto rows = services.logind->listInhibitors();
+  noteListing(services.logind->listInhibitors());
+  std::lock_guard guard(mutex);
+  refreshPending = false;
+}
+
+void LogindPowerAssertions::State::noteListing(
+    const std::expected<std::vector<LogindInhibitor>, BusError>& rows) {
   if (rows || meansUnreachable(rows.error())) {
     noteReachable(rows.has_value(), rows ? nullptr : &rows.error());
   }
@@ -206,14 +225,13 @@ void LogindPowerAssertions::State::refresh() {
     }
   }
   std::lock_guard guard(mutex);
-  refreshPending = false;
   lastListing = std::move(listing);
 }
 
 LogindPowerAssertions::LogindPowerAssertions()
     : LogindPowerAssertions(Services{
           std::make_shared<LiveLogindInhibitors>(), std::make_shared<DesktopSessionInhibitor>(),
-          std::make_shared<LiveSerialQueue>("run.tarvo.vigilix.power-assertions")}) {}
+          std::make_shared<LiveSerialQueue>("run.tarvo.vigilix.power-assertions"), true}) {}
 
 LogindPowerAssertions::LogindPowerAssertions(Services services)
     : state_(std::make_shared<State>(std::move(services))) {
@@ -272,6 +290,28 @@ LockListing LogindPowerAssertions::locksByProcessAfterPendingChanges(
   (void)done.wait_for(std::chrono::duration<double>(maximumWaitSeconds));
   std::lock_guard guard(state_->mutex);
   return state_->lastListing;
+}
+
+void LogindPowerAssertions::ownLocksSoon(double maximumWaitSeconds, OwnLocks done) const {
+  if (!state_->services.listOnMainLoop || state_->queued.load() > 0) {
+    done(ownLocksAfterPendingChanges(maximumWaitSeconds));
+    return;
+  }
+  state_->services.logind->listInhibitorsSoon(
+      [self = state_, done = std::move(done)](const auto& rows) {
+        self->noteListing(rows);
+        LockListing listing;
+        {
+          std::lock_guard guard(self->mutex);
+          listing = self->lastListing;
+        }
+        if (!listing) {
+          done(std::unexpected(listing.error()));
+          return;
+        }
+        const auto found = listing->find(currentProcessID());
+        done(found == listing->end() ? std::vector<Lock>{} : found->second);
+      });
 }
 
 std::optional<bool> LogindPowerAssertions::logindReachable() const {

@@ -49,6 +49,9 @@ class LogindPowerAssertions final : public PowerAssertions {
     std::shared_ptr<LogindInhibitors> logind;
     std::shared_ptr<SessionInhibitor> session;  // may be null
     std::shared_ptr<DispatchQueue> busQueue;
+    // Whether ownLocksSoon may ask logind itself, answered on the main loop (the live
+    // program's), rather than through the queue and a wait.
+    bool listOnMainLoop = false;
   };
   // Live: logind over the system bus, the desktop over the session bus, and a
   // live serial queue.
@@ -64,6 +67,10 @@ class LogindPowerAssertions final : public PowerAssertions {
   std::expected<void, LockError> release(LockID id) override;
   LockListing locksByProcess() const override;
   LockListing locksByProcessAfterPendingChanges(double maximumWaitSeconds) const override;
+  // With `listOnMainLoop` and nothing on its way to logind, one call on the main loop's bus,
+  // answered there: the queue's thread and a wait on the main thread would only add wake-ups.
+  // Else behind the queue's work, as ownLocksAfterPendingChanges.
+  void ownLocksSoon(double maximumWaitSeconds, OwnLocks done) const override;
 
   // Whether logind answered the last time the queue asked; none before that.
   std::optional<bool> logindReachable() const;

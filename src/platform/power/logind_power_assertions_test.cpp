@@ -71,5 +71,46 @@ TEST(LogindPowerAssertionsTest, OnlyAnAbsentLogindMakesCreatesFailAtOnce) {
   }
 }
 
+// The protection's read-back: one listing where nothing is on its way to logind, else behind
+// the queue's work, so that a lock just asked for is listed.
+TEST(LogindPowerAssertionsTest, OwnLocksAreListedAtOnceUnlessWorkIsOnItsWay) {
+  const auto own = static_cast<std::uint32_t>(PowerAssertions::currentProcessID());
+  struct Row {
+    const char* name;
+    bool takePending;
+    std::optional<BusError> listFailure;
+    std::optional<std::expected<std::vector<Lock>, LockError>> answered;  // none: not yet
+    bool queued;
+  };
+  const std::vector<Lock> ours{{kSystem, "Vigilix: a"}};
+  const Row rows[] = {
+      {"nothing on its way: one listing, ours alone", false, std::nullopt, ours, false},
+      {"logind not running: nobody holds a lock", false,
+       BusError{0, "org.freedesktop.DBus.Error.ServiceUnknown", "no logind"}, std::vector<Lock>{},
+       false},
+      {"logind refuses the listing", false,
+       BusError{0, "org.freedesktop.DBus.Error.AccessDenied", "no"},
+       std::unexpected(LockError::unavailable), false},
+      {"a take on its way: listed behind it", true, std::nullopt, std::nullopt, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Harness harness;
+    harness.assertions.emplace(
+        LogindPowerAssertions::Services{harness.logind, nullptr, harness.queue, true});
+    harness.queue->runAll();
+    harness.logind->locks = {{"sleep", "Vigilix", "Vigilix: a", "block", 0, own},
+                             {"idle:sleep", "other", "another's", "block", 0, own + 1}};
+    harness.logind->listFailure = row.listFailure;
+    if (row.takePending) (void)harness.assertions->take(kSystem, "Vigilix: b");
+    std::optional<std::expected<std::vector<Lock>, LockError>> answered;
+    harness.assertions->ownLocksSoon(0, [&](const auto& locks) { answered = locks; });
+    EXPECT_EQ(harness.queue->pendingCount() > 0, row.queued);
+    if (row.answered) {
+      EXPECT_EQ(answered, row.answered);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vigilix::platform

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -72,6 +73,12 @@ class PowerAssertions {
   // simply not listed.
   std::expected<std::vector<Lock>, LockError> ownLocksAfterPendingChanges(
       double maximumWaitSeconds) const;
+  // The same without waiting where the system can be asked on the main loop: `done` runs on
+  // the main thread with the answer (here at once). Main thread.
+  using OwnLocks = std::function<void(const std::expected<std::vector<Lock>, LockError>&)>;
+  virtual void ownLocksSoon(double maximumWaitSeconds, OwnLocks done) const {
+    done(ownLocksAfterPendingChanges(maximumWaitSeconds));
+  }
 
   static std::int32_t currentProcessID();
 

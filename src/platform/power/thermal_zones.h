@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/power/thermal_state.h"
 
@@ -41,5 +43,31 @@ ThermalState thermalStateOfHwmon(const std::filesystem::path& root);
 // The machine's state: the hotter of its thermal zones and its hwmon sensors,
 // read afresh at each call; any thread.
 ThermalState thermalStateOfSensors(const std::filesystem::path& root);
+
+// The same sensors, found once and kept open: each look reads the files it found with pread,
+// so it lists no folder, opens no file and builds no path. They are found again when one of
+// them is gone (a device removed: ENODEV) or when the folders that list them changed. One
+// thread at a time.
+class ThermalSensors {
+ public:
+  explicit ThermalSensors(std::filesystem::path root);
+  ~ThermalSensors();
+  ThermalSensors(const ThermalSensors&) = delete;
+  ThermalSensors& operator=(const ThermalSensors&) = delete;
+
+  ThermalState read();
+
+ private:
+  struct Sensor;
+  struct Listing;
+  // None when a file it found is gone.
+  std::optional<ThermalState> readFound() const;
+  void find();
+  Listing listing() const;
+
+  std::filesystem::path root_;
+  std::vector<Sensor> sensors_;
+  std::unique_ptr<Listing> found_;  // the folders as they were when the sensors were found
+};
 
 }  // namespace vigilix::platform

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -135,6 +137,63 @@ TEST(ThermalZonesTest, UnreadableSensorsAndOtherEntriesSayNothing) {
   // An older driver keeps its files in the device's folder.
   tree.setHwmon("hwmon2/device", "it87", {{96'000, {}, {}}});
   EXPECT_EQ(thermalStateOfHwmon(tree.root()), ThermalState::Serious);
+}
+
+// Sensors found once are read again at each look; what changes under them is seen at the next.
+TEST(ThermalZonesTest, SensorsKeptOpenSeeWhatChangesUnderThem) {
+  struct Row {
+    const char* name;
+    void (*change)(const FakeProcTree&);
+    ThermalState expected;
+    std::int64_t zoneBefore = 50'000;
+  };
+  const Row rows[] = {
+      {"the zone warms", [](const FakeProcTree& t) { t.setThermalZone(0, 96'000, kLaptop); },
+       ThermalState::Serious},
+      {"the zone cools", [](const FakeProcTree& t) { t.setThermalZone(0, 50'000, kLaptop); },
+       ThermalState::Nominal, 104'000},
+      {"its passive trip is lowered",
+       [](const FakeProcTree& t) {
+         t.writeFile("sys/class/thermal/thermal_zone0/trip_point_1_temp", "40000\n");
+       },
+       ThermalState::Serious},
+      {"a hot zone appears beside it",
+       [](const FakeProcTree& t) { t.setThermalZone(1, 104'000, kLaptop); },
+       ThermalState::Critical},
+      {"a sensor written whole, renamed over the one read",
+       [](const FakeProcTree& t) {
+         t.writeFile("sys/class/hwmon/hwmon0/temp1_input.new", "92000\n");
+         std::filesystem::rename(t.pathFor("sys/class/hwmon/hwmon0/temp1_input.new"),
+                                 t.pathFor("sys/class/hwmon/hwmon0/temp1_input"));
+       },
+       ThermalState::Serious},
+      {"the hot zone goes",
+       [](const FakeProcTree& t) { t.remove("sys/class/thermal/thermal_zone0"); },
+       ThermalState::Nominal, 104'000},
+      {"a hot sensor's device replaces a cool one",
+       [](const FakeProcTree& t) {
+         t.remove("sys/class/hwmon/hwmon0");
+         t.setHwmon("hwmon1", "nvme", {{96'000, 90'000, 110'000}});
+       },
+       ThermalState::Serious},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FakeProcTree tree;
+    tree.setThermalZone(0, row.zoneBefore, kLaptop);
+    tree.setHwmon("hwmon0", "coretemp", {{40'000, 90'000, 100'000}});
+    // Dated an hour back, so that a change within the clock's tick still moves the date.
+    for (const char* folder : {"sys/class/thermal", "sys/class/hwmon"}) {
+      std::filesystem::last_write_time(
+          tree.pathFor(folder),
+          std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    }
+    ThermalSensors sensors(tree.root());
+    ASSERT_EQ(sensors.read(), thermalStateOfSensors(tree.root()));
+    row.change(tree);
+    EXPECT_EQ(sensors.read(), row.expected);
+    EXPECT_EQ(sensors.read(), thermalStateOfSensors(tree.root())) << "as a fresh look";
+  }
 }
 
 }  // namespace

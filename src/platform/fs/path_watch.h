@@ -1,0 +1,29 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/base/observer_token.h"
+#include "platform/runloop/descriptor_sources.h"
+
+namespace vigilix::platform {
+
+// Follows one entry of a folder (`name`), or every entry (no name), by inotify, so that nothing
+// has to look again and again for a file that rarely changes. `changed` runs on the loop of
+// `sources` whenever the entry may have been created, removed, renamed, written or had its
+// modes changed. While the folder, or a folder above it, does not exist, the nearest one that
+// does is followed until the missing ones appear; their appearing is a change too, and so is
+// the folder's removal. Events on other entries wake nobody.
+//
+// Answers none when inotify cannot be had (the log says why); callers then look on a timer.
+[[nodiscard]] std::optional<ObserverHandle> watchPath(std::filesystem::path folder,
+                                                      std::optional<std::string> name,
+                                                      std::function<void()> changed,
+                                                      DescriptorSources& sources);
+[[nodiscard]] std::optional<ObserverHandle> watchPath(std::filesystem::path folder,
+                                                      std::optional<std::string> name,
+                                                      std::function<void()> changed);
+
+}  // namespace vigilix::platform
