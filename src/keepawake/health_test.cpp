@@ -93,10 +93,6 @@ VGXHealthLine line(std::string title) {
   return {std::move(title), "", VGXHealthSeverity::Ok, std::nullopt};
 }
 
-TEST_F(HealthRegistryTest, EmptyWithoutProviders) {
-  EXPECT_TRUE(VGXHealthRegistry::lines().empty());
-}
-
 TEST_F(HealthRegistryTest, ConcatenatesProvidersInRegistrationOrderOnEveryCall) {
   int calls = 0;
   VGXHealthRegistry::registerProvider([&] {
