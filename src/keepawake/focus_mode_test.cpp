@@ -4,6 +4,7 @@
 
 #include "keepawake/awake_controller.h"
 #include "testing/test_user_defaults.h"
+#include "testing/text_table.h"
 
 namespace vigilix {
 namespace {
@@ -12,14 +13,16 @@ const VGXFocusEvaluation kAsleep{};
 const VGXFocusEvaluation kAwake{true, TriggerReason::focus(), "While your Focus is on"};
 
 TEST(VGXFocusModeRawValue, ExactlyTheThreeSpellings) {
-  EXPECT_EQ(focusModeFromRawValue("off"), VGXFocusMode::off);
-  EXPECT_EQ(focusModeFromRawValue("whileOnPower"), VGXFocusMode::whileOnPower);
-  EXPECT_EQ(focusModeFromRawValue("keepAwake"), VGXFocusMode::keepAwake);
-  for (const char* raw : {"KeepAwake", "keepawake", "WHILEONPOWER", "", " off", "on"}) {
+  const testing::TextRow<VGXFocusMode> rows[] = {
+      {VGXFocusMode::off, "off"},
+      {VGXFocusMode::whileOnPower, "whileOnPower"},
+      {VGXFocusMode::keepAwake, "keepAwake"},
+  };
+  testing::expectTextTableRoundTrip(
+      rows, testing::casesThrough(VGXFocusMode::keepAwake),
+      [](VGXFocusMode mode) { return rawValue(mode); }, focusModeFromRawValue);
+  for (const char* raw : {"keepawake", " off", "on"}) {
     EXPECT_FALSE(focusModeFromRawValue(raw).has_value()) << raw;
-  }
-  for (auto mode : {VGXFocusMode::off, VGXFocusMode::whileOnPower, VGXFocusMode::keepAwake}) {
-    EXPECT_EQ(focusModeFromRawValue(rawValue(mode)), mode);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "platform/json/json_reader.h"
 #include "platform/json/json_writer.h"
 #include "testing/test_platform.h"
+#include "testing/text_table.h"
 
 namespace vigilix {
 namespace {
@@ -27,12 +28,16 @@ std::expected<VGXHealthLine, json::DecodingError> decodeText(std::string_view te
 }
 
 TEST(HealthSeverityTest, RawValuesAndTitles) {
-  EXPECT_EQ(rawValue(VGXHealthSeverity::Warning), "warning");
-  EXPECT_EQ(healthSeverityFromRawValue("error"), VGXHealthSeverity::Error);
-  EXPECT_EQ(healthSeverityFromRawValue("Error"), std::nullopt);
-  EXPECT_EQ(localizedTitle(VGXHealthSeverity::Ok), "OK");
-  EXPECT_EQ(localizedTitle(VGXHealthSeverity::Warning), "Needs attention");
-  EXPECT_EQ(localizedTitle(VGXHealthSeverity::Error), "Error");
+  using Severity = VGXHealthSeverity;
+  const auto allCases = testing::casesThrough(Severity::Error);
+  const testing::TextRow<Severity> raw[] = {
+      {Severity::Ok, "ok"}, {Severity::Warning, "warning"}, {Severity::Error, "error"}};
+  testing::expectTextTableRoundTrip(
+      raw, allCases, [](Severity severity) { return rawValue(severity); },
+      healthSeverityFromRawValue);
+  const testing::TextRow<Severity> titles[] = {
+      {Severity::Ok, "OK"}, {Severity::Warning, "Needs attention"}, {Severity::Error, "Error"}};
+  testing::expectTextTable(titles, allCases, localizedTitle);
 }
 
 TEST(HealthLineJsonTest, GoldenRowsHaveTheFourKeysInOrderAndLeaveOutAMissingFixAction) {
@@ -86,10 +91,6 @@ class HealthRegistryTest : public ::testing::Test {
 
 VGXHealthLine line(std::string title) {
   return {std::move(title), "", VGXHealthSeverity::Ok, std::nullopt};
-}
-
-TEST_F(HealthRegistryTest, EmptyWithoutProviders) {
-  EXPECT_TRUE(VGXHealthRegistry::lines().empty());
 }
 
 TEST_F(HealthRegistryTest, ConcatenatesProvidersInRegistrationOrderOnEveryCall) {

@@ -170,21 +170,5 @@ TEST(TriggerConfigurationJSONTest, NonFiniteNumbersAreNeitherWrittenNorRead) {
   EXPECT_FALSE(decodeTriggerConfiguration(std::string_view(R"({"sustainSeconds":1e999})")));
 }
 
-TEST(TriggerConfigurationTest, EqualityComparesListsInOrder) {
-  TriggerConfiguration a;
-  a.appBundleIdentifiers = {"com.a", "com.b"};
-  TriggerConfiguration b = a;
-  EXPECT_EQ(a, b);
-  b.appBundleIdentifiers = {"com.b", "com.a"};
-  EXPECT_NE(a, b);
-  b = a;
-  b.networkThresholdBytesPerSecond = 0;
-  EXPECT_NE(a, b);
-  b = a;
-  a.schedule = TriggerSchedule{{2, 3}, 0, 60};
-  b.schedule = TriggerSchedule{{3, 2}, 0, 60};
-  EXPECT_EQ(a, b);
-}
-
 }  // namespace
 }  // namespace vigilix

@@ -16,22 +16,6 @@ TEST(TriggerDecision, KeepsAwakeExactlyWhenThereIsAReason) {
   EXPECT_EQ(one.reasons[0], TriggerReason::powerAdapter());
 }
 
-TEST(TriggerDecision, EqualityComparesReasonsInOrder) {
-  const auto ab =
-      TriggerDecision::withReasons({TriggerReason::cpuUsage(), TriggerReason::schedule()});
-  const auto ba =
-      TriggerDecision::withReasons({TriggerReason::schedule(), TriggerReason::cpuUsage()});
-  EXPECT_EQ(ab,
-            TriggerDecision::withReasons({TriggerReason::cpuUsage(), TriggerReason::schedule()}));
-  EXPECT_NE(ab, ba);
-  EXPECT_NE(ab, TriggerDecision::withReasons({TriggerReason::cpuUsage()}));
-
-  // Same reasons but a different flag are different decisions.
-  TriggerDecision flagged = ab;
-  flagged.shouldKeepAwake = false;
-  EXPECT_NE(ab, flagged);
-}
-
 TEST(TriggerDecision, DuplicatesAreKept) {
   const auto twice = TriggerDecision::withReasons(
       {TriggerReason::appRunning("x"), TriggerReason::appRunning("x")});

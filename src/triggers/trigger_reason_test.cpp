@@ -10,39 +10,6 @@ namespace {
 
 using Kind = TriggerReason::Kind;
 
-TEST(TriggerReasonEquality, PayloadIsComparedAsExactText) {
-  EXPECT_EQ(TriggerReason::appRunning("com.example.Editor"),
-            TriggerReason::appRunning("com.example.Editor"));
-  EXPECT_NE(TriggerReason::appRunning("com.example.Editor"),
-            TriggerReason::appRunning("com.example.editor"));
-  EXPECT_NE(TriggerReason::appRunning("com.example.Editor"),
-            TriggerReason::appRunning("com.example.Editor "));
-}
-
-TEST(TriggerReasonEquality, SamePayloadInDifferentCasesDiffers) {
-  EXPECT_NE(TriggerReason::appRunning("com.example.Player"),
-            TriggerReason::watchedApp("com.example.Player"));
-  EXPECT_NE(TriggerReason::watchedFile("Office"), TriggerReason::wifiNetwork("Office"));
-  EXPECT_NE(TriggerReason::agent(""), TriggerReason::powerAdapter());
-}
-
-TEST(TriggerReasonEquality, CasesWithoutPayloadEqualThemselvesOnly) {
-  const std::vector<TriggerReason> plain = {
-      TriggerReason::powerAdapter(), TriggerReason::externalDisplay(),
-      TriggerReason::inCall(),       TriggerReason::audioPlaying(),
-      TriggerReason::diskActivity(), TriggerReason::networkActivity(),
-      TriggerReason::cpuUsage(),     TriggerReason::schedule(),
-      TriggerReason::focus(),        TriggerReason::timeMachine(),
-  };
-  for (std::size_t i = 0; i < plain.size(); ++i) {
-    for (std::size_t j = 0; j < plain.size(); ++j) {
-      EXPECT_EQ(plain[i] == plain[j], i == j) << i << " vs " << j;
-    }
-    EXPECT_TRUE(plain[i].payload().empty());
-  }
-  EXPECT_EQ(TriggerReason::powerAdapter(), TriggerReason::powerAdapter());
-}
-
 TEST(TriggerReasonPayload, CarriesTheGivenTextAndKind) {
   const auto wifi = TriggerReason::wifiNetwork("Home 5G");
   EXPECT_EQ(wifi.kind(), Kind::wifiNetwork);
@@ -53,17 +20,27 @@ TEST(TriggerReasonPayload, CarriesTheGivenTextAndKind) {
   EXPECT_FALSE(TriggerReason::kindHasPayload(Kind::timeMachine));
 }
 
+// Payloads compare as exact text, and the same payload or none in another case is another reason.
 TEST(TriggerReasonHash, EqualReasonsCollapseInASet) {
+  const std::vector<TriggerReason> distinct = {
+      TriggerReason::appRunning("a"),   TriggerReason::appRunning("A"),
+      TriggerReason::appRunning("a "),  TriggerReason::watchedApp("a"),
+      TriggerReason::watchedFile("a"),  TriggerReason::wifiNetwork("a"),
+      TriggerReason::agent(""),         TriggerReason::powerAdapter(),
+      TriggerReason::externalDisplay(), TriggerReason::inCall(),
+      TriggerReason::audioPlaying(),    TriggerReason::diskActivity(),
+      TriggerReason::networkActivity(), TriggerReason::cpuUsage(),
+      TriggerReason::schedule(),        TriggerReason::focus(),
+      TriggerReason::timeMachine(),
+  };
   std::unordered_set<TriggerReason> set;
-  set.insert(TriggerReason::appRunning("a"));
-  set.insert(TriggerReason::appRunning("a"));
-  set.insert(TriggerReason::appRunning("A"));
-  set.insert(TriggerReason::watchedApp("a"));
-  set.insert(TriggerReason::powerAdapter());
-  set.insert(TriggerReason::powerAdapter());
-  EXPECT_EQ(set.size(), 4u);
+  for (const TriggerReason& reason : distinct) {
+    set.insert(reason);
+    set.insert(reason);
+  }
+  EXPECT_EQ(set.size(), distinct.size());
   EXPECT_EQ(set.count(TriggerReason::appRunning("A")), 1u);
-  EXPECT_EQ(set.count(TriggerReason::wifiNetwork("a")), 0u);
+  EXPECT_EQ(set.count(TriggerReason::wifiNetwork("b")), 0u);
 }
 
 }  // namespace

@@ -2,19 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/text_table.h"
+
 namespace vigilix {
 namespace {
 
 TEST(TriggerRecipeTest, RawValuesAreTheCaseNames) {
-  EXPECT_EQ(rawValue(TriggerRecipe::atMyDesk), "atMyDesk");
-  EXPECT_EQ(rawValue(TriggerRecipe::inCalls), "inCalls");
-  EXPECT_EQ(rawValue(TriggerRecipe::overnightDownload), "overnightDownload");
-  EXPECT_EQ(rawValue(TriggerRecipe::presenting), "presenting");
-  for (const TriggerRecipe recipe : kAllTriggerRecipes) {
-    EXPECT_EQ(triggerRecipeFromRawValue(rawValue(recipe)), recipe);
-  }
-  EXPECT_EQ(triggerRecipeFromRawValue("AtMyDesk"), std::nullopt);
-  EXPECT_EQ(triggerRecipeFromRawValue(""), std::nullopt);
+  const testing::TextRow<TriggerRecipe> rows[] = {
+      {TriggerRecipe::atMyDesk, "atMyDesk"},
+      {TriggerRecipe::inCalls, "inCalls"},
+      {TriggerRecipe::overnightDownload, "overnightDownload"},
+      {TriggerRecipe::presenting, "presenting"},
+  };
+  testing::expectTextTableRoundTrip(
+      rows, kAllTriggerRecipes, [](TriggerRecipe recipe) { return rawValue(recipe); },
+      triggerRecipeFromRawValue);
 }
 
 TEST(TriggerRecipeTest, EveryRecipeTurnsTheDefaultOnAndThenCountsAsApplied) {

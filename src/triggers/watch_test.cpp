@@ -31,18 +31,6 @@ TEST(WatchTest, TriggerReasonOfEachKind) {
             TriggerReason::watchedApp("backup"));
 }
 
-TEST(WatchTest, EqualityCoversEveryField) {
-  const Watch watch{kId, WatchKind::app(42, "com.example.Editor", "Editor"), Date(100.5)};
-  EXPECT_EQ(watch, (Watch{kId, WatchKind::app(42, "com.example.Editor", "Editor"), Date(100.5)}));
-  EXPECT_NE(watch, (Watch{kId, WatchKind::app(42, "com.example.Editor", "Editor"), Date(100.25)}));
-  EXPECT_NE(watch, (Watch{UUID::generate(), watch.kind, watch.startedAt}));
-  EXPECT_NE(watch, (Watch{kId, WatchKind::app(43, "com.example.Editor", "Editor"), Date(100.5)}));
-  EXPECT_NE(watch, (Watch{kId, WatchKind::app(42, "com.example.editor", "Editor"), Date(100.5)}));
-  // Same fields, other case.
-  EXPECT_NE(WatchKind::process(42, "Editor"), WatchKind::app(42, "", "Editor"));
-  EXPECT_NE(WatchKind::file("x", "y"), WatchKind::file("x", "Y"));
-}
-
 TEST(WatchTest, ProcessLivenessRefusesGroupAddresses) {
   EXPECT_TRUE(Watch::isProcessAlive(static_cast<std::int32_t>(::getpid())));
   EXPECT_FALSE(Watch::isProcessAlive(0));

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "testing/text_table.h"
+
 namespace vigilix {
 namespace {
 
@@ -154,14 +156,21 @@ TEST(PresenceRulesTest, DisplayQueriesAndTarget) {
 }
 
 TEST(PresenceRulesTest, SkipRawValuesRoundTrip) {
-  for (int i = 0; i <= static_cast<int>(Skip::pointerMoved); ++i) {
-    const auto skip = static_cast<Skip>(i);
-    SCOPED_TRACE(std::string(rawValue(skip)));
-    EXPECT_EQ(presenceSkipFromRawValue(rawValue(skip)), skip);
-  }
-  EXPECT_EQ(rawValue(Skip::lidClosedOrUnknown), "lidClosedOrUnknown");
-  EXPECT_EQ(presenceSkipFromRawValue("Locked"), std::nullopt);
-  EXPECT_EQ(presenceSkipFromRawValue(""), std::nullopt);
+  const testing::TextRow<Skip> rows[] = {
+      {Skip::disabled, "disabled"},
+      {Skip::notAwake, "notAwake"},
+      {Skip::noAccess, "noAccess"},
+      {Skip::lidClosedOrUnknown, "lidClosedOrUnknown"},
+      {Skip::closedLidArmed, "closedLidArmed"},
+      {Skip::displayAsleepOrUnknown, "displayAsleepOrUnknown"},
+      {Skip::locked, "locked"},
+      {Skip::lockUnknown, "lockUnknown"},
+      {Skip::notIdle, "notIdle"},
+      {Skip::pointerMoved, "pointerMoved"},
+  };
+  testing::expectTextTableRoundTrip(
+      rows, testing::casesThrough(Skip::pointerMoved), [](Skip skip) { return rawValue(skip); },
+      presenceSkipFromRawValue);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "testing/captured_log.h"
+#include "testing/text_table.h"
 
 namespace vigilix::platform {
 namespace {
@@ -117,11 +118,12 @@ TEST(LoggerTest, SwappingSinksWhileAnotherThreadLogsLosesNothing) {
 }
 
 TEST(LoggerTest, LevelNames) {
-  EXPECT_EQ(logLevelName(LogLevel::Default), "default");
-  EXPECT_EQ(logLevelName(LogLevel::Info), "info");
-  EXPECT_EQ(logLevelName(LogLevel::Debug), "debug");
-  EXPECT_EQ(logLevelName(LogLevel::Error), "error");
-  EXPECT_EQ(logLevelName(LogLevel::Fault), "fault");
+  const vigilix::testing::TextRow<LogLevel> rows[] = {
+      {LogLevel::Default, "default"}, {LogLevel::Info, "info"},   {LogLevel::Debug, "debug"},
+      {LogLevel::Error, "error"},     {LogLevel::Fault, "fault"},
+  };
+  vigilix::testing::expectTextTable(rows, vigilix::testing::casesThrough(LogLevel::Fault),
+                                    logLevelName);
 }
 
 }  // namespace
