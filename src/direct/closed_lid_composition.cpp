@@ -97,10 +97,10 @@ void fillSeams(const std::shared_ptr<VGXClosedLidFeature>& feature, VGXHubFeatur
     return with([](VGXClosedLidFeature& f) { return f.controller().heldFresh(); },
                 std::optional<bool>());
   };
-  hub.manualSessionStarting = [weak] {
+  hub.manualSessionStartHook = [weak] {
     if (auto self = weak.lock()) self->controller().manualSessionStarting();
   };
-  statusMenu.extraItems = [weak](platform::Menu& menu) {
+  statusMenu.extraItemsHook = [weak](platform::Menu& menu) {
     auto self = weak.lock();
     if (!self) return;
     auto item = makeClosedLidMenuItem(self->controller().menuItem(), [weak] {
@@ -108,7 +108,7 @@ void fillSeams(const std::shared_ptr<VGXClosedLidFeature>& feature, VGXHubFeatur
     });
     if (item) menu.addItem(item);
   };
-  statusMenu.signature = [with] {
+  statusMenu.signatureHook = [with] {
     return with([](VGXClosedLidFeature& f) { return f.controller().menuSignature(); },
                 std::string());
   };

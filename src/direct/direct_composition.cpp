@@ -27,7 +27,7 @@ void install(VGXHubFeatures& hub, VGXStatusMenuParts& statusMenu, VGXSettingsSec
     return VGXLivePresence::shared().setEnabledFromURL(enabled);
   };
   // A managed policy may forbid chat presence, or lift that.
-  hub.policyChanged = [] { VGXLivePresence::shared().reevaluate(); };
+  hub.policyChangeHook = [] { VGXLivePresence::shared().reevaluate(); };
 
   // The agent hooks' health lines and settings section are not direct-only on this platform:
   // the launch installs them in every build (installAgentHookFeatures).

@@ -32,9 +32,9 @@ ClosedLidSeams closedLidSeams(const VGXHubFeatures& hub, const VGXStatusMenuPart
           static_cast<bool>(providers.closedLidClearFailed),
           static_cast<bool>(providers.closedLidArmed),
           static_cast<bool>(providers.closedLidHeldFresh),
-          static_cast<bool>(hub.manualSessionStarting),
-          static_cast<bool>(menu.extraItems),
-          static_cast<bool>(menu.signature),
+          static_cast<bool>(hub.manualSessionStartHook),
+          static_cast<bool>(menu.extraItemsHook),
+          static_cast<bool>(menu.signatureHook),
           static_cast<bool>(settings.closedLid)};
 }
 
@@ -78,7 +78,7 @@ TEST(DirectCompositionTest, FillsItsSeamsOnceAndLeavesTheOthersAsTheyWere) {
     for (int i = 0; i < row.installs; ++i) {
       VGXDirectComposition::install(hub, menu, settings, direct);
       // A second install must not fill the hook again.
-      if (i == 0) hub.manualSessionStarting = [&] { ++manualStartsSeenByTheTest; };
+      if (i == 0) hub.manualSessionStartHook = [&] { ++manualStartsSeenByTheTest; };
     }
     EXPECT_EQ(direct.directBuild, row.directBuild);
     EXPECT_EQ(settings.backupCondition, row.directBuild);
@@ -99,13 +99,13 @@ TEST(DirectCompositionTest, FillsItsSeamsOnceAndLeavesTheOthersAsTheyWere) {
     EXPECT_EQ(VGXHealthRegistry::lines().size(), linesBefore + row.closedLidLines);
     EXPECT_FALSE(settings.agents);
     if (row.installs) {
-      hub.manualSessionStarting();
+      hub.manualSessionStartHook();
       EXPECT_EQ(manualStartsSeenByTheTest, 1);
       // Nothing of the guard or the installer ships in the empty root.
-      EXPECT_EQ(menu.signature(), "guardNotInstalled|false|false");
+      EXPECT_EQ(menu.signatureHook(), "guardNotInstalled|false|false");
       EXPECT_FALSE(VGXProtectionVerifier::shared().providers().closedLidLimit());
     }
-    EXPECT_EQ(static_cast<bool>(hub.policyChanged), row.directBuild);
+    EXPECT_EQ(static_cast<bool>(hub.policyChangeHook), row.directBuild);
     const auto& fromURL = direct.chatPresenceFromURL;
     ASSERT_EQ(static_cast<bool>(fromURL), row.directBuild);
     if (fromURL) {

@@ -261,8 +261,9 @@ void VGXTriggerBridge::refresh(platform::Date at) {
   std::vector<TriggerReason> reasons;
   if (triggerConfiguration().isEnabled) {
     reasons = decision_.reasons;
-    if (const auto& features = neighbours_.features; features && features->extraTriggerReasons) {
-      std::ranges::move(features->extraTriggerReasons(), std::back_inserter(reasons));
+    if (const auto& features = neighbours_.features;
+        features && features->extraTriggerReasonsProvider) {
+      std::ranges::move(features->extraTriggerReasonsProvider(), std::back_inserter(reasons));
     }
   }
   controller_.setReasons(std::move(reasons));

@@ -64,12 +64,12 @@ inline constexpr const char* kAwakeStateDidChangeNotification = kVGXAwakeStateDi
 struct VGXHubFeatures {
   // Reasons added to the trigger monitor's while automatic keep-awake is
   // enabled (a running backup program).
-  std::function<std::vector<TriggerReason>()> extraTriggerReasons;
+  std::function<std::vector<TriggerReason>()> extraTriggerReasonsProvider;
   // Called each time a manual session begins (closed-lid mode re-arms).
-  std::function<void()> manualSessionStarting;
+  std::function<void()> manualSessionStartHook;
   // Called after each re-application of the managed policy that a policy
   // change asked for (chat presence re-evaluates).
-  std::function<void()> policyChanged;
+  std::function<void()> policyChangeHook;
 };
 
 // What the hub reaches outside itself, one small interface per neighbour,

@@ -68,7 +68,7 @@ bool VGXTimeMachineFeature::isWanted() const {
 void VGXTimeMachineFeature::install(VGXHubFeatures& hub) {
   if (!installed_) {
     installed_ = true;
-    hub.extraTriggerReasons =
+    hub.extraTriggerReasonsProvider =
         weakly(this, [](VGXTimeMachineFeature& self) { return self.reasons(); });
     VGXHealthRegistry::registerProvider(
         weakly(this, [](VGXTimeMachineFeature& self) { return self.healthLines(); }));
