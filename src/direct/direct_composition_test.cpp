@@ -70,7 +70,7 @@ TEST(DirectCompositionTest, FillsItsSeamsOnceAndLeavesTheOthersAsTheyWere) {
     VGXLivePresence::parts() = {};
     const auto linesBefore = VGXHealthRegistry::lines().size();
     int manualStartsSeenByTheTest = 0;
-    const std::shared_ptr<VGXTriggerBridge> bridge = bareHub();
+    std::shared_ptr<VGXTriggerBridge> bridge = bareHub();
     VGXHubFeatures hub;
     VGXProtectionVerifierProviders providers;
     VGXStatusMenuParts menu;
@@ -105,6 +105,12 @@ TEST(DirectCompositionTest, FillsItsSeamsOnceAndLeavesTheOthersAsTheyWere) {
       // Nothing of the guard or the installer ships in the empty root.
       EXPECT_EQ(menu.signatureHook(), "guardNotInstalled|false|false");
       EXPECT_FALSE(providers.closedLidLimit());
+      // The features read the hub they were handed, and hold it weakly.
+      const auto& hubAwake = VGXLivePresence::parts().effectiveAwake;
+      bridge->keepAwakeIndefinitely();
+      EXPECT_TRUE(hubAwake());
+      bridge.reset();
+      EXPECT_FALSE(hubAwake());
     }
     EXPECT_EQ(static_cast<bool>(hub.policyChangeHook), row.directBuild);
     const auto& fromURL = direct.chatPresenceFromURL;
