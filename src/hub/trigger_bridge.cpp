@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <iterator>
 
 #include "core/dzl_keys.h"
-#include "platform/base/logger.h"
 #include "platform/base/test_settings.h"
 #include "platform/notifications/notification_center.h"
 #include "platform/notifications/sleep_notifications.h"
