@@ -27,10 +27,11 @@ platform::Date now() { return platform::Clock::current().now(); }
 
 }  // namespace
 
-DZLAppController::Environment DZLAppController::Environment::current() {
+DZLAppController::Environment DZLAppController::Environment::current(
+    std::shared_ptr<VGXTriggerBridge> bridge) {
   return {
       .defaults = &platform::UserDefaults::standard(),
-      .bridge = VGXTriggerBridge::sharedPointer(),
+      .bridge = std::move(bridge),
       .timer = nullptr,
       .eventHandler = DZLEventHandler::defaultHandler(),
       .sessionNotifications = &VGXSessionNotifications::shared(),

@@ -82,8 +82,8 @@ class DZLAppController : public VGXTriggerBridgeDelegate,
     // What the direct build adds (its flag for the health check, chat presence from an
     // address); empty without it.
     VGXDirectAvailability direct = {};
-    // The shared instances of the process, the live termination.
-    static Environment current();
+    // The shared instances of the process over the hub the launch made.
+    static Environment current(std::shared_ptr<VGXTriggerBridge> bridge);
   };
 
   // Registers the controller's defaults, makes the timer, registers the URL

@@ -27,11 +27,9 @@ TEST(AppControllerHealthTest, CheckHealthShowsTheSheetOnTheSettingsWindowOrInIts
     auto settings = std::make_shared<platform::Window>(platform::Rect(0, 0, 700, 500),
                                                        platform::WindowStyle::Titled);
     // The hub the program's environment reaches, composed as the launch composes it.
-    VGXTriggerBridge::makeSharedWith([] {
-      return composeHub({.makeSampler = [] { return std::make_shared<scenarios::QuietSampler>(); },
-                         .protectionVerifier = &VGXProtectionVerifier::shared()});
-    });
-    auto environment = DZLAppController::Environment::current();
+    auto environment = DZLAppController::Environment::current(
+        composeHub({.makeSampler = [] { return std::make_shared<scenarios::QuietSampler>(); },
+                    .protectionVerifier = &VGXProtectionVerifier::shared()}));
     auto hub = environment.bridge;
     environment.eventHandler = std::make_shared<DZLEventHandler>();
     if (row.settingsWindow) environment.ensureSettingsWindow = [settings] { return settings; };

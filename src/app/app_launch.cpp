@@ -171,8 +171,7 @@ std::optional<std::string> protectionFailure() {
 
 // A start that keeps nothing awake (logind refused the lock, or is gone) is a failure, answered
 // as the tray's header and the health check say it, not as a start.
-intents::Outcome performAction(const intents::Action& action) {
-  VGXTriggerBridge& hub = VGXTriggerBridge::shared();
+intents::Outcome performAction(VGXTriggerBridge& hub, const intents::Action& action) {
   intents::Outcome outcome =
       intents::perform(action, hub, platform::UserDefaults::standard(),
                        platform::RunningApplications::current().runningApplications());
@@ -202,7 +201,7 @@ void showDesktopActionAnswer(const std::string& text) {
       });
 }
 
-void handleAddress(DZLEventHandler& handler, const std::string& uri) {
+void handleAddress(DZLEventHandler& handler, VGXTriggerBridge& hub, const std::string& uri) {
   const auto action = uri.starts_with(kDesktopActionAddress)
                           ? intents::desktopAction(uri.substr(kDesktopActionAddress.size()))
                           : std::nullopt;
@@ -211,7 +210,7 @@ void handleAddress(DZLEventHandler& handler, const std::string& uri) {
     return;
   }
   const std::string name = uri.substr(kDesktopActionAddress.size());
-  const intents::Outcome outcome = performAction(*action);
+  const intents::Outcome outcome = performAction(hub, *action);
   if (!outcome) {
     launchLog().log("The desktop action {} was refused: {}", name, outcome.error().text);
     showDesktopActionAnswer(outcome.error().text);
@@ -240,37 +239,35 @@ int runInstance(const std::vector<std::string>& urls, const VGXLaunchParts& part
       installDesktopInputs(makeDesktopInputs(platform::SessionVariables::current()));
   // The desktop's shells hear of control changes while the bus service lives.
   auto announceControls = std::make_shared<std::function<void(const std::string&)>>();
-  // Filled by the direct build's features as they install.
+  // Filled by the direct build's features as they install; the hub reads them at the moment
+  // of use.
   auto hubFeatures = std::make_shared<VGXHubFeatures>();
   // The agent holds answer theirs as the hub starts them.
   auto commandLineHandlers = std::make_shared<VGXCLIv2Handlers>();
   VGXProtectionVerifier::shared().answerDoctor(*commandLineHandlers);
-  // Made where it is first reached, by the direct build's features or else
-  // by the controller's environment below.
-  VGXTriggerBridge::makeSharedWith([secondsSinceLastInput, announceControls, commandLineInbox,
-                                    commandLineHandlers, hubFeatures] {
-    return composeHub({
-        .resolveBookmark = platformBookmarkResolver(),
-        .secondsSinceLastInput = secondsSinceLastInput,
-        .protectionVerifier = &VGXProtectionVerifier::shared(),
-        .reloadControls =
-            [announceControls](const std::string& kind) {
-              if (*announceControls) (*announceControls)(kind);
-            },
-        .commandLineInbox = commandLineInbox,
-        .commandLineHandlers = commandLineHandlers,
-        .features = hubFeatures,
-    });
+  // Made before the features, which reach it; it starts nothing until the controller starts it.
+  const std::shared_ptr<VGXTriggerBridge> hub = composeHub({
+      .resolveBookmark = platformBookmarkResolver(),
+      .secondsSinceLastInput = secondsSinceLastInput,
+      .protectionVerifier = &VGXProtectionVerifier::shared(),
+      .reloadControls =
+          [announceControls](const std::string& kind) {
+            if (*announceControls) (*announceControls)(kind);
+          },
+      .commandLineInbox = commandLineInbox,
+      .commandLineHandlers = commandLineHandlers,
+      .features = hubFeatures,
   });
   VGXStatusMenuParts statusMenu;
   VGXSettingsSections settingsSections;
   VGXDirectAvailability direct;
   if (const auto& install = parts.composition.install) {
-    install(*hubFeatures, statusMenu, settingsSections, direct);
+    install(*hubFeatures, hub, VGXProtectionVerifier::shared().providers(), statusMenu,
+            settingsSections, direct);
   }
   // In every build, after the direct features, so the health lines keep their order.
   settingsSections.agents = installAgentHookFeatures();
-  auto environment = DZLAppController::Environment::current();
+  auto environment = DZLAppController::Environment::current(hub);
   environment.statusMenu = std::move(statusMenu);
   environment.direct = std::move(direct);
   environment.terminate = terminate;
@@ -278,8 +275,8 @@ int runInstance(const std::vector<std::string>& urls, const VGXLaunchParts& part
                                                          platform::Clock::current().now());
   // The health sheet opened from the General pane is the controller's.
   auto controllerSlot = std::make_shared<std::weak_ptr<DZLAppController>>();
-  delegate->setSettingsWindowFactory([controllerSlot, settingsSections] {
-    return makeApplicationSettingsWindow(settingsSections, [controllerSlot] {
+  delegate->setSettingsWindowFactory([controllerSlot, settingsSections, hub] {
+    return makeApplicationSettingsWindow(settingsSections, hub, [controllerSlot] {
       if (auto controller = controllerSlot->lock()) controller->checkHealth();
     });
   });
@@ -306,16 +303,17 @@ int runInstance(const std::vector<std::string>& urls, const VGXLaunchParts& part
   // Will finish launching: from here on addresses from other programs reach
   // the handler, those that came while launching first.
   if (service) {
-    service->serve({.activate = [delegate] { delegate->applicationShouldHandleReopen(false); },
-                    .open =
-                        [handler](const std::vector<std::string>& uris) {
-                          for (const auto& uri : uris) handleAddress(*handler, uri);
-                        },
-                    .activateAction =
-                        [handler](const std::string& action) {
-                          handleAddress(*handler, std::string(kDesktopActionAddress) + action);
-                        },
-                    .perform = performAction});
+    service->serve(
+        {.activate = [delegate] { delegate->applicationShouldHandleReopen(false); },
+         .open =
+             [handler, hub](const std::vector<std::string>& uris) {
+               for (const auto& uri : uris) handleAddress(*handler, *hub, uri);
+             },
+         .activateAction =
+             [handler, hub](const std::string& action) {
+               handleAddress(*handler, *hub, std::string(kDesktopActionAddress) + action);
+             },
+         .perform = [hub](const intents::Action& action) { return performAction(*hub, action); }});
     *announceControls = [service = service.get()](const std::string& kind) {
       service->announceControlsChanged(kind);
     };

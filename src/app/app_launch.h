@@ -1,13 +1,16 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace vigilix {
 
+class VGXTriggerBridge;
 struct VGXHubFeatures;
+struct VGXProtectionVerifierProviders;
 struct VGXStatusMenuParts;
 struct VGXSettingsSections;
 struct VGXDirectAvailability;
@@ -22,11 +25,12 @@ struct VGXContainerMigrationBridge {
 };
 
 // The direct build's composition, installed once after the migration and
-// before the application controller exists, filling what its features add to
-// the hub, the status menu, the settings panes and the application. Empty in a build
-// without it.
+// before the application controller exists, over the hub the launch made,
+// filling what its features add to the hub, the protection verifier, the status
+// menu, the settings panes and the application. Empty in a build without it.
 struct VGXDirectCompositionBridge {
-  std::function<void(VGXHubFeatures& hub, VGXStatusMenuParts& statusMenu,
+  std::function<void(VGXHubFeatures& hubFeatures, const std::weak_ptr<VGXTriggerBridge>& hub,
+                     VGXProtectionVerifierProviders& verifier, VGXStatusMenuParts& statusMenu,
                      VGXSettingsSections& settings, VGXDirectAvailability& direct)>
       install;
 };

@@ -34,7 +34,8 @@ std::optional<std::string> commandLineToolCommand(const std::string& program,
 }
 
 std::shared_ptr<DZLSettingsWindow> makeApplicationSettingsWindow(
-    const VGXSettingsSections& sections, std::function<void()> showHealth) {
+    const VGXSettingsSections& sections, std::weak_ptr<VGXTriggerBridge> hub,
+    std::function<void()> showHealth) {
   const std::string program = platform::ownProgramPath().value_or(std::filesystem::path()).string();
   return DZLSettingsWindow::make(
       {.defaults = platform::UserDefaults::standard(),
@@ -47,7 +48,7 @@ std::shared_ptr<DZLSettingsWindow> makeApplicationSettingsWindow(
             .copyText = [](const std::string& text) { platform::WindowRendering::copyText(text); }},
        .quit = [] { platform::Application::shared().terminate(); },
        .triggersPane = VGXTriggersSettingsViewController::make(
-           platform::UserDefaults::standard(), makeSharedTriggersSettingsHub(), sections),
+           platform::UserDefaults::standard(), makeTriggersSettingsHub(std::move(hub)), sections),
        .closedLidSection = sections.closedLid});
 }
 

@@ -29,7 +29,7 @@ namespace {
 namespace Keys = VGXClosedLidKeys;
 namespace Facts = VGXClosedLidInstallFacts;
 
-VGXClosedLidInputs liveInputs() {
+VGXClosedLidInputs liveInputs(const std::weak_ptr<VGXTriggerBridge>& hub) {
   VGXClosedLidInputs in;
   in.featureEnabled = [] { return VGXLidModel::featureFlagEnabled(VIGILIX_CLOSED_LID_FLAG); };
   // Only the direct build composes it.
@@ -41,8 +41,14 @@ VGXClosedLidInputs liveInputs() {
   };
   in.installedInPlace = Facts::runsFromInstalledPath;
   in.guardJobFilePresent = Facts::guardJobFilePresent;
-  in.effectiveAwake = [] { return VGXTriggerBridge::shared().isAwake(); };
-  in.isManualSession = [] { return VGXTriggerBridge::shared().isManualSession(); };
+  in.effectiveAwake = [hub] {
+    const auto bridge = hub.lock();
+    return bridge && bridge->isAwake();
+  };
+  in.isManualSession = [hub] {
+    const auto bridge = hub.lock();
+    return bridge && bridge->isManualSession();
+  };
   in.safety = [](int floor) {
     const platform::ThermalState level = currentThermalLevel();
     return safety(
@@ -55,9 +61,11 @@ VGXClosedLidInputs liveInputs() {
   return in;
 }
 
-VGXClosedLidEffects liveEffects() {
+VGXClosedLidEffects liveEffects(const std::weak_ptr<VGXTriggerBridge>& hub) {
   VGXClosedLidEffects out;
-  out.endManualSession = [] { VGXTriggerBridge::shared().endManualSession(); };
+  out.endManualSession = [hub] {
+    if (auto bridge = hub.lock()) bridge->endManualSession();
+  };
   out.postLatched = [](ClosedLidLatchCause cause) {
     VGXSessionNotifications::shared().postClosedLidLatched(cause);
   };
@@ -68,21 +76,21 @@ VGXClosedLidEffects liveEffects() {
   return out;
 }
 
-std::shared_ptr<VGXClosedLidFeature> makeShared() {
-  return VGXClosedLidFeature::make(platform::UserDefaults::standard(), liveClosedLidParts(),
-                                   liveInputs(), liveEffects());
-}
-constinit platform::SharedInstance<VGXClosedLidFeature> sharedFeature(&makeShared);
+// The feature of the running program, made by the first install.
+struct Installed {
+  std::shared_ptr<VGXClosedLidFeature> feature;
+};
+constinit platform::SharedInstance<Installed> installed;
 
 // Every seam holds the feature weakly: once it is gone they do nothing.
-void fillSeams(const std::shared_ptr<VGXClosedLidFeature>& feature, VGXHubFeatures& hub,
-               VGXStatusMenuParts& statusMenu, VGXSettingsSections& settings) {
+void fillSeams(const std::shared_ptr<VGXClosedLidFeature>& feature, VGXHubFeatures& hubFeatures,
+               VGXProtectionVerifierProviders& providers, VGXStatusMenuParts& statusMenu,
+               VGXSettingsSections& settings) {
   std::weak_ptr<VGXClosedLidFeature> weak = feature;
   auto with = [weak](auto use, auto otherwise) {
     auto self = weak.lock();
     return self ? use(*self) : otherwise;
   };
-  VGXProtectionVerifierProviders& providers = VGXProtectionVerifier::shared().providers();
   providers.closedLidLimit = [with] {
     return with([](VGXClosedLidFeature& f) { return limitReached(f.client().snapshot().status); },
                 false);
@@ -97,10 +105,10 @@ void fillSeams(const std::shared_ptr<VGXClosedLidFeature>& feature, VGXHubFeatur
     return with([](VGXClosedLidFeature& f) { return f.controller().heldFresh(); },
                 std::optional<bool>());
   };
-  hub.manualSessionStarting = [weak] {
+  hubFeatures.manualSessionStartHook = [weak] {
     if (auto self = weak.lock()) self->controller().manualSessionStarting();
   };
-  statusMenu.extraItems = [weak](platform::Menu& menu) {
+  statusMenu.extraItemsHook = [weak](platform::Menu& menu) {
     auto self = weak.lock();
     if (!self) return;
     auto item = makeClosedLidMenuItem(self->controller().menuItem(), [weak] {
@@ -108,7 +116,7 @@ void fillSeams(const std::shared_ptr<VGXClosedLidFeature>& feature, VGXHubFeatur
     });
     if (item) menu.addItem(item);
   };
-  statusMenu.signature = [with] {
+  statusMenu.signatureHook = [with] {
     return with([](VGXClosedLidFeature& f) { return f.controller().menuSignature(); },
                 std::string());
   };
@@ -131,12 +139,20 @@ void fillSeams(const std::shared_ptr<VGXClosedLidFeature>& feature, VGXHubFeatur
 
 }  // namespace
 
-VGXClosedLidFeature& shared() { return sharedFeature.get(); }
-std::shared_ptr<VGXClosedLidFeature> existing() { return sharedFeature.existing(); }
+std::shared_ptr<VGXClosedLidFeature> existing() {
+  const auto made = installed.existing();
+  return made ? made->feature : nullptr;
+}
 
-void install(VGXHubFeatures& hub, VGXStatusMenuParts& statusMenu, VGXSettingsSections& settings) {
-  const std::shared_ptr<VGXClosedLidFeature> feature = sharedFeature.pointer();
-  if (!feature->isInstalled()) fillSeams(feature, hub, statusMenu, settings);
+void install(VGXHubFeatures& hubFeatures, const std::weak_ptr<VGXTriggerBridge>& hub,
+             VGXProtectionVerifierProviders& providers, VGXStatusMenuParts& statusMenu,
+             VGXSettingsSections& settings) {
+  std::shared_ptr<VGXClosedLidFeature>& feature = installed.get().feature;
+  if (!feature) {
+    feature = VGXClosedLidFeature::make(platform::UserDefaults::standard(), liveClosedLidParts(),
+                                        liveInputs(hub), liveEffects(hub));
+  }
+  if (!feature->isInstalled()) fillSeams(feature, hubFeatures, providers, statusMenu, settings);
   feature->install(
       {kVGXPolicyDidChangeNotification},
       {kVGXAwakeStateDidChangeNotification, platform::kThermalStateDidChangeNotification});

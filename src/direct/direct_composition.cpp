@@ -12,29 +12,30 @@
 
 namespace vigilix::VGXDirectComposition {
 
-void install(VGXHubFeatures& hub, VGXStatusMenuParts& statusMenu, VGXSettingsSections& settings,
-             VGXDirectAvailability& direct) {
+void install(VGXHubFeatures& hubFeatures, const std::weak_ptr<VGXTriggerBridge>& hub,
+             VGXProtectionVerifierProviders& verifier, VGXStatusMenuParts& statusMenu,
+             VGXSettingsSections& settings, VGXDirectAvailability& direct) {
   direct.directBuild = true;
 
-  VGXTimeMachineFeature::shared().install(hub);
+  VGXTimeMachineFeature::installShared(hubFeatures, hub);
   settings.backupCondition = true;
 
   settings.chat = []() -> std::shared_ptr<platform::View> {
     return VGXPresenceSettingsSection::make(VGXLivePresence::sharedPointer());
   };
-  VGXLivePresence::shared().install();
+  VGXLivePresence::install(hub);
   direct.chatPresenceFromURL = [](bool enabled) {
     return VGXLivePresence::shared().setEnabledFromURL(enabled);
   };
   // A managed policy may forbid chat presence, or lift that.
-  hub.policyChanged = [] { VGXLivePresence::shared().reevaluate(); };
+  hubFeatures.policyChangeHook = [] { VGXLivePresence::shared().reevaluate(); };
 
   // The agent hooks' health lines and settings section are not direct-only on this platform:
   // the launch installs them in every build (installAgentHookFeatures).
 
-  VGXProtectionVerifier::shared().providers().migrationResult = containerMigrationHealthLine;
+  verifier.migrationResult = containerMigrationHealthLine;
 
-  VGXClosedLidComposition::install(hub, statusMenu, settings);
+  VGXClosedLidComposition::install(hubFeatures, hub, verifier, statusMenu, settings);
 }
 
 }  // namespace vigilix::VGXDirectComposition

@@ -25,16 +25,16 @@ struct ClosedLidSeams {
   bool operator==(const ClosedLidSeams&) const = default;
 };
 
-ClosedLidSeams closedLidSeams(const VGXHubFeatures& hub, const VGXStatusMenuParts& menu,
-                              const VGXSettingsSections& settings) {
-  const auto& providers = VGXProtectionVerifier::shared().providers();
+ClosedLidSeams closedLidSeams(const VGXHubFeatures& hub,
+                              const VGXProtectionVerifierProviders& providers,
+                              const VGXStatusMenuParts& menu, const VGXSettingsSections& settings) {
   return {static_cast<bool>(providers.closedLidLimit),
           static_cast<bool>(providers.closedLidClearFailed),
           static_cast<bool>(providers.closedLidArmed),
           static_cast<bool>(providers.closedLidHeldFresh),
-          static_cast<bool>(hub.manualSessionStarting),
-          static_cast<bool>(menu.extraItems),
-          static_cast<bool>(menu.signature),
+          static_cast<bool>(hub.manualSessionStartHook),
+          static_cast<bool>(menu.extraItemsHook),
+          static_cast<bool>(menu.signatureHook),
           static_cast<bool>(settings.closedLid)};
 }
 
@@ -62,7 +62,6 @@ TEST(DirectCompositionTest, FillsItsSeamsOnceAndLeavesTheOthersAsTheyWere) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     testing::TestPlatform platform;
-    VGXTriggerBridge::makeSharedWith(&bareHub);
     testing::TemporaryRoot root;
     // No system bus: the lid reads unknown and nothing of the machine is asked.
     testing::ScopedEnvironment bus("DBUS_SYSTEM_BUS_ADDRESS",
@@ -71,18 +70,20 @@ TEST(DirectCompositionTest, FillsItsSeamsOnceAndLeavesTheOthersAsTheyWere) {
     VGXLivePresence::parts() = {};
     const auto linesBefore = VGXHealthRegistry::lines().size();
     int manualStartsSeenByTheTest = 0;
+    std::shared_ptr<VGXTriggerBridge> bridge = bareHub();
     VGXHubFeatures hub;
+    VGXProtectionVerifierProviders providers;
     VGXStatusMenuParts menu;
     VGXSettingsSections settings;
     VGXDirectAvailability direct;
     for (int i = 0; i < row.installs; ++i) {
-      VGXDirectComposition::install(hub, menu, settings, direct);
+      VGXDirectComposition::install(hub, bridge, providers, menu, settings, direct);
       // A second install must not fill the hook again.
-      if (i == 0) hub.manualSessionStarting = [&] { ++manualStartsSeenByTheTest; };
+      if (i == 0) hub.manualSessionStartHook = [&] { ++manualStartsSeenByTheTest; };
     }
     EXPECT_EQ(direct.directBuild, row.directBuild);
     EXPECT_EQ(settings.backupCondition, row.directBuild);
-    EXPECT_EQ(closedLidSeams(hub, menu, settings), row.installs ? all : none);
+    EXPECT_EQ(closedLidSeams(hub, providers, menu, settings), row.installs ? all : none);
     EXPECT_EQ(VGXClosedLidComposition::existing() != nullptr, row.installs > 0);
     EXPECT_EQ(VGXLivePresence::shared().isInstalled(), row.directBuild);
     const auto& chat = settings.chat;
@@ -99,13 +100,19 @@ TEST(DirectCompositionTest, FillsItsSeamsOnceAndLeavesTheOthersAsTheyWere) {
     EXPECT_EQ(VGXHealthRegistry::lines().size(), linesBefore + row.closedLidLines);
     EXPECT_FALSE(settings.agents);
     if (row.installs) {
-      hub.manualSessionStarting();
+      hub.manualSessionStartHook();
       EXPECT_EQ(manualStartsSeenByTheTest, 1);
       // Nothing of the guard or the installer ships in the empty root.
-      EXPECT_EQ(menu.signature(), "guardNotInstalled|false|false");
-      EXPECT_FALSE(VGXProtectionVerifier::shared().providers().closedLidLimit());
+      EXPECT_EQ(menu.signatureHook(), "guardNotInstalled|false|false");
+      EXPECT_FALSE(providers.closedLidLimit());
+      // The features read the hub they were handed, and hold it weakly.
+      const auto& hubAwake = VGXLivePresence::parts().effectiveAwake;
+      bridge->keepAwakeIndefinitely();
+      EXPECT_TRUE(hubAwake());
+      bridge.reset();
+      EXPECT_FALSE(hubAwake());
     }
-    EXPECT_EQ(static_cast<bool>(hub.policyChanged), row.directBuild);
+    EXPECT_EQ(static_cast<bool>(hub.policyChangeHook), row.directBuild);
     const auto& fromURL = direct.chatPresenceFromURL;
     ASSERT_EQ(static_cast<bool>(fromURL), row.directBuild);
     if (fromURL) {

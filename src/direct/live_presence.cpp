@@ -92,8 +92,8 @@ VGXLivePresenceParts VGXLivePresenceParts::current() {
       },
       .lookup = {.sessionId = sessionId ? std::optional<std::string>(sessionId) : std::nullopt,
                  .pid = static_cast<unsigned>(::getpid())},
-      .effectiveAwake = [] { return VGXTriggerBridge::shared().isAwake(); },
-      .setPosting = [](bool posting) { VGXTriggerBridge::shared().setIsPresencePosting(posting); },
+      .effectiveAwake = {},
+      .setPosting = {},
   };
 }
 
@@ -102,6 +102,26 @@ namespace VGXLivePresence {
 VGXLivePresenceParts& parts() { return sharedParts.get(); }
 
 VGXPresenceFeature& shared() { return sharedFeature.get(); }
+
+VGXPresenceFeature& install(const std::weak_ptr<VGXTriggerBridge>& hub) {
+  if (!sharedFeature.existing()) {
+    VGXLivePresenceParts& made = parts();
+    if (!made.effectiveAwake) {
+      made.effectiveAwake = [hub] {
+        const auto bridge = hub.lock();
+        return bridge && bridge->isAwake();
+      };
+    }
+    if (!made.setPosting) {
+      made.setPosting = [hub](bool posting) {
+        if (auto bridge = hub.lock()) bridge->setIsPresencePosting(posting);
+      };
+    }
+  }
+  VGXPresenceFeature& feature = shared();
+  feature.install();
+  return feature;
+}
 std::shared_ptr<VGXPresenceFeature> sharedPointer() { return sharedFeature.pointer(); }
 
 VGXLidReading lidReading(const platform::LidReading& reading) {

@@ -11,6 +11,8 @@
 
 namespace vigilix {
 
+class VGXTriggerBridge;
+
 // Where chat presence reads and moves: the pointer and the screens on the X
 // display of the session, the screen lock of the user's logind session and
 // the lid from UPower on the system bus. Replaced by a test before the
@@ -21,7 +23,8 @@ struct VGXLivePresenceParts {
   std::function<std::shared_ptr<platform::AsyncBusConnection>()> systemBus;
   platform::LogindSessionLookup lookup;
   // The hub: whether it keeps the computer awake, and being told whether the
-  // pointer is being moved.
+  // pointer is being moved. Empty in current(): install fills them over the
+  // hub it is given.
   std::function<bool()> effectiveAwake;
   std::function<void(bool)> setPosting;
 
@@ -34,8 +37,11 @@ namespace VGXLivePresence {
 
 // The parts the shared feature is made from; the process's until replaced.
 VGXLivePresenceParts& parts();
-// Made once from parts() on the standard defaults, reporting to the shared hub.
+// Made once from parts() on the standard defaults.
 VGXPresenceFeature& shared();
+// Installs the shared feature; when this call makes it, the hub parts() leaves
+// empty is `hub`.
+VGXPresenceFeature& install(const std::weak_ptr<VGXTriggerBridge>& hub);
 std::shared_ptr<VGXPresenceFeature> sharedPointer();
 std::shared_ptr<VGXPresenceFeature> make(platform::UserDefaults& defaults,
                                          const VGXLivePresenceParts& parts);

@@ -32,9 +32,13 @@ struct VGXProtectionVerifierHub {
   std::function<bool()> directAvailable;  // the direct-build composition is installed
 };
 
-// The replaceable inputs of a check. An empty pause or intent provider
-// stands for the default rule over the hub; every other empty provider
-// gives false or nothing (no inspection override: the system's own list).
+// The replaceable inputs of a check, filled by the features the launch hands
+// them to. Each is unfilled while empty, which is not the same as filled with
+// a provider that answers false or none: an unfilled pause or intent provider
+// stands for the default rule over the hub, an unfilled held-fresh provider
+// for "not known", an unfilled inspection for the system's own list, an
+// unfilled migration line for the standard one; the other unfilled providers
+// read false.
 struct VGXProtectionVerifierProviders {
   std::function<std::optional<VGXPauseReason>()> pause;
   std::function<bool()> closedLidLimit;

@@ -82,6 +82,54 @@ TEST(ProtectionVerifierTest, ChecksRepairOnceAndRecordOneLossPerLoss) {
   }
 }
 
+// A provider left empty is unfilled: the verifier applies its default rule, which is not
+// what a provider filled with false or none says.
+TEST(ProtectionVerifierTest, AnUnfilledProviderIsToldApartFromOneThatSaysFalse) {
+  using Providers = VGXProtectionVerifierProviders;
+  struct Row {
+    const char* name;
+    std::function<void(Providers&)> fill;
+    State state;
+  };
+  const auto unfilled = [](Providers&) {};
+  const auto armed = [](Providers& p) { p.closedLidArmed = [] { return true; }; };
+  const Row rows[] = {
+      {"pause unfilled: the hub's heat pauses", unfilled,
+       State{State::deliberatePause{VGXPauseReason::heat}}},
+      {"pause says none: the hub's heat does not",
+       [](Providers& p) { p.pause = [] { return std::optional<VGXPauseReason>(); }; },
+       State{State::verified{}}},
+      {"intent says false: not wanted while the hub keeps awake",
+       [](Providers& p) {
+         p.pause = [] { return std::optional<VGXPauseReason>(); };
+         p.intent = [] { return false; };
+       },
+       State{State::notExpected{}}},
+      {"armed, held-fresh unfilled: the guard is not known",
+       [armed](Providers& p) {
+         armed(p);
+         p.pause = [] { return std::optional<VGXPauseReason>(); };
+       },
+       State{State::unknown{"closed-lid inspection failed"}}},
+      {"armed, held-fresh says false: the guard's hold is missing",
+       [armed](Providers& p) {
+         armed(p);
+         p.pause = [] { return std::optional<VGXPauseReason>(); };
+         p.closedLidHeldFresh = [] { return std::optional<bool>(false); };
+       },
+       State{State::missing{}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    VerifierWorld world;
+    world.heat = true;
+    world.holdAssertion();
+    row.fill(world.verifier->providers());
+    world.start();
+    EXPECT_EQ(world.verifier->state(), row.state);
+  }
+}
+
 TEST(ProtectionVerifierTest, OnlyOurLocksCountUnderTheTypeTheirKindIsShownAs) {
   struct Row {
     const char* name;

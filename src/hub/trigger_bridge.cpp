@@ -2,12 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <iterator>
 
 #include "core/dzl_keys.h"
-#include "platform/base/logger.h"
-#include "platform/base/shared_instances.h"
 #include "platform/base/test_settings.h"
 #include "platform/notifications/notification_center.h"
 #include "platform/notifications/sleep_notifications.h"
@@ -48,14 +45,6 @@ AwakeController restoredController(const platform::UserDefaults& defaults, platf
   return controller;
 }
 
-// The shared hub, once made, and how the composition makes it.
-struct SharedHub {
-  std::shared_ptr<VGXTriggerBridge> hub;
-  VGXTriggerBridge::SharedMaker make;
-};
-
-constinit platform::SharedInstance<SharedHub> sharedHub;
-
 }  // namespace
 
 VGXTriggerBridge::VGXTriggerBridge(Passkey, platform::UserDefaults& defaults,
@@ -85,22 +74,6 @@ platform::Date VGXTriggerBridge::now() const { return platform_.clock->now(); }
 void VGXTriggerBridge::later(std::function<void(VGXTriggerBridge&)> fn) {
   platform_.mainQueue->async(weakly(this, std::move(fn)));
 }
-
-VGXTriggerBridge& VGXTriggerBridge::shared() { return *sharedPointer(); }
-
-std::shared_ptr<VGXTriggerBridge> VGXTriggerBridge::sharedPointer() {
-  SharedHub& shared = sharedHub.get();
-  if (!shared.hub) {
-    if (!shared.make) {
-      platform::Logger("hub").fault("The hub was reached before the application composed it");
-      std::abort();
-    }
-    shared.hub = shared.make();
-  }
-  return shared.hub;
-}
-
-void VGXTriggerBridge::makeSharedWith(SharedMaker make) { sharedHub.get().make = std::move(make); }
 
 void VGXTriggerBridge::finishCreation() {
   watches_->setDidChange(weakly(this, [](VGXTriggerBridge& bridge) { bridge.watchesDidChange(); }));
@@ -261,8 +234,9 @@ void VGXTriggerBridge::refresh(platform::Date at) {
   std::vector<TriggerReason> reasons;
   if (triggerConfiguration().isEnabled) {
     reasons = decision_.reasons;
-    if (const auto& features = neighbours_.features; features && features->extraTriggerReasons) {
-      std::ranges::move(features->extraTriggerReasons(), std::back_inserter(reasons));
+    if (const auto& features = neighbours_.features;
+        features && features->extraTriggerReasonsProvider) {
+      std::ranges::move(features->extraTriggerReasonsProvider(), std::back_inserter(reasons));
     }
   }
   controller_.setReasons(std::move(reasons));

@@ -64,12 +64,12 @@ inline constexpr const char* kAwakeStateDidChangeNotification = kVGXAwakeStateDi
 struct VGXHubFeatures {
   // Reasons added to the trigger monitor's while automatic keep-awake is
   // enabled (a running backup program).
-  std::function<std::vector<TriggerReason>()> extraTriggerReasons;
+  std::function<std::vector<TriggerReason>()> extraTriggerReasonsProvider;
   // Called each time a manual session begins (closed-lid mode re-arms).
-  std::function<void()> manualSessionStarting;
+  std::function<void()> manualSessionStartHook;
   // Called after each re-application of the managed policy that a policy
   // change asked for (chat presence re-evaluates).
-  std::function<void()> policyChanged;
+  std::function<void()> policyChangeHook;
 };
 
 // What the hub reaches outside itself, one small interface per neighbour,
@@ -103,8 +103,9 @@ struct VGXHubNeighbours {
 // and ends every change in persistAndPublish.
 //
 // Main thread only, except where a member says otherwise. Owned by a
-// shared_ptr (create() and shared() give one): every observer, timer and
-// callback holds it weakly and does nothing once it is gone.
+// shared_ptr (create() gives one, which the launch hands to whatever reaches
+// the hub): every observer, timer and callback holds it weakly and does
+// nothing once it is gone.
 class VGXTriggerBridge : public std::enable_shared_from_this<VGXTriggerBridge> {
  public:
   using BookmarkResolver = VGXHubWatches::BookmarkResolver;
@@ -116,14 +117,6 @@ class VGXTriggerBridge : public std::enable_shared_from_this<VGXTriggerBridge> {
   static constexpr double kFifteenMinutes = 900;
   // How far ahead a duration or date handed to the hub may reach.
   static constexpr double kMaximumAheadSeconds = 10 * 365.25 * 86400;
-
-  // The hub of the process, made on first use by what the application's
-  // composition installed with makeSharedWith. Reaching it before that is a
-  // fault of the program: it ends, saying so.
-  static VGXTriggerBridge& shared();
-  static std::shared_ptr<VGXTriggerBridge> sharedPointer();
-  using SharedMaker = std::function<std::shared_ptr<VGXTriggerBridge>()>;
-  static void makeSharedWith(SharedMaker make);
 
   // The designated creation: fields, restore of the saved state, registered
   // defaults, the one-time migration, automation, policy. Starts nothing.

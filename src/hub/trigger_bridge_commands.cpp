@@ -64,8 +64,8 @@ void VGXTriggerBridge::readSafetyInputs(platform::Date at) {
 
 void VGXTriggerBridge::beginManualSession(platform::Date at) {
   readSafetyInputs(at);
-  if (const auto& features = neighbours_.features; features && features->manualSessionStarting) {
-    features->manualSessionStarting();
+  if (const auto& features = neighbours_.features; features && features->manualSessionStartHook) {
+    features->manualSessionStartHook();
   }
   if (neighbours_.sessionNotices) neighbours_.sessionNotices->startNewSession();
 }

@@ -89,8 +89,9 @@ void VGXTriggerBridge::policyDidChange() {
   later([](VGXTriggerBridge& bridge) {
     if (bridge.isApplyingDefaults_) return;
     bridge.applyPolicy(bridge.now());
-    if (const auto& features = bridge.neighbours_.features; features && features->policyChanged) {
-      features->policyChanged();
+    if (const auto& features = bridge.neighbours_.features;
+        features && features->policyChangeHook) {
+      features->policyChangeHook();
     }
   });
 }

@@ -172,7 +172,7 @@ void VGXStatusMenu::populate(const VGXTriggerBridge& hub, const VGXStatusMenuPar
   displaySleep->setCheckable(true);
   displaySleep->setState(stateOf(defaults.boolValue(kDZLAllowDisplaySleepKey).value_or(false)));
   menu.addItem(displaySleep);
-  if (const auto& addClosedLid = parts.extraItems) addClosedLid(menu);
+  if (const auto& addClosedLid = parts.extraItemsHook) addClosedLid(menu);
   menu.addItem(MenuItem::separatorItem());
 
   addAutomaticSection(hub, menu, now, target);

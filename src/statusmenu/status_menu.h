@@ -28,9 +28,9 @@ struct VGXAutomaticRow {
 // leaves its part out.
 struct VGXStatusMenuParts {
   // Closed-lid mode: adds its items after "Allow Display to Sleep".
-  std::function<void(platform::Menu&)> extraItems;
+  std::function<void(platform::Menu&)> extraItemsHook;
   // Closed-lid mode: its part of the state signature.
-  std::function<std::string()> signature;
+  std::function<std::string()> signatureHook;
   // Whether the keep-awake protection needs attention; empty: the shared
   // protection verifier says.
   std::function<bool()> hasAttention;

@@ -62,7 +62,7 @@ std::string VGXStatusMenu::stateSignature(const VGXTriggerBridge& hub,
     first = false;
     signature += row.title + "#" + row.watchIdentifier.value_or("");
   }
-  if (const auto& closedLid = parts.signature) signature += "|" + closedLid();
+  if (const auto& closedLid = parts.signatureHook) signature += "|" + closedLid();
   return signature;
 }
 

@@ -72,11 +72,11 @@ TEST_F(HubCommandsTest, DurationsAndDatesMustBeFiniteAndReachAtMostTenYearsAhead
     startHub();
     const std::size_t logged = errorsLogged();
     int manualStarts = 0;
-    features->manualSessionStarting = [&manualStarts] { ++manualStarts; };
+    features->manualSessionStartHook = [&manualStarts] { ++manualStarts; };
 
     row.action(*hub);
 
-    features->manualSessionStarting = nullptr;
+    features->manualSessionStartHook = nullptr;
     EXPECT_EQ(manualStarts, row.awake ? 1 : 0) << "once before each start, never for a refusal";
     EXPECT_EQ(hub->isAwake(), row.awake);
     expectSessionEnd(row.endOffset);

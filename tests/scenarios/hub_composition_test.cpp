@@ -50,37 +50,5 @@ TEST_F(HubCompositionTest, AnAbsentNeighbourLeavesItsPartOutAndTheRestWorking) {
   EXPECT_EQ(hub->headerReasonLine().empty(), false) << "the state's line, with no verifier";
 }
 
-TEST_F(HubCompositionTest, TheSharedHubIsMadeOnFirstUseByTheInstalledMaker) {
-  struct Row {
-    const char* name;
-    int reaches;
-    int made;
-  };
-  const Row rows[] = {
-      {"never reached: never made", 0, 0},
-      {"reached from two places: made once", 2, 1},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    platform::resetSharedInstances();
-    int made = 0;
-    VGXTriggerBridge::makeSharedWith([&made, this] {
-      ++made;
-      return bareHub();
-    });
-    std::shared_ptr<VGXTriggerBridge> first;
-    for (int reach = 0; reach < row.reaches; ++reach) {
-      const auto reached = VGXTriggerBridge::sharedPointer();
-      if (!first) first = reached;
-      EXPECT_EQ(reached, first);
-      EXPECT_EQ(&VGXTriggerBridge::shared(), first.get());
-    }
-    EXPECT_EQ(made, row.made);
-  }
-  platform::resetSharedInstances();
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_DEATH(VGXTriggerBridge::shared(), "reached before the application composed it");
-}
-
 }  // namespace
 }  // namespace vigilix::scenarios

@@ -182,12 +182,12 @@ TEST_F(HubPublishTest, APolicyChangeIsReappliedBeforeThePolicyChangeHookRuns) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     std::vector<bool> stopWhenHotSeen;
-    features->policyChanged = [this, &stopWhenHotSeen] {
+    features->policyChangeHook = [this, &stopWhenHotSeen] {
       stopWhenHotSeen.push_back(hub->controller().stopWhenHot());
     };
     row.change();
     platform.runUntilIdle();
-    features->policyChanged = nullptr;
+    features->policyChangeHook = nullptr;
     ASSERT_FALSE(stopWhenHotSeen.empty());
     EXPECT_EQ(stopWhenHotSeen.front(), row.stopWhenHot) << "the policy applies first";
   }

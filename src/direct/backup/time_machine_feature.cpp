@@ -24,16 +24,10 @@ namespace {
 struct Seam {
   std::shared_ptr<const VGXCommandRunning> runner = std::make_shared<VGXProcessCommandRunner>();
   double interval = VGXTimeMachineSampler::kDefaultInterval;
+  // Made by the first install, over the hub that install was given.
+  std::shared_ptr<VGXTimeMachineFeature> feature;
 };
 constinit platform::SharedInstance<Seam> sharedSeam;
-
-std::shared_ptr<VGXTimeMachineFeature> makeShared() {
-  const Seam& seam = sharedSeam.get();
-  return VGXTimeMachineFeature::make(VGXTimeMachineSampler::make(seam.runner, seam.interval),
-                                     platform::UserDefaults::standard(),
-                                     [] { VGXTriggerBridge::shared().refreshNow(); });
-}
-constinit platform::SharedInstance<VGXTimeMachineFeature> sharedFeature(&makeShared);
 
 }  // namespace
 
@@ -42,7 +36,18 @@ std::shared_ptr<const VGXCommandRunning>& VGXTimeMachineSeam::runner() {
 }
 double& VGXTimeMachineSeam::interval() { return sharedSeam.get().interval; }
 
-VGXTimeMachineFeature& VGXTimeMachineFeature::shared() { return sharedFeature.get(); }
+VGXTimeMachineFeature& VGXTimeMachineFeature::installShared(
+    VGXHubFeatures& hubFeatures, const std::weak_ptr<VGXTriggerBridge>& hub) {
+  Seam& seam = sharedSeam.get();
+  if (!seam.feature) {
+    seam.feature = make(VGXTimeMachineSampler::make(seam.runner, seam.interval),
+                        platform::UserDefaults::standard(), [hub] {
+                          if (auto bridge = hub.lock()) bridge->refreshNow();
+                        });
+  }
+  seam.feature->install(hubFeatures);
+  return *seam.feature;
+}
 
 std::shared_ptr<VGXTimeMachineFeature> VGXTimeMachineFeature::make(
     std::shared_ptr<VGXTimeMachineSampler> sampler, platform::UserDefaults& defaults,
@@ -68,7 +73,7 @@ bool VGXTimeMachineFeature::isWanted() const {
 void VGXTimeMachineFeature::install(VGXHubFeatures& hub) {
   if (!installed_) {
     installed_ = true;
-    hub.extraTriggerReasons =
+    hub.extraTriggerReasonsProvider =
         weakly(this, [](VGXTimeMachineFeature& self) { return self.reasons(); });
     VGXHealthRegistry::registerProvider(
         weakly(this, [](VGXTimeMachineFeature& self) { return self.healthLines(); }));

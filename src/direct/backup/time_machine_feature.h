@@ -18,6 +18,7 @@ namespace vigilix {
 // What the feature is made from; both may be replaced before the shared
 // feature is first made.
 struct VGXHubFeatures;
+class VGXTriggerBridge;
 
 struct VGXTimeMachineSeam {
   static std::shared_ptr<const VGXCommandRunning>& runner();
@@ -32,8 +33,10 @@ class VGXTimeMachineFeature : public std::enable_shared_from_this<VGXTimeMachine
  public:
   static constexpr const char* kDisablePolicyKey = kDisableTimeMachineTriggerKey;
 
-  // Made once from the seam, on the standard defaults and the shared hub.
-  static VGXTimeMachineFeature& shared();
+  // The process's feature: made by the first call from the seam, on the standard defaults and
+  // `hub`, which it refreshes; every call then installs it into `hubFeatures`.
+  static VGXTimeMachineFeature& installShared(VGXHubFeatures& hubFeatures,
+                                              const std::weak_ptr<VGXTriggerBridge>& hub);
   static std::shared_ptr<VGXTimeMachineFeature> make(std::shared_ptr<VGXTimeMachineSampler> sampler,
                                                      platform::UserDefaults& defaults,
                                                      std::function<void()> refreshHub);

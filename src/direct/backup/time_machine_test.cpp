@@ -315,8 +315,8 @@ TEST_F(BackupFeatureTest, ReasonsAndHealthLineFollowTheSettingAndPolicy) {
     if (row.act) row.act(*this);
     EXPECT_EQ(runner->calls.size(), row.runs);
     EXPECT_EQ(feature->reasons(), row.reasons);
-    ASSERT_TRUE(hub.extraTriggerReasons);
-    EXPECT_EQ(hub.extraTriggerReasons(), row.reasons);
+    ASSERT_TRUE(hub.extraTriggerReasonsProvider);
+    EXPECT_EQ(hub.extraTriggerReasonsProvider(), row.reasons);
     EXPECT_EQ(feature->healthLines(), row.lines);
     if (row.disabledByPolicy) {
       platform.defaults.standard().removeForced(VGXTimeMachineFeature::kDisablePolicyKey);

@@ -54,8 +54,4 @@ std::shared_ptr<TriggersSettingsHub> makeTriggersSettingsHub(std::weak_ptr<VGXTr
   return std::make_shared<BridgeHub>(std::move(hub));
 }
 
-std::shared_ptr<TriggersSettingsHub> makeSharedTriggersSettingsHub() {
-  return makeTriggersSettingsHub(VGXTriggerBridge::sharedPointer());
-}
-
 }  // namespace vigilix

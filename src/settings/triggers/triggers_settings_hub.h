@@ -39,7 +39,5 @@ class TriggersSettingsHub {
 
 // The process's hub, held weakly: a pane outliving it asks nothing.
 std::shared_ptr<TriggersSettingsHub> makeTriggersSettingsHub(std::weak_ptr<VGXTriggerBridge> hub);
-// The same over the process's shared hub.
-std::shared_ptr<TriggersSettingsHub> makeSharedTriggersSettingsHub();
 
 }  // namespace vigilix
