@@ -41,7 +41,7 @@ using VGXAgentToolNames = std::span<const std::string_view>;
 struct VGXAgentToolFacts {
   VGXAgentTool tool;
   std::string_view rawValue;  // as the hooks and the wire name the tool; case counts
-  const char* displayName;    // localized for the settings, as it is for the status line
+  const char* displayName;    // in the settings (localized) and the status line
   const char* stayAwakeNote;  // the settings' footer, localized
   const char* noteComment;    // its translators' comment
   // How its process shows on Linux: a native build under one of `executables` (the first is its
