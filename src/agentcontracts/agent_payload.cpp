@@ -1,5 +1,6 @@
 #include "agentcontracts/agent_payload.h"
 
+#include "agenttools/agent_tool_table.h"
 #include "platform/base/text.h"
 #include "platform/json/json_reader.h"
 #include "platform/json/number_text.h"
@@ -15,24 +16,18 @@ using Keys = std::span<const std::string_view>;
 constexpr std::size_t kMaximumHoldID = 200;
 constexpr std::size_t kMaximumCorr = 128;
 
-constexpr std::string_view kCursorSessionKeys[] = {
-    "conversation_id", "conversationId", "session_id", "sessionId", "session_key", "sessionKey"};
+// A tool no row names keys its sessions as most do, and names no turns.
 constexpr std::string_view kSessionKeys[] = {"session_id", "sessionId"};
-constexpr std::string_view kClaudeCorrelationKeys[] = {"prompt_id", "promptId"};
-constexpr std::string_view kCodexCorrelationKeys[] = {"turn_id", "turnId"};
-constexpr std::string_view kGrokCorrelationKeys[] = {"promptId", "prompt_id"};
 constexpr std::string_view kAgentKeys[] = {"agent_id", "agentId"};
 
 Keys sessionKeys(std::string_view tool) {
-  if (tool == "cursor") return kCursorSessionKeys;
-  return kSessionKeys;
+  const VGXAgentToolFacts* row = agentToolFacts(tool);
+  return row ? row->sessionKeys : Keys(kSessionKeys);
 }
 
 Keys correlationKeys(std::string_view tool) {
-  if (tool == "claude") return kClaudeCorrelationKeys;
-  if (tool == "codex") return kCodexCorrelationKeys;
-  if (tool == "grok") return kGrokCorrelationKeys;
-  return {};
+  const VGXAgentToolFacts* row = agentToolFacts(tool);
+  return row ? row->correlationKeys : Keys();
 }
 
 // A text that is not empty, or a number (true and false count as 1 and 0) in

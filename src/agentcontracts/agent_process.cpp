@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 
+#include "agenttools/agent_tool_table.h"
 #include "platform/base/text.h"
 #include "platform/system/file_paths.h"
 
@@ -15,41 +16,18 @@ namespace {
 
 constexpr std::string_view kReplacedSuffix = " (deleted)";
 
-// How a tool's process shows on Linux: a native build under its own name (or kept as
-// ".../versions/<version>"), or a script that a JavaScript runtime runs, named by its package
-// folder or by the command it was installed as.
-struct ToolProcess {
-  std::string_view tool;
-  std::vector<std::string_view> executables;
-  std::vector<std::string_view> folders;   // part of a native build's path
-  std::vector<std::string_view> packages;  // part of a script's path
-};
-
-const std::vector<ToolProcess>& toolProcesses() {
-  static const std::vector<ToolProcess> table = {
-      // npm installs the native build as "claude.exe".
-      {"claude", {"claude", "claude.exe"}, {"/claude/versions/"}, {"/@anthropic-ai/claude-code/"}},
-      {"codex",
-       {"codex", "codex-x86_64-unknown-linux-musl", "codex-aarch64-unknown-linux-musl"},
-       {},
-       {"/@openai/codex/"}},
-      {"grok", {"grok"}, {}, {"/@vibe-kit/grok-cli/"}},
-      {"cursor", {"cursor-agent", "cursor"}, {"/cursor-agent/versions/"}, {"/cursor-agent/"}},
-      {"gemini", {"gemini"}, {}, {"/@google/gemini-cli/"}},
-  };
-  return table;
-}
+using Names = VGXAgentToolNames;
 
 std::string withoutReplacedSuffix(std::string path) {
   if (path.ends_with(kReplacedSuffix)) path.resize(path.size() - kReplacedSuffix.size());
   return path;
 }
 
-bool contains(const std::vector<std::string_view>& names, std::string_view name) {
+bool contains(Names names, std::string_view name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-bool containsAny(std::string_view text, const std::vector<std::string_view>& parts) {
+bool containsAny(std::string_view text, Names parts) {
   return std::any_of(parts.begin(), parts.end(),
                      [&](std::string_view part) { return text.find(part) != std::string::npos; });
 }
@@ -66,9 +44,9 @@ std::optional<std::string> scriptOf(const std::vector<std::string>& arguments) {
   return std::nullopt;
 }
 
-bool mentionsGemini(const std::vector<std::string>& arguments) {
-  return std::any_of(arguments.begin(), arguments.end(), [](const std::string& argument) {
-    return platform::containsIgnoringCase(argument, "gemini");
+bool mentions(const std::vector<std::string>& arguments, std::string_view name) {
+  return std::any_of(arguments.begin(), arguments.end(), [&](const std::string& argument) {
+    return platform::containsIgnoringCase(argument, name);
   });
 }
 
@@ -94,10 +72,9 @@ bool VGXAgentProcess::matches(std::string_view tool, std::int32_t pid) const {
   if (!found) return false;
   const std::string path = withoutReplacedSuffix(*found);
   const std::string name = platform::lastPathComponent(path);
-  const auto known = std::find_if(toolProcesses().begin(), toolProcesses().end(),
-                                  [&](const ToolProcess& each) { return each.tool == tool; });
-  if (known == toolProcesses().end()) return name == tool;
-  if (contains(known->executables, name) || containsAny(path, known->folders)) return true;
+  const VGXAgentToolFacts* known = agentToolFacts(tool);
+  if (known == nullptr) return name == tool;
+  if (contains(known->executables, name) || containsAny(path, known->versionFolders)) return true;
   const std::vector<std::string> argv = arguments(pid);
   // A tool may set its process title to its own name, which replaces its arguments; one started
   // by its full path (an alias, npx, an editor) has that path as its first argument.
@@ -111,7 +88,7 @@ bool VGXAgentProcess::matches(std::string_view tool, std::int32_t pid) const {
       return true;
     }
   }
-  return tool == "gemini" && name != "bun" && mentionsGemini(argv);
+  return known->nodeNamingItIsTheTool && name != "bun" && mentions(argv, known->rawValue);
 }
 
 std::optional<VGXAgentProcessIdentity> VGXAgentProcess::identity(std::string_view tool,

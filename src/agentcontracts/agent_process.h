@@ -32,13 +32,13 @@ class VGXAgentProcess {
   // the walk reaches process 1, a repeated or unreadable process.
   std::optional<VGXAgentProcessIdentity> identity(std::string_view tool,
                                                   std::int32_t startingAt) const;
-  // Whether the process is the tool's as it runs on Linux: a native build by its file name
-  // ("cursor" also as "cursor-agent" and the editor "cursor", "codex" also as its per-machine
-  // builds, "claude" also as npm's "claude.exe") or kept under a versions folder
-  // (".../claude/versions/2.0.1"); a process whose title is that name or a path ending in it; or
-  // node, nodejs or bun running the tool's package or installed command
-  // (".../@anthropic-ai/claude-code/cli.js", ".../bin/claude"). "gemini" also matches node with
-  // any argument holding "gemini" in any case. Any other tool matches its own file name only.
+  // Whether the process is the tool's as its row in the tools' table says it runs on Linux: a
+  // native build by one of its file names ("claude" also as npm's "claude.exe") or kept under a
+  // versions folder (".../claude/versions/2.0.1"); a process whose title is that name or a path
+  // ending in it; or node, nodejs or bun running the tool's package or installed command
+  // (".../@anthropic-ai/claude-code/cli.js", ".../bin/claude"); for a row that says so ("gemini"),
+  // node with any argument holding the raw name in any case. A tool no row names matches its own
+  // file name only.
   // A shell never matches, whatever its command line holds. An executable replaced while it
   // runs still counts.
   bool matches(std::string_view tool, std::int32_t pid) const;

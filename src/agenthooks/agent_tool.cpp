@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <utility>
 
 #include "platform/base/localized.h"
@@ -10,60 +11,6 @@
 namespace vigilix {
 
 namespace {
-
-// Every event that ends a turn releases it, also one that ends it with an API error or a
-// cancellation, so that the hold does not outlast the turn. Only events the tool documents, and
-// only from the version that added them (its changelog): Claude Code 1.0.82 to 2.1.100 skips a
-// whole settings file over a hooks key it does not know.
-constexpr VGXHookEvent kClaudeEvents[] = {{"UserPromptSubmit", VGXHookVerb::start, false, "1.0.54"},
-                                          {"Stop", VGXHookVerb::stop},
-                                          {"StopFailure", VGXHookVerb::stop, false, "2.1.78", true},
-                                          {"SessionEnd", VGXHookVerb::end, false, "1.0.85"}};
-constexpr VGXHookEvent kCodexEvents[] = {{"UserPromptSubmit", VGXHookVerb::start, false, "0.116.0"},
-                                         {"Stop", VGXHookVerb::stop},
-                                         {"Interrupt", VGXHookVerb::stop, false, "0.150.0", true},
-                                         {"SessionEnd", VGXHookVerb::end, false, "0.145.0"}};
-constexpr VGXHookEvent kGrokEvents[] = {{"UserPromptSubmit", VGXHookVerb::start},
-                                        {"Stop", VGXHookVerb::stop},
-                                        {"StopFailure", VGXHookVerb::stop, true},
-                                        {"StopCancelled", VGXHookVerb::stop},
-                                        {"SessionEnd", VGXHookVerb::end}};
-constexpr VGXHookEvent kCursorEvents[] = {{"beforeSubmitPrompt", VGXHookVerb::start},
-                                          {"stop", VGXHookVerb::stop},
-                                          {"sessionEnd", VGXHookVerb::end}};
-constexpr VGXHookEvent kGeminiEvents[] = {{"SessionStart", VGXHookVerb::start},
-                                          {"SessionEnd", VGXHookVerb::end}};
-
-constexpr const char* kTurnNote =
-    "Stays awake while a turn runs, for up to 10 minutes after the last prompt, even if the "
-    "turn is still running.";
-
-struct ToolRow {
-  VGXAgentTool tool;
-  std::string_view rawValue;
-  std::string_view executable;
-  const char* displayName;
-  const char* note;
-  const char* noteComment;
-  std::string_view hooksFile;  // relative to the home folder
-  std::span<const VGXHookEvent> events;
-};
-
-constexpr ToolRow kTools[] = {
-    {VGXAgentTool::claude, "claude", "claude", "Claude Code", kTurnNote,
-     "Claude/Codex/Grok agent-mode footer", ".claude/settings.json", kClaudeEvents},
-    {VGXAgentTool::codex, "codex", "codex", "Codex", kTurnNote,
-     "Claude/Codex/Grok agent-mode footer", ".codex/hooks.json", kCodexEvents},
-    {VGXAgentTool::grok, "grok", "grok", "Grok", kTurnNote, "Claude/Codex/Grok agent-mode footer",
-     ".grok/hooks/vigilix.json", kGrokEvents},
-    {VGXAgentTool::cursor, "cursor", "cursor-agent", "Cursor",
-     "Stays awake while a turn runs, for up to 60 minutes after the last prompt, even if the "
-     "turn is still running.",
-     "Cursor agent-mode footer", ".cursor/hooks.json", kCursorEvents},
-    {VGXAgentTool::gemini, "gemini", "gemini", "Gemini CLI",
-     "Stays awake while a Gemini session is open.", "Gemini agent-mode footer",
-     ".gemini/settings.json", kGeminiEvents},
-};
 
 constexpr std::pair<VGXHookVerb, std::string_view> kVerbs[] = {
     {VGXHookVerb::start, "start"}, {VGXHookVerb::stop, "stop"}, {VGXHookVerb::end, "end"}};
@@ -106,36 +53,27 @@ bool isVersionWord(std::string_view word) {
   });
 }
 
-const ToolRow& rowOf(VGXAgentTool tool) {
-  for (const ToolRow& row : kTools) {
-    if (row.tool == tool) return row;
-  }
-  return kTools[0];
-}
-
 }  // namespace
 
 std::optional<VGXAgentTool> agentToolFromRawValue(std::string_view raw) {
-  for (const ToolRow& row : kTools) {
-    if (row.rawValue == raw) return row.tool;
-  }
+  if (const VGXAgentToolFacts* row = agentToolFacts(raw)) return row->tool;
   return std::nullopt;
 }
 
-std::string_view rawValue(VGXAgentTool tool) { return rowOf(tool).rawValue; }
+std::string_view rawValue(VGXAgentTool tool) { return agentToolFacts(tool).rawValue; }
 
 std::string displayName(VGXAgentTool tool) {
-  return platform::localized(rowOf(tool).displayName, "Agent tool name");
+  return platform::localized(agentToolFacts(tool).displayName, "Agent tool name");
 }
 
 std::string stayAwakeNote(VGXAgentTool tool) {
-  const ToolRow& row = rowOf(tool);
-  return platform::localized(row.note, row.noteComment);
+  const VGXAgentToolFacts& row = agentToolFacts(tool);
+  return platform::localized(row.stayAwakeNote, row.noteComment);
 }
 
 std::string_view rawValue(VGXHookVerb verb) { return platform::rawValueIn(kVerbs, verb); }
 
-std::span<const VGXHookEvent> hookEvents(VGXAgentTool tool) { return rowOf(tool).events; }
+std::span<const VGXHookEvent> hookEvents(VGXAgentTool tool) { return agentToolFacts(tool).events; }
 
 std::vector<VGXHookEvent> hookEventsFor(VGXAgentTool tool,
                                         const std::optional<std::string>& version) {
@@ -179,15 +117,23 @@ std::optional<std::string> versionNamedIn(std::string_view output) {
   return std::nullopt;
 }
 
-std::string_view executableName(VGXAgentTool tool) { return rowOf(tool).executable; }
+std::string_view executableName(VGXAgentTool tool) {
+  return agentToolFacts(tool).executables.front();
+}
 
 std::filesystem::path hooksFileURL(VGXAgentTool tool, const std::filesystem::path& home) {
-  return home / rowOf(tool).hooksFile;
+  const VGXAgentToolFacts& row = agentToolFacts(tool);
+  return home / row.toolFolder / row.hooksFile;
 }
 
 std::filesystem::path toolFolderURL(VGXAgentTool tool, const std::filesystem::path& hooksFile) {
-  const auto parent = hooksFile.parent_path();
-  return tool == VGXAgentTool::grok ? parent.parent_path() : parent;
+  // Up from the file by as many steps as its path under the tool folder has names.
+  const std::filesystem::path under(agentToolFacts(tool).hooksFile);
+  std::filesystem::path folder = hooksFile;
+  for (auto steps = std::distance(under.begin(), under.end()); steps > 0; --steps) {
+    folder = folder.parent_path();
+  }
+  return folder;
 }
 
 }  // namespace vigilix

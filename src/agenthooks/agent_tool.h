@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -8,15 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "agenttools/agent_tool_table.h"
+
 namespace vigilix {
-
-// The coding-agent tools whose own configuration files carry our hooks.
-enum class VGXAgentTool { claude, codex, grok, cursor, gemini };
-
-// allCases, in declaration order.
-inline constexpr std::array<VGXAgentTool, 5> kAllAgentTools = {
-    VGXAgentTool::claude, VGXAgentTool::codex, VGXAgentTool::grok, VGXAgentTool::cursor,
-    VGXAgentTool::gemini};
 
 // Exactly "claude", "codex", "grok", "cursor" or "gemini" (case counts); none otherwise.
 std::optional<VGXAgentTool> agentToolFromRawValue(std::string_view rawValue);
@@ -26,21 +19,7 @@ std::string_view rawValue(VGXAgentTool tool);
 std::string displayName(VGXAgentTool tool);
 std::string stayAwakeNote(VGXAgentTool tool);
 
-// What a hook asks of the command-line tool.
-enum class VGXHookVerb { start, stop, end };
 std::string_view rawValue(VGXHookVerb verb);
-
-struct VGXHookEvent {
-  std::string_view name;  // as the tool spells it; case counts
-  VGXHookVerb verb;
-  // Joined the table after files were installed without it: such a file is ours to update.
-  bool addedLater = false;
-  // The tool's first version that reads the event; empty: every version with hooks.
-  std::string_view since = {};
-  // Not needed for a turn's hold (a normal turn ends at its Stop anyway): left out when the
-  // installed version cannot be told.
-  bool optional = false;
-};
 
 // The tool's events in the order entries are added and examined.
 std::span<const VGXHookEvent> hookEvents(VGXAgentTool tool);

@@ -357,7 +357,7 @@ VGXHookInstaller::Result VGXHookInstaller::transaction(const Edit& edit) const {
     document = std::move(*parsed);
   }
   if (auto edited = edit(document); !edited) return edited;
-  if (first->empty() && tool_ == VGXAgentTool::cursor) document["version"] = 1;
+  if (first->empty() && listsEntries(tool_)) document["version"] = 1;
   auto text = renderJSON(document);
   if (!text) return std::unexpected(VGXHookInstallError{text.error().localizedDescription()});
   // A text file ends with a line end, as every editor leaves it.

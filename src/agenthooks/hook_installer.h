@@ -78,10 +78,11 @@ class VGXHookInstaller {
   // Whether an entry of ours in the file runs another command-line path than cliPath.
   bool runsAnotherPath() const;
 
-  // What installing adds, without anything of the file: one group (cursor: one entry) per event.
+  // What installing adds, without anything of the file: one group (or entry, as the file lists
+  // them) per event.
   platform::json::Value plannedDocument() const;
   // Gives every event the installed version reads a current entry of ours: the first one found
-  // is refreshed in place, else a new group (cursor: entry) is appended; ours go from the events
+  // is refreshed in place, else a new group (or entry) is appended; ours go from the events
   // it does not read. Fails, leaving the document as it was, when "hooks" or an event's value
   // has a shape that would have to be replaced.
   Result installInto(platform::json::Value& document) const;

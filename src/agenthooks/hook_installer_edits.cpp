@@ -13,7 +13,7 @@ using platform::json::Value;
 namespace {
 
 Value newEntry(VGXAgentTool tool, const std::string& command) {
-  if (tool == VGXAgentTool::cursor) return Value{{"command", command}};
+  if (listsEntries(tool)) return Value{{"command", command}};
   Value entry = Value::object();
   entry["type"] = "command";
   entry["command"] = command;
@@ -23,7 +23,7 @@ Value newEntry(VGXAgentTool tool, const std::string& command) {
 // The first entry of ours in the event's list, for writing.
 Value* firstOwnEntry(VGXAgentTool tool, Value& list) {
   for (Value& item : list) {
-    if (tool == VGXAgentTool::cursor) {
+    if (listsEntries(tool)) {
       if (ownHookCommand(item) != nullptr) return &item;
       continue;
     }
@@ -40,7 +40,7 @@ std::optional<Value> withoutOwnEntries(VGXAgentTool tool, const Value& list) {
   bool removed = false;
   Value kept = Value::array();
   for (const Value& item : list) {
-    if (tool == VGXAgentTool::cursor) {
+    if (listsEntries(tool)) {
       if (ownHookCommand(item) != nullptr) {
         removed = true;
       } else {

@@ -15,6 +15,10 @@ std::expected<Value, VGXHookInstallError> readHooksDocument(std::string_view byt
   return std::move(*parsed);
 }
 
+bool listsEntries(VGXAgentTool tool) {
+  return agentToolFacts(tool).hooksFileFormat == VGXHooksFileFormat::entries;
+}
+
 const std::string* ownHookCommand(const Value& entry) {
   if (!entry.is_object()) return nullptr;
   const auto command = entry.find("command");
@@ -43,7 +47,7 @@ std::vector<VGXOwnHookEntry> ownEntries(VGXAgentTool tool, const Value& document
       }
     };
     for (const Value& item : *list) {
-      if (tool == VGXAgentTool::cursor) {
+      if (listsEntries(tool)) {
         note(item);
       } else if (const Value* entries = groupEntries(item)) {
         for (const Value& entry : *entries) note(entry);

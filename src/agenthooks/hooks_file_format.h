@@ -13,9 +13,12 @@
 namespace vigilix {
 
 // The shapes of the hooks files. Every file is one JSON object whose "hooks" object maps
-// event names to arrays: of groups {"hooks": [entry, ...], ...} for every tool but cursor, of
-// entries for cursor. An entry is ours when its "command" is a text with the hook marker.
+// event names to arrays, of groups {"hooks": [entry, ...], ...} or of entries as the tool's
+// `hooksFileFormat` says. An entry is ours when its "command" is a text with the hook marker.
 // Values of any other shape are read past and never changed.
+
+// Whether the tool's file lists entries under each event rather than groups of them.
+bool listsEntries(VGXAgentTool tool);
 
 // The hooks file's bytes as a document: fails with the parser's message for text that is not
 // JSON (an empty file included) and with notAnObject() for any other top level.

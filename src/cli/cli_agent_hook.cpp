@@ -6,6 +6,7 @@
 #include "agentcontracts/agent_session_pin.h"
 #include "agentcontracts/agent_turn_queue.h"
 #include "agents/agent_hold_lifetime.h"
+#include "agenttools/agent_tool_table.h"
 #include "platform/base/text.h"
 
 namespace vigilix {
@@ -78,9 +79,14 @@ void takeAsAgent(VGXCLIv2Request& request, const std::string& tool,
   }
 }
 
-// Claude Code names its turns, and runs a prompt typed during one as a turn of its own.
+bool toolQueuesPrompts(const VGXCLICommand& command) {
+  const VGXAgentToolFacts* row = agentToolFacts(command.tool);
+  return row != nullptr && row->queuesPrompts;
+}
+
+// A tool that names its turns may run a prompt typed during one as a turn of its own.
 bool queuesPrompts(const VGXCLICommand& command, const VGXAgentParsedHook& hook) {
-  return command.tool == "claude" && hook.corr.has_value();
+  return toolQueuesPrompts(command) && hook.corr.has_value();
 }
 
 // A queue that cannot be kept holds each turn as if nothing waited; the trouble is noted.
@@ -135,7 +141,7 @@ std::string eventResult(const VGXCLICommand& command, VGXCLIClient* client,
       return outcome(client->send(request)) + note;
     }
     case VGXHookVerb::end:
-      if (command.tool == "claude")
+      if (toolQueuesPrompts(command))
         VGXAgentTurnQueue::forget(hook->holdID, context.sequenceDirectory);
       request.verb = VGXCLIv2Verb::release;
       request.id = session;

@@ -1,29 +1,14 @@
 #include <algorithm>
-#include <array>
-#include <utility>
 
+#include "agenttools/agent_tool_table.h"
 #include "menubar/awake_status_text.h"
 #include "platform/base/text.h"
 #include "platform/system/running_applications.h"
 
 namespace vigilix {
-namespace {
-
-constexpr std::array<std::pair<const char*, const char*>, 5> kAgentNames{{
-    {"claude", "Claude Code"},
-    {"codex", "Codex"},
-    {"grok", "Grok"},
-    {"cursor", "Cursor"},
-    {"gemini", "Gemini CLI"},
-}};
-
-}  // namespace
-
 std::string AwakeStatusText::agentDisplayName(const std::string& tool) {
-  for (const auto& [identifier, name] : kAgentNames) {
-    if (tool == identifier) return name;
-  }
-  return tool;
+  const VGXAgentToolFacts* row = agentToolFacts(tool);
+  return row ? row->displayName : tool;
 }
 
 std::string AwakeStatusText::appNameAmongRunningApplications(
