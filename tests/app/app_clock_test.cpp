@@ -19,22 +19,8 @@ int linesSaying(const std::string& log, const std::string& text) {
 }
 
 TEST_F(AppEndToEndFixture, AStormOfSmallSetsIsNoClockChangeAndEachJumpIsOne) {
-  const auto fifo = home_ / "clock-steps";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  {
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    // The sanitiser's runtime would insist on being loaded first.
-    ScopedEnvironment stepped("ASAN_OPTIONS",
-                              std::string(asan ? asan : "") + ":verify_asan_link_order=0");
-    stepped.set("LD_PRELOAD", VIGILIX_STEPPED_CLOCK);
-    stepped.set("STEPPED_CLOCK_FIFO", fifo.string());
-    startApplication();
-  }
+  const auto fifo = startApplicationWithSteppedClock();
   const auto log = [&] { return readFile(home_ / "app.log"); };
-  // Said once the program watches the clock.
-  ASSERT_TRUE(waitUntil([&] { return log().find("Vigilix is running.") != std::string::npos; },
-                        std::chrono::seconds(30)))
-      << log();
   std::ofstream steps(fifo);
 
   steps << "+3600" << std::endl;

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -56,6 +58,21 @@ class AppEndToEndFixture : public ::testing::Test {
         },
         std::chrono::seconds(30)))
         << readFile(home_ / "app.log");
+  }
+
+  // Starts the application with its wall clock stepped, the machine's left alone, by each line
+  // written to the FIFO it returns ("+3600", "-7200").
+  std::filesystem::path startApplicationWithSteppedClock() {
+    const auto fifo = home_ / "clock-steps";
+    EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    // The sanitiser's runtime would insist on being loaded first.
+    ScopedEnvironment stepped("ASAN_OPTIONS",
+                              std::string(asan ? asan : "") + ":verify_asan_link_order=0");
+    stepped.set("LD_PRELOAD", VIGILIX_STEPPED_CLOCK);
+    stepped.set("STEPPED_CLOCK_FIFO", fifo.string());
+    startApplication();
+    return fifo;
   }
 
   // The mock logind's inhibitors as busctl prints them.

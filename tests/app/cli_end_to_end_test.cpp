@@ -324,20 +324,8 @@ TEST_F(CLIEndToEndTest, AGrokTurnThatFailsEndsAtItsStopFailure) {
 // one-second hold ends at the next sweep, and the turn's hold is still there with no more than
 // its ten minutes left.
 TEST_F(CLIEndToEndTest, AClaudeHoldLivesItsLengthWithTheClockSetAheadAndBack) {
-  const auto fifo = home_ / "clock-steps";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  {
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    ScopedEnvironment stepped("ASAN_OPTIONS",
-                              std::string(asan ? asan : "") + ":verify_asan_link_order=0");
-    stepped.set("LD_PRELOAD", VIGILIX_STEPPED_CLOCK);
-    stepped.set("STEPPED_CLOCK_FIFO", fifo.string());
-    startApplication();
-  }
+  const auto fifo = startApplicationWithSteppedClock();
   const auto appLog = [&] { return readFile(home_ / "app.log"); };
-  ASSERT_TRUE(waitUntil([&] { return appLog().find("Vigilix is running.") != std::string::npos; },
-                        std::chrono::seconds(30)))
-      << appLog();
   auto claude = startAgent();
   ASSERT_TRUE(claudeEvent(VGXHookVerb::start, kPayload)) << readFile(home_ / "claude.log");
   std::ofstream steps(fifo);
