@@ -109,6 +109,8 @@ TEST(LogindPowerAssertionsTest, OwnLocksAreListedAtOnceUnlessWorkIsOnItsWay) {
     if (row.answered) {
       EXPECT_EQ(answered, row.answered);
     }
+    // What is on its way holds the queue that holds it; done, it lets both go.
+    harness.queue->runAll();
   }
 }
 
