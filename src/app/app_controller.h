@@ -190,7 +190,8 @@ class DZLAppController : public VGXTriggerBridgeDelegate,
   void stopForUser();
   void handleActivateEvent(const DZLEvent& event);
   void applyStatusItemImageForActive(bool active);
-  void armCountdownTimer();
+  // The shown countdown's end, if any.
+  void armCountdownTimer(std::optional<platform::Date> fireDate);
   // Tells the tray host that the menu changed.
   void menuDidChange();
   void postActivationNotification(bool activating, std::optional<platform::Date> fireDate);

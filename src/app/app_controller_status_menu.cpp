@@ -124,8 +124,9 @@ void DZLAppController::refreshOpenMenuStatus() {
 
 void DZLAppController::updateStatusItemCountdown() {
   const auto fireDate = triggerBridge_->manualFireDate();
+  const bool shown = defaults_.boolValue(kDZLShowTimeLeftInMenuBarKey).value_or(false);
   std::optional<std::string> title;
-  if (defaults_.boolValue(kDZLShowTimeLeftInMenuBarKey).value_or(false) && fireDate) {
+  if (shown && fireDate) {
     title =
         VGXMenuBarCountdownText::textWithRemaining(*fireDate - platform::Clock::current().now());
   }
@@ -133,14 +134,13 @@ void DZLAppController::updateStatusItemCountdown() {
     statusItemController_->setMenuBarTitle(title);
     statusItemController_->updateInteractionStrings(triggerBridge_->headerReasonLine());
   }
-  armCountdownTimer();
+  armCountdownTimer(shown ? fireDate : std::nullopt);
 }
 
-void DZLAppController::armCountdownTimer() {
+void DZLAppController::armCountdownTimer(std::optional<platform::Date> fireDate) {
   if (countdownTimer_) countdownTimer_->invalidate();
   countdownTimer_.reset();
-  const auto fireDate = triggerBridge_->manualFireDate();
-  if (!defaults_.boolValue(kDZLShowTimeLeftInMenuBarKey).value_or(false) || !fireDate) return;
+  if (!fireDate) return;
   const auto delay = VGXMenuBarCountdownText::nextUpdateDelayWithRemaining(
       *fireDate - platform::Clock::current().now());
   if (!delay) return;

@@ -350,6 +350,8 @@ class VGXTriggerBridge : public std::enable_shared_from_this<VGXTriggerBridge> {
   std::atomic<bool> isPresencePosting_ = false;
   bool defaultsChangeScheduled_ = false;
   std::string lastPolicySignature_;
+  // While publishing: the one context every listener's status text is written with.
+  std::optional<StatusTextContext> publishingContext_;
 };
 
 }  // namespace vigilix

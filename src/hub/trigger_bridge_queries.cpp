@@ -6,6 +6,7 @@
 #include "menubar/awake_status_text.h"
 #include "menubar/menu_header_model.h"
 #include "platform/runloop/clock.h"
+#include "platform/runloop/dispatch_queue.h"
 
 namespace vigilix {
 namespace {
@@ -29,6 +30,7 @@ std::optional<platform::Date> scheduleEnd(const TriggerConfiguration& configurat
 }  // namespace
 
 StatusTextContext VGXTriggerBridge::statusTextContext() const {
+  if (platform::DispatchQueue::isMainThread() && publishingContext_) return *publishingContext_;
   StatusTextContext context{.now = now(), .calendar = platform_.calendar()};
   context.scheduleEnd = scheduleEnd(triggerConfiguration(), context.now, context.calendar);
   context.appName = &VGXTriggerBridge::appDisplayName;

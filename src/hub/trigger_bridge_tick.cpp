@@ -30,6 +30,10 @@ void VGXTriggerBridge::persistAndPublish(platform::Date at) {
     writeOwnDefaults([&] { defaults_.set(awakeStateDefaultsKey, data); });
   }
   scheduleTickTimer(at);
+  // Taking the time zone and calendar is most of a text's cost, the same for each listener.
+  // A publish nested in a listener leaves the rest of the outer one to take their own.
+  publishingContext_.reset();
+  if (platform::DispatchQueue::isMainThread()) publishingContext_ = statusTextContext();
   const VGXPublishedState state = published();
   if (neighbours_.controlShare) {
     writeOwnDefaults([&] { neighbours_.controlShare->publish(state.snapshot); });
@@ -38,10 +42,10 @@ void VGXTriggerBridge::persistAndPublish(platform::Date at) {
   if (auto keeper = lockKeeper_.lock()) keeper->follow(state);
   if (auto listener = delegate_.lock()) listener->triggerBridgeDidPublish(*this, state);
   platform_.notifications->post(kAwakeStateDidChangeNotification, this);
+  publishingContext_.reset();
 }
 
 void VGXTriggerBridge::scheduleTickTimer(platform::Date at) {
-  if (tickTimer_) tickTimer_->invalidate();
   platform::Date fire = at + kTickInterval;
   if (const auto wake = controller_.nextWakeDate()) {
     // A wake date already reached is due now: the tick ends what it ends.
@@ -55,6 +59,9 @@ void VGXTriggerBridge::scheduleTickTimer(platform::Date at) {
   if (const auto resumes = controller_.heatResumesAt(); resumes && *resumes > at) {
     fire = std::min(fire, *resumes);
   }
+  // The same tick asks again once it has published; a timer already set for then stands.
+  if (tickTimer_ && tickTimer_->isValid() && tickTimer_->fireDate() == fire) return;
+  if (tickTimer_) tickTimer_->invalidate();
   tickTimer_ = platform_.mainLoop->makeTimer(
       fire, 0, false, weakly(this, [](VGXTriggerBridge& bridge) { bridge.tickNow(); }));
   tickTimer_->setTolerance(kTickTolerance);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "keepawake/awake_state.h"
@@ -135,6 +136,8 @@ class AwakeController {
   double heatCoolDownSeconds_ = kHeatCoolDownSeconds;
   bool restartOnActivity_ = false;
   std::optional<platform::Date> presenceEndedAt_;
+  // The state last encoded and its bytes: most ticks save what the last one saved.
+  mutable std::optional<std::pair<PersistentState, platform::Bytes>> lastEncoded_;
 };
 
 }  // namespace vigilix

@@ -22,7 +22,12 @@ PersistentState AwakeController::persistentState() const {
 }
 
 platform::Bytes AwakeController::encodedState() const {
-  return encodePersistentState(persistentState()).value_or(platform::Bytes{});
+  PersistentState state = persistentState();
+  if (lastEncoded_ && lastEncoded_->first == state) return lastEncoded_->second;
+  platform::Bytes data = encodePersistentState(state).value_or(platform::Bytes{});
+  // A failed encoding is tried again next time rather than remembered.
+  if (!data.empty()) lastEncoded_.emplace(std::move(state), data);
+  return data;
 }
 
 std::expected<AwakeController, platform::json::DecodingError> AwakeController::restore(

@@ -136,5 +136,31 @@ TEST(AwakeControllerSave, StopPauseAndNoSessionAreWritten) {
             R"({"deadline":60,"kind":"untilResumed","manualKind":{"none":{}}})");
 }
 
+TEST(AwakeControllerSave, EachChangeAfterAnEncodingIsSaved) {
+  AwakeController c(at1970(0), 20);
+  c.setAutomationEnabled(true);
+  struct Step {
+    const char* name;
+    void (*change)(AwakeController&);
+    const char* saved;
+  };
+  const Step steps[] = {
+      {"nothing yet", [](AwakeController&) {}, R"({"kind":"none","manualKind":{"none":{}}})"},
+      {"unchanged", [](AwakeController&) {}, R"({"kind":"none","manualKind":{"none":{}}})"},
+      {"session begun", [](AwakeController& a) { a.startUntil(at1970(500), at1970(0)); },
+       R"({"kind":"none","manualKind":{"until":{"_0":500}}})"},
+      {"triggers paused", [](AwakeController& a) { a.pauseTriggers(at1970(300)); },
+       R"({"kind":"until","manualKind":{"until":{"_0":500}},"until":300})"},
+      {"triggers resumed", [](AwakeController& a) { a.resumeTriggers(); },
+       R"({"kind":"none","manualKind":{"until":{"_0":500}}})"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change(c);
+    const Bytes saved = c.encodedState();
+    EXPECT_EQ(std::string(saved.begin(), saved.end()), step.saved);
+  }
+}
+
 }  // namespace
 }  // namespace vigilix
