@@ -600,6 +600,123 @@ TEST_F(WindowAppearanceTest, NothingOverlapsAfterAControlOpensOrGrows) {
   }
 }
 
+// The desktop's font set larger, as a platform theme sets it, before any
+// window opens.
+class LargerDesktopFont {
+ public:
+  static constexpr double kPoints = 15;
+  LargerDesktopFont() {
+    testing::useOffscreenScreen();
+    WindowRendering::useFactory(&platform::makeQtWindowRenderer);
+    WindowRendering::prepare();
+    before_ = QApplication::font();
+    QFont larger = before_;
+    larger.setPointSizeF(kPoints);
+    QApplication::setFont(larger);
+  }
+  ~LargerDesktopFont() { QApplication::setFont(before_); }
+
+ private:
+  QFont before_;
+};
+
+class LargerFontLayoutTest : public LargerDesktopFont, public WindowAppearanceTest {};
+
+// Every pane, sheet, alert and About at the larger font: its text grew with
+// the desktop's (a caption is the smallest role) and none of it is cut off.
+TEST_F(LargerFontLayoutTest, EveryWindowShowsAllItsTextAtALargerDesktopFont) {
+  auto& durationsPane = window->durationsPane();
+  auto& general = window->generalPane();
+  auto agents = std::dynamic_pointer_cast<VGXAgentSettingsSection>(triggers->agentSection());
+  auto chat = std::dynamic_pointer_cast<VGXPresenceSettingsSection>(triggers->chatSection());
+  ASSERT_TRUE(agents && chat);
+  VGXAboutWindow about({{"CFBundleShortVersionString", "1.0.0"}, {"CFBundleVersion", "1"}},
+                       std::nullopt);
+  auto picker = [] { return VGXDeadlinePicker::current()->window(); };
+  auto alert = [](std::shared_ptr<platform::Alert> shown) {
+    VGXClosedLidDialogs::present(shown, 0, [](bool) {});
+    return shown->window();
+  };
+  auto looked = [](QWidget* shown) {
+    auto faults = testing::layoutFaults(shown);
+    for (const QWidget* widget : testing::shownChildren(shown)) {
+      if (!testing::textOf(widget).empty() &&
+          QFontInfo(widget->font()).pointSizeF() < kPoints * 11 / 13 - 0.5)
+        faults.push_back(testing::describe(widget) + " did not grow with the desktop's font");
+    }
+    return faults;
+  };
+  struct Row {
+    const char* name;
+    const char* pane;  // the pane shown beneath, or the pane itself without `open`
+    std::function<std::shared_ptr<platform::Window>()> open;
+    const char* block = nullptr;  // the start of a text shown as written
+  };
+  const Row rows[] = {
+      {"general pane", "general", nullptr},
+      {"durations pane", "durations", nullptr},
+      {"triggers pane", "triggers", nullptr},
+      {"welcome", "general",
+       [&] { return general.setShowWelcome(true), general.welcomeSheet()->window(); }},
+      {"add duration", "durations",
+       [&] {
+         return durationsPane.addButton()->performClick(), durationsPane.addSheet()->window();
+       }},
+      {"reset alert", "durations",
+       [&] {
+         return durationsPane.resetButton()->performClick(), durationsPane.resetAlertWindow();
+       }},
+      {"agent install sheet", "triggers",
+       [&] {
+         agents->rows().at(0)->buttons().at(0)->performClick();
+         return agents->presentedSheet()->window();
+       },
+       "{"},
+      {"chat explanation", "triggers",
+       [&] { return chat->toggle()->performClick(), chat->presentedSheet()->window(); }},
+      {"custom duration", "general",
+       [&] { return VGXDeadlinePicker::presentDuration([](double) {}), picker(); }},
+      {"keep awake until", "general",
+       [&] { return VGXDeadlinePicker::presentUntil([](platform::Date) {}), picker(); }},
+      {"about", "general", [&] { return about.show(), about.window(); }},
+      {"closed-lid enable alert", "general",
+       [&] { return alert(VGXClosedLidDialogs::makeEnableConfirmation(30, 3)); }},
+      {"closed-lid removal alert", "general",
+       [&] { return alert(VGXClosedLidDialogs::makeRemovalConfirmation()); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::string> faults;
+    const std::string shot = std::string("larger_font_") + row.name;
+    if (!row.open) {
+      throughPane(row.pane, [&](QWidget* shown) {
+        std::ranges::copy(looked(shown), std::back_inserter(faults));
+      });
+      ASSERT_TRUE(window->selectPaneWithIdentifier(row.pane));
+      window->layoutIfNeeded();
+      WindowRendering::flush();
+      testing::saveScreenshot(dialog(), shot);
+    } else {
+      ASSERT_TRUE(window->selectPaneWithIdentifier(row.pane));
+      platform.runUntilIdle();
+      const auto opened = row.open();
+      ASSERT_TRUE(opened);
+      WindowRendering::flush();
+      QWidget* shown = screen.dialogOf(opened.get());
+      ASSERT_TRUE(shown);
+      testing::saveScreenshot(shown, shot);
+      faults = looked(shown);
+      if (row.block)
+        std::ranges::copy(testing::textBlockFaults(shown, row.block), std::back_inserter(faults));
+      press(shown, Qt::Key_Escape);
+      EXPECT_FALSE(opened->isVisible());
+    }
+    std::ranges::sort(faults);
+    faults.erase(std::ranges::unique(faults).begin(), faults.end());
+    EXPECT_TRUE(faults.empty()) << joined(faults);
+  }
+}
+
 class WindowKeyboardTest : public WindowLayoutTest {};
 
 // The controls of the shown pane and the tabs in the order a person reads
