@@ -644,6 +644,22 @@ TEST_F(LargerFontLayoutTest, EveryWindowShowsAllItsTextAtALargerDesktopFont) {
           QFontInfo(widget->font()).pointSizeF() < kPoints * 11 / 13 - 0.5)
         faults.push_back(testing::describe(widget) + " did not grow with the desktop's font");
     }
+    // The shortcut recorder draws its text, which no widget measures: its
+    // ink stays clear of the box's sides.
+    QAccessibleInterface* recorder = testing::accessibleControl(shown, "Keep Awake Shortcut");
+    if (auto* drawn = recorder ? qobject_cast<QWidget*>(recorder->object()) : nullptr) {
+      const QImage shot = drawn->grab().toImage();
+      const int ground = qGray(shot.pixel(shot.width() / 2, 3));
+      for (int y = 4; y < shot.height() - 4; ++y) {
+        for (int x : {3, 4, shot.width() - 5, shot.width() - 4}) {
+          if (std::abs(qGray(shot.pixel(x, y)) - ground) > 60) {
+            faults.push_back(testing::describe(drawn) + " cuts its text at the side");
+            y = shot.height();
+            break;
+          }
+        }
+      }
+    }
     return faults;
   };
   struct Row {
