@@ -646,13 +646,11 @@ TEST_F(LargerFontLayoutTest, EveryWindowShowsAllItsTextAtALargerDesktopFont) {
     if (auto* drawn = recorder ? qobject_cast<QWidget*>(recorder->object()) : nullptr) {
       const QImage shot = drawn->grab().toImage();
       const int ground = qGray(shot.pixel(shot.width() / 2, 3));
-      for (int y = 4; y < shot.height() - 4; ++y) {
-        for (int x : {3, 4, shot.width() - 5, shot.width() - 4}) {
-          if (std::abs(qGray(shot.pixel(x, y)) - ground) > 60) {
-            faults.push_back(testing::describe(drawn) + " cuts its text at the side");
-            y = shot.height();
-            break;
-          }
+      auto ink = [&](int x, int y) { return std::abs(qGray(shot.pixel(x, y)) - ground) > 60; };
+      for (int y = 4, right = shot.width() - 4; y < shot.height() - 4; ++y) {
+        if (ink(3, y) || ink(4, y) || ink(right - 1, y) || ink(right, y)) {
+          faults.push_back(testing::describe(drawn) + " cuts its text at the side");
+          break;
         }
       }
     }
@@ -668,10 +666,7 @@ TEST_F(LargerFontLayoutTest, EveryWindowShowsAllItsTextAtALargerDesktopFont) {
       throughPane(row.pane, [&](QWidget* shown) {
         std::ranges::copy(looked(shown), std::back_inserter(faults));
       });
-      ASSERT_TRUE(window->selectPaneWithIdentifier(row.pane));
-      window->layoutIfNeeded();
-      WindowRendering::flush();
-      testing::saveScreenshot(dialog(), shot);
+      testing::saveScreenshot(dialog(), shot);  // scrolled to its end
     } else {
       ASSERT_TRUE(window->selectPaneWithIdentifier(row.pane));
       platform.runUntilIdle();
