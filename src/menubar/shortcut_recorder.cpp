@@ -1,12 +1,14 @@
 #include "menubar/shortcut_recorder.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "menubar/global_shortcut_center.h"
 #include "platform/base/localized.h"
 #include "platform/ui/button.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/window.h"
+#include "platform/ui/window_rendering.h"
 
 namespace vigilix {
 
@@ -20,6 +22,33 @@ std::string noneText() { return platform::localized("None", "Empty shortcut"); }
 // Named by its row's title, as a label names the control beside it.
 std::string recorderLabel() {
   return platform::localized("Keep Awake Shortcut", "Settings row for the global shortcut");
+}
+
+platform::Font recorderFont() {
+  return platform::Font::systemFont(platform::Font::smallSystemFontSize());
+}
+
+// As the desktop's font draws it, where the windows are shown.
+Size textSize(const std::string& text) {
+  if (auto measured = platform::WindowRendering::measuredSize(
+          {.kind = platform::RenderedView::Kind::Label, .text = text, .font = recorderFont()}))
+    return *measured;
+  return recorderFont().sizeOfText(text);
+}
+
+// Room for each text the recorder shows, at whatever size the desktop's
+// font makes them; never smaller than its usual size.
+Size recorderSize(const std::string& shortcut) {
+  constexpr double kPadding = 24;
+  Size size = VGXShortcutRecorderRow::kRecorderSize;
+  for (const std::string& text :
+       {platform::localized("Record Shortcut", "Shortcut recorder idle"),
+        platform::localized("Type shortcut", "Shortcut recorder placeholder"), shortcut}) {
+    const Size needed = textSize(text);
+    size.width = std::max(size.width, std::ceil(needed.width) + kPadding);
+    size.height = std::max(size.height, std::ceil(needed.height) + kPadding / 2);
+  }
+  return size;
 }
 
 }  // namespace
@@ -83,12 +112,11 @@ void VGXShortcutRecorderNSView::drawRect(platform::DrawingContext& context, cons
   Rect box = bounds().insetBy(0.5, 0.5);
   context.fillRoundedRect(box, 6, 6, platform::Color::controlBackground());
   context.strokeRoundedRect(box, 6, 6, platform::Color::separator());
-  auto font = platform::Font::systemFont(platform::Font::smallSystemFontSize());
   std::string text = displayedText();
-  Size size = font.sizeOfText(text);
+  Size size = textSize(text);
   platform::Point origin{(bounds().width() - size.width) / 2,
                          (bounds().height() - size.height) / 2};
-  context.drawText(text, origin, font, platform::Color::controlText());
+  context.drawText(text, origin, recorderFont(), platform::Color::controlText());
 }
 
 std::optional<std::string> VGXShortcutRecorderNSView::accessibilityValue() const {
@@ -153,16 +181,17 @@ std::shared_ptr<platform::View> VGXShortcutRecorderRow::body() {
   // a row built while the binding says recording shows it recording.
   if (!recorderView_) recorderView_ = recorder_.makeView();
   recorder_.updateView(*recorderView_);
-  auto host = std::make_shared<platform::View>(Rect(platform::Point{}, kRecorderSize));
-  host->setAccessibilityElement(true);
-  host->setAccessibilityRole(platform::AccessibilityRole::Button);
-  host->setAccessibilityLabel(recorderLabel());
   auto bound = shortcut_.get();
   std::string value =
       bound ? VGXGlobalShortcutCenter::displayString(bound->keyCode, bound->modifierFlags)
             : std::string();
+  const Size recorder = recorderSize(value);
+  auto host = std::make_shared<platform::View>(Rect(platform::Point{}, recorder));
+  host->setAccessibilityElement(true);
+  host->setAccessibilityRole(platform::AccessibilityRole::Button);
+  host->setAccessibilityLabel(recorderLabel());
   host->setAccessibilityValue(value.empty() ? noneText() : value);
-  recorderView_->setFrame(Rect(platform::Point{}, kRecorderSize));
+  recorderView_->setFrame(Rect(platform::Point{}, recorder));
   host->addSubview(recorderView_);
   items.push_back(host);
 

@@ -81,6 +81,7 @@ class VGXShortcutRecorderRow {
   // once and updated on every later call.
   std::shared_ptr<platform::View> body();
 
+  // The recorder's size at the usual font; larger where its texts need it.
   static constexpr platform::Size kRecorderSize{160, 28};
 
  private:

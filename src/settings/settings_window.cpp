@@ -1,8 +1,10 @@
 #include "settings/settings_window.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/runloop/dispatch_queue.h"
+#include "platform/ui/check_box.h"
 #include "platform/ui/event.h"
 #include "platform/ui/font.h"
 #include "platform/ui/reduce_motion.h"
@@ -92,6 +94,17 @@ double wantedHeight(const platform::View& pane) {
     }
   }
   return pane.heightForWidth(VGXSettingsLayout::width);
+}
+
+// How much wider the pane must be for every check box's title, which cannot
+// wrap, to show whole: more than its width only at a larger desktop font.
+double widthShortOfTitles(const platform::View& view) {
+  if (view.isHidden()) return 0;
+  double short_ = 0;
+  if (dynamic_cast<const platform::CheckBox*>(&view))
+    short_ = view.intrinsicContentSize().width - view.frame().width();
+  for (const auto& child : view.subviews()) short_ = std::max(short_, widthShortOfTitles(*child));
+  return short_;
 }
 
 }  // namespace
@@ -208,6 +221,11 @@ void DZLSettingsWindow::showSelectedPane() {
   setContentSize(Size{VGXSettingsLayout::width, height}, isVisible());
   contentView()->setNeedsLayout(true);
   layoutIfNeeded();
+  if (const double wider = std::ceil(widthShortOfTitles(*panes_[selected])); wider > 0) {
+    setContentSize(Size{VGXSettingsLayout::width + wider, height}, isVisible());
+    contentView()->setNeedsLayout(true);
+    layoutIfNeeded();
+  }
 }
 
 void DZLSettingsWindow::applyReduceMotionIfNeeded() {

@@ -24,6 +24,7 @@
 #include <QStyleOption>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QTextBlock>
 #include <QUrl>
 #include <QWheelEvent>
 #include <cmath>
@@ -146,6 +147,27 @@ QString withMnemonic(const QString& text, std::set<QChar>& used) {
   }
   return shown;
 }
+
+// A block of text shown as written. Qt lays its lines out only as they are
+// scrolled to, so that its scroll bar would not reach a long line further
+// down (at a larger font, most of them): every line is laid out at once.
+class TextBlockEdit final : public QPlainTextEdit {
+ public:
+  using QPlainTextEdit::QPlainTextEdit;
+  void layOutEveryLine() {
+    auto* layout = qobject_cast<QPlainTextDocumentLayout*>(document()->documentLayout());
+    if (!layout) return;
+    for (QTextBlock line = document()->begin(); line.isValid(); line = line.next())
+      layout->ensureBlockLayout(line);
+    emit layout->documentSizeChanged(layout->documentSize());
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QPlainTextEdit::resizeEvent(event);
+    layOutEveryLine();
+  }
+};
 
 void configureLabel(QLabel* label) {
   label->setTextFormat(Qt::PlainText);  // model text is never markup
@@ -499,7 +521,7 @@ QWidget* RenderedWindowWidget::make(const RenderedView& view) {
       break;
     }
     case RenderedView::Kind::TextBlock: {
-      auto* block = new QPlainTextEdit(this);
+      auto* block = new TextBlockEdit(this);
       block->setReadOnly(true);
       block->setLineWrapMode(QPlainTextEdit::NoWrap);
       // Read and copied with the pointer; the keys stay the model's.
@@ -658,7 +680,9 @@ void RenderedWindowWidget::update(QWidget* widget, const RenderedView& view) {
                         static_cast<int>(std::lround(view.frame.height())));
   showClippedPart(widget, view);
   widget->setEnabled(view.enabled);
-  widget->setFont(qtFont(view.font));
+  // A block of text keeps its fixed-width font: set anew, its lines would be
+  // laid out again only as they are scrolled to.
+  if (view.kind != RenderedView::Kind::TextBlock) widget->setFont(qtFont(view.font));
   const QString label = qtString(view.accessibilityLabel);
   if (view.kind == RenderedView::Kind::Button || view.kind == RenderedView::Kind::CheckBox) {
     // A control that shows words is known by them, as voice control says
@@ -710,11 +734,13 @@ void RenderedWindowWidget::update(QWidget* widget, const RenderedView& view) {
       break;
     }
     case RenderedView::Kind::TextBlock: {
-      auto* block = static_cast<QPlainTextEdit*>(widget);
+      auto* block = static_cast<TextBlockEdit*>(widget);
       QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-      fixed.setPointSizeF(widget->font().pointSizeF());
+      fixed.setPointSizeF(qtFont(view.font).pointSizeF());
+      if (block->font() == fixed && block->toPlainText() == qtString(view.text)) break;
       block->setFont(fixed);
-      if (block->toPlainText() != qtString(view.text)) block->setPlainText(qtString(view.text));
+      block->setPlainText(qtString(view.text));
+      block->layOutEveryLine();
       break;
     }
     case RenderedView::Kind::Image: {

@@ -314,6 +314,60 @@ class WindowAppearanceTest : public WindowLayoutTest {
   ~WindowAppearanceTest() override {
     QApplication::setPalette(QApplication::style()->standardPalette());
   }
+  // Every window a person meets: each pane, and each sheet, alert and
+  // window opened over the pane named.
+  struct ShownWindow {
+    const char* name;
+    const char* pane;  // the pane shown beneath, or the pane itself without `open`
+    std::function<std::shared_ptr<platform::Window>()> open;
+    const char* block = nullptr;  // the start of a text shown as written
+  };
+  std::vector<ShownWindow> everyWindow() {
+    auto* durationsPane = &window->durationsPane();
+    auto* general = &window->generalPane();
+    auto agents = std::dynamic_pointer_cast<VGXAgentSettingsSection>(triggers->agentSection());
+    auto chat = std::dynamic_pointer_cast<VGXPresenceSettingsSection>(triggers->chatSection());
+    if (!agents || !chat) return {};
+    auto picker = [] { return VGXDeadlinePicker::current()->window(); };
+    auto alert = [](std::shared_ptr<platform::Alert> shown) {
+      VGXClosedLidDialogs::present(shown, 0, [](bool) {});
+      return shown->window();
+    };
+    return {
+        {"general pane", "general", nullptr},
+        {"durations pane", "durations", nullptr},
+        {"triggers pane", "triggers", nullptr},
+        {"welcome", "general",
+         [=, this] { return general->setShowWelcome(true), general->welcomeSheet()->window(); }},
+        {"add duration", "durations",
+         [=, this] {
+           return durationsPane->addButton()->performClick(), durationsPane->addSheet()->window();
+         }},
+        {"reset alert", "durations",
+         [=, this] {
+           return durationsPane->resetButton()->performClick(), durationsPane->resetAlertWindow();
+         }},
+        {"agent install sheet", "triggers",
+         [=, this] {
+           agents->rows().at(0)->buttons().at(0)->performClick();
+           return agents->presentedSheet()->window();
+         },
+         "{"},
+        {"chat explanation", "triggers",
+         [=, this] { return chat->toggle()->performClick(), chat->presentedSheet()->window(); }},
+        {"custom duration", "general",
+         [=, this] { return VGXDeadlinePicker::presentDuration([](double) {}), picker(); }},
+        {"keep awake until", "general",
+         [=, this] { return VGXDeadlinePicker::presentUntil([](platform::Date) {}), picker(); }},
+        {"about", "general", [=, this] { return about.show(), about.window(); }},
+        {"closed-lid enable alert", "general",
+         [=, this] { return alert(VGXClosedLidDialogs::makeEnableConfirmation(30, 3)); }},
+        {"closed-lid removal alert", "general",
+         [=, this] { return alert(VGXClosedLidDialogs::makeRemovalConfirmation()); }},
+    };
+  }
+  VGXAboutWindow about{{{"CFBundleShortVersionString", "1.0.0"}, {"CFBundleVersion", "1"}},
+                       std::nullopt};
   // Scrolls the pane shown until the control named `name` is on the screen:
   // only what is scrolled into sight is.
   void ensureShown(const char* name) {
@@ -348,54 +402,8 @@ class WindowAppearanceTest : public WindowLayoutTest {
 // text reads at 4.5:1 or more against what is behind it, and each control
 // Tab reaches shows that it has the focus.
 TEST_F(WindowAppearanceTest, EveryWindowReadsAndShowsTheFocusInLightAndDarkSchemes) {
-  auto& durationsPane = window->durationsPane();
-  auto& general = window->generalPane();
-  auto agents = std::dynamic_pointer_cast<VGXAgentSettingsSection>(triggers->agentSection());
-  auto chat = std::dynamic_pointer_cast<VGXPresenceSettingsSection>(triggers->chatSection());
-  ASSERT_TRUE(agents && chat);
-  VGXAboutWindow about({{"CFBundleShortVersionString", "1.0.0"}, {"CFBundleVersion", "1"}},
-                       std::nullopt);
-  auto picker = [] { return VGXDeadlinePicker::current()->window(); };
-  auto alert = [](std::shared_ptr<platform::Alert> shown) {
-    VGXClosedLidDialogs::present(shown, 0, [](bool) {});
-    return shown->window();
-  };
-  struct Row {
-    const char* name;
-    const char* pane;  // the pane shown beneath, or the pane itself without `open`
-    std::function<std::shared_ptr<platform::Window>()> open;
-  };
-  const Row rows[] = {
-      {"general pane", "general", nullptr},
-      {"durations pane", "durations", nullptr},
-      {"triggers pane", "triggers", nullptr},
-      {"welcome", "general",
-       [&] { return general.setShowWelcome(true), general.welcomeSheet()->window(); }},
-      {"add duration", "durations",
-       [&] {
-         return durationsPane.addButton()->performClick(), durationsPane.addSheet()->window();
-       }},
-      {"reset alert", "durations",
-       [&] {
-         return durationsPane.resetButton()->performClick(), durationsPane.resetAlertWindow();
-       }},
-      {"agent install sheet", "triggers",
-       [&] {
-         agents->rows().at(0)->buttons().at(0)->performClick();
-         return agents->presentedSheet()->window();
-       }},
-      {"chat explanation", "triggers",
-       [&] { return chat->toggle()->performClick(), chat->presentedSheet()->window(); }},
-      {"custom duration", "general",
-       [&] { return VGXDeadlinePicker::presentDuration([](double) {}), picker(); }},
-      {"keep awake until", "general",
-       [&] { return VGXDeadlinePicker::presentUntil([](platform::Date) {}), picker(); }},
-      {"about", "general", [&] { return about.show(), about.window(); }},
-      {"closed-lid enable alert", "general",
-       [&] { return alert(VGXClosedLidDialogs::makeEnableConfirmation(30, 3)); }},
-      {"closed-lid removal alert", "general",
-       [&] { return alert(VGXClosedLidDialogs::makeRemovalConfirmation()); }},
-  };
+  const auto rows = everyWindow();
+  ASSERT_FALSE(rows.empty());
   // Each scheme as the desktop had it when the window opened, and the dark
   // one set while every window is open, which they follow.
   auto schemes = testing::checkedPalettes();
@@ -410,7 +418,7 @@ TEST_F(WindowAppearanceTest, EveryWindowReadsAndShowsTheFocusInLightAndDarkSchem
     WindowRendering::flush();
     if (whileOpen) setPaletteWhileOpen(palette);
     ASSERT_EQ(dialog()->palette().color(QPalette::Window), palette.color(QPalette::Window));
-    for (const Row& row : rows) {
+    for (const auto& row : rows) {
       SCOPED_TRACE(scheme + " " + row.name);
       std::vector<std::string> faults;
       if (!row.open) {
@@ -594,6 +602,86 @@ TEST_F(WindowAppearanceTest, NothingOverlapsAfterAControlOpensOrGrows) {
     throughPane(row.pane, [&](QWidget* shown) {
       for (auto& fault : testing::layoutFaults(shown)) faults.push_back(fault);
     });
+    std::ranges::sort(faults);
+    faults.erase(std::ranges::unique(faults).begin(), faults.end());
+    EXPECT_TRUE(faults.empty()) << joined(faults);
+  }
+}
+
+// The desktop's font set larger, as a platform theme sets it, before any
+// window opens.
+class LargerDesktopFont {
+ public:
+  static constexpr double kPoints = 15;
+  LargerDesktopFont() {
+    testing::useOffscreenScreen();
+    WindowRendering::useFactory(&platform::makeQtWindowRenderer);
+    WindowRendering::prepare();
+    before_ = QApplication::font();
+    QFont larger = before_;
+    larger.setPointSizeF(kPoints);
+    QApplication::setFont(larger);
+  }
+  ~LargerDesktopFont() { QApplication::setFont(before_); }
+
+ private:
+  QFont before_;
+};
+
+class LargerFontLayoutTest : public LargerDesktopFont, public WindowAppearanceTest {};
+
+// Every pane, sheet, alert and About at the larger font: its text grew with
+// the desktop's (a caption is the smallest role) and none of it is cut off.
+TEST_F(LargerFontLayoutTest, EveryWindowShowsAllItsTextAtALargerDesktopFont) {
+  auto looked = [](QWidget* shown) {
+    auto faults = testing::layoutFaults(shown);
+    for (const QWidget* widget : testing::shownChildren(shown)) {
+      if (!testing::textOf(widget).empty() &&
+          QFontInfo(widget->font()).pointSizeF() < kPoints * 11 / 13 - 0.5)
+        faults.push_back(testing::describe(widget) + " did not grow with the desktop's font");
+    }
+    // The shortcut recorder draws its text, which no widget measures: its
+    // ink stays clear of the box's sides.
+    QAccessibleInterface* recorder = testing::accessibleControl(shown, "Keep Awake Shortcut");
+    if (auto* drawn = recorder ? qobject_cast<QWidget*>(recorder->object()) : nullptr) {
+      const QImage shot = drawn->grab().toImage();
+      const int ground = qGray(shot.pixel(shot.width() / 2, 3));
+      auto ink = [&](int x, int y) { return std::abs(qGray(shot.pixel(x, y)) - ground) > 60; };
+      for (int y = 4, right = shot.width() - 4; y < shot.height() - 4; ++y) {
+        if (ink(3, y) || ink(4, y) || ink(right - 1, y) || ink(right, y)) {
+          faults.push_back(testing::describe(drawn) + " cuts its text at the side");
+          break;
+        }
+      }
+    }
+    return faults;
+  };
+  const auto rows = everyWindow();
+  ASSERT_FALSE(rows.empty());
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::string> faults;
+    const std::string shot = std::string("larger_font_") + row.name;
+    if (!row.open) {
+      throughPane(row.pane, [&](QWidget* shown) {
+        std::ranges::copy(looked(shown), std::back_inserter(faults));
+      });
+      testing::saveScreenshot(dialog(), shot);  // scrolled to its end
+    } else {
+      ASSERT_TRUE(window->selectPaneWithIdentifier(row.pane));
+      platform.runUntilIdle();
+      const auto opened = row.open();
+      ASSERT_TRUE(opened);
+      WindowRendering::flush();
+      QWidget* shown = screen.dialogOf(opened.get());
+      ASSERT_TRUE(shown);
+      testing::saveScreenshot(shown, shot);
+      faults = looked(shown);
+      if (row.block)
+        std::ranges::copy(testing::textBlockFaults(shown, row.block), std::back_inserter(faults));
+      press(shown, Qt::Key_Escape);
+      EXPECT_FALSE(opened->isVisible());
+    }
     std::ranges::sort(faults);
     faults.erase(std::ranges::unique(faults).begin(), faults.end());
     EXPECT_TRUE(faults.empty()) << joined(faults);

@@ -1,6 +1,9 @@
 #include "platform/ui/date_picker.h"
 
+#include <algorithm>
+
 #include "platform/runloop/clock.h"
+#include "platform/ui/window_rendering.h"
 
 namespace vigilix::platform {
 
@@ -28,6 +31,16 @@ void DatePicker::chooseDate(Date date) {
   if (!isEnabled()) return;
   setDateValue(date);
   sendAction();
+}
+
+// Its date and time whole at the desktop's font, and never narrower than at
+// the usual one.
+Size DatePicker::intrinsicContentSize() const {
+  Size size{160, 22};
+  if (auto measured = WindowRendering::measuredSize(
+          {.kind = RenderedView::Kind::DatePicker, .text = {}, .font = font()}))
+    size = {std::max(size.width, measured->width), std::max(size.height, measured->height)};
+  return size;
 }
 
 }  // namespace vigilix::platform

@@ -26,7 +26,7 @@ class DatePicker : public Control {
   void chooseDate(Date date);
 
   bool acceptsFirstResponder() const override { return isEnabled(); }
-  Size intrinsicContentSize() const override { return Size{160, 22}; }
+  Size intrinsicContentSize() const override;
   AccessibilityRole accessibilityRole() const override { return AccessibilityRole::DateTimeArea; }
 
  private:

@@ -1,5 +1,7 @@
 #include "settings/triggers/triggers_conditions_sections.h"
 
+#include <algorithm>
+
 #include "platform/base/format_placeholders.h"
 #include "platform/base/localized.h"
 #include "platform/ui/font.h"
@@ -12,6 +14,10 @@ namespace vigilix {
 using platform::localized;
 
 namespace {
+
+// A condition's line inside its group, in the settings window 650 points wide.
+constexpr double kLineWidth = 555;
+constexpr double kLineSpacing = 8;
 
 std::shared_ptr<platform::StackView> vertical() {
   auto stack = std::make_shared<platform::StackView>(platform::StackView::Orientation::Vertical);
@@ -63,8 +69,13 @@ void VGXTriggersConditionsSections::buildConditions() {
       auto note = secondaryLine(
           localized("Comes with the version from vigilix.tarvo.run.", "Backup trigger note"));
       note->setFont(platform::Font::systemFont(platform::Font::smallSystemFontSize()));
-      conditions_.addRow(triggersPaneLine(
-          {platform::TextField::labelWithString(localized(toggle.title, toggle.comment)), note}));
+      auto title = platform::TextField::labelWithString(localized(toggle.title, toggle.comment));
+      auto line = triggersPaneLine({title, note});
+      line->setSpacing(kLineSpacing);
+      // Wrapped beside the title where a larger desktop font leaves it too little room.
+      note->setPreferredMaxLayoutWidth(
+          std::max(80.0, kLineWidth - title->intrinsicContentSize().width - kLineSpacing));
+      conditions_.addRow(line);
       continue;
     }
     auto box = makeRuleToggle(controls_, toggle);
