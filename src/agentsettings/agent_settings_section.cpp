@@ -1,8 +1,8 @@
 #include "agentsettings/agent_settings_section.h"
 
-#include "agentsettings/agent_files_watch.h"
 #include "platform/base/format_placeholders.h"
 #include "platform/base/localized.h"
+#include "platform/fs/path_watch.h"
 #include "platform/runloop/weakly.h"
 
 namespace vigilix {
@@ -188,18 +188,15 @@ void VGXAgentSettingsSection::watchFilesWhileShown() {
   }
   // A tool installed or a hooks file changed while the window stays open shows as it happens.
   const std::weak_ptr<VGXAgentSettingsModel> model = model_;
-  filesWatch_ = VGXAgentFilesWatch::start(
-      *sources_,
-      [model] {
-        std::vector<VGXAgentFilesWatch::Folder> folders;
-        if (const auto owner = model.lock()) {
-          for (auto& [path, names] : owner->watchedFolders()) folders.push_back({path, names});
-        }
-        return folders;
-      },
+  std::vector<platform::WatchedFolder> folders;
+  for (auto& [path, names] : model_->watchedFolders()) folders.push_back({path, names});
+  auto watch = platform::watchPaths(
+      std::move(folders),
       [model] {
         if (const auto owner = model.lock()) owner->refreshIfFilesChanged();
-      });
+      },
+      *sources_);
+  filesWatch_ = watch ? std::move(*watch) : nullptr;
 }
 
 std::vector<std::shared_ptr<VGXAgentToolRow>> VGXAgentSettingsSection::rows() const {

@@ -6,6 +6,7 @@
 
 #include "agentsettings/agent_install_sheet.h"
 #include "agentsettings/agent_settings_model.h"
+#include "platform/base/observer_token.h"
 #include "platform/runloop/descriptor_sources.h"
 #include "platform/runloop/dispatch_queue.h"
 #include "platform/ui/button.h"
@@ -13,8 +14,6 @@
 #include "platform/ui/text_field.h"
 
 namespace vigilix {
-
-class VGXAgentFilesWatch;
 
 // One tool's row: its name and hook status, the buttons its state offers, the Codex trust note
 // and the tool's last failure. For the screen reader it is one element: the tool's name, valued
@@ -84,7 +83,7 @@ class VGXAgentSettingsSection : public platform::View {
   std::shared_ptr<platform::StackView> footer_;
   std::shared_ptr<VGXAgentInstallSheet> presented_;
   platform::DescriptorSources* sources_ = nullptr;
-  std::unique_ptr<VGXAgentFilesWatch> filesWatch_;
+  platform::ObserverHandle filesWatch_;  // while the window shows
 };
 
 }  // namespace vigilix

@@ -4,9 +4,11 @@
 #include <sys/inotify.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "platform/base/logger.h"
 #include "platform/fs/unique_fd.h"
@@ -29,55 +31,46 @@ bool isFolder(const std::filesystem::path& path) {
 
 class PathWatch final : public ObserverToken {
  public:
-  PathWatch(std::filesystem::path folder, std::optional<std::string> name,
-            std::function<void()> changed, UniqueFd inotify)
-      : folder_(std::move(folder).lexically_normal()),
-        name_(std::move(name)),
-        changed_(std::move(changed)),
-        inotify_(std::move(inotify)) {}
+  PathWatch(std::vector<WatchedFolder> folders, std::function<void()> changed, UniqueFd inotify)
+      : changed_(std::move(changed)), inotify_(std::move(inotify)) {
+    for (WatchedFolder& folder : folders) {
+      targets_.push_back(
+          {std::move(folder.folder).lexically_normal(), std::move(folder.names), -1, {}});
+    }
+  }
 
-  // Watches the folder, else the nearest folder above it that exists.
   bool arm() {
-    if (watch_ >= 0) ::inotify_rm_watch(inotify_.get(), watch_);
-    watch_ = -1;
-    std::filesystem::path at = folder_;
-    next_.clear();
-    while (!isFolder(at) && at.has_relative_path()) {
-      next_ = at.filename().string();
-      at = at.parent_path();
-    }
-    watch_ = ::inotify_add_watch(inotify_.get(), at.c_str(),
-                                 next_.empty() ? kFolderEvents : kAncestorEvents);
-    if (watch_ < 0) {
-      Logger("files").error("Cannot follow {}: {}", at.string(), std::strerror(errno));
-      return false;
-    }
-    return true;
+    bool armed = true;
+    for (Target& target : targets_) armed = arm(target) && armed;
+    return armed;
   }
 
   void readEvents() {
     alignas(inotify_event) char buffer[4096];
     bool relevant = false;
-    bool rearm = false;
+    std::vector<Target*> rearm;
     for (;;) {
       const ssize_t length = ::read(inotify_.get(), buffer, sizeof buffer);
       if (length <= 0) break;
       for (ssize_t at = 0; at < length;) {
         const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
         at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-        if (event->wd != watch_) continue;
-        const std::string_view entry = event->len > 0 ? event->name : "";
-        if ((event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) != 0) {
-          rearm = relevant = true;
-        } else if (!next_.empty()) {
-          if (entry == next_) rearm = relevant = true;
-        } else if (!name_ || entry == *name_) {
-          relevant = true;
+        const std::string entry = event->len > 0 ? event->name : "";
+        for (Target& target : targets_) {
+          if (event->wd != target.watch) continue;
+          if ((event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) != 0 ||
+              (!target.next.empty() && entry == target.next)) {
+            rearm.push_back(&target);
+            relevant = true;
+          } else if (target.next.empty() &&
+                     (target.names.empty() || target.names.contains(entry))) {
+            relevant = true;
+          }
         }
       }
     }
     // A folder that appeared may already hold what was looked for.
-    if (rearm) arm();
+    for (Target* target : rearm) arm(*target);
     if (relevant && changed_) changed_();
   }
 
@@ -86,30 +79,68 @@ class PathWatch final : public ObserverToken {
   }
 
  private:
-  std::filesystem::path folder_;
-  std::optional<std::string> name_;
+  struct Target {
+    std::filesystem::path folder;
+    std::set<std::string> names;
+    int watch = -1;
+    std::string next;  // the missing folder below the one watched; empty: the folder itself
+  };
+
+  // Watches the folder, else the nearest folder above it that exists, where only the next
+  // folder's arrival counts. inotify hands targets on one folder one watch, so masks are only
+  // added to, and a watch goes when no target is left on it.
+  bool arm(Target& target) {
+    const int previous = std::exchange(target.watch, -1);
+    if (previous >= 0 && std::ranges::none_of(targets_, [&](const Target& other) {
+          return other.watch == previous;
+        })) {
+      ::inotify_rm_watch(inotify_.get(), previous);
+    }
+    std::filesystem::path at = target.folder;
+    target.next.clear();
+    while (!isFolder(at) && at.has_relative_path()) {
+      target.next = at.filename().string();
+      at = at.parent_path();
+    }
+    target.watch =
+        ::inotify_add_watch(inotify_.get(), at.c_str(),
+                            (target.next.empty() ? kFolderEvents : kAncestorEvents) | IN_MASK_ADD);
+    if (target.watch < 0) {
+      Logger("files").error("Cannot follow {}: {}", at.string(), std::strerror(errno));
+      return false;
+    }
+    return true;
+  }
+
+  std::vector<Target> targets_;
   std::function<void()> changed_;
   UniqueFd inotify_;
-  int watch_ = -1;
-  std::string next_;     // the missing folder below the one watched; empty: the folder itself
   SourceHandle source_;  // last: it goes first
 };
 
 }  // namespace
 
-std::optional<ObserverHandle> watchPath(std::filesystem::path folder,
-                                        std::optional<std::string> name,
-                                        std::function<void()> changed, DescriptorSources& sources) {
+std::optional<ObserverHandle> watchPaths(std::vector<WatchedFolder> folders,
+                                         std::function<void()> changed,
+                                         DescriptorSources& sources) {
   UniqueFd inotify(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
   if (!inotify.valid()) {
-    Logger("files").error("Cannot follow {}: {}", folder.string(), std::strerror(errno));
+    Logger("files").error("Cannot follow files: {}", std::strerror(errno));
     return std::nullopt;
   }
-  auto watch = std::make_unique<PathWatch>(std::move(folder), std::move(name), std::move(changed),
-                                           std::move(inotify));
+  auto watch =
+      std::make_unique<PathWatch>(std::move(folders), std::move(changed), std::move(inotify));
   if (!watch->arm()) return std::nullopt;
   watch->follow(sources);
   return watch;
+}
+
+std::optional<ObserverHandle> watchPath(std::filesystem::path folder,
+                                        std::optional<std::string> name,
+                                        std::function<void()> changed, DescriptorSources& sources) {
+  std::set<std::string> names;
+  if (name) names.insert(std::move(*name));
+  return watchPaths({{std::move(folder), std::move(names)}}, std::move(changed), sources);
 }
 
 std::optional<ObserverHandle> watchPath(std::filesystem::path folder,

@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "platform/base/observer_token.h"
 #include "platform/runloop/descriptor_sources.h"
@@ -25,5 +27,15 @@ namespace vigilix::platform {
 [[nodiscard]] std::optional<ObserverHandle> watchPath(std::filesystem::path folder,
                                                       std::optional<std::string> name,
                                                       std::function<void()> changed);
+
+// Several folders followed as one (one descriptor), each by the entries it names (none: every
+// entry); `changed` runs once for all that a look at the events finds.
+struct WatchedFolder {
+  std::filesystem::path folder;
+  std::set<std::string> names;
+};
+[[nodiscard]] std::optional<ObserverHandle> watchPaths(std::vector<WatchedFolder> folders,
+                                                       std::function<void()> changed,
+                                                       DescriptorSources& sources);
 
 }  // namespace vigilix::platform
