@@ -13,6 +13,7 @@
 #include "platform/base/text.h"
 #include "platform/runloop/clock.h"
 #include "platform/runloop/dispatch_queue.h"
+#include "platform/runloop/main_thread_check.h"
 #include "platform/runloop/weakly.h"
 #include "policy/policy_gate.h"
 
@@ -54,6 +55,7 @@ VGXAgentHoldController::~VGXAgentHoldController() {
 }
 
 bool VGXAgentHoldController::defaultPolicyDenied() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   return VGXPolicyRuntime::enforcedBool("VGXDisableAgentHooks") == true;
 }
 
@@ -62,6 +64,7 @@ std::string VGXAgentHoldController::toolFromHoldID(std::string_view id) {
 }
 
 void VGXAgentHoldController::start(VGXCLIv2Handlers& handlers) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const std::weak_ptr<VGXAgentHoldController> weak = weak_from_this();
   for (const VGXCLIv2Verb verb : {VGXCLIv2Verb::hold, VGXCLIv2Verb::release, VGXCLIv2Verb::holds}) {
     handlers.set(verb, [weak](const VGXCLIv2Request& request) {
@@ -73,6 +76,7 @@ void VGXAgentHoldController::start(VGXCLIv2Handlers& handlers) {
 }
 
 VGXCLIv2Reply VGXAgentHoldController::handle(const VGXCLIv2Request& request) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (isPolicyDenied_()) {
     clearAll();
     return replyWith(VGXCLIv2Status::policyDenied);
@@ -245,6 +249,7 @@ void VGXAgentHoldController::dropStaleProcessSources() {
 }
 
 void VGXAgentHoldController::cancelProcessSources() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   std::unordered_map<std::int32_t, std::shared_ptr<platform::DispatchProcessSource>> all;
   {
     std::lock_guard lock(lock_);
@@ -254,6 +259,7 @@ void VGXAgentHoldController::cancelProcessSources() {
 }
 
 void VGXAgentHoldController::clearAll() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   store_->removeAll();
   cancelProcessSources();
   sweepWhileHeld();
@@ -261,6 +267,7 @@ void VGXAgentHoldController::clearAll() {
 }
 
 void VGXAgentHoldController::tick() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   enforcePolicy();
   if (store_->sweep(bootSeconds()).empty()) return;
   dropStaleProcessSources();

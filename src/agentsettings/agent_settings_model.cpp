@@ -11,6 +11,7 @@
 #include "platform/fs/file_system.h"
 #include "platform/fs/file_version.h"
 #include "platform/notifications/notification_center.h"
+#include "platform/runloop/main_thread_check.h"
 #include "platform/runloop/weakly.h"
 
 namespace vigilix {
@@ -42,6 +43,7 @@ VGXAgentSettingsModel::Environment VGXAgentSettingsModel::Environment::current()
 }
 
 std::shared_ptr<VGXAgentSettingsModel> VGXAgentSettingsModel::make(Environment environment) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   auto model =
       std::shared_ptr<VGXAgentSettingsModel>(new VGXAgentSettingsModel(std::move(environment)));
   // A version told later can change what is written and what a row says.
@@ -65,6 +67,7 @@ VGXAgentSettingsModel::VGXAgentSettingsModel(Environment environment)
     : environment_(std::move(environment)), policyDenied_(environment_.isPolicyDenied()) {}
 
 VGXHookInstallState VGXAgentSettingsModel::state(VGXAgentTool tool) const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const auto found = states_.find(tool);
   return found == states_.end() ? VGXHookInstallState::of(VGXHookInstallState::Case::notFound)
                                 : found->second;
@@ -86,6 +89,7 @@ std::string filesFingerprint(const VGXAgentSettingsModel::InstallerFor& installe
 }
 
 void VGXAgentSettingsModel::refresh() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   policyDenied_ = environment_.isPolicyDenied();
   filesSeen_ = filesFingerprint(environment_.installerFor);
   for (const VGXAgentTool tool : kAllAgentTools) {
@@ -99,6 +103,7 @@ void VGXAgentSettingsModel::refresh() {
 
 std::map<std::filesystem::path, std::set<std::string>> VGXAgentSettingsModel::watchedFolders()
     const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   std::map<std::filesystem::path, std::set<std::string>> folders;
   for (const VGXAgentTool tool : kAllAgentTools) {
     std::filesystem::path at = environment_.installerFor(tool).configURL();
@@ -115,15 +120,18 @@ std::map<std::filesystem::path, std::set<std::string>> VGXAgentSettingsModel::wa
 }
 
 void VGXAgentSettingsModel::refreshIfFilesChanged() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (filesFingerprint(environment_.installerFor) != filesSeen_) refresh();
 }
 
 std::string VGXAgentSettingsModel::blockedNote(VGXAgentTool tool) const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const auto found = blocked_.find(tool);
   return found == blocked_.end() ? std::string() : found->second;
 }
 
 bool VGXAgentSettingsModel::asksForTrust(VGXAgentTool tool) const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const auto found = programs_.find(tool);
   return found != programs_.end() && VGXAgentHooksReadiness::asksForTrust(tool, found->second);
 }
@@ -162,6 +170,7 @@ std::string leftOutText(const VGXHookInstaller& installer, const VGXAgentProgram
 }
 
 void VGXAgentSettingsModel::prepareSheet(VGXAgentTool tool, bool isUpdate) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const VGXHookInstaller installer = installerFor(tool);
   sheet_ =
       VGXAgentInstallSheetModel{.tool = tool,
@@ -173,6 +182,7 @@ void VGXAgentSettingsModel::prepareSheet(VGXAgentTool tool, bool isUpdate) {
 }
 
 void VGXAgentSettingsModel::dismissSheet() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (!sheet_) return;
   sheet_.reset();
   changed();

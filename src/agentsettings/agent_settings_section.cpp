@@ -3,6 +3,7 @@
 #include "platform/base/format_placeholders.h"
 #include "platform/base/localized.h"
 #include "platform/fs/path_watch.h"
+#include "platform/runloop/main_thread_check.h"
 #include "platform/runloop/weakly.h"
 
 namespace vigilix {
@@ -136,6 +137,7 @@ std::vector<std::string> VGXAgentToolRow::texts() const { return textsOf(*this);
 
 std::shared_ptr<VGXAgentSettingsSection> VGXAgentSettingsSection::make(
     VGXAgentSettingsModel::Environment environment, platform::DescriptorSources* sources) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   auto section = std::make_shared<VGXAgentSettingsSection>(
       VGXAgentSettingsModel::make(std::move(environment)));
   section->sources_ = sources != nullptr ? sources : &platform::DescriptorSources::main();
@@ -164,16 +166,19 @@ VGXAgentSettingsSection::VGXAgentSettingsSection(std::shared_ptr<VGXAgentSetting
 VGXAgentSettingsSection::~VGXAgentSettingsSection() = default;
 
 void VGXAgentSettingsSection::layout() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   body_->setFrame(bounds());
   body_->setNeedsLayout(true);
 }
 
 void VGXAgentSettingsSection::viewDidMoveToWindow() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (window()) model_->refresh();
   watchFilesWhileShown();
 }
 
 void VGXAgentSettingsSection::windowDidChangeVisibility() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   // What changed while the window was away shows as it comes back.
   if (!filesWatch_ && window() && window()->isVisible()) model_->refreshIfFilesChanged();
   watchFilesWhileShown();
@@ -200,6 +205,7 @@ void VGXAgentSettingsSection::watchFilesWhileShown() {
 }
 
 std::vector<std::shared_ptr<VGXAgentToolRow>> VGXAgentSettingsSection::rows() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   std::vector<std::shared_ptr<VGXAgentToolRow>> rows;
   for (const auto& view : content_->subviews()) {
     if (auto row = std::dynamic_pointer_cast<VGXAgentToolRow>(view)) rows.push_back(row);
@@ -208,6 +214,7 @@ std::vector<std::shared_ptr<VGXAgentToolRow>> VGXAgentSettingsSection::rows() co
 }
 
 std::vector<std::string> VGXAgentSettingsSection::contentTexts() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   return rows().empty() ? textsOf(*content_) : std::vector<std::string>{};
 }
 

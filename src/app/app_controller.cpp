@@ -12,6 +12,7 @@
 #include "platform/notifications/sleep_notifications.h"
 #include "platform/runloop/clock.h"
 #include "platform/runloop/dispatch_queue.h"
+#include "platform/runloop/main_thread_check.h"
 #include "platform/runloop/weakly.h"
 #include "policy/policy_gate.h"
 #include "statusmenu/status_menu.h"
@@ -58,6 +59,7 @@ DZLAppController::DZLAppController(Passkey, Environment environment)
       triggerBridge_(environment_.bridge) {}
 
 std::shared_ptr<DZLAppController> DZLAppController::make(Environment environment) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   auto controller = std::make_shared<DZLAppController>(Passkey{}, std::move(environment));
   DZLAppController& self = *controller;
   self.defaults_.registerDefaults({
@@ -171,15 +173,18 @@ void DZLAppController::installObservers() {
 
 void DZLAppController::triggerBridgeDidPublish(VGXTriggerBridge& /*bridge*/,
                                                const VGXPublishedState& state) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   followPublished(state);
   refreshOpenMenuIfNeeded();
 }
 
 void DZLAppController::syncActivationWithSnapshot() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   followPublished(triggerBridge_->published());
 }
 
 void DZLAppController::followPublished(const VGXPublishedState& state) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   // Read once: a user's stop is cleared below when the lock goes, and the
   // session-ended notice must still see that it was the user's.
   const bool suppressQuit = suppressQuitOnExpiration_;
@@ -229,17 +234,20 @@ void DZLAppController::followPublished(const VGXPublishedState& state) {
 
 void DZLAppController::sleepWakeTimerWillActivateWithTimeInterval(DZLSleepWakeTimer& /*timer*/,
                                                                   double /*interval*/) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   applyStatusItemImageForActive(true);
   updateDeviceMonitoringFlags();
 }
 
 void DZLAppController::sleepWakeTimerDidDeactivate(DZLSleepWakeTimer& timer) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (timer.isScheduled()) return;
   applyStatusItemImageForActive(lockKeeper_->wantsLock());
   updateDeviceMonitoringFlags();
 }
 
 void DZLAppController::updateDeviceMonitoringFlags() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   // Every synchronisation asks; the device is told (and logs) only changes.
   const bool lowPower = DZLKeys::dzl_isLowPowerModeMonitoringEnabled(defaults_);
   if (appliedLowPowerModeMonitoring_ == lowPower) return;
@@ -261,6 +269,7 @@ void DZLAppController::stopForUser() {
 }
 
 void DZLAppController::toggleKeepAwake() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (triggerBridge_->isAwake()) {
     stopForUser();
   } else {
@@ -273,6 +282,7 @@ void DZLAppController::startKeepAwakeFromHeader() { startManualSessionUsingDefau
 void DZLAppController::stopKeepAwakeFromHeader() { stopForUser(); }
 
 void DZLAppController::extendFifteenMinutes() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const auto fireDate = triggerBridge_->manualFireDate();
   const double left = fireDate ? std::max(0.0, *fireDate - now()) : 0.0;
   lastManualTimeInterval_ = VGXTriggerBridge::kFifteenMinutes + left;
@@ -280,12 +290,14 @@ void DZLAppController::extendFifteenMinutes() {
 }
 
 void DZLAppController::toggleAllowDisplaySleep() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (!VGXPolicyGate::canWriteKey(defaults_, kDZLAllowDisplaySleepKey)) return;
   DZLKeys::setDzl_allowDisplaySleep(defaults_, !DZLKeys::dzl_shouldAllowDisplaySleep(defaults_));
   rebuildMenu();
 }
 
 void DZLAppController::editTriggers() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (environment_.showSettingsPane) {
     environment_.showSettingsPane("triggers");
   } else {
@@ -294,6 +306,7 @@ void DZLAppController::editTriggers() {
 }
 
 void DZLAppController::checkHealth() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   onMain(this, [](DZLAppController& self) {
     std::shared_ptr<VGXProtectionVerifier> verifier;
     if (auto* shown = self.environment_.protectionVerifier)
@@ -309,6 +322,7 @@ void DZLAppController::checkHealth() {
 }
 
 void DZLAppController::startManualSessionUsingDefaultDuration() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const double seconds = DZLKeys::dzl_defaultTimeInterval(defaults_);
   if (seconds > 0) {
     lastManualTimeInterval_ = seconds;
@@ -320,6 +334,7 @@ void DZLAppController::startManualSessionUsingDefaultDuration() {
 }
 
 void DZLAppController::sessionDidResignActive() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (!DZLKeys::dzl_isDeactivateOnUserSwitchEnabled(defaults_)) return;
   suppressQuitOnExpiration_ = lockKeeper_->timer().isScheduled();
   lockKeeper_->setSessionActive(false);
@@ -328,6 +343,7 @@ void DZLAppController::sessionDidResignActive() {
 }
 
 void DZLAppController::sessionDidBecomeActive() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   lockKeeper_->setSessionActive(true);
   triggerBridge_->handleWakeOrClockChange();
   syncActivationWithSnapshot();

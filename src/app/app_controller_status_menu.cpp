@@ -6,6 +6,7 @@
 #include "menubar/menu_bar_countdown_text.h"
 #include "platform/runloop/clock.h"
 #include "platform/runloop/dispatch_queue.h"
+#include "platform/runloop/main_thread_check.h"
 #include "platform/runloop/weakly.h"
 #include "platform/ui/application.h"
 #include "platform/ui/window_rendering.h"
@@ -58,11 +59,13 @@ void DZLAppController::menuDidChange() {
 }
 
 void DZLAppController::menuNeedsUpdate() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   triggerBridge_->reloadConfiguration();
   rebuildMenu();
 }
 
 void DZLAppController::menuWillOpen() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   menuIsOpen_ = true;
   if (menuRefreshTimer_) menuRefreshTimer_->invalidate();
   menuRefreshTimer_ =
@@ -76,12 +79,14 @@ void DZLAppController::menuWillOpen() {
 }
 
 void DZLAppController::menuDidClose() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   menuIsOpen_ = false;
   if (menuRefreshTimer_) menuRefreshTimer_->invalidate();
   menuRefreshTimer_.reset();
 }
 
 void DZLAppController::popUpStatusMenu() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   menuNeedsUpdate();
   menuWillOpen();
   const auto at = statusItemController_ ? statusItemController_->itemPosition() : std::nullopt;
@@ -94,6 +99,7 @@ void DZLAppController::popUpStatusMenu() {
 }
 
 void DZLAppController::rebuildMenu() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (isRebuildingMenu_) return;
   isRebuildingMenu_ = true;
   lastMenuSignature_ = VGXStatusMenu::stateSignature(*triggerBridge_, environment_.statusMenu);
@@ -106,6 +112,7 @@ void DZLAppController::rebuildMenu() {
 }
 
 void DZLAppController::refreshOpenMenuIfNeeded() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (!menuIsOpen_ || isRebuildingMenu_) return;
   if (VGXStatusMenu::stateSignature(*triggerBridge_, environment_.statusMenu) ==
       lastMenuSignature_) {
@@ -116,6 +123,7 @@ void DZLAppController::refreshOpenMenuIfNeeded() {
 }
 
 void DZLAppController::refreshOpenMenuStatus() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (!menuIsOpen_) return;
   VGXStatusMenu::refreshHeader(*triggerBridge_, environment_.statusMenu, *menuHeaderView_,
                                weak_from_this());
@@ -123,6 +131,7 @@ void DZLAppController::refreshOpenMenuStatus() {
 }
 
 void DZLAppController::updateStatusItemCountdown() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const auto fireDate = triggerBridge_->manualFireDate();
   const bool shown = defaults_.boolValue(kDZLShowTimeLeftInMenuBarKey).value_or(false);
   std::optional<std::string> title;
@@ -152,52 +161,63 @@ void DZLAppController::armCountdownTimer(std::optional<platform::Date> fireDate)
 void DZLAppController::checkHealth(platform::MenuItem& /*sender*/) { checkHealth(); }
 
 void DZLAppController::dismissAttention(platform::MenuItem& /*sender*/) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (environment_.protectionVerifier) environment_.protectionVerifier->dismissIncidents();
 }
 
 void DZLAppController::toggleKeepAwake(platform::MenuItem& /*sender*/) { toggleKeepAwake(); }
 
 void DZLAppController::startKeepAwakeFromHeader(VGXMenuHeaderView& /*sender*/) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   startKeepAwakeFromHeader();
 }
 
 void DZLAppController::stopKeepAwakeFromHeader(VGXMenuHeaderView& /*sender*/) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   stopKeepAwakeFromHeader();
 }
 
 void DZLAppController::extendFifteenMinutes(platform::MenuItem& /*sender*/) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   extendFifteenMinutes();
 }
 
 void DZLAppController::keepAwakeUntil(platform::MenuItem& /*sender*/) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   triggerBridge_->presentUntilPicker();
 }
 
 void DZLAppController::watchDownload(platform::MenuItem& /*sender*/) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   triggerBridge_->presentDownloadPanel();
 }
 
 void DZLAppController::watchApp(platform::MenuItem& sender) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (const auto* pid = std::get_if<std::int32_t>(&sender.representedObject())) {
     triggerBridge_->watchAppWithProcessIdentifier(*pid);
   }
 }
 
 void DZLAppController::toggleAllowDisplaySleep(platform::MenuItem& /*sender*/) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   toggleAllowDisplaySleep();
 }
 
 void DZLAppController::toggleAutomation(platform::MenuItem& /*sender*/) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   triggerBridge_->setAutomationEnabled(!triggerBridge_->isAutomationEnabled());
 }
 
 void DZLAppController::pauseOrResumeTriggers(platform::MenuItem& /*sender*/) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   triggerBridge_->pauseOrResumeTriggers();
 }
 
 void DZLAppController::editTriggers(platform::MenuItem& /*sender*/) { editTriggers(); }
 
 void DZLAppController::showSettingsWindow(platform::MenuItem& /*sender*/) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   // After the menu has closed, as a window opened from a menu must.
   onMain(this, [](DZLAppController& self) {
     if (self.environment_.showSettingsWindow) {
@@ -209,6 +229,7 @@ void DZLAppController::showSettingsWindow(platform::MenuItem& /*sender*/) {
 }
 
 void DZLAppController::showAboutVigilix(platform::MenuItem& /*sender*/) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   platform::Application::shared().activate();
   if (environment_.showAboutPanel) {
     environment_.showAboutPanel();
@@ -218,16 +239,19 @@ void DZLAppController::showAboutVigilix(platform::MenuItem& /*sender*/) {
 }
 
 void DZLAppController::stopWatch(platform::MenuItem& sender) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const auto* identifier = std::get_if<std::string>(&sender.representedObject());
   if (identifier && !identifier->empty()) triggerBridge_->cancelWatchWithIDString(*identifier);
 }
 
 ManualSessionKind DZLAppController::currentManualSession() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   return triggerBridge_->controller().manual();
 }
 
 void DZLAppController::activationDurationsMenuControllerDidSelectActivationDuration(
     DZLActivationDurationsMenuController& /*controller*/, const DZLActivationDuration& duration) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   lastManualTimeInterval_ = duration.seconds();
   if (duration.seconds() > 0) {
     triggerBridge_->keepAwakeForDuration(duration.seconds());
@@ -238,6 +262,7 @@ void DZLAppController::activationDurationsMenuControllerDidSelectActivationDurat
 
 void DZLAppController::activationDurationsMenuControllerDidSelectCustomDuration(
     DZLActivationDurationsMenuController& /*controller*/) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   triggerBridge_->presentCustomDurationPicker();
 }
 

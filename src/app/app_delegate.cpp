@@ -4,6 +4,7 @@
 #include "core/dzl_launch_at_login.h"
 #include "platform/notifications/notification_center.h"
 #include "platform/runloop/clock.h"
+#include "platform/runloop/main_thread_check.h"
 #include "platform/system/login_item.h"
 #include "platform/ui/application.h"
 
@@ -17,6 +18,7 @@ bool DZLAppDelegate::didShowWelcome() const {
 }
 
 void DZLAppDelegate::applicationDidFinishLaunching() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   // Starts the updater, which leaves updates to the package manager and
   // logs the feed chosen.
   DZLAppUpdater::defaultAppUpdater();
@@ -26,6 +28,7 @@ void DZLAppDelegate::applicationDidFinishLaunching() {
 }
 
 bool DZLAppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (launchDate_ + kReopenGraceSeconds < platform::Clock::current().now()) {
     showSettingsWindow();
   } else if (!hasVisibleWindows && !didShowWelcome()) {
@@ -37,6 +40,7 @@ bool DZLAppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows) {
 void DZLAppDelegate::showSettingsWindow() { showSettingsWindowSelectingGeneral(false); }
 
 void DZLAppDelegate::showSettingsWindowSelectingGeneral(bool selectGeneral) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (!settingsWindow_ && factory_) settingsWindow_ = factory_();
   if (!settingsWindow_) {
     log_.log("The settings window{} was asked for; this build has none, so nothing opens.",
@@ -49,6 +53,7 @@ void DZLAppDelegate::showSettingsWindowSelectingGeneral(bool selectGeneral) {
 }
 
 void DZLAppDelegate::showSettingsPane(const std::string& identifier) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   showSettingsWindow();
   platform::NotificationCenter::defaultCenter().post(kVGXSelectSettingsPaneNotification, nullptr,
                                                      {{"identifier", identifier}});

@@ -36,6 +36,7 @@
 #include "platform/runloop/clock.h"
 #include "platform/runloop/descriptor_sources.h"
 #include "platform/runloop/live_run_loop.h"
+#include "platform/runloop/main_thread_check.h"
 #include "platform/system/running_applications.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/application.h"
@@ -341,6 +342,7 @@ int runInstance(const std::vector<std::string>& urls, const VGXLaunchParts& part
 
 void runSettingsMigrationAtLaunch(const VGXContainerMigrationBridge& bridge, bool sandboxed,
                                   std::function<void()> proceed) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (!sandboxed && bridge.runAtLaunch) {
     if (auto failure = bridge.runAtLaunch()) {
       presentMigrationFailure(bridge, *failure, std::move(proceed));

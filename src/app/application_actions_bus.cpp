@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/application_bus_service.h"
+#include "platform/runloop/main_thread_check.h"
 
 namespace vigilix {
 
@@ -152,6 +153,7 @@ platform::BusInterfaceTable ApplicationBusService::actionsTable() {
 }
 
 void ApplicationBusService::announceControlsChanged(const std::string& kind) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (!connection_) return;
   // A shell that misses one reads the state again on the next.
   (void)connection_->emitSignal({kActionsObjectPath, kActionsInterface, "ControlsChanged"},

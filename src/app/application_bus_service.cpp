@@ -5,6 +5,7 @@
 
 #include "platform/base/logger.h"
 #include "platform/runloop/dispatch_queue.h"
+#include "platform/runloop/main_thread_check.h"
 
 namespace vigilix {
 
@@ -70,6 +71,7 @@ platform::BusInterfaceTable ApplicationBusService::applicationTable() {
 
 std::expected<std::unique_ptr<ApplicationBusService>, platform::BusError>
 ApplicationBusService::exportOn(platform::AsyncBusConnection& connection) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   std::unique_ptr<ApplicationBusService> service(new ApplicationBusService());
   auto object = platform::exportInterface(connection, kApplicationObjectPath, kApplicationInterface,
                                           service->applicationTable());
@@ -84,11 +86,13 @@ ApplicationBusService::exportOn(platform::AsyncBusConnection& connection) {
 }
 
 void ApplicationBusService::serve(Handlers handlers) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   handlers_ = std::move(handlers);
   for (Work& work : std::exchange(waiting_, {})) take(std::move(work));
 }
 
 void ApplicationBusService::take(Work work) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (!handlers_) {
     waiting_.push_back(std::move(work));
     return;

@@ -5,6 +5,7 @@
 #include "agents/cli_protocol.h"
 #include "platform/base/logger.h"
 #include "platform/runloop/dispatch_queue.h"
+#include "platform/runloop/main_thread_check.h"
 
 namespace vigilix {
 
@@ -19,6 +20,7 @@ class CommandLineInbox::Listening final : public platform::ObserverToken {
 
 std::shared_ptr<CommandLineInbox> CommandLineInbox::open(
     platform::DistributedNotificationCenter& center) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   auto inbox = std::make_shared<CommandLineInbox>();
   inbox->observer_ =
       center.addObserver(std::string(VGXCLIProtocol::requestNotification),
@@ -30,6 +32,7 @@ std::shared_ptr<CommandLineInbox> CommandLineInbox::open(
 }
 
 platform::ObserverHandle CommandLineInbox::listen(Request request) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   request_ = std::move(request);
   handedOver_ = false;
   platform::DispatchQueue::main().async([weak = weak_from_this()] {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/base/logger.h"
+#include "platform/runloop/main_thread_check.h"
 #include "platform/system/logind_idle_time.h"
 #include "platform/system/network_manager_wifi.h"
 #include "platform/system/wifi_interface.h"
@@ -30,6 +31,7 @@ DesktopInputs fromLogind(const char* why) {
 }  // namespace
 
 DesktopInputs makeDesktopInputs(const platform::SessionVariables& session) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   switch (platform::desktopSessionFor(session)) {
     case platform::DesktopSession::Wayland:
       return fromLogind("Wayland session");
@@ -50,6 +52,7 @@ DesktopInputs makeDesktopInputs(const platform::SessionVariables& session) {
 }
 
 std::function<std::optional<double>()> installDesktopInputs(DesktopInputs inputs) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   // Kept for the life of the process and never destroyed: the trigger monitor's
   // queue may read them during exit, and a later install must not free readers
   // an earlier one handed out.

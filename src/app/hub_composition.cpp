@@ -6,12 +6,14 @@
 #include "health/protection_verifier.h"
 #include "platform/notifications/notification_center.h"
 #include "platform/runloop/dispatch_queue.h"
+#include "platform/runloop/main_thread_check.h"
 #include "platform/runloop/weakly.h"
 #include "platform/system/bookmarks.h"
 
 namespace vigilix {
 
 std::shared_ptr<VGXTriggerBridge> composeHub(const HubComposition& parts) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const auto handlers =
       parts.commandLineHandlers ? parts.commandLineHandlers : std::make_shared<VGXCLIv2Handlers>();
   VGXHubNeighbours neighbours{

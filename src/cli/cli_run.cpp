@@ -13,6 +13,7 @@
 #include "agents/cli_protocol.h"
 #include "cli/cli_person_commands.h"
 #include "platform/base/text.h"
+#include "platform/runloop/main_thread_check.h"
 
 extern char** environ;
 
@@ -107,6 +108,7 @@ std::string runLabel(std::string_view program) {
 
 int runWatched(const VGXCLICommand& command, VGXCLIClient* client,
                const std::function<void(const std::string&)>& note) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   std::vector<char*> argv;
   for (const std::string& word : command.commandLine)
     argv.push_back(const_cast<char*>(word.c_str()));

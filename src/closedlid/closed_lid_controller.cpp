@@ -1,6 +1,7 @@
 #include "closedlid/closed_lid_controller.h"
 
 #include "closedlid/closed_lid_settings.h"
+#include "platform/runloop/main_thread_check.h"
 
 namespace vigilix {
 
@@ -31,6 +32,7 @@ VGXClosedLidController::VGXClosedLidController(platform::UserDefaults& defaults,
 int VGXClosedLidController::batteryFloor() const { return Keys::effectiveBatteryFloor(defaults_); }
 
 int VGXClosedLidController::batteryCapHours() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   return Keys::effectiveBatteryCapHours(defaults_);
 }
 
@@ -72,6 +74,7 @@ VGXLidEnvironment VGXClosedLidController::environment(VGXLidRegistration registr
 }
 
 void VGXClosedLidController::recompute(bool userInitiated) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (recomputing_) return;
   recomputing_ = true;
   const VGXLidRegistration registration = helper_.registration();
@@ -144,6 +147,7 @@ void VGXClosedLidController::latchNoticeStep(const VGXGuardClientReading& readin
 }
 
 void VGXClosedLidController::lidChanged() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const std::optional<bool> closed = inputs_.lid().closed;
   const std::optional<bool> previous = previousLidClosed_;
   previousLidClosed_ = closed;
@@ -162,11 +166,13 @@ void VGXClosedLidController::lidOpened() {
 }
 
 void VGXClosedLidController::manualSessionStarting() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   write(Keys::latchedUntilRearm, false);
   recompute(true);
 }
 
 void VGXClosedLidController::requestEnable() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (!inputs_.featureEnabled()) return;
   const VGXLidAvailability now =
       VGXLidModel::decideAvailability(environment(helper_.registration()));
@@ -185,11 +191,13 @@ void VGXClosedLidController::requestEnable() {
 }
 
 void VGXClosedLidController::disable() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   write(Keys::enabled, false);
   recompute(true);
 }
 
 void VGXClosedLidController::setBatteryFloor(int percent) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   applyingDefaults_ = true;
   defaults_.set(Keys::batteryFloor, percent);
   applyingDefaults_ = false;
@@ -197,6 +205,7 @@ void VGXClosedLidController::setBatteryFloor(int percent) {
 }
 
 void VGXClosedLidController::setBatteryCapHours(int hours) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   applyingDefaults_ = true;
   defaults_.set(Keys::batteryCapHours, hours);
   applyingDefaults_ = false;
@@ -206,6 +215,7 @@ void VGXClosedLidController::setBatteryCapHours(int hours) {
 bool VGXClosedLidController::inForce() const { return settingOn_ && availability_.kind == ready; }
 
 std::optional<std::string> VGXClosedLidController::reason() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   // A registration that failed leaves the mode needing its helper: the failure is why.
   if (helperError_ && availability_.kind == needsHelper) {
     return VGXLidModel::availabilityText({.kind = helperFailed, .helperError = *helperError_});
@@ -216,6 +226,7 @@ std::optional<std::string> VGXClosedLidController::reason() const {
 // The item shows what is in force: one that shows off turns the mode on, even when the setting
 // was left on by a refused attempt.
 void VGXClosedLidController::toggleFromMenu() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (inForce()) {
     disable();
   } else {
@@ -262,6 +273,7 @@ void VGXClosedLidController::registered(VGXLidRegistration registration) {
 }
 
 void VGXClosedLidController::approvalTick() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (approvalTicks_ < 0) return;
   ++approvalTicks_;
   if (helper_.registration() == VGXLidRegistration::enabled) {
@@ -282,6 +294,7 @@ void VGXClosedLidController::installFinished(std::optional<std::string> failure,
 }
 
 void VGXClosedLidController::removeHelper() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   helper_.uninstall([this](std::optional<std::string> failure) {
     if (!failure) {
       removeFailed_ = false;
@@ -308,6 +321,7 @@ bool VGXClosedLidController::capLatched() const {
 }
 
 VGXClosedLidMenuItem VGXClosedLidController::menuItem() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   VGXClosedLidMenuItem item;
   item.hidden = availabilityHidesMode(availability_.kind);
   const bool capped = capLatched();
@@ -320,16 +334,19 @@ VGXClosedLidMenuItem VGXClosedLidController::menuItem() const {
 }
 
 std::string VGXClosedLidController::menuSignature() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   return std::string(VGXLidModel::availabilityName(availability_.kind)) + "|" +
          (inForce() ? "true" : "false") + "|" + (capLatched() ? "true" : "false");
 }
 
 bool VGXClosedLidController::clearFailed() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const auto reading = client_.reading();
   return reading.status && reading.status->state.kind == VGXGuardState::Kind::clearFailed;
 }
 
 std::optional<bool> VGXClosedLidController::heldFresh() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const auto reading = client_.reading();
   if (!reading.status) return std::nullopt;
   const VGXGuardStatus& status = *reading.status;

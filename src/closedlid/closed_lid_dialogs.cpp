@@ -5,6 +5,7 @@
 #include "closedlid/lid_availability.h"
 #include "platform/base/format_placeholders.h"
 #include "platform/base/localized.h"
+#include "platform/runloop/main_thread_check.h"
 
 namespace vigilix::VGXClosedLidDialogs {
 
@@ -26,6 +27,7 @@ std::shared_ptr<platform::Alert> makeAlert(const std::string& title, const std::
 }  // namespace
 
 void present(const std::shared_ptr<platform::Alert>& alert, std::size_t yesButton, Answer answer) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const platform::ModalResponse yes = platform::Alert::responseOfButtonAt(yesButton);
   alert->presentModal([yes, answer = std::move(answer)](platform::ModalResponse response) {
     if (answer) answer(response == yes);
@@ -34,6 +36,7 @@ void present(const std::shared_ptr<platform::Alert>& alert, std::size_t yesButto
 
 std::shared_ptr<platform::Alert> makeEnableConfirmation(int batteryFloorPercent,
                                                         int batteryCapHours) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const std::string text = platform::fillPlaceholders(
       localized("Vigilix stops if your computer gets hot, when the battery reaches %d%%, and "
                 "after %@ on battery. %@ Keep your computer somewhere it can cool — not in a bag "
@@ -47,6 +50,7 @@ std::shared_ptr<platform::Alert> makeEnableConfirmation(int batteryFloorPercent,
 }
 
 std::shared_ptr<platform::Alert> makeRemovalConfirmation() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   return makeAlert(localized("Remove the closed-lid helper?", "closed-lid title"),
                    localized("Vigilix stops keeping your computer awake with the lid closed and "
                              "removes its helper.",
@@ -55,20 +59,24 @@ std::shared_ptr<platform::Alert> makeRemovalConfirmation() {
 }
 
 std::shared_ptr<platform::Alert> makeRemovalRetry() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   return makeAlert(localized("Couldn't remove the helper — Try Again", "closed-lid title"), "",
                    localized("Try Again", "button"), localized("Cancel", "button"));
 }
 
 void confirmEnabling(int batteryFloorPercent, int batteryCapHours, Answer answer) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   present(makeEnableConfirmation(batteryFloorPercent, batteryCapHours), kEnableButton,
           std::move(answer));
 }
 
 void confirmRemoval(Answer answer) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   present(makeRemovalConfirmation(), kRemoveButton, std::move(answer));
 }
 
 void offerRemovalRetry(Answer answer) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   present(makeRemovalRetry(), kTryAgainButton, std::move(answer));
 }
 

@@ -7,6 +7,7 @@
 #include "platform/defaults/user_defaults.h"
 #include "platform/notifications/notification_center.h"
 #include "platform/runloop/dispatch_queue.h"
+#include "platform/runloop/main_thread_check.h"
 #include "platform/runloop/weakly.h"
 
 namespace vigilix {
@@ -17,6 +18,7 @@ std::shared_ptr<VGXClosedLidFeature> VGXClosedLidFeature::make(platform::UserDef
                                                                VGXClosedLidParts parts,
                                                                VGXClosedLidInputs inputs,
                                                                VGXClosedLidEffects effects) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   std::shared_ptr<VGXClosedLidFeature> feature(new VGXClosedLidFeature(defaults, std::move(parts)));
   std::weak_ptr<VGXClosedLidFeature> weak = feature;
   inputs.lid = weakly(weak, [](VGXClosedLidFeature& self) { return self.parts_.lid->reading(); });
@@ -44,6 +46,7 @@ VGXClosedLidFeature::VGXClosedLidFeature(platform::UserDefaults& defaults, VGXCl
 
 void VGXClosedLidFeature::install(const std::vector<const char*>& recomputeOn,
                                   const std::vector<const char*>& whileInUse) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (!installed_) {
     installed_ = true;
     parts_.lid->setOnChange(

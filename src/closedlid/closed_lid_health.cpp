@@ -5,6 +5,7 @@
 #include "closedlid/closed_lid_controller.h"
 #include "platform/base/format_placeholders.h"
 #include "platform/base/localized.h"
+#include "platform/runloop/main_thread_check.h"
 
 namespace vigilix {
 
@@ -93,6 +94,7 @@ std::string safetyStopText(VGXGuardLatch latch) {
 }  // namespace
 
 std::vector<VGXHealthLine> VGXClosedLidController::healthLines() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   using enum VGXHealthSeverity;
   const VGXLidRegistration registration = helper_.registration();
   if (availability_.kind == VGXLidAvailabilityKind::hidden)

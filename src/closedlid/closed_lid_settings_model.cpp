@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "closedlid/closed_lid_settings.h"
+#include "platform/runloop/main_thread_check.h"
 
 namespace vigilix {
 
@@ -29,6 +30,7 @@ VGXClosedLidSettingsModel::VGXClosedLidSettingsModel(VGXClosedLidController& con
 }
 
 void VGXClosedLidSettingsModel::refresh() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const VGXLidAvailabilityKind kind = controller_.availability().kind;
   VGXClosedLidSectionState s;
   s.visible = kind != hidden;
@@ -57,6 +59,7 @@ void VGXClosedLidSettingsModel::refresh() {
 }
 
 void VGXClosedLidSettingsModel::setSwitch(bool on) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (on) {
     controller_.requestEnable();
   } else {
@@ -66,31 +69,37 @@ void VGXClosedLidSettingsModel::setSwitch(bool on) {
 }
 
 void VGXClosedLidSettingsModel::askAgain() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (actions_.askForApprovalAgain) actions_.askForApprovalAgain();
   refresh();
 }
 
 void VGXClosedLidSettingsModel::tryAgain() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   controller_.requestEnable();
   refresh();
 }
 
 void VGXClosedLidSettingsModel::chooseFloor(int percent) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (!state_.floorManaged) controller_.setBatteryFloor(percent);
   refresh();
 }
 
 void VGXClosedLidSettingsModel::chooseCap(int hours) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (!state_.capManaged) controller_.setBatteryCapHours(hours);
   refresh();
 }
 
 void VGXClosedLidSettingsModel::setEndSessionOnLidOpen(bool on) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   defaults_.set(Keys::endSessionOnLidOpen, on);
   refresh();
 }
 
 void VGXClosedLidSettingsModel::remove() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (!actions_.confirmRemoval) return;
   actions_.confirmRemoval([this](bool confirmed) {
     if (confirmed) controller_.removeHelper();
@@ -99,6 +108,7 @@ void VGXClosedLidSettingsModel::remove() {
 }
 
 void VGXClosedLidSettingsModel::retryRemoval() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   controller_.removeHelper();
   refresh();
 }

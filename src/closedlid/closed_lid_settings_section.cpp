@@ -5,6 +5,7 @@
 #include "platform/base/localized.h"
 #include "platform/notifications/notification_center.h"
 #include "platform/runloop/dispatch_queue.h"
+#include "platform/runloop/main_thread_check.h"
 #include "platform/runloop/weakly.h"
 
 namespace vigilix {
@@ -44,6 +45,7 @@ std::optional<int> chosen(const platform::PopUpButton& button,
 std::shared_ptr<VGXClosedLidSettingsSection> VGXClosedLidSettingsSection::make(
     VGXClosedLidController& controller, platform::UserDefaults& defaults,
     VGXClosedLidSettingsModel::Actions actions) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   auto section =
       std::make_shared<VGXClosedLidSettingsSection>(controller, defaults, std::move(actions));
   section->build();
@@ -126,6 +128,7 @@ void VGXClosedLidSettingsSection::build() {
 }
 
 void VGXClosedLidSettingsSection::render() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   model_.refresh();
   const VGXClosedLidSectionState& s = model_.state();
   setHidden(!s.visible);
@@ -155,6 +158,7 @@ void VGXClosedLidSettingsSection::render() {
 }
 
 platform::Size VGXClosedLidSettingsSection::intrinsicContentSize() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   return section_.view()->fittingSize();
 }
 

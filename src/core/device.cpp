@@ -1,6 +1,7 @@
 #include "core/device.h"
 
 #include "platform/base/shared_instances.h"
+#include "platform/runloop/main_thread_check.h"
 #include "platform/runloop/weakly.h"
 
 namespace vigilix {
@@ -19,6 +20,7 @@ std::shared_ptr<DZLDevice> DZLDevice::make(platform::PowerSources& sources,
                                            platform::LowPowerMode& mode,
                                            platform::NotificationCenter& center,
                                            platform::DispatchQueue& mainQueue) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   return std::shared_ptr<DZLDevice>(new DZLDevice(sources, mode, center, mainQueue));
 }
 
@@ -30,6 +32,7 @@ DZLDevice::DZLDevice(platform::PowerSources& sources, platform::LowPowerMode& mo
       mainQueue_(mainQueue) {}
 
 void DZLDevice::setBatteryMonitoringEnabled(bool enabled) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const bool was = isBatteryMonitoringEnabled();
   if (enabled) {
     if (!batteryMonitor_.hasBattery()) return;
@@ -49,6 +52,7 @@ void DZLDevice::setBatteryMonitoringEnabled(bool enabled) {
 }
 
 void DZLDevice::setLowPowerModeMonitoringEnabled(bool enabled) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const bool was = isLowPowerModeMonitoringEnabled();
   if (enabled) {
     if (!lowPowerModeMonitor_->supportsLowPowerMode()) return;
@@ -68,6 +72,7 @@ void DZLDevice::setLowPowerModeMonitoringEnabled(bool enabled) {
 }
 
 void DZLDevice::deviceParameterDidChange(const std::string& parameter) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   platform::PropertyDictionary userInfo{{kDZLDeviceParameterKey, parameter}};
   mainQueue_.async(weakly(this, [userInfo = std::move(userInfo)](DZLDevice& self) {
     self.center_.post(kDZLDeviceParameterDidChangeNotification, &self, userInfo);

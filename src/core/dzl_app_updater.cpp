@@ -2,10 +2,12 @@
 
 #include "core/dzl_keys.h"
 #include "platform/base/shared_instances.h"
+#include "platform/runloop/main_thread_check.h"
 
 namespace vigilix {
 
 DZLAppUpdater& DZLAppUpdater::defaultAppUpdater() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   static constinit platform::SharedInstance<DZLAppUpdater> instance{[] {
     return std::make_shared<DZLAppUpdater>(platform::UserDefaults::standard(),
                                            std::make_unique<platform::PackageManagedUpdater>());
@@ -22,6 +24,7 @@ DZLAppUpdater::DZLAppUpdater(platform::UserDefaults& defaults,
 std::optional<std::string> DZLAppUpdater::checkForUpdates() { return updater_->checkForUpdates(); }
 
 std::string DZLAppUpdater::feedURLStringForUpdater() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   return DZLKeys::dzl_arePreReleaseUpdatesEnabled(defaults_) ? kDZLPreReleaseFeedURL
                                                              : kDZLReleaseFeedURL;
 }

@@ -1,6 +1,7 @@
 #include "core/dzl_event_handler.h"
 
 #include "platform/base/shared_instances.h"
+#include "platform/runloop/main_thread_check.h"
 #include "platform/runloop/weakly.h"
 
 namespace vigilix {
@@ -19,6 +20,7 @@ std::shared_ptr<DZLEventHandler> DZLEventHandler::defaultHandler() {
 }
 
 void DZLEventHandler::registerActionNamed(const std::string& name, Action action) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   eventTable_[name] = std::make_shared<Action>(std::move(action));
 }
 

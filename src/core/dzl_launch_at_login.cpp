@@ -1,6 +1,7 @@
 #include "core/dzl_launch_at_login.h"
 
 #include "platform/base/logger.h"
+#include "platform/runloop/main_thread_check.h"
 
 namespace vigilix::DZLLaunchAtLogin {
 
@@ -20,10 +21,12 @@ void registerLoginItem(platform::LoginItem& item) {
 }  // namespace
 
 bool dzl_isLaunchAtLoginEnabled(const platform::LoginItem& item) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   return item.status() == platform::LoginItemStatus::enabled;
 }
 
 void setDzl_launchAtLoginEnabled(platform::LoginItem& item, bool enabled) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (enabled) {
     registerLoginItem(item);
   } else if (auto done = item.unregisterItem(); !done) {
@@ -33,6 +36,7 @@ void setDzl_launchAtLoginEnabled(platform::LoginItem& item, bool enabled) {
 
 void dzl_migrateLaunchAtLoginToAppServiceIfNeeded(platform::LoginItem& item,
                                                   platform::UserDefaults& defaults) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (!defaults.object(kDZLLaunchAtLoginKey)) return;
   if (defaults.boolValue(kDZLLaunchAtLoginKey).value_or(false)) registerLoginItem(item);
   defaults.remove(kDZLLaunchAtLoginKey);

@@ -6,6 +6,7 @@
 
 #include "platform/base/process_once.h"
 #include "platform/notifications/sleep_notifications.h"
+#include "platform/runloop/main_thread_check.h"
 #include "platform/runloop/weakly.h"
 
 namespace vigilix {
@@ -36,10 +37,12 @@ DZLSleepWakeTimer::Environment DZLSleepWakeTimer::Environment::current() {
 DZLSleepWakeTimer::DZLSleepWakeTimer(Environment environment) : environment_(environment) {}
 
 std::shared_ptr<DZLSleepWakeTimer> DZLSleepWakeTimer::make() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   return make(Environment::current());
 }
 
 std::shared_ptr<DZLSleepWakeTimer> DZLSleepWakeTimer::make(Environment environment) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   std::shared_ptr<DZLSleepWakeTimer> timer(new DZLSleepWakeTimer(environment));
   timer->registerObservers();
   return timer;
@@ -66,20 +69,24 @@ DZLSleepWakeTimer::~DZLSleepWakeTimer() {
 }
 
 void DZLSleepWakeTimer::setDelegate(std::weak_ptr<DZLSleepWakeTimerDelegate> delegate) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   delegate_ = std::move(delegate);
 }
 
 std::string DZLSleepWakeTimer::description() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   // One timer keeps the computer awake; a reader of the log needs no address to tell it apart.
   return "The keep-awake timer";
 }
 
 platform::ObserverHandle DZLSleepWakeTimer::observeScheduled(
     DZLScheduledObservers::Observer observer) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   return scheduledObservers_.add(std::move(observer));
 }
 
 bool DZLSleepWakeTimer::scheduleWithTimeInterval(double interval, Completion completion) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (!std::isfinite(interval)) {
     log_.error("{} refused a time interval that is not finite.", description());
     return false;
@@ -126,6 +133,7 @@ bool DZLSleepWakeTimer::scheduleWithTimeInterval(double interval, Completion com
 }
 
 void DZLSleepWakeTimer::invalidate() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const bool held = isScheduled();
   ++scheduleGeneration_;
   lastCreateFailed_ = false;

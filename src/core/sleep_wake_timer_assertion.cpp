@@ -1,6 +1,7 @@
 #include "core/dzl_keys.h"
 #include "core/sleep_wake_timer.h"
 #include "platform/base/text.h"
+#include "platform/runloop/main_thread_check.h"
 
 namespace vigilix {
 
@@ -12,12 +13,14 @@ constexpr std::size_t kEllipsisLength = 1;  // UTF-16 units
 }  // namespace
 
 platform::LockKind DZLSleepWakeTimer::desiredAssertionType() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   return DZLKeys::dzl_shouldAllowDisplaySleep(*environment_.defaults)
              ? platform::LockKind::systemSleep
              : platform::LockKind::displayAndSystemSleep;
 }
 
 std::string DZLSleepWakeTimer::assertionName() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   std::string name = std::string(kNamePrefix) + (reason_.empty() ? kDefaultReason : reason_);
   if (platform::utf16Length(name) <= kMaximumNameLength) return name;
   // Cut before the whole character that holds the last unit that still fits.
@@ -27,6 +30,7 @@ std::string DZLSleepWakeTimer::assertionName() const {
 }
 
 void DZLSleepWakeTimer::setReason(const std::optional<std::string>& reason) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   reason_ = (reason && !reason->empty()) ? *reason : kDefaultReason;
   updateLiveAssertionName();
 }
@@ -43,16 +47,19 @@ void DZLSleepWakeTimer::updateLiveAssertionName() {
 }
 
 std::vector<platform::LockID> DZLSleepWakeTimer::currentAssertionIDs() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (!lock_ || !lock_->inForce()) return {};
   return {lock_->id()};
 }
 
 std::vector<platform::LockKind> DZLSleepWakeTimer::expectedAssertionTypes() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (!lock_ && !lastCreateFailed_) return {};
   return {lock_ ? lock_->kind() : desiredAssertionType()};
 }
 
 bool DZLSleepWakeTimer::repair() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (!lock_) return false;
   if (lock_->inForce()) return true;
   auto created =

@@ -17,6 +17,7 @@
 #include "platform/fs/file_facts.h"
 #include "platform/fs/standard_folders.h"
 #include "platform/runloop/clock.h"
+#include "platform/runloop/main_thread_check.h"
 
 namespace vigilix {
 
@@ -51,6 +52,7 @@ VGXContainerMigration::VGXContainerMigration(ContainerMigrationPlaces places,
     : places_(std::move(places)), destination_(std::move(destination)) {}
 
 VGXContainerMigration VGXContainerMigration::makeDefault() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   return VGXContainerMigration(
       ContainerMigrationPlaces::standard(),
       std::make_shared<platform::PlistDefaultsStore>(platform::defaultsFilesFor(
@@ -58,6 +60,7 @@ VGXContainerMigration VGXContainerMigration::makeDefault() {
 }
 
 VGXMigrationOutcome VGXContainerMigration::run() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   auto current = destination_->readUserValues();
   if (!current && current.error().kind != platform::DefaultsError::Kind::Damaged) {
     // Values that cannot be read must not be written over with a merge.

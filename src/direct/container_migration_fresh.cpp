@@ -8,6 +8,7 @@
 #include "platform/fs/file_facts.h"
 #include "platform/fs/no_follow_walk.h"
 #include "platform/fs/path_component.h"
+#include "platform/runloop/main_thread_check.h"
 
 namespace vigilix {
 
@@ -56,6 +57,7 @@ void VGXContainerMigration::removeCopiedFile(const Path& destinationRoot,
 }
 
 void VGXContainerMigration::startFresh() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   loadProvenanceIfEmpty();
   const bool anyCopied = std::ranges::any_of(
       provenance_, [](const auto& entry) { return entry.second == MigrationProvenance::copied; });

@@ -8,6 +8,7 @@
 #include "health/direct_availability.h"
 #include "health/protection_verifier.h"
 #include "hub/trigger_bridge.h"
+#include "platform/runloop/main_thread_check.h"
 #include "settings/settings_sections.h"
 
 namespace vigilix::VGXDirectComposition {
@@ -15,6 +16,7 @@ namespace vigilix::VGXDirectComposition {
 void install(VGXHubFeatures& hubFeatures, const std::weak_ptr<VGXTriggerBridge>& hub,
              VGXProtectionVerifierProviders& verifier, VGXStatusMenuParts& statusMenu,
              VGXSettingsSections& settings, VGXDirectAvailability& direct) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   direct.directBuild = true;
 
   VGXTimeMachineFeature::installShared(hubFeatures, hub);

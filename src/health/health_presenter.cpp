@@ -3,6 +3,7 @@
 #include "health/protection_verifier.h"
 #include "platform/base/localized.h"
 #include "platform/base/shared_instances.h"
+#include "platform/runloop/main_thread_check.h"
 #include "platform/runloop/weakly.h"
 
 namespace vigilix {
@@ -50,6 +51,7 @@ std::shared_ptr<VGXHealthPresenter> VGXHealthPresenter::makeCurrent(
 
 void VGXHealthPresenter::presentOnWindow(const std::shared_ptr<platform::Window>& window,
                                          const std::shared_ptr<VGXProtectionVerifier>& verifier) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (!window) return;
   window->makeKeyAndOrderFront();
   if (auto attached = window->attachedSheet()) window->endSheet(*attached);
@@ -65,6 +67,7 @@ void VGXHealthPresenter::presentOnWindow(const std::shared_ptr<platform::Window>
 
 void VGXHealthPresenter::presentInOwnWindow(
     const std::shared_ptr<VGXProtectionVerifier>& verifier) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (auto previous = current(); previous && previous->ownWindow_) previous->close();
   auto presenter = makeCurrent(verifier, true);
   presenter->sheet_->setDelegate(presenter);
@@ -73,6 +76,7 @@ void VGXHealthPresenter::presentInOwnWindow(
 }
 
 void VGXHealthPresenter::close() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   auto self = shared_from_this();
   if (ownWindow_) {
     if (auto window = std::move(sheet_)) window->close();
@@ -86,6 +90,7 @@ void VGXHealthPresenter::close() {
 }
 
 void VGXHealthPresenter::windowWillClose(platform::Window&) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   sheet_.reset();
   releaseIfCurrent();
 }

@@ -4,6 +4,7 @@
 #include "keepawake/health_registry.h"
 #include "platform/base/format_placeholders.h"
 #include "platform/base/localized.h"
+#include "platform/runloop/main_thread_check.h"
 #include "platform/runloop/weakly.h"
 #include "platform/ui/font.h"
 #include "platform/ui/window.h"
@@ -74,6 +75,7 @@ VGXHealthRowView::VGXHealthRowView(const VGXHealthLine& line, FixAction fix)
 std::shared_ptr<VGXHealthView> VGXHealthView::make(
     Action dismiss, std::optional<Action> onClose,
     const std::shared_ptr<VGXProtectionVerifier>& verifier) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   auto view = std::make_shared<VGXHealthView>(std::move(dismiss), std::move(onClose), verifier);
   view->build();
   return view;
@@ -120,6 +122,7 @@ void VGXHealthView::build() {
 }
 
 void VGXHealthView::viewDidMoveToWindow() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   // Done is both answers: Return and Escape close the check, as they close the other sheets.
   if (auto* window = this->window()) {
     window->setDefaultButton(done_);
@@ -128,6 +131,7 @@ void VGXHealthView::viewDidMoveToWindow() {
 }
 
 std::vector<std::shared_ptr<VGXHealthRowView>> VGXHealthView::rows() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   std::vector<std::shared_ptr<VGXHealthRowView>> rows;
   for (const auto& view : rowStack_->arrangedSubviews()) {
     rows.push_back(std::static_pointer_cast<VGXHealthRowView>(view));
@@ -160,17 +164,20 @@ void VGXHealthView::acknowledgeIncidents() {
 }
 
 void VGXHealthView::viewDidAppear() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   check();
   reloadLines();
   acknowledgeIncidents();
 }
 
 void VGXHealthView::checkAgain() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   check();
   reloadLines();
 }
 
 void VGXHealthView::fix(const std::string& fixActionID) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (fixActionID == kDismissIncidentsAction) {
     acknowledgeIncidents();
   } else {
@@ -180,6 +187,7 @@ void VGXHealthView::fix(const std::string& fixActionID) {
 }
 
 void VGXHealthView::done() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (onClose_) {
     if (*onClose_) (*onClose_)();
     return;

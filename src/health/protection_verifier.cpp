@@ -9,6 +9,7 @@
 #include "platform/power/power_sources.h"
 #include "platform/power/thermal_state.h"
 #include "platform/runloop/clock.h"
+#include "platform/runloop/main_thread_check.h"
 #include "platform/runloop/weakly.h"
 
 namespace vigilix {
@@ -124,6 +125,7 @@ void VGXProtectionVerifier::checkWhenListed() {
 }
 
 void VGXProtectionVerifier::check() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (!started_ || checking_) return;
   checking_ = true;
   const State previous = state_;
@@ -157,6 +159,7 @@ void VGXProtectionVerifier::check() {
 }
 
 bool VGXProtectionVerifier::settleSleepIncidents() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (state_.needsAttention()) {
     passingSince_.reset();
     return false;
@@ -177,6 +180,7 @@ bool VGXProtectionVerifier::settleSleepIncidents() {
 }
 
 void VGXProtectionVerifier::recordSleepIncident() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const auto pause = currentPause();
   const bool intent = currentIntent();
   if (!intent && !pause) return;
@@ -198,21 +202,25 @@ void VGXProtectionVerifier::recordSleepIncident() {
 }
 
 void VGXProtectionVerifier::periodicCheck() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const bool idle = !currentIntent() && !currentPause() && !state_.needsAttention() &&
                     !incidentLog_.hasUnacknowledged();
   if (!idle) checkWhenListed();
 }
 
 void VGXProtectionVerifier::inputsDidChange() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (!started_) return;
   if (!lastEligibility_ || *lastEligibility_ != gatherInputs()) check();
 }
 
 bool VGXProtectionVerifier::hasAttention() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   return state_.needsAttention() || incidentLog_.hasUnacknowledged();
 }
 
 void VGXProtectionVerifier::dismissIncidents() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   incidentLog_.acknowledgeAll();
   if (changed_) changed_();
 }

@@ -7,6 +7,7 @@
 #include "platform/base/localized.h"
 #include "platform/base/text.h"
 #include "platform/json/json_writer.h"
+#include "platform/runloop/main_thread_check.h"
 #include "policy/policy_table.h"
 
 namespace vigilix {
@@ -76,6 +77,7 @@ std::optional<std::string> attentionText(const VGXProtectionState& state) {
 }  // namespace
 
 std::vector<VGXHealthLine> VGXProtectionVerifier::healthLines() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const auto forced = std::ranges::count_if(VGXPolicy::keys(), [this](const VGXPolicyKey& row) {
     return defaults_.objectIsForced(row.name);
   });
@@ -183,6 +185,7 @@ VGXHealthLine VGXProtectionVerifier::migrationHealthLine(const platform::UserDef
 
 VGXCLIv2Reply VGXProtectionVerifier::doctorReply(VGXProtectionVerifier* verifier,
                                                  const VGXCLIv2Request& request) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (verifier) verifier->check();
   const std::vector<VGXHealthLine> lines = VGXHealthRegistry::lines();
 

@@ -2,6 +2,7 @@
 #include "platform/base/format_placeholders.h"
 #include "platform/base/localized.h"
 #include "platform/locale/date_formatter.h"
+#include "platform/runloop/main_thread_check.h"
 
 namespace vigilix {
 
@@ -32,6 +33,7 @@ std::string sleptAtLine(const VGXIncident& incident) {
 }  // namespace
 
 std::optional<std::string> VGXProtectionVerifier::reasonLine() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (state_.needsAttention()) return state_.headerText();
   std::optional<VGXIncident> first;
   {

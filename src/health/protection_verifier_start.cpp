@@ -5,6 +5,7 @@
 #include "platform/power/power_assertions.h"
 #include "platform/power/power_sources.h"
 #include "platform/runloop/dispatch_queue.h"
+#include "platform/runloop/main_thread_check.h"
 #include "platform/runloop/weakly.h"
 #include "platform/system/workspace_notifications.h"
 
@@ -26,6 +27,7 @@ constexpr const char* kScreenParametersDidChange =
 void VGXProtectionVerifier::startWithExpectedTypes(ExpectedTypes expected,
                                                    std::function<bool()> repair,
                                                    std::function<void()> changed) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   expected_ = std::move(expected);
   repair_ = std::move(repair);
   changed_ = std::move(changed);
@@ -79,6 +81,7 @@ void VGXProtectionVerifier::registerHealth() {
 }
 
 void VGXProtectionVerifier::answerDoctor(VGXCLIv2Handlers& handlers) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   std::weak_ptr<VGXProtectionVerifier> weak = weak_from_this();
   handlers.set(VGXCLIv2Verb::doctor, [weak](const VGXCLIv2Request& request) {
     return doctorReply(weak.lock().get(), request);

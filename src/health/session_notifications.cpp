@@ -10,6 +10,7 @@
 #include "platform/defaults/user_defaults.h"
 #include "platform/runloop/clock.h"
 #include "platform/runloop/dispatch_queue.h"
+#include "platform/runloop/main_thread_check.h"
 #include "platform/runloop/weakly.h"
 
 namespace vigilix {
@@ -41,6 +42,7 @@ VGXSessionNotifications::VGXSessionNotifications()
 VGXSessionNotifications& VGXSessionNotifications::shared() { return sharedNotifications.get(); }
 
 void VGXSessionNotifications::start() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (didStart_) return;
   didStart_ = true;
   std::weak_ptr<VGXSessionNotifications> weak = weak_from_this();
@@ -56,10 +58,12 @@ void VGXSessionNotifications::start() {
 }
 
 void VGXSessionNotifications::startNewSession() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   sessionIdentifier_ = platform::UUID::generate().uuidString();
 }
 
 void VGXSessionNotifications::post(const VGXKeepAwakeNotificationRequest& request) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (!platform::UserDefaults::standard()
            .boolValue(kVGXNotifyOnAwakeStateChangeKey)
            .value_or(false)) {
@@ -80,6 +84,7 @@ void VGXSessionNotifications::post(const VGXKeepAwakeNotificationRequest& reques
 
 void VGXSessionNotifications::post(
     const std::function<VGXKeepAwakeNotificationRequest(const std::string& thread)>& makeRequest) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   post(makeRequest(sessionIdentifier_));
 }
 
@@ -90,6 +95,7 @@ void VGXSessionNotifications::postHeatStopped() { post(heatStoppedRequest); }
 void VGXSessionNotifications::postProtectionLost() { post(protectionLostRequest); }
 
 void VGXSessionNotifications::postClosedLidLatched(ClosedLidLatchCause cause) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   post(closedLidLatchedRequest(cause, sessionIdentifier_));
 }
 
@@ -97,6 +103,7 @@ void VGXSessionNotifications::postLidOpened() { post(lidOpenedRequest(sessionIde
 
 void VGXSessionNotifications::didReceiveResponse(const platform::NotificationResponse& response,
                                                  std::function<void()> completion) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (response.actionIdentifier == kVGXAdd15MinutesAction) {
     // Whether a session still runs is the hub's to decide: the session-ended
     // notice has none left to extend, so it must restart as well as extend.

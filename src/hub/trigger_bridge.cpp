@@ -10,6 +10,7 @@
 #include "platform/notifications/sleep_notifications.h"
 #include "platform/runloop/clock.h"
 #include "platform/runloop/dispatch_queue.h"
+#include "platform/runloop/main_thread_check.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/runloop/weakly.h"
 #include "platform/system/clock_change_monitor.h"
@@ -63,6 +64,7 @@ VGXTriggerBridge::~VGXTriggerBridge() {
 std::shared_ptr<VGXTriggerBridge> VGXTriggerBridge::create(platform::UserDefaults& defaults,
                                                            BookmarkResolver resolveBookmark,
                                                            VGXHubNeighbours neighbours) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   auto bridge = std::make_shared<VGXTriggerBridge>(Passkey{}, defaults, std::move(resolveBookmark),
                                                    std::move(neighbours));
   bridge->finishCreation();
@@ -109,6 +111,7 @@ void VGXTriggerBridge::synchroniseAutomation() {
 }
 
 void VGXTriggerBridge::start() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   connectFrontEnds();
   if (started_) {
     reloadConfiguration();
@@ -231,6 +234,7 @@ void VGXTriggerBridge::startAgentHolds() {
 }
 
 void VGXTriggerBridge::refresh(platform::Date at) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   std::vector<TriggerReason> reasons;
   if (triggerConfiguration().isEnabled) {
     reasons = decision_.reasons;

@@ -5,6 +5,7 @@
 #include "hub/trigger_bridge.h"
 #include "platform/base/logger.h"
 #include "platform/runloop/clock.h"
+#include "platform/runloop/main_thread_check.h"
 #include "platform/runloop/weakly.h"
 #include "policy/policy_gate.h"
 
@@ -49,6 +50,7 @@ std::optional<double> VGXTriggerBridge::acceptedDuration(double seconds, platfor
 void VGXTriggerBridge::readSafetyInputs() { readSafetyInputs(now()); }
 
 void VGXTriggerBridge::readSafetyInputs(platform::Date at) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const auto blocks = [this] {
     return std::tuple(controller_.batteryBlocked(), controller_.lowPowerModeEnabled());
   };
@@ -79,6 +81,7 @@ void VGXTriggerBridge::startIndefiniteSession(platform::Date at) {
 void VGXTriggerBridge::keepAwakeIndefinitely() { startIndefiniteSession(now()); }
 
 void VGXTriggerBridge::keepAwakeForDuration(double seconds) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const platform::Date at = now();
   const auto accepted = acceptedDuration(seconds, at, "keepAwakeForDuration");
   if (!accepted) return;
@@ -92,6 +95,7 @@ void VGXTriggerBridge::keepAwakeForDuration(double seconds) {
 }
 
 void VGXTriggerBridge::keepAwakeUntil(platform::Date date) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const platform::Date at = now();
   const auto accepted = acceptedDate(date, at, "keepAwakeUntil");
   if (!accepted) return;
@@ -101,6 +105,7 @@ void VGXTriggerBridge::keepAwakeUntil(platform::Date date) {
 }
 
 void VGXTriggerBridge::keepAwakeForDefaultDuration() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const double seconds = DZLKeys::dzl_defaultTimeInterval(defaults_);
   if (seconds < 1) {
     startIndefiniteSession(now());
@@ -110,6 +115,7 @@ void VGXTriggerBridge::keepAwakeForDefaultDuration() {
 }
 
 void VGXTriggerBridge::extendManualSessionBy(double seconds) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const platform::Date at = now();
   // The session's new end, not the extension alone, stays within reach.
   const platform::Date from = controller_.deadline().value_or(at);
@@ -120,6 +126,7 @@ void VGXTriggerBridge::extendManualSessionBy(double seconds) {
 }
 
 void VGXTriggerBridge::extendOrRestartFifteenMinutes() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (controller_.snapshot().primary.kind() == AwakeStatus::Kind::manualUntil) {
     extendManualSessionBy(kFifteenMinutes);
   } else {
@@ -130,6 +137,7 @@ void VGXTriggerBridge::extendOrRestartFifteenMinutes() {
 void VGXTriggerBridge::stopKeepingAwake() { stopPath(); }
 
 void VGXTriggerBridge::toggleKeepAwake() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (controller_.snapshot().isAwake) {
     stopPath();
   } else {
@@ -148,6 +156,7 @@ void VGXTriggerBridge::stopPath() {
 }
 
 void VGXTriggerBridge::endManualSession() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const platform::Date at = now();
   controller_.endManualSession();
   persistAndPublish(at);
@@ -160,12 +169,14 @@ void VGXTriggerBridge::pauseTriggersForOneHour() {
 }
 
 void VGXTriggerBridge::resumeTriggers() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const platform::Date at = now();
   controller_.resumeTriggers();
   refresh(at);
 }
 
 void VGXTriggerBridge::pauseOrResumeTriggers() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (!controller_.snapshot().pause.isNone()) {
     resumeTriggers();
   } else {
@@ -174,6 +185,7 @@ void VGXTriggerBridge::pauseOrResumeTriggers() {
 }
 
 void VGXTriggerBridge::setAutomationEnabled(bool enabled) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (VGXPolicyGate::isForced(defaults_, kTriggersDefaultsKey)) return;
   const platform::Date at = now();
   TriggerConfiguration configuration = triggerConfiguration();
@@ -185,6 +197,7 @@ void VGXTriggerBridge::setAutomationEnabled(bool enabled) {
 }
 
 void VGXTriggerBridge::reloadConfiguration() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const platform::Date at = now();
   followTriggerConfiguration(true);
   controller_.setBatteryThreshold(DZLKeys::dzl_batteryCapacityThreshold(defaults_));
@@ -196,6 +209,7 @@ void VGXTriggerBridge::reloadConfiguration() {
 }
 
 void VGXTriggerBridge::tickNow() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const platform::Date at = now();
   applyRestartOnActivity(at);
   followClockSet(at);
@@ -207,6 +221,7 @@ void VGXTriggerBridge::tickNow() {
 void VGXTriggerBridge::handleWakeOrClockChange() { tick(); }
 
 void VGXTriggerBridge::presentCustomDurationPicker() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (!neighbours_.pickers) return;
   neighbours_.pickers->presentDuration(weakly(this, [](VGXTriggerBridge& bridge, double seconds) {
     bridge.keepAwakeForDuration(seconds);
@@ -214,12 +229,14 @@ void VGXTriggerBridge::presentCustomDurationPicker() {
 }
 
 void VGXTriggerBridge::presentUntilPicker() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (!neighbours_.pickers) return;
   neighbours_.pickers->presentUntil(weakly(
       this, [](VGXTriggerBridge& bridge, platform::Date date) { bridge.keepAwakeUntil(date); }));
 }
 
 void VGXTriggerBridge::presentDownloadPanel() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (!neighbours_.pickers) return;
   neighbours_.pickers->presentDownloadPanel(
       weakly(this, [](VGXTriggerBridge& bridge, std::vector<std::string> paths) {

@@ -7,6 +7,7 @@
 #include "menubar/menu_header_model.h"
 #include "platform/runloop/clock.h"
 #include "platform/runloop/dispatch_queue.h"
+#include "platform/runloop/main_thread_check.h"
 
 namespace vigilix {
 namespace {
@@ -42,6 +43,7 @@ StatusTextContext VGXTriggerBridge::statusTextContext() const {
 bool VGXTriggerBridge::isAwake() const { return controller_.snapshot().isAwake; }
 
 bool VGXTriggerBridge::isBlocked() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const AwakeStatus::Kind kind = controller_.snapshot().primary.kind();
   return kind == AwakeStatus::Kind::blockedByBattery || kind == AwakeStatus::Kind::blockedByHeat;
 }
@@ -52,17 +54,20 @@ bool VGXTriggerBridge::isLowPowerModeBlocked() const { return controller_.lowPow
 bool VGXTriggerBridge::isAutomationEnabled() const { return controller_.automationEnabled(); }
 
 bool VGXTriggerBridge::isManualSession() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const AwakeStatus::Kind kind = controller_.snapshot().primary.kind();
   return kind == AwakeStatus::Kind::manualUntil || kind == AwakeStatus::Kind::manualIndefinite;
 }
 
 std::optional<platform::Date> VGXTriggerBridge::manualFireDate() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const AwakeStatus primary = controller_.snapshot().primary;
   if (primary.kind() != AwakeStatus::Kind::manualUntil) return std::nullopt;
   return primary.date();
 }
 
 std::string VGXTriggerBridge::headerReasonLine() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (const auto& verifier = neighbours_.protectionReasonLine) {
     if (auto line = verifier()) return *line;
   }
@@ -70,6 +75,7 @@ std::string VGXTriggerBridge::headerReasonLine() const {
 }
 
 std::string VGXTriggerBridge::statusReasonLine() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (!isAwake()) {
     if (isHeatBlocked()) return pauseText(VGXPauseReason::heat);
     if (isBatteryBlocked()) return pauseText(VGXPauseReason::battery);
@@ -84,6 +90,7 @@ std::string VGXTriggerBridge::statusReasonLine() const {
 }
 
 VGXPublishedState VGXTriggerBridge::published() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   return {.snapshot = controller_.snapshot(),
           .allowDisplaySleep = DZLKeys::dzl_shouldAllowDisplaySleep(defaults_),
           .lockReason = assertionReason(),
@@ -97,6 +104,7 @@ void VGXTriggerBridgeDelegate::triggerBridgeDidPublish(VGXTriggerBridge& bridge,
 }
 
 std::string VGXTriggerBridge::assertionReason() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   return VGXMenuHeaderModel::assertionReason(controller_.snapshot(), statusTextContext());
 }
 

@@ -1,5 +1,6 @@
 #include "hub/trigger_bridge.h"
 #include "platform/runloop/clock.h"
+#include "platform/runloop/main_thread_check.h"
 #include "platform/runloop/weakly.h"
 
 namespace vigilix {
@@ -7,6 +8,7 @@ namespace vigilix {
 using platform::weakly;
 
 const TriggerConfiguration& VGXTriggerBridge::triggerConfiguration() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   std::optional<platform::PropertyValue> stored = defaults_.object(kTriggersDefaultsKey);
   if (stored != configurationSource_) {
     configuration_ = VGXTriggerConfigurationStore::load(defaults_);
@@ -50,6 +52,7 @@ void VGXTriggerBridge::triggerDecisionDidChange(const TriggerDecision& decision)
 }
 
 void VGXTriggerBridge::setFocusMode(VGXFocusMode mode) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   focus_.setMode(mode);
   writeOwnDefaults([&] { storeFocusMode(defaults_, mode); });
   evaluateFocusMode(now());

@@ -11,6 +11,7 @@
 #include "platform/runloop/clock.h"
 #include "platform/runloop/dispatch_process_source.h"
 #include "platform/runloop/dispatch_queue.h"
+#include "platform/runloop/main_thread_check.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/runloop/weakly.h"
 #include "platform/system/bookmarks.h"
@@ -70,6 +71,7 @@ VGXHubWatches::~VGXHubWatches() {
 platform::Date VGXHubWatches::now() const { return platform_.clock->now(); }
 
 bool VGXHubWatches::watchFileAt(const std::string& path) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   for (const Watch& watch : active_) {
     if (const auto* file = watch.kind.asFile(); file && file->path == path) return true;
   }
@@ -103,6 +105,7 @@ bool VGXHubWatches::watchFileAt(const std::string& path) {
 }
 
 bool VGXHubWatches::watchAppWithProcessIdentifier(std::int32_t processIdentifier) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (processIdentifier < 1) return false;
   const auto application = runningApplication(*platform_.applications, processIdentifier);
   if (!application || !isProcessAlive(processIdentifier) || !application->bundleIdentifier) {
@@ -127,6 +130,7 @@ bool VGXHubWatches::watchAppWithProcessIdentifier(std::int32_t processIdentifier
 }
 
 bool VGXHubWatches::watchProcessWithPid(std::int32_t pid, const std::string& label) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (pid < 1 || !isProcessAlive(pid)) return false;
   for (const Watch& watch : active_) {
     if (const auto* process = watch.kind.asProcess();
@@ -145,6 +149,7 @@ bool VGXHubWatches::watchProcessWithPid(std::int32_t pid, const std::string& lab
 }
 
 void VGXHubWatches::unwatchProcessWithPid(std::int32_t pid) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const auto count = processClients_.find(pid);
   const int left = (count == processClients_.end() ? 1 : count->second) - 1;
   if (left >= 1) {
@@ -164,6 +169,7 @@ void VGXHubWatches::unwatchProcessWithPid(std::int32_t pid) {
 }
 
 void VGXHubWatches::cancelWatchWithIDString(const std::string& idString) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const auto id = platform::UUID::fromString(idString);
   if (!id) return;
   store().setState(id->uuidString(), VGXSavedWatchState::stopped());
@@ -180,6 +186,7 @@ VGXWatchStore& VGXHubWatches::store() {
 }
 
 void VGXHubWatches::endAll() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   std::vector<VGXSavedWatch> saved = store().load();
   for (VGXSavedWatch& entry : saved) entry.state = VGXSavedWatchState::stopped();
   store().save(saved, false);
@@ -191,6 +198,7 @@ void VGXHubWatches::endAll() {
 // A watch the store never recorded (it could not write) has no entry and
 // keeps running; only an entry that says otherwise ends it.
 void VGXHubWatches::pruneAfterSettingsChange() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const std::vector<VGXSavedWatch> saved = store().load();
   std::vector<platform::UUID> ended;
   for (const Watch& watch : active_) {
@@ -225,6 +233,7 @@ void VGXHubWatches::remove(const platform::UUID& id) {
 }
 
 void VGXHubWatches::restore() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const platform::Date at = now();
   for (const VGXSavedWatch& entry : store().load()) {
     const auto id = platform::UUID::fromString(entry.id);
@@ -273,6 +282,7 @@ void VGXHubWatches::restore() {
 }
 
 void VGXHubWatches::changed() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (active_.empty()) {
     if (timer_) timer_->invalidate();
     timer_.reset();
@@ -346,6 +356,7 @@ void VGXHubWatches::evaluate() {
 }
 
 std::vector<TriggerReason> VGXHubWatches::reasons() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   std::vector<TriggerReason> reasons;
   reasons.reserve(active_.size());
   for (const Watch& watch : active_) reasons.push_back(watch.triggerReason());

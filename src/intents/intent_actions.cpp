@@ -11,6 +11,7 @@
 #include "platform/base/localized.h"
 #include "platform/locale/date_formatter.h"
 #include "platform/runloop/clock.h"
+#include "platform/runloop/main_thread_check.h"
 #include "policy/policy_gate.h"
 
 namespace vigilix::intents {
@@ -172,6 +173,7 @@ struct Performer {
 
 Outcome perform(const Action& action, VGXTriggerBridge& hub, const platform::UserDefaults& defaults,
                 const std::vector<platform::RunningApplication>& applications) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   return std::visit(Performer{hub, defaults, applications}, action);
 }
 

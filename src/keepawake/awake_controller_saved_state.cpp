@@ -1,8 +1,10 @@
 #include "keepawake/awake_controller.h"
+#include "platform/runloop/main_thread_check.h"
 
 namespace vigilix {
 
 PersistentState AwakeController::persistentState() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   PersistentState state;
   switch (pause_.kind()) {
     case TriggerPause::Kind::until:
@@ -22,6 +24,7 @@ PersistentState AwakeController::persistentState() const {
 }
 
 platform::Bytes AwakeController::encodedState() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   PersistentState state = persistentState();
   if (lastEncoded_ && lastEncoded_->first == state) return lastEncoded_->second;
   platform::Bytes data = encodePersistentState(state).value_or(platform::Bytes{});

@@ -2,6 +2,7 @@
 
 #include "platform/defaults/user_defaults.h"
 #include "platform/runloop/clock.h"
+#include "platform/runloop/main_thread_check.h"
 
 namespace vigilix {
 
@@ -24,6 +25,7 @@ ControlStateBridge::ControlStateBridge(SuiteOpener openSuite, ControlReloader re
 ControlStateBridge::~ControlStateBridge() = default;
 
 bool ControlStateBridge::publish(const AwakeSnapshot& snapshot) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const auto suite = shared_->openSuite ? shared_->openSuite() : nullptr;
   const bool wrote = controlStateForSnapshot(snapshot).write(suite.get());
   if (wrote && reloadControls_) reloadControls_(VGXControlState::controlKind);
@@ -31,12 +33,14 @@ bool ControlStateBridge::publish(const AwakeSnapshot& snapshot) {
 }
 
 void ControlStateBridge::withdraw() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const auto suite = shared_->openSuite ? shared_->openSuite() : nullptr;
   const bool wrote = VGXControlState(false, std::nullopt).write(suite.get());
   if (wrote && reloadControls_) reloadControls_(VGXControlState::controlKind);
 }
 
 std::optional<bool> ControlStateBridge::takeRequest(platform::Date now) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const auto suite = shared_->openSuite ? shared_->openSuite() : nullptr;
   return VGXControlState::takeRequest(now, suite.get());
 }
@@ -50,6 +54,7 @@ void ControlStateBridge::takeAndDeliver(const std::shared_ptr<Shared>& shared) {
 }
 
 void ControlStateBridge::startObservingRequests(RequestHandler handler) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   shared_->handler = std::move(handler);
   // The notification's object is ignored: the request lies in the suite.
   std::weak_ptr<Shared> weak = shared_;
@@ -61,6 +66,7 @@ void ControlStateBridge::startObservingRequests(RequestHandler handler) {
 }
 
 void ControlStateBridge::stopObservingRequests() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   observer_.reset();
   shared_->handler = nullptr;
 }

@@ -2,11 +2,14 @@
 
 #include <utility>
 
+#include "platform/runloop/main_thread_check.h"
+
 namespace vigilix {
 
 VGXLockKeeper::VGXLockKeeper(std::shared_ptr<DZLSleepWakeTimer> timer) : timer_(std::move(timer)) {}
 
 void VGXLockKeeper::follow(const VGXPublishedState& state) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   last_ = state;
   followAgain();
 }
@@ -14,6 +17,7 @@ void VGXLockKeeper::follow(const VGXPublishedState& state) {
 bool VGXLockKeeper::wantsLock() const { return last_ && last_->snapshot.isAwake && sessionActive_; }
 
 void VGXLockKeeper::followAgain() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   releasedOnLastFollow_ = false;
   if (!last_) return;
   // Renames a held lock at once; an unchanged reason keeps it.
@@ -29,6 +33,7 @@ void VGXLockKeeper::followAgain() {
 }
 
 void VGXLockKeeper::setSessionActive(bool active) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   sessionActive_ = active;
   followAgain();
 }
@@ -40,6 +45,7 @@ void VGXLockKeeper::take() {
 }
 
 std::vector<platform::LockKind> VGXLockKeeper::expectedTypes() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   return timer_->expectedAssertionTypes();
 }
 

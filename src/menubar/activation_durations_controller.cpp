@@ -11,6 +11,7 @@
 #include "platform/base/logger.h"
 #include "platform/base/shared_instances.h"
 #include "platform/notifications/notification_center.h"
+#include "platform/runloop/main_thread_check.h"
 
 namespace vigilix {
 
@@ -67,6 +68,7 @@ std::vector<DZLActivationDuration> activationDurationsFromStoredList(
 }
 
 DZLActivationDurationsController& DZLActivationDurationsController::sharedController() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   static constinit platform::SharedInstance<DZLActivationDurationsController> instance{[] {
     return std::make_shared<DZLActivationDurationsController>(platform::UserDefaults::standard());
   }};
@@ -110,6 +112,7 @@ void DZLActivationDurationsController::didChange() {
 }
 
 std::vector<DZLActivationDuration> DZLActivationDurationsController::activationDurations() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   std::vector<DZLActivationDuration> all{DZLActivationDuration::indefiniteActivationDuration()};
   all.insert(all.end(), stored_.begin(), stored_.end());
   std::stable_sort(all.begin(), all.end(),
@@ -119,6 +122,7 @@ std::vector<DZLActivationDuration> DZLActivationDurationsController::activationD
 
 std::optional<DZLActivationDuration> DZLActivationDurationsController::defaultActivationDuration()
     const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const double seconds = DZLKeys::dzl_defaultTimeInterval(defaults_);
   if (seconds == 0) return DZLActivationDuration::indefiniteActivationDuration();
   const auto found = std::find(stored_.begin(), stored_.end(), DZLActivationDuration(seconds));
@@ -128,6 +132,7 @@ std::optional<DZLActivationDuration> DZLActivationDurationsController::defaultAc
 
 bool DZLActivationDurationsController::addActivationDuration(
     const DZLActivationDuration& duration) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   // Stored as whole seconds, so it must read back as the same duration.
   const auto seconds = wholePositiveSeconds(duration.seconds());
   if (!seconds || static_cast<double>(*seconds) != duration.seconds()) {
@@ -142,6 +147,7 @@ bool DZLActivationDurationsController::addActivationDuration(
 
 bool DZLActivationDurationsController::removeActivationDuration(
     const DZLActivationDuration& duration) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const auto found = std::find(stored_.begin(), stored_.end(), duration);
   if (found == stored_.end()) return false;
   const bool wasDefault = defaultActivationDuration() == duration;
@@ -152,16 +158,19 @@ bool DZLActivationDurationsController::removeActivationDuration(
 }
 
 bool DZLActivationDurationsController::canRemoveActivationDurationAtIndex(std::size_t index) const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const auto all = activationDurations();
   return index < all.size() && !all[index].isIndefinite();
 }
 
 bool DZLActivationDurationsController::removeActivationDurationAtIndex(std::size_t index) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (!canRemoveActivationDurationAtIndex(index)) return false;
   return removeActivationDuration(activationDurations()[index]);
 }
 
 void DZLActivationDurationsController::setActivationDurationAsDefaultAtIndex(std::size_t index) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const auto all = activationDurations();
   if (index >= all.size()) return;
   setDefaultActivationDuration(all[index], false);
@@ -170,6 +179,7 @@ void DZLActivationDurationsController::setActivationDurationAsDefaultAtIndex(std
 
 bool DZLActivationDurationsController::setDefaultActivationDuration(
     const DZLActivationDuration& duration, bool notifyListeners) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const auto all = activationDurations();
   if (std::find(all.begin(), all.end(), duration) == all.end()) {
     log().error("Refused to make {} seconds the default: not among the durations",
@@ -186,6 +196,7 @@ bool DZLActivationDurationsController::setDefaultActivationDuration(
 }
 
 void DZLActivationDurationsController::resetActivationDurations() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   stored_ = DZLActivationDuration::defaultActivationDurations();
   if (!defaultActivationDuration()) makeIndefiniteTheDefault();
   didChange();

@@ -2,6 +2,7 @@
 
 #include "platform/base/format_placeholders.h"
 #include "platform/base/localized.h"
+#include "platform/runloop/main_thread_check.h"
 #include "platform/runloop/weakly.h"
 
 namespace vigilix {
@@ -10,6 +11,7 @@ using platform::MenuItem;
 
 std::shared_ptr<DZLActivationDurationsMenuController> DZLActivationDurationsMenuController::create(
     DZLActivationDurationsController& controller) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   auto made = std::make_shared<DZLActivationDurationsMenuController>(Passkey{}, controller);
   made->menu_->setDelegate(made);
   return made;
@@ -55,6 +57,7 @@ std::shared_ptr<MenuItem> DZLActivationDurationsMenuController::makeItem(
 }
 
 void DZLActivationDurationsMenuController::menuNeedsUpdate(platform::Menu& menu) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   menu.removeAllItems();
   const auto delegate = delegate_.lock();
   const auto checked =
@@ -86,6 +89,7 @@ void DZLActivationDurationsMenuController::menuNeedsUpdate(platform::Menu& menu)
 }
 
 void DZLActivationDurationsMenuController::selectActivationDuration(MenuItem& sender) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (auto delegate = delegate_.lock()) {
     delegate->activationDurationsMenuControllerDidSelectActivationDuration(
         *this, DZLActivationDuration(static_cast<double>(sender.tag())));
@@ -93,6 +97,7 @@ void DZLActivationDurationsMenuController::selectActivationDuration(MenuItem& se
 }
 
 void DZLActivationDurationsMenuController::setDefaultActivationDuration(MenuItem& sender) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   for (const auto& duration : controller_.activationDurations()) {
     if (duration.seconds() == static_cast<double>(sender.tag())) {
       controller_.setDefaultActivationDuration(duration);
@@ -102,6 +107,7 @@ void DZLActivationDurationsMenuController::setDefaultActivationDuration(MenuItem
 }
 
 void DZLActivationDurationsMenuController::selectCustomDuration(MenuItem& /*sender*/) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (auto delegate = delegate_.lock()) {
     delegate->activationDurationsMenuControllerDidSelectCustomDuration(*this);
   }

@@ -10,6 +10,7 @@
 #include "platform/locale/date_formatter.h"
 #include "platform/locale/locale.h"
 #include "platform/runloop/clock.h"
+#include "platform/runloop/main_thread_check.h"
 #include "platform/runloop/weakly.h"
 #include "platform/ui/application.h"
 #include "platform/ui/number_formatter.h"
@@ -112,12 +113,14 @@ constinit platform::SharedInstance<VGXDeadlinePicker> sharedPicker;
 std::shared_ptr<VGXDeadlinePicker> VGXDeadlinePicker::current() { return sharedPicker.existing(); }
 
 void VGXDeadlinePicker::presentDuration(DurationHandler handler) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   auto picker = sharedPicker.pointer();
   picker->present(true, std::move(handler), {},
                   localized("Custom Duration", "Title of the custom keep-awake duration panel"));
 }
 
 void VGXDeadlinePicker::presentUntil(UntilHandler handler) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   auto picker = sharedPicker.pointer();
   picker->present(false, {}, std::move(handler),
                   localized("Keep Awake Until", "Title of the keep-awake-until panel"));
@@ -452,11 +455,13 @@ void VGXDeadlinePicker::durationFieldChanged(Control&) { refresh(); }
 void VGXDeadlinePicker::untilDateChanged(Control&) { refresh(); }
 
 void VGXDeadlinePicker::cancel(Control&) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   auto self = shared_from_this();
   if (window_) window_->close();
 }
 
 void VGXDeadlinePicker::start(Control&) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   auto self = shared_from_this();  // closing drops the shared picker
   if (!window_) return;
   if (isDuration_) {
@@ -481,6 +486,7 @@ void VGXDeadlinePicker::start(Control&) {
 }
 
 void VGXDeadlinePicker::windowWillClose(platform::Window& window) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (window_.get() != &window) return;
   auto self = shared_from_this();
   window_->setDelegate(nullptr);

@@ -4,6 +4,7 @@
 
 #include "platform/base/shared_instances.h"
 #include "platform/runloop/dispatch_queue.h"
+#include "platform/runloop/main_thread_check.h"
 #include "platform/usernotifications/user_notification_log.h"
 
 namespace vigilix {
@@ -38,15 +39,18 @@ DZLUserNotificationCenter::DZLUserNotificationCenter(platform::UserNotificationC
     : center_(center) {}
 
 DZLUserNotificationCenter& DZLUserNotificationCenter::sharedCenter() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   return sharedUserNotificationCenter.get();
 }
 
 void DZLUserNotificationCenter::requestAuthorizationWithCompletion(
     DZLAuthorizationCompletion completion) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   requestAuthorization(center_, std::move(completion));
 }
 
 void DZLUserNotificationCenter::requestAuthorizationIfUndetermined() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   // The centre, not this object: the status may come after this is gone.
   center_.getAuthorizationStatus([&center = center_](platform::AuthorizationStatus status) {
     if (status == platform::AuthorizationStatus::notDetermined) {
@@ -56,10 +60,12 @@ void DZLUserNotificationCenter::requestAuthorizationIfUndetermined() {
 }
 
 void DZLUserNotificationCenter::clearAllDeliveredNotifications() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   center_.removeAllDeliveredNotifications();
 }
 
 void DZLUserNotificationCenter::postNotification(const DZLUserNotification& notification) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   center_.addRequest({notification.identifier(), notification.createNotificationContent()},
                      [](const platform::NotificationError& error) {
                        if (error) log().error("Failed to add notification request. {}", *error);

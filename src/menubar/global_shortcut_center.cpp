@@ -9,6 +9,7 @@
 #include "platform/base/logger.h"
 #include "platform/base/shared_instances.h"
 #include "platform/runloop/dispatch_queue.h"
+#include "platform/runloop/main_thread_check.h"
 #include "platform/runloop/weakly.h"
 #include "platform/ui/event.h"
 #include "platform/ui/keyboard_layout.h"
@@ -67,6 +68,7 @@ std::string keyName(std::uint16_t keyCode) {
 }  // namespace
 
 VGXGlobalShortcutCenter& VGXGlobalShortcutCenter::shared() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   static constinit platform::SharedInstance<VGXGlobalShortcutCenter> instance{[] {
     return create(platform::UserDefaults::standard(), platform::HotKeyService::current());
   }};
@@ -75,6 +77,7 @@ VGXGlobalShortcutCenter& VGXGlobalShortcutCenter::shared() {
 
 std::shared_ptr<VGXGlobalShortcutCenter> VGXGlobalShortcutCenter::create(
     platform::UserDefaults& defaults, platform::HotKeyService& hotKeys, ToggleAction toggle) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   return std::make_shared<VGXGlobalShortcutCenter>(Passkey{}, defaults, hotKeys, std::move(toggle));
 }
 
@@ -90,6 +93,7 @@ VGXGlobalShortcutCenter::~VGXGlobalShortcutCenter() {
 }
 
 std::optional<VGXShortcut> VGXGlobalShortcutCenter::savedShortcut() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   auto dict = defaults_.dictionaryValue(kGlobalShortcutDefaultsKey);
   if (!dict) return std::nullopt;
   auto keyCode = wholeNumber(*dict, "keyCode");
@@ -159,6 +163,7 @@ std::string VGXGlobalShortcutCenter::failureMessage(platform::OSStatus status) {
 }
 
 void VGXGlobalShortcutCenter::start() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   auto saved = savedShortcut();
   if (!saved) {
     unregisterHotKey();
@@ -178,6 +183,7 @@ void VGXGlobalShortcutCenter::start() {
 }
 
 bool VGXGlobalShortcutCenter::setShortcut(std::uint32_t keyCode, std::uint64_t modifiers) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   auto previous = savedShortcut();
   const platform::OSStatus status = registerShortcut(keyCode, modifiers);
   if (status == platform::kNoErr) {
@@ -207,6 +213,7 @@ bool VGXGlobalShortcutCenter::setShortcut(std::uint32_t keyCode, std::uint64_t m
 }
 
 void VGXGlobalShortcutCenter::clearShortcut() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   unregisterHotKey();
   defaults_.remove(kGlobalShortcutDefaultsKey);
   conflictMessage_.reset();

@@ -2,6 +2,7 @@
 
 #include "platform/locale/date_components_formatter.h"
 #include "platform/runloop/clock.h"
+#include "platform/runloop/main_thread_check.h"
 
 namespace vigilix::RemainingTime {
 
@@ -22,6 +23,7 @@ std::string remaining(platform::Date date, bool withPhrase) {
 std::string dzl_localizedRemainingTime(platform::Date date) { return remaining(date, true); }
 
 std::string dzl_localizedRemainingTimeWithoutPhrase(platform::Date date) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   return remaining(date, false);
 }
 

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "platform/base/shared_instances.h"
+#include "platform/runloop/main_thread_check.h"
 #include "platform/runloop/weakly.h"
 
 namespace vigilix {
@@ -40,6 +41,7 @@ VGXPolicyObservable::VGXPolicyObservable(platform::NotificationCenter& center,
 
 std::shared_ptr<VGXPolicyObservable> VGXPolicyObservable::make(platform::NotificationCenter& center,
                                                                platform::DispatchQueue& mainQueue) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   return std::shared_ptr<VGXPolicyObservable>(new VGXPolicyObservable(center, mainQueue));
 }
 
@@ -60,6 +62,7 @@ void VGXPolicyObservable::noteChange() {
 }
 
 platform::ObserverHandle VGXPolicyObservable::observeEpoch(EpochObserver observer) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const std::uint64_t key = observers_->nextKey++;
   observers_->byKey.emplace(key, std::move(observer));
   return std::make_unique<EpochToken>(

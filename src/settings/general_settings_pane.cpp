@@ -10,6 +10,7 @@
 #include "platform/defaults/user_defaults.h"
 #include "platform/notifications/notification_center.h"
 #include "platform/runloop/dispatch_queue.h"
+#include "platform/runloop/main_thread_check.h"
 #include "platform/system/login_item.h"
 #include "settings/settings_accessibility.h"
 #include "settings/settings_footer.h"
@@ -211,6 +212,7 @@ void VGXGeneralSettingsViewController::addShortcutSection() {
 }
 
 std::shared_ptr<platform::View> VGXGeneralSettingsViewController::shortcutRow() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   auto rows = shortcutHost_->arrangedSubviews();
   return rows.empty() ? nullptr : rows.front();
 }
@@ -232,6 +234,7 @@ void VGXGeneralSettingsViewController::refreshShortcutRow() {
 
 void VGXGeneralSettingsViewController::recordShortcut(std::uint16_t keyCode,
                                                       std::uint64_t modifiers) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (shortcuts_.setShortcut(keyCode, modifiers)) {
     shortcut_ = VGXShortcut{static_cast<std::uint16_t>(keyCode & 0xFFFF), modifiers};
     shortcutConflict_.reset();
@@ -246,6 +249,7 @@ void VGXGeneralSettingsViewController::recordShortcut(std::uint16_t keyCode,
 }
 
 void VGXGeneralSettingsViewController::clearShortcut() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   shortcuts_.clearShortcut();
   shortcut_.reset();
   isRecordingShortcut_ = false;
@@ -253,11 +257,13 @@ void VGXGeneralSettingsViewController::clearShortcut() {
 }
 
 void VGXGeneralSettingsViewController::paneDidAppear() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   refresh();
   presentWelcomeIfWanted();
 }
 
 void VGXGeneralSettingsViewController::setShowWelcome(bool show) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   showWelcome_ = show;
   if (show) {
     presentWelcomeIfWanted();
@@ -285,6 +291,7 @@ void VGXGeneralSettingsViewController::hideWelcome() {
 }
 
 void VGXGeneralSettingsViewController::finishWelcome() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   hideWelcome();
   defaults_.set(kDZLDidShowWelcomeKey, true);
   for (auto* window :
@@ -295,6 +302,7 @@ void VGXGeneralSettingsViewController::finishWelcome() {
 }
 
 void VGXGeneralSettingsViewController::dismissWelcome() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   hideWelcome();
   defaults_.set(kDZLDidShowWelcomeKey, true);
 }
@@ -343,6 +351,7 @@ std::optional<std::string> VGXGeneralSettingsViewController::footerText(
 }
 
 void VGXGeneralSettingsViewController::refresh() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   for (const auto& t : generalPaneToggles()) {
     const auto& box = toggles_.at(t.key);
     const bool on = t.read ? t.read(defaults_) : defaults_.boolValue(t.key).value_or(t.fallback);
@@ -372,12 +381,14 @@ void VGXGeneralSettingsViewController::refresh() {
 
 std::shared_ptr<CheckBox> VGXGeneralSettingsViewController::toggleFor(
     const std::string& key) const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   auto found = toggles_.find(key);
   return found == toggles_.end() ? nullptr : found->second;
 }
 
 std::optional<std::string> VGXGeneralSettingsViewController::footerFor(
     const std::string& key) const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   for (const auto& section : sections_) {
     if (std::ranges::find(section.keys, key) != section.keys.end()) {
       const auto& footer = section.section->footer();

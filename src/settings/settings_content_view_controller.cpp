@@ -1,5 +1,6 @@
 #include "settings/settings_content_view_controller.h"
 
+#include "platform/runloop/main_thread_check.h"
 #include "settings/settings_layout.h"
 
 namespace vigilix {
@@ -12,6 +13,7 @@ DZLSettingsContentViewController::DZLSettingsContentViewController()
 }
 
 void DZLSettingsContentViewController::viewWillAppear() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (resizesView()) preferredContentSize_ = view_->fittingSize();
 }
 

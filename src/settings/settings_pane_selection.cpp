@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/defaults/user_defaults.h"
+#include "platform/runloop/main_thread_check.h"
 
 namespace vigilix {
 
@@ -16,6 +17,7 @@ VGXSettingsPaneSelection::VGXSettingsPaneSelection(platform::UserDefaults& defau
 
 std::optional<std::size_t> VGXSettingsPaneSelection::indexOfPaneWithIdentifier(
     const std::string& identifier) const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const auto& panes = paneIdentifiers();
   auto found = std::ranges::find(panes, identifier);
   if (found == panes.end()) return std::nullopt;
@@ -23,11 +25,13 @@ std::optional<std::size_t> VGXSettingsPaneSelection::indexOfPaneWithIdentifier(
 }
 
 bool VGXSettingsPaneSelection::selectPaneWithIdentifier(const std::string& identifier) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   auto index = indexOfPaneWithIdentifier(identifier);
   return index && selectPaneAtIndex(*index);
 }
 
 bool VGXSettingsPaneSelection::selectPaneAtIndex(std::size_t index) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (index >= paneIdentifiers().size()) return false;
   selected_ = index;
   if (!restoringSelection_) defaults_.set(kVGXLastSettingsPaneKey, paneIdentifiers()[index]);
@@ -36,6 +40,7 @@ bool VGXSettingsPaneSelection::selectPaneAtIndex(std::size_t index) {
 
 bool VGXSettingsPaneSelection::selectPaneFromUserInfo(
     const platform::PropertyDictionary& userInfo) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (auto it = userInfo.find("identifier"); it != userInfo.end() && it->second.isString()) {
     const auto& identifier = std::get<std::string>(it->second.value);
     if (!identifier.empty()) return selectPaneWithIdentifier(identifier);
@@ -57,6 +62,7 @@ bool VGXSettingsPaneSelection::selectPaneFromUserInfo(
 }
 
 void VGXSettingsPaneSelection::restoreLastPane() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   auto last = defaults_.stringValue(kVGXLastSettingsPaneKey);
   if (!last || last->empty()) return;
   restoringSelection_ = true;

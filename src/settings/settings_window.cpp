@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/runloop/dispatch_queue.h"
+#include "platform/runloop/main_thread_check.h"
 #include "platform/ui/check_box.h"
 #include "platform/ui/event.h"
 #include "platform/ui/font.h"
@@ -110,6 +111,7 @@ double widthShortOfTitles(const platform::View& view) {
 }  // namespace
 
 std::shared_ptr<DZLSettingsWindow> DZLSettingsWindow::make(Inputs inputs) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   auto window = std::make_shared<DZLSettingsWindow>(std::move(inputs));
   window->durations_.setWindow(window);
   window->general_.setWindow(window);
@@ -177,18 +179,21 @@ DZLSettingsWindow::DZLSettingsWindow(Inputs inputs)
 }
 
 bool DZLSettingsWindow::selectPaneWithIdentifier(const std::string& identifier) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (!selection_.selectPaneWithIdentifier(identifier)) return false;
   showSelectedPane();
   return true;
 }
 
 bool DZLSettingsWindow::selectPaneAtIndex(std::size_t index) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (!selection_.selectPaneAtIndex(index)) return false;
   showSelectedPane();
   return true;
 }
 
 const std::shared_ptr<platform::View>& DZLSettingsWindow::selectedPaneView() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   return panes_[selection_.selectedIndex()];
 }
 
@@ -229,12 +234,14 @@ void DZLSettingsWindow::showSelectedPane() {
 }
 
 void DZLSettingsWindow::applyReduceMotionIfNeeded() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (platform::ReduceMotion::current().isOn()) {
     setAnimationBehavior(platform::WindowAnimationBehavior::None);
   }
 }
 
 void DZLSettingsWindow::contentDidAppear() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (triggersContent_ && selection_.selectedIndex() == 2) triggersContent_->paneDidAppear();
   // After the window is on screen and key, so a sheet goes on top of it.
   platform::DispatchQueue::main().async([weak = weak_from_this()] {
@@ -244,6 +251,7 @@ void DZLSettingsWindow::contentDidAppear() {
 }
 
 void DZLSettingsWindow::keyDown(const platform::Event& event) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   std::uint64_t modifiers =
       event.modifierFlags & platform::ModifierFlags::DeviceIndependentShortcutMask;
   if (modifiers == platform::ModifierFlags::Control && event.characters == "q") {

@@ -4,6 +4,7 @@
 #include "platform/base/format_placeholders.h"
 #include "platform/base/localized.h"
 #include "platform/defaults/user_defaults.h"
+#include "platform/runloop/main_thread_check.h"
 #include "platform/tray/status_icon_art.h"
 
 namespace vigilix {
@@ -26,6 +27,7 @@ std::expected<std::unique_ptr<DZLStatusItemController>, platform::BusError>
 DZLStatusItemController::create(platform::AsyncBusConnection& connection,
                                 std::shared_ptr<platform::Menu> menu,
                                 std::function<void()> menuWillOpen) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   std::unique_ptr<DZLStatusItemController> controller(new DZLStatusItemController);
   auto exporter = platform::DBusMenuExporter::create(connection, kMenuPath, std::move(menu));
   if (!exporter) return std::unexpected(exporter.error());
@@ -57,6 +59,7 @@ void DZLStatusItemController::handleClick(platform::StatusNotifierItem::Click) {
 }
 
 void DZLStatusItemController::applyImage(bool hasAttention, bool isActive) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   // Every synchronisation applies the image; hosts re-read it on each
   // announcement, so only a change is announced.
   const std::pair shown{hasAttention, isActive};
@@ -75,11 +78,13 @@ std::string DZLStatusItemController::toolTipTitle(const std::optional<std::strin
 }
 
 void DZLStatusItemController::updateInteractionStrings(const std::optional<std::string>& status) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   toolTipTitle_ = toolTipTitle(status);
   item_->setToolTip(toolTipTitle_, toolTipText_);
 }
 
 void DZLStatusItemController::setMenuBarTitle(const std::optional<std::string>& title) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   toolTipText_ = title.value_or("");
   item_->setToolTip(toolTipTitle_, toolTipText_);
 }

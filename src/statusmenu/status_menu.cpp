@@ -13,6 +13,7 @@
 #include "platform/base/text.h"
 #include "platform/defaults/user_defaults.h"
 #include "platform/runloop/clock.h"
+#include "platform/runloop/main_thread_check.h"
 #include "platform/runloop/weakly.h"
 #include "platform/system/running_applications.h"
 #include "platform/ui/application.h"
@@ -124,6 +125,7 @@ void addAutomaticSection(const VGXTriggerBridge& hub, Menu& menu, platform::Date
 }  // namespace
 
 bool VGXStatusMenu::hasAttention(const VGXStatusMenuParts& parts) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (const auto& read = parts.hasAttention) return read();
   return VGXProtectionVerifier::shared().hasAttention();
 }
@@ -132,6 +134,7 @@ void VGXStatusMenu::populate(const VGXTriggerBridge& hub, const VGXStatusMenuPar
                              Menu& menu, const std::shared_ptr<Menu>& durationsMenu,
                              const std::shared_ptr<VGXMenuHeaderView>& headerView,
                              const Target& target) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   menu.setAutoenablesItems(false);
   menu.removeAllItems();
   const platform::Date now = platform::Clock::current().now();
@@ -198,6 +201,7 @@ void VGXStatusMenu::populate(const VGXTriggerBridge& hub, const VGXStatusMenuPar
 
 void VGXStatusMenu::refreshHeader(const VGXTriggerBridge& hub, const VGXStatusMenuParts& parts,
                                   VGXMenuHeaderView& headerView, const Target& target) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   headerView.setOnToggle(
       platform::weakly(target, [view = &headerView](VGXStatusMenuActions& actions, bool on) {
         if (on) {

@@ -2,12 +2,14 @@
 #include "menubar/menu_header_model.h"
 #include "platform/base/localized.h"
 #include "platform/runloop/clock.h"
+#include "platform/runloop/main_thread_check.h"
 #include "statusmenu/status_menu.h"
 
 namespace vigilix {
 
 std::vector<VGXAutomaticRow> VGXStatusMenu::automaticRows(const VGXTriggerBridge& hub,
                                                           platform::Date now) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const AwakeSnapshot snapshot = hub.snapshot();
   StatusTextContext context = hub.statusTextContext();
   context.now = now;
@@ -45,6 +47,7 @@ std::vector<VGXAutomaticRow> VGXStatusMenu::automaticRows(const VGXTriggerBridge
 
 std::string VGXStatusMenu::stateSignature(const VGXTriggerBridge& hub,
                                           const VGXStatusMenuParts& parts) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const platform::Date now = platform::Clock::current().now();
   const AwakeSnapshot snapshot = hub.snapshot();
   const AwakeStatus::Kind primary = snapshot.primary.kind();

@@ -6,6 +6,7 @@
 #include "platform/base/logger.h"
 #include "platform/defaults/damaged_value.h"
 #include "platform/runloop/clock.h"
+#include "platform/runloop/main_thread_check.h"
 
 namespace vigilix {
 
@@ -33,6 +34,7 @@ VGXWatchStore::VGXWatchStore(platform::UserDefaults& defaults) : defaults_(defau
 }
 
 std::vector<VGXSavedWatch> VGXWatchStore::load() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const auto stored = defaults_.object(kSavedWatchesKey);
   if (!stored) {
     lastSaved_ = migrateLegacy().value_or(std::vector<VGXSavedWatch>{});
@@ -91,6 +93,7 @@ std::optional<std::vector<VGXSavedWatch>> VGXWatchStore::migrateLegacy() {
 }
 
 void VGXWatchStore::save(const std::vector<VGXSavedWatch>& list, bool replacing) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   (void)write(list, replacing);
 }
 
@@ -129,6 +132,7 @@ void VGXWatchStore::reportOnce(std::string message) {
 }
 
 bool VGXWatchStore::upsert(const Watch& watch, const platform::Bytes& bookmark) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   std::vector<VGXSavedWatch> list = load();
   if (!canSave_) return false;
   VGXSavedWatch entry = activeEntry(watch, bookmark);
@@ -140,6 +144,7 @@ bool VGXWatchStore::upsert(const Watch& watch, const platform::Bytes& bookmark) 
 }
 
 void VGXWatchStore::setState(const std::string& id, const VGXSavedWatchState& state) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   std::vector<VGXSavedWatch> list = load();
   if (list.empty()) return;
   const auto found = std::find_if(list.begin(), list.end(),
@@ -150,6 +155,7 @@ void VGXWatchStore::setState(const std::string& id, const VGXSavedWatchState& st
 }
 
 bool VGXWatchStore::hasUndecodableData() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   (void)load();
   return !canSave_;
 }

@@ -8,6 +8,7 @@
 #include "platform/base/shared_instances.h"
 #include "platform/notifications/notification_center.h"
 #include "platform/runloop/dispatch_queue.h"
+#include "platform/runloop/main_thread_check.h"
 #include "platform/runloop/weakly.h"
 #include "policy/policy_gate.h"
 
@@ -38,6 +39,7 @@ double& VGXTimeMachineSeam::interval() { return sharedSeam.get().interval; }
 
 VGXTimeMachineFeature& VGXTimeMachineFeature::installShared(
     VGXHubFeatures& hubFeatures, const std::weak_ptr<VGXTriggerBridge>& hub) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   Seam& seam = sharedSeam.get();
   if (!seam.feature) {
     seam.feature = make(VGXTimeMachineSampler::make(seam.runner, seam.interval),
@@ -52,6 +54,7 @@ VGXTimeMachineFeature& VGXTimeMachineFeature::installShared(
 std::shared_ptr<VGXTimeMachineFeature> VGXTimeMachineFeature::make(
     std::shared_ptr<VGXTimeMachineSampler> sampler, platform::UserDefaults& defaults,
     std::function<void()> refreshHub) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   std::shared_ptr<VGXTimeMachineFeature> feature(
       new VGXTimeMachineFeature(std::move(sampler), defaults, std::move(refreshHub)));
   feature->sampler_->setOnChange(weakly(
@@ -66,11 +69,13 @@ VGXTimeMachineFeature::VGXTimeMachineFeature(std::shared_ptr<VGXTimeMachineSampl
     : sampler_(std::move(sampler)), defaults_(defaults), refreshHub_(std::move(refreshHub)) {}
 
 bool VGXTimeMachineFeature::isWanted() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   return VGXTriggerConfigurationStore::load(defaults_).whileTimeMachineBacksUp &&
          !VGXPolicyRuntime::enforcedBool(defaults_, kDisablePolicyKey).value_or(false);
 }
 
 void VGXTimeMachineFeature::install(VGXHubFeatures& hub) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (!installed_) {
     installed_ = true;
     hub.extraTriggerReasonsProvider =
@@ -94,6 +99,7 @@ void VGXTimeMachineFeature::defaultsDidChange() {
 }
 
 void VGXTimeMachineFeature::apply(bool refresh) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (isWanted()) {
     sampler_->start();
     return;
@@ -111,6 +117,7 @@ void VGXTimeMachineFeature::apply(bool refresh) {
 }
 
 void VGXTimeMachineFeature::receive(const VGXTimeMachineState& state) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (isWanted()) {
     std::lock_guard guard(lock_);
     lastState_ = state;
@@ -123,6 +130,7 @@ void VGXTimeMachineFeature::receive(const VGXTimeMachineState& state) {
 }
 
 std::vector<TriggerReason> VGXTimeMachineFeature::reasons() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (!isWanted()) return {};
   std::lock_guard guard(lock_);
   if (lastState_ != VGXTimeMachineState::running()) return {};
@@ -130,6 +138,7 @@ std::vector<TriggerReason> VGXTimeMachineFeature::reasons() const {
 }
 
 std::vector<VGXHealthLine> VGXTimeMachineFeature::healthLines() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (!isWanted()) return {};
   std::lock_guard guard(lock_);
   if (!lastState_ || lastState_->kind != VGXTimeMachineState::Kind::unknown) return {};

@@ -7,6 +7,7 @@
 #include "platform/base/logger.h"
 #include "platform/fs/standard_folders.h"
 #include "platform/runloop/clock.h"
+#include "platform/runloop/main_thread_check.h"
 
 namespace vigilix {
 
@@ -85,11 +86,13 @@ VGXLockStateMonitor::VGXLockStateMonitor(platform::UserDefaults& defaults, Path 
     : defaults_(defaults), logFile_(std::move(logFile)), maxLogBytes_(maxLogBytes) {}
 
 VGXLockStateMonitor::Path VGXLockStateMonitor::defaultLogFile() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   return platform::standardFolder(platform::StandardFolder::logs) / "presence-lock.log";
 }
 
 void VGXLockStateMonitor::start(std::shared_ptr<platform::AsyncBusConnection> systemBus,
                                 platform::LogindSessionLookup lookup) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (source_) return;
   source_ = platform::LogindSessionLock::start(
       std::move(systemBus), std::move(lookup),
@@ -97,6 +100,7 @@ void VGXLockStateMonitor::start(std::shared_ptr<platform::AsyncBusConnection> sy
 }
 
 void VGXLockStateMonitor::handle(VGXLockEvent event, const VGXSessionReading& reading) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   result_ = VGXLockStateLogic::apply(event, reading);
   writeDiagnostics(event, reading);
   // Every event is told, also one that changes nothing: the owner re-checks its gates.

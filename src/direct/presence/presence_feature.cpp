@@ -5,6 +5,7 @@
 #include "platform/base/property_value.h"
 #include "platform/notifications/notification_center.h"
 #include "platform/runloop/dispatch_queue.h"
+#include "platform/runloop/main_thread_check.h"
 #include "platform/runloop/weakly.h"
 #include "platform/system/workspace_notifications.h"
 #include "policy/policy_gate.h"
@@ -17,6 +18,7 @@ using platform::weakly;
 std::shared_ptr<VGXPresenceFeature> VGXPresenceFeature::make(
     platform::UserDefaults& defaults, VGXPresenceInputs inputs,
     VGXPresencePoster::Functions posterFunctions) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (inputs.lockMonitor && !inputs.lock) {
     inputs.lock = [monitor = inputs.lockMonitor] {
       return std::pair(monitor->state(), monitor->lockValidated());
@@ -42,19 +44,23 @@ VGXPresenceFeature::VGXPresenceFeature(platform::UserDefaults& defaults, VGXPres
 bool VGXPresenceFeature::isEnabled() const { return isSwitchStored() && !isPolicyDenied(); }
 
 bool VGXPresenceFeature::isPolicyDenied() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   return VGXPolicyRuntime::enforcedBool(defaults_, VGXPresence::kDisableChatPresence)
       .value_or(false);
 }
 
 bool VGXPresenceFeature::isSwitchStored() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   return defaults_.boolValue(VGXPresence::kKeepChatAppsActive).value_or(false);
 }
 
 bool VGXPresenceFeature::accessRequested() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   return defaults_.boolValue(VGXPresence::kAccessRequested).value_or(false);
 }
 
 void VGXPresenceFeature::install() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (!installed_) {
     installed_ = true;
     defaults_.registerDefaults({{VGXPresence::kKeepChatAppsActive, platform::PropertyValue(false)},
@@ -109,6 +115,7 @@ void VGXPresenceFeature::screensChanged(bool asleep) {
 void VGXPresenceFeature::gatesChanged() { poster_->gatesChanged(gatherGates()); }
 
 void VGXPresenceFeature::reevaluate() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (accessRequested()) {
     if (mayPostEvents()) {
       accessState_ = VGXPresenceAccessState::ready;
@@ -129,6 +136,7 @@ void VGXPresenceFeature::reevaluate() {
 }
 
 VGXPresenceSetResult VGXPresenceFeature::setEnabled(bool on) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (on && isPolicyDenied()) {
     return VGXPresenceSetResult::policyDenied;
   }
@@ -138,6 +146,7 @@ VGXPresenceSetResult VGXPresenceFeature::setEnabled(bool on) {
 }
 
 void VGXPresenceFeature::requestAccess() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (!accessRequested())
     defaults_.set(VGXPresence::kAccessRequested, platform::PropertyValue(true));
   accessState_ = mayPostEvents() ? VGXPresenceAccessState::ready : VGXPresenceAccessState::denied;
@@ -145,17 +154,20 @@ void VGXPresenceFeature::requestAccess() {
 }
 
 void VGXPresenceFeature::markDenied() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   accessState_ = VGXPresenceAccessState::denied;
   reevaluate();
 }
 
 bool VGXPresenceFeature::setEnabledFromURL(bool enabled) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (enabled) return false;
   setEnabled(false);
   return true;
 }
 
 VGXPresenceGates VGXPresenceFeature::gatherGates() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   VGXPresenceGates gates;
   gates.enabled = isEnabled();
   gates.effectiveAwake = inputs_.effectiveAwake && inputs_.effectiveAwake();
@@ -174,6 +186,7 @@ VGXPresenceGates VGXPresenceFeature::gatherGates() const {
 }
 
 std::vector<VGXHealthLine> VGXPresenceFeature::healthLines() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   std::optional<std::string> detail = lastHealthDetail_;
   if (!detail && poster_->lastResult())
     detail = VGXPresencePoster::statusText(*poster_->lastResult());

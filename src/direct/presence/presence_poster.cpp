@@ -5,6 +5,7 @@
 #include "platform/base/format_placeholders.h"
 #include "platform/base/localized.h"
 #include "platform/locale/date_formatter.h"
+#include "platform/runloop/main_thread_check.h"
 #include "platform/runloop/weakly.h"
 
 namespace vigilix {
@@ -12,10 +13,12 @@ namespace vigilix {
 using platform::weakly;
 
 std::shared_ptr<VGXPresencePoster> VGXPresencePoster::make(Functions functions) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   return std::shared_ptr<VGXPresencePoster>(new VGXPresencePoster(std::move(functions)));
 }
 
 void VGXPresencePoster::start() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (running_) return;
   running_ = true;
   tick();
@@ -23,12 +26,14 @@ void VGXPresencePoster::start() {
 }
 
 void VGXPresencePoster::stop() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   running_ = false;
   if (auto cancel = std::exchange(cancelRepeat_, nullptr)) cancel();
   cancelPendingReturn();
 }
 
 void VGXPresencePoster::gatesChanged(const VGXPresenceGates& gates) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (pendingReturn_ && !VGXPresenceRules::gateCheck(gates).isPost()) cancelPendingReturn();
 }
 

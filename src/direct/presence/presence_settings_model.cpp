@@ -1,6 +1,7 @@
 #include "direct/presence/presence_settings_model.h"
 
 #include "platform/base/localized.h"
+#include "platform/runloop/main_thread_check.h"
 
 namespace vigilix {
 
@@ -12,6 +13,7 @@ VGXPresenceSettingsModel::VGXPresenceSettingsModel(std::shared_ptr<VGXPresenceFe
 }
 
 void VGXPresenceSettingsModel::refresh() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   policyDenied_ = feature_->isPolicyDenied();
   switchOn_ = feature_->isSwitchStored() && !policyDenied_;
   accessState_ = feature_->accessState();
@@ -19,6 +21,7 @@ void VGXPresenceSettingsModel::refresh() {
 }
 
 void VGXPresenceSettingsModel::setSwitch(bool on) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (!on) {
     feature_->setEnabled(false);
     refresh();
@@ -40,6 +43,7 @@ void VGXPresenceSettingsModel::setSwitch(bool on) {
 }
 
 void VGXPresenceSettingsModel::continueExplanation() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   showExplanation_ = false;
   feature_->requestAccess();
   feature_->setEnabled(true);
@@ -47,6 +51,7 @@ void VGXPresenceSettingsModel::continueExplanation() {
 }
 
 void VGXPresenceSettingsModel::cancelExplanation() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   showExplanation_ = false;
   switchOn_ = false;
   changed();
@@ -57,6 +62,7 @@ void VGXPresenceSettingsModel::changed() {
 }
 
 std::optional<std::string> VGXPresenceSettingsModel::accessLine() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   switch (accessState_) {
     case VGXPresenceAccessState::notRequested:
     case VGXPresenceAccessState::ready:
@@ -86,6 +92,7 @@ std::optional<std::string> VGXPresenceSettingsModel::accessLine() const {
 }
 
 std::string VGXPresenceSettingsModel::footer() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (policyDenied_) {
     return localized("Managed by your organization.", "Keep Chat Apps managed footer");
   }

@@ -5,6 +5,7 @@
 #include "platform/base/localized.h"
 #include "platform/notifications/notification_center.h"
 #include "platform/runloop/dispatch_queue.h"
+#include "platform/runloop/main_thread_check.h"
 #include "platform/runloop/weakly.h"
 #include "platform/ui/font.h"
 #include "settings/settings_section.h"
@@ -66,6 +67,7 @@ VGXPresenceExplanationSheet::VGXPresenceExplanationSheet(
 
 std::shared_ptr<VGXPresenceSettingsSection> VGXPresenceSettingsSection::make(
     std::shared_ptr<VGXPresenceFeature> feature) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   auto section = std::make_shared<VGXPresenceSettingsSection>(
       std::make_shared<VGXPresenceSettingsModel>(std::move(feature)));
   section->model_->onChange =
@@ -93,11 +95,13 @@ VGXPresenceSettingsSection::VGXPresenceSettingsSection(
 }
 
 void VGXPresenceSettingsSection::layout() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   body_->setFrame(bounds());
   body_->setNeedsLayout(true);
 }
 
 void VGXPresenceSettingsSection::viewDidMoveToWindow() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (!window()) {
     featureObserver_.reset();
     return;

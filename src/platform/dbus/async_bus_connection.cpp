@@ -9,6 +9,7 @@
 #include "platform/base/logger.h"
 #include "platform/dbus/bus_callbacks.h"
 #include "platform/runloop/dispatch_queue.h"
+#include "platform/runloop/main_thread_check.h"
 
 namespace vigilix::platform {
 
@@ -41,6 +42,7 @@ AsyncBusConnection::~AsyncBusConnection() {
 
 std::expected<std::unique_ptr<AsyncBusConnection>, BusError> AsyncBusConnection::open(
     BusKind kind) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   auto bus = openBus(kind);
   if (!bus) return std::unexpected(bus.error());
   std::unique_ptr<AsyncBusConnection> connection(new AsyncBusConnection(kind, std::move(*bus)));
@@ -52,6 +54,7 @@ std::expected<std::unique_ptr<AsyncBusConnection>, BusError> AsyncBusConnection:
 
 std::expected<std::shared_ptr<AsyncBusConnection>, BusError> AsyncBusConnection::shared(
     BusKind kind) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   // Never destroyed: services may still hold their matches at exit.
   static auto* connections = new std::shared_ptr<AsyncBusConnection>[2];
   static std::mutex mutex;
@@ -90,6 +93,7 @@ DescriptorInterest AsyncBusConnection::prepare() {
 }
 
 void AsyncBusConnection::setOnLost(std::function<void()> onLost) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   // A loss found while the program was still starting must not go unheard.
   if (lostReported_) {
     onLost_ = {};
@@ -121,6 +125,7 @@ std::expected<BusSlot, BusError> AsyncBusConnection::callAsync(const MethodAddre
                                                                const BusWrite& write,
                                                                BusReplyHandler onReply,
                                                                std::uint64_t timeoutMicroseconds) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   auto request = makeMethodCall(bus_.get(), method, write);
   if (!request) return std::unexpected(request.error());
   auto handlers = std::make_unique<BusSlotHandlers>();
@@ -135,6 +140,7 @@ std::expected<BusSlot, BusError> AsyncBusConnection::callAsync(const MethodAddre
 std::expected<BusSlot, BusError> AsyncBusConnection::addMatch(const std::string& rule,
                                                               BusMessageHandler onSignal,
                                                               BusReplyHandler onInstalled) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   auto handlers = std::make_unique<BusSlotHandlers>();
   handlers->message = std::move(onSignal);
   handlers->reply = std::move(onInstalled);
@@ -147,6 +153,7 @@ std::expected<BusSlot, BusError> AsyncBusConnection::addMatch(const std::string&
 
 std::expected<void, BusError> AsyncBusConnection::emitSignal(const SignalAddress& signal,
                                                              const BusWrite& write) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   sd_bus_message* raw = nullptr;
   int result =
       sd_bus_message_new_signal(bus_.get(), &raw, signal.path, signal.interface, signal.member);
@@ -163,6 +170,7 @@ std::expected<BusSlot, BusError> AsyncBusConnection::addObject(const std::string
                                                                const std::string& interface,
                                                                const sd_bus_vtable* vtable,
                                                                void* userdata) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   sd_bus_slot* slot = nullptr;
   const int result = sd_bus_add_object_vtable(bus_.get(), &slot, path.c_str(), interface.c_str(),
                                               vtable, userdata);
@@ -173,6 +181,7 @@ std::expected<BusSlot, BusError> AsyncBusConnection::addObject(const std::string
 std::expected<BusSlot, BusError> AsyncBusConnection::requestName(const std::string& name,
                                                                  std::uint64_t flags,
                                                                  BusReplyHandler onReply) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   auto handlers = std::make_unique<BusSlotHandlers>();
   handlers->reply = std::move(onReply);
   sd_bus_slot* slot = nullptr;

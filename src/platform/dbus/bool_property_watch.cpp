@@ -5,6 +5,7 @@
 #include "platform/base/logger.h"
 #include "platform/buswire/match_rule.h"
 #include "platform/dbus/bus_properties.h"
+#include "platform/runloop/main_thread_check.h"
 
 namespace vigilix::platform {
 
@@ -27,6 +28,7 @@ BoolPropertyWatch::~BoolPropertyWatch() = default;
 
 std::expected<std::unique_ptr<BoolPropertyWatch>, BusError> BoolPropertyWatch::start(
     std::shared_ptr<AsyncBusConnection> bus, BoolProperty property, Handler onValue) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   std::unique_ptr<BoolPropertyWatch> watch(
       new BoolPropertyWatch(std::move(bus), std::move(property), std::move(onValue)));
   BoolPropertyWatch* self = watch.get();

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/buswire/match_rule.h"
+#include "platform/runloop/main_thread_check.h"
 
 namespace vigilix::platform {
 
@@ -60,6 +61,7 @@ std::optional<PropertiesChange> readPropertiesChanged(BusArgumentReader& signal,
 std::expected<BusSlot, BusError> followNameOwner(AsyncBusConnection& bus, const char* name,
                                                  std::function<void()> ask,
                                                  std::function<void()> gone) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const auto rule = signalMatchRule({.sender = "org.freedesktop.DBus",
                                      .path = {},
                                      .interface = "org.freedesktop.DBus",

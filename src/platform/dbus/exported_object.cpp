@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/dbus/bus_callbacks.h"
+#include "platform/runloop/main_thread_check.h"
 
 namespace vigilix::platform {
 
@@ -133,6 +134,7 @@ std::expected<BusSlot, BusError> exportInterface(AsyncBusConnection& connection,
                                                  const std::string& interface,
                                                  BusInterfaceTable table,
                                                  std::vector<BusProperty> properties) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   auto exported = std::make_unique<ExportedInterface>();
   exported->table = std::move(table);
   exported->properties = std::move(properties);

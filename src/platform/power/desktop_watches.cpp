@@ -7,6 +7,7 @@
 #include "platform/dbus/logind_names.h"
 #include "platform/notifications/notification_center.h"
 #include "platform/power/upower_names.h"
+#include "platform/runloop/main_thread_check.h"
 #include "platform/system/workspace_notifications.h"
 
 namespace vigilix::platform {
@@ -68,6 +69,7 @@ BusSlot findLogindSession(AsyncBusConnection& systemBus, const LogindSessionLook
 
 std::unique_ptr<LogindSessionActivity> LogindSessionActivity::start(
     std::shared_ptr<AsyncBusConnection> systemBus, LogindSessionLookup lookup) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   std::unique_ptr<LogindSessionActivity> activity(new LogindSessionActivity());
   LogindSessionActivity* self = activity.get();
   self->bus_ = std::move(systemBus);

@@ -9,6 +9,7 @@
 
 #include "platform/dbus/async_bus_connection.h"
 #include "platform/dbus/logind_names.h"
+#include "platform/runloop/main_thread_check.h"
 
 namespace vigilix::platform {
 
@@ -106,6 +107,7 @@ std::expected<std::vector<LogindInhibitor>, BusError> LiveLogindInhibitors::list
 constexpr std::uint64_t kListTimeoutMicroseconds = 10'000'000;
 
 void LiveLogindInhibitors::listInhibitorsSoon(Listed done) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   auto bus = AsyncBusConnection::shared(BusKind::System);
   if (!bus) {
     done(std::unexpected(bus.error()));

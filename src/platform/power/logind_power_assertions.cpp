@@ -13,6 +13,7 @@
 #include "platform/notifications/notification_center.h"
 #include "platform/runloop/descriptor_watcher.h"
 #include "platform/runloop/live_serial_queue.h"
+#include "platform/runloop/main_thread_check.h"
 #include "platform/runloop/weakly.h"
 
 namespace vigilix::platform {
@@ -293,6 +294,7 @@ LockListing LogindPowerAssertions::locksByProcessAfterPendingChanges(
 }
 
 void LogindPowerAssertions::ownLocksSoon(double maximumWaitSeconds, OwnLocks done) const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (!state_->services.listOnMainLoop || state_->queued.load() > 0) {
     done(ownLocksAfterPendingChanges(maximumWaitSeconds));
     return;

@@ -4,6 +4,7 @@
 
 #include "platform/base/logger.h"
 #include "platform/dbus/logind_names.h"
+#include "platform/runloop/main_thread_check.h"
 
 namespace vigilix::platform {
 
@@ -21,6 +22,7 @@ LogindSessionLocker::LogindSessionLocker(std::shared_ptr<AsyncBusConnection> sys
     : bus_(std::move(systemBus)), lookup_(std::move(lookup)) {}
 
 void LogindSessionLocker::lock() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (!bus_) return;
   const bool byId = lookup_.sessionId && !lookup_.sessionId->empty();
   // The session is looked up each time: logind may have given the user a new one.

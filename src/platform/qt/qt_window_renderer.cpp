@@ -22,6 +22,7 @@
 #include "platform/qt/number_box.h"
 #include "platform/qt/qt_style.h"
 #include "platform/runloop/dispatch_queue.h"
+#include "platform/runloop/main_thread_check.h"
 #include "platform/ui/screen_placement.h"
 
 namespace vigilix::platform {
@@ -113,11 +114,13 @@ QtWindowRenderer::~QtWindowRenderer() {
 }
 
 RenderedWindowWidget* QtWindowRenderer::widgetFor(std::uint64_t window) const {
+  VIGILIX_DCHECK_MAIN_THREAD_AS(mainQueue_.isCurrent());
   auto it = windows_.find(window);
   return it == windows_.end() ? nullptr : it->second.data();
 }
 
 QFileDialog* QtWindowRenderer::fileDialogFor(std::uint64_t window) const {
+  VIGILIX_DCHECK_MAIN_THREAD_AS(mainQueue_.isCurrent());
   auto it = fileDialogs_.find(window);
   return it == fileDialogs_.end() ? nullptr : it->second.data();
 }
@@ -160,6 +163,7 @@ void QtWindowRenderer::showFileDialog(const RenderedWindow& window) {
 }
 
 void QtWindowRenderer::show(const RenderedWindow& window) {
+  VIGILIX_DCHECK_MAIN_THREAD_AS(mainQueue_.isCurrent());
   if (!glib_) glib_ = std::make_unique<GlibContextSource>(sources_);
   if (window.kind == RenderedWindow::Kind::OpenPanel) {
     showFileDialog(window);
@@ -235,6 +239,7 @@ void addMenuRows(QMenu* menu, const std::vector<RenderedMenuItem>& rows,
 }  // namespace
 
 bool QtWindowRenderer::popUpMenu(const RenderedMenu& menu, std::optional<Point> at) {
+  VIGILIX_DCHECK_MAIN_THREAD_AS(mainQueue_.isCurrent());
   if (!glib_) glib_ = std::make_unique<GlibContextSource>(sources_);
   if (menu_) menu_->close();
   auto* shown = new QMenu();
@@ -258,6 +263,7 @@ bool QtWindowRenderer::popUpMenu(const RenderedMenu& menu, std::optional<Point> 
 }
 
 bool QtWindowRenderer::release() {
+  VIGILIX_DCHECK_MAIN_THREAD_AS(mainQueue_.isCurrent());
   if (!windows_.empty() || !fileDialogs_.empty() || menu_) return false;
   // On X11 the text on the clipboard lives in its owner.
   const QClipboard* clipboard = QGuiApplication::clipboard();
@@ -269,6 +275,7 @@ bool QtWindowRenderer::release() {
 }
 
 bool QtWindowRenderer::copyText(const std::string& text) {
+  VIGILIX_DCHECK_MAIN_THREAD_AS(mainQueue_.isCurrent());
   QClipboard* clipboard = QGuiApplication::clipboard();
   if (!clipboard) return false;
   clipboard->clear();
@@ -277,6 +284,7 @@ bool QtWindowRenderer::copyText(const std::string& text) {
 }
 
 std::optional<Size> QtWindowRenderer::sizeThatFits(const TextMeasure& measure) {
+  VIGILIX_DCHECK_MAIN_THREAD_AS(mainQueue_.isCurrent());
   if (!probes_) probes_ = std::make_unique<Probes>();
   Probes& p = *probes_;
   const QFont font = qtFont(measure.font);
@@ -348,6 +356,7 @@ std::optional<Size> QtWindowRenderer::sizeThatFits(const TextMeasure& measure) {
 }
 
 RenderedScreens QtWindowRenderer::screens() const {
+  VIGILIX_DCHECK_MAIN_THREAD_AS(mainQueue_.isCurrent());
   RenderedScreens screens;
   QScreen* main = QGuiApplication::primaryScreen();
   if (!main) return screens;
@@ -361,6 +370,7 @@ RenderedScreens QtWindowRenderer::screens() const {
 }
 
 void QtWindowRenderer::close(std::uint64_t window) {
+  VIGILIX_DCHECK_MAIN_THREAD_AS(mainQueue_.isCurrent());
   if (auto dialog = fileDialogs_.find(window); dialog != fileDialogs_.end()) {
     QPointer<QFileDialog> shown = dialog->second;
     fileDialogs_.erase(dialog);

@@ -25,6 +25,7 @@
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTextBlock>
+#include <QThread>
 #include <QUrl>
 #include <QWheelEvent>
 #include <cmath>
@@ -39,6 +40,7 @@
 #include "platform/qt/qt_style.h"
 #include "platform/qt/time_of_day_edit.h"
 #include "platform/qt/window_flags.h"
+#include "platform/runloop/main_thread_check.h"
 
 namespace vigilix::platform {
 
@@ -207,11 +209,13 @@ RenderedWindowWidget::RenderedWindowWidget(WindowInput& input, std::uint64_t id,
 }
 
 QWidget* RenderedWindowWidget::widgetFor(std::uint64_t view) const {
+  VIGILIX_DCHECK_MAIN_THREAD_AS(thread() == QThread::currentThread());
   auto it = children_.find(view);
   return it == children_.end() ? nullptr : it->second.widget;
 }
 
 void RenderedWindowWidget::apply(const RenderedWindow& window) {
+  VIGILIX_DCHECK_MAIN_THREAD_AS(thread() == QThread::currentThread());
   applying_ = true;
   // A window without a title of its own (an alert, most sheets) is the
   // application's, as the desktop's title bars and window lists say.
@@ -459,6 +463,7 @@ void RenderedWindowWidget::sizeTo(QSize size) {
 }
 
 void RenderedWindowWidget::reportFrameChanges(std::optional<QPoint> asked) {
+  VIGILIX_DCHECK_MAIN_THREAD_AS(thread() == QThread::currentThread());
   reportsFrame_ = true;
   frameOrigin_ = asked.value_or(frameGeometry().topLeft());
   frameSize_ = size();

@@ -14,6 +14,7 @@
 #include "platform/base/logger.h"
 #include "platform/fs/file_system.h"
 #include "platform/notifications/notification_center.h"
+#include "platform/runloop/main_thread_check.h"
 
 namespace vigilix::platform {
 
@@ -29,6 +30,7 @@ constexpr std::string_view kZoneFile = "localtime";
 }  // namespace
 
 std::unique_ptr<ClockChangeMonitor> ClockChangeMonitor::start(DescriptorSources& sources) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   std::unique_ptr<ClockChangeMonitor> monitor(new ClockChangeMonitor());
   ClockChangeMonitor* self = monitor.get();
   self->filter_ = std::make_unique<ClockChangeFilter>(Clock::current(), DispatchQueue::main());

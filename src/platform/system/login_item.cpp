@@ -10,6 +10,7 @@
 #include "platform/base/logger.h"
 #include "platform/fs/own_program.h"
 #include "platform/fs/standard_folders.h"
+#include "platform/runloop/main_thread_check.h"
 #include "platform/system/desktop_entries.h"
 
 namespace vigilix::platform {
@@ -98,6 +99,7 @@ FileSystem::Path XdgAutostartLoginItem::entryPath() {
 }
 
 LoginItemStatus XdgAutostartLoginItem::status() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const auto text = FileSystem::readFile(entryPath());
   if (!text) {
     if (!text.error().isNotFound())
@@ -110,6 +112,7 @@ LoginItemStatus XdgAutostartLoginItem::status() const {
 }
 
 std::expected<void, LoginItemError> XdgAutostartLoginItem::registerItem() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   auto program =
       program_ ? std::expected<FileSystem::Path, LoginItemError>(*program_) : ownProgram();
   if (!program) return std::unexpected(program.error());
@@ -121,6 +124,7 @@ std::expected<void, LoginItemError> XdgAutostartLoginItem::registerItem() {
 }
 
 std::expected<void, LoginItemError> XdgAutostartLoginItem::unregisterItem() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (auto removed = FileSystem::remove(entryPath()); !removed) {
     return std::unexpected(LoginItemError{removed.error().message});
   }

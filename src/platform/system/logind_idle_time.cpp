@@ -12,6 +12,7 @@
 #include "platform/dbus/logind_names.h"
 #include "platform/runloop/clock.h"
 #include "platform/runloop/dispatch_queue.h"
+#include "platform/runloop/main_thread_check.h"
 #include "platform/runloop/weakly.h"
 
 namespace vigilix::platform {
@@ -141,6 +142,7 @@ std::string LogindIdleTime::sessionOfThisProcess() {
 }
 
 std::optional<double> LogindIdleTime::secondsSinceLastInput() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const std::uint64_t since = watch_->idleSince;
   // A terminal's last input moves without a signal: asked again for next time.
   watch_->fetch();

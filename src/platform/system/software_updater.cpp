@@ -2,6 +2,7 @@
 
 #include "platform/base/localized.h"
 #include "platform/base/logger.h"
+#include "platform/runloop/main_thread_check.h"
 
 namespace vigilix::platform {
 
@@ -19,6 +20,7 @@ const Logger& log() {
 void PackageManagedUpdater::start(const std::string& /*feedURL*/) {}
 
 std::optional<std::string> PackageManagedUpdater::checkForUpdates() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   log().info("Update check asked for; none runs: the package manager updates Vigilix");
   return localized("Vigilix is updated by your system\u2019s package manager.",
                    "Answer to Check for Updates on Linux");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/base/logger.h"
+#include "platform/runloop/main_thread_check.h"
 
 namespace vigilix::platform {
 namespace {
@@ -64,6 +65,7 @@ BusProperty constant(const char* name, const char* type, BusWrite read) {
 
 std::expected<std::unique_ptr<DBusMenuExporter>, BusError> DBusMenuExporter::create(
     AsyncBusConnection& connection, std::string path, std::shared_ptr<Menu> root) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   std::unique_ptr<DBusMenuExporter> exporter(
       new DBusMenuExporter(connection, std::move(path), std::move(root)));
   auto object = exportInterface(connection, exporter->path_, kInterface, exporter->table(),
@@ -111,6 +113,7 @@ DBusMenuExporter::DBusMenuExporter(AsyncBusConnection& connection, std::string p
 DBusMenuExporter::~DBusMenuExporter() = default;
 
 void DBusMenuExporter::menuDidChange() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   DBusMenuLayout fresh = DBusMenuLayout::of(*root_, layout_);
   const bool reshaped = !fresh.hasSameShape(layout_);
   // Rows that stay, with what changed: hosts keep a property the layout no

@@ -7,6 +7,7 @@
 
 #include "platform/base/logger.h"
 #include "platform/buswire/match_rule.h"
+#include "platform/runloop/main_thread_check.h"
 
 namespace vigilix::platform {
 namespace {
@@ -38,6 +39,7 @@ BusProperty noPixmaps(const char* name) {
 
 std::expected<std::unique_ptr<StatusNotifierItem>, BusError> StatusNotifierItem::create(
     AsyncBusConnection& connection, std::string id, std::string title, std::string menuPath) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   std::unique_ptr<StatusNotifierItem> item(
       new StatusNotifierItem(connection, std::move(id), std::move(title), std::move(menuPath)));
   StatusNotifierItem* self = item.get();
@@ -116,12 +118,14 @@ void StatusNotifierItem::announce(const char* signal) {
 }
 
 void StatusNotifierItem::setIcon(std::string name, std::vector<StatusIconPixmap> pixmaps) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   iconName_ = std::move(name);
   pixmaps_ = std::move(pixmaps);
   announce("NewIcon");
 }
 
 void StatusNotifierItem::setToolTip(std::string title, std::string text) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (title == toolTipTitle_ && text == toolTipText_) return;
   toolTipTitle_ = std::move(title);
   toolTipText_ = std::move(text);

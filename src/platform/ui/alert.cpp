@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/runloop/main_thread_check.h"
 #include "platform/runloop/weakly.h"
 #include "platform/ui/application.h"
 #include "platform/ui/font.h"
@@ -21,6 +22,7 @@ constexpr double kIconGap = 16;
 Alert::Alert() : window_(std::make_shared<Window>(Rect(0, 0, kWidth, 120), WindowStyle::Titled)) {}
 
 std::shared_ptr<Alert> Alert::make() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   std::shared_ptr<Alert> alert(new Alert);
   auto content = std::make_shared<AlertContentView>(alert);
   alert->messageLabel_ = TextField::labelWithString("");
@@ -43,6 +45,7 @@ ModalResponse Alert::responseOfButtonAt(std::size_t index) {
 }
 
 std::shared_ptr<Button> Alert::addButtonWithTitle(const std::string& title) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   auto button = Button::withTitle(title);
   if (buttons_.empty()) {
     button->setKeyEquivalent(KeyEquivalent::Return);
@@ -98,6 +101,7 @@ void Alert::layoutPanel() {
 }
 
 void Alert::beginSheetModalForWindow(const std::shared_ptr<Window>& parent, Completion completion) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (presented_ || !parent) return;
   if (buttons_.empty()) addButtonWithTitle("OK");
   layoutPanel();
@@ -113,6 +117,7 @@ void Alert::beginSheetModalForWindow(const std::shared_ptr<Window>& parent, Comp
 }
 
 void Alert::presentModal(Completion completion) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (presented_) return;
   if (buttons_.empty()) addButtonWithTitle("OK");
   layoutPanel();

@@ -2,6 +2,7 @@
 
 #include "platform/base/loaded_library.h"
 #include "platform/base/logger.h"
+#include "platform/runloop/main_thread_check.h"
 #include "platform/ui/reduce_motion.h"
 
 namespace vigilix::platform {
@@ -76,6 +77,7 @@ GSettingsReduceMotion::GSettingsReduceMotion(std::optional<std::string> schemaDi
     : schemaDirectory_(std::move(schemaDirectory)) {}
 
 bool GSettingsReduceMotion::isOn() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const Gio* g = gio();
   if (g == nullptr) return false;
   GSettingsSchemaSource* source = nullptr;

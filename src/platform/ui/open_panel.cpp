@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/runloop/main_thread_check.h"
+
 namespace vigilix::platform {
 
 // Hears any close (the close button, Escape in the toolkit's dialog) as a
@@ -25,6 +27,7 @@ OpenPanel::OpenPanel()
 }
 
 void OpenPanel::begin(Completion completion) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (!self_) {
     self_ = std::static_pointer_cast<OpenPanel>(shared_from_this());
     completion_ = std::move(completion);
@@ -33,6 +36,7 @@ void OpenPanel::begin(Completion completion) {
 }
 
 void OpenPanel::choose(std::vector<std::string> paths) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (!self_) return;
   const auto keep = self_;
   const ModalResponse response = paths.empty() ? ModalResponse::Cancel : ModalResponse::OK;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/runloop/main_thread_check.h"
 #include "platform/ui/stack_view.h"
 
 namespace vigilix::platform {
@@ -9,6 +10,7 @@ namespace vigilix::platform {
 ScrollView::ScrollView(Rect frame) : View(frame) {}
 
 void ScrollView::setDocumentView(std::shared_ptr<View> view) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (document_) document_->removeFromSuperview();
   document_ = std::move(view);
   offset_ = 0;
@@ -17,6 +19,7 @@ void ScrollView::setDocumentView(std::shared_ptr<View> view) {
 }
 
 void ScrollView::setHasVerticalScroller(bool has) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   hasVerticalScroller_ = has;
   setNeedsLayout(true);
 }
@@ -31,10 +34,12 @@ double ScrollView::documentHeight() const {
 }
 
 double ScrollView::maximumVerticalOffset() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   return std::max(0.0, documentHeight() - frame().height());
 }
 
 void ScrollView::scrollToVerticalOffset(double offset) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   // NaN and out-of-range offsets land on the nearest end.
   double clamped = offset > 0 ? std::min(offset, maximumVerticalOffset()) : 0;
   if (clamped == offset_) return;
@@ -44,6 +49,7 @@ void ScrollView::scrollToVerticalOffset(double offset) {
 }
 
 void ScrollView::layout() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (!document_) return;
   offset_ = std::min(offset_, maximumVerticalOffset());
   // The width first: a wrapping document knows its height only then.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/runloop/main_thread_check.h"
+
 namespace vigilix::platform {
 
 StackView::StackView(Orientation orientation, Rect frame)
@@ -9,22 +11,26 @@ StackView::StackView(Orientation orientation, Rect frame)
 
 std::shared_ptr<StackView> StackView::make(Orientation orientation,
                                            std::vector<std::shared_ptr<View>> views) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   auto stack = std::make_shared<StackView>(orientation);
   for (auto& view : views) stack->addArrangedSubview(view);
   return stack;
 }
 
 void StackView::setAlignment(Alignment alignment) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   alignment_ = alignment;
   setNeedsLayout(true);
 }
 
 void StackView::setSpacing(double spacing) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   spacing_ = spacing;
   setNeedsLayout(true);
 }
 
 void StackView::setEdgeInsets(EdgeInsets insets) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   insets_ = insets;
   setNeedsLayout(true);
 }
@@ -32,6 +38,7 @@ void StackView::setEdgeInsets(EdgeInsets insets) {
 void StackView::addArrangedSubview(const std::shared_ptr<View>& view) { addSubview(view); }
 
 void StackView::removeAllArrangedSubviews() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   auto views = subviews();
   for (auto& view : views) view->removeFromSuperview();
   flexible_.clear();
@@ -40,6 +47,7 @@ void StackView::removeAllArrangedSubviews() {
 std::vector<std::shared_ptr<View>> StackView::arrangedSubviews() const { return subviews(); }
 
 void StackView::setFlexible(const View& view, bool flexible) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   std::erase(flexible_, &view);
   if (flexible) flexible_.push_back(&view);
   setNeedsLayout(true);
@@ -63,6 +71,7 @@ Size StackView::preferredSize(const View& view) {
 }
 
 Size StackView::fittingSize() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const bool vertical = orientation_ == Orientation::Vertical;
   double along = 0;
   double across = 0;
@@ -112,6 +121,7 @@ std::vector<double> StackView::widthsInRow(double room) const {
 }
 
 double StackView::heightForWidth(double width) const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const double room = width - insets_.left - insets_.right;
   double height = 0;
   if (orientation_ == Orientation::Vertical) {
@@ -133,6 +143,7 @@ double StackView::heightForWidth(double width) const {
 }
 
 Size StackView::intrinsicContentSize() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   Size size = fittingSize();
   if (hasFlexibleView()) {
     (orientation_ == Orientation::Vertical ? size.height : size.width) = kNoIntrinsicMetric;
@@ -141,6 +152,7 @@ Size StackView::intrinsicContentSize() const {
 }
 
 void StackView::layout() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const bool vertical = orientation_ == Orientation::Vertical;
   Rect inner(insets_.left, insets_.top, frame().width() - insets_.left - insets_.right,
              frame().height() - insets_.top - insets_.bottom);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/runloop/main_thread_check.h"
 #include "platform/ui/event.h"
 #include "platform/ui/window_rendering.h"
 
@@ -22,6 +23,7 @@ std::optional<Size> measuredTable(const Font& font) {
 TableView::TableView(Rect frame) : Control(frame) {}
 
 void TableView::setRows(std::vector<Row> rows) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   rows_ = std::move(rows);
   if (selected_ && *selected_ >= rows_.size()) selected_.reset();
   invalidateIntrinsicContentSize();
@@ -29,6 +31,7 @@ void TableView::setRows(std::vector<Row> rows) {
 }
 
 void TableView::selectRow(std::optional<std::size_t> row) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (row && *row >= rows_.size()) row.reset();
   if (row == selected_) return;
   selected_ = row;
@@ -36,17 +39,20 @@ void TableView::selectRow(std::optional<std::size_t> row) {
 }
 
 void TableView::chooseRow(std::size_t row) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (!isEnabled() || row >= rows_.size()) return;
   selectRow(row);
   sendAction();
 }
 
 double TableView::rowHeight() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (auto table = measuredTable(font())) return table->height;
   return std::ceil(font().lineHeight()) + kRowPadding;
 }
 
 void TableView::keyDown(const Event& event) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const bool down = event.keyCode == KeyCode::DownArrow;
   if ((!down && event.keyCode != KeyCode::UpArrow) || rows_.empty()) {
     Control::keyDown(event);
@@ -64,6 +70,7 @@ void TableView::keyDown(const Event& event) {
 }
 
 Size TableView::intrinsicContentSize() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const auto shown = std::clamp<std::size_t>(rows_.size(), 1, kVisibleRows);
   const auto table = measuredTable(font());
   return Size{kNoIntrinsicMetric,

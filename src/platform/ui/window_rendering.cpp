@@ -13,6 +13,7 @@
 #include "platform/base/logger.h"
 #include "platform/runloop/descriptor_sources.h"
 #include "platform/runloop/dispatch_queue.h"
+#include "platform/runloop/main_thread_check.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/button.h"
 #include "platform/ui/check_box.h"
@@ -494,10 +495,12 @@ void renderViews(View& view, const Window& window, double contentHeight, std::op
 }  // namespace
 
 void WindowRendering::loadModuleOnFirstWindow(std::string modulePath) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   state().modulePath = std::move(modulePath);
 }
 
 bool WindowRendering::copyText(const std::string& text) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (!makeRenderer()) return false;
   const bool copied = state().renderer->copyText(text);
   releaseWhenNothingShown();
@@ -508,6 +511,7 @@ void WindowRendering::prepare() { makeRenderer(); }
 
 bool WindowRendering::popUpMenu(std::shared_ptr<Menu> menu, std::optional<Point> at,
                                 std::function<void()> didClose) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (!menu || !makeRenderer()) return false;
   auto& s = state();
   // One popped up menu at a time: an earlier one is over.
@@ -523,6 +527,7 @@ bool WindowRendering::popUpMenu(std::shared_ptr<Menu> menu, std::optional<Point>
 }
 
 std::optional<Size> WindowRendering::measuredSize(const TextMeasure& measure) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   auto& s = state();
   if (!s.renderer) return std::nullopt;
   const Font& font = measure.font;
@@ -568,6 +573,7 @@ std::string WindowRendering::moduleForProgram(const std::string& program) {
 void WindowRendering::useFactory(WindowRendererFactory factory) { state().factory = factory; }
 
 void WindowRendering::reset() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   auto& s = state();
   s.renderer.reset();
   s.measured.clear();
@@ -590,6 +596,7 @@ std::uint64_t WindowRendering::idOf(const void* object) {
 }
 
 void WindowRendering::windowDidShow(Window& window) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   auto& s = state();
   if (!makeRenderer()) return;
   s.shown[idOf(&window)] = window.weak_from_this();
@@ -599,6 +606,7 @@ void WindowRendering::windowDidShow(Window& window) {
 }
 
 void WindowRendering::windowDidClose(const Window* window) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   auto& s = state();
   if (s.shown.erase(idOf(window)) == 0) return;
   s.dirty.erase(idOf(window));
@@ -607,6 +615,7 @@ void WindowRendering::windowDidClose(const Window* window) {
 }
 
 void WindowRendering::windowDidChange(const Window& window) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   auto& s = state();
   if (s.shown.empty() || !s.shown.contains(idOf(&window))) return;
   s.dirty.insert(idOf(&window));
@@ -614,11 +623,13 @@ void WindowRendering::windowDidChange(const Window& window) {
 }
 
 void WindowRendering::viewDidChange(const View& view) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (state().shown.empty()) return;
   if (const Window* window = view.window()) windowDidChange(*window);
 }
 
 void WindowRendering::flush() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   auto& s = state();
   auto dirty = std::exchange(s.dirty, {});
   for (std::uint64_t id : dirty) {
@@ -630,6 +641,7 @@ void WindowRendering::flush() {
 }
 
 RenderedWindow WindowRendering::render(Window& window) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   RenderedWindow r;
   r.id = idOf(&window);
   r.title = window.title();

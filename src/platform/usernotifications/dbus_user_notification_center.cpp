@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/runloop/live_run_loop.h"
+#include "platform/runloop/main_thread_check.h"
 #include "platform/usernotifications/user_notification_log.h"
 
 namespace vigilix::platform {
@@ -55,15 +56,18 @@ DBusUserNotificationCenter::~DBusUserNotificationCenter() = default;
 
 void DBusUserNotificationCenter::setNotificationCategories(
     std::vector<NotificationCategory> categories) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   categories_ = std::move(categories);
 }
 
 void DBusUserNotificationCenter::addRequest(const NotificationRequest& request,
                                             AddRequestCompletion completion) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   enqueue(Work{Work::Kind::post, request, std::move(completion), nullptr});
 }
 
 void DBusUserNotificationCenter::requestAuthorization(AuthorizationCompletion completion) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   enqueue(Work{Work::Kind::capabilities, {}, nullptr, [completion](const BusReply& reply) {
                  if (!completion) return;
                  NotificationError error;
@@ -75,6 +79,7 @@ void DBusUserNotificationCenter::requestAuthorization(AuthorizationCompletion co
 }
 
 void DBusUserNotificationCenter::getAuthorizationStatus(SettingsCompletion completion) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   enqueue(Work{Work::Kind::capabilities, {}, nullptr, [completion](const BusReply& reply) {
                  if (!completion) return;
                  later([completion, answered = reply.has_value()] {
@@ -86,6 +91,7 @@ void DBusUserNotificationCenter::getAuthorizationStatus(SettingsCompletion compl
 
 void DBusUserNotificationCenter::removeDeliveredNotifications(
     const std::vector<std::string>& identifiers) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   for (const std::string& identifier : identifiers) {
     enqueue(Work{Work::Kind::close, {identifier, {}}, nullptr, nullptr});
   }
@@ -93,6 +99,7 @@ void DBusUserNotificationCenter::removeDeliveredNotifications(
 
 void DBusUserNotificationCenter::removePendingNotificationRequests(
     const std::vector<std::string>& identifiers) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   std::erase_if(queue_, [&](const Work& work) {
     return work.kind == Work::Kind::post &&
            std::ranges::find(identifiers, work.request.identifier) != identifiers.end();
@@ -100,19 +107,23 @@ void DBusUserNotificationCenter::removePendingNotificationRequests(
 }
 
 void DBusUserNotificationCenter::removeAllDeliveredNotifications() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   enqueue(Work{Work::Kind::closeAll, {}, nullptr, nullptr});
 }
 
 std::shared_ptr<UserNotificationCenterDelegate> DBusUserNotificationCenter::delegate() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   return delegate_.lock();
 }
 
 void DBusUserNotificationCenter::setDelegate(
     std::weak_ptr<UserNotificationCenterDelegate> delegate) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   delegate_ = std::move(delegate);
 }
 
 std::vector<std::string> DBusUserNotificationCenter::shownIdentifiers() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   std::vector<std::string> identifiers;
   for (const auto& entry : shown_) identifiers.push_back(entry.first);
   return identifiers;

@@ -5,6 +5,7 @@
 
 #include "platform/base/current_instance.h"
 #include "platform/runloop/live_run_loop.h"
+#include "platform/runloop/main_thread_check.h"
 #include "platform/usernotifications/user_notification_log.h"
 
 namespace vigilix::platform {
@@ -37,11 +38,13 @@ UserNotificationCenter* UserNotificationCenter::setCurrent(UserNotificationCente
 
 void LoggingUserNotificationCenter::setNotificationCategories(
     std::vector<NotificationCategory> categories) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   categories_ = std::move(categories);
 }
 
 void LoggingUserNotificationCenter::addRequest(const NotificationRequest& request,
                                                AddRequestCompletion completion) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   std::string buttons;
   const auto category = std::ranges::find(categories_, request.content.categoryIdentifier,
                                           &NotificationCategory::identifier);
@@ -58,19 +61,23 @@ void LoggingUserNotificationCenter::addRequest(const NotificationRequest& reques
 }
 
 void LoggingUserNotificationCenter::requestAuthorization(AuthorizationCompletion completion) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (completion) completion(false, std::nullopt);
 }
 
 void LoggingUserNotificationCenter::getAuthorizationStatus(SettingsCompletion completion) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (completion) completion(AuthorizationStatus::denied);
 }
 
 std::shared_ptr<UserNotificationCenterDelegate> LoggingUserNotificationCenter::delegate() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   return delegate_.lock();
 }
 
 void LoggingUserNotificationCenter::setDelegate(
     std::weak_ptr<UserNotificationCenterDelegate> delegate) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   delegate_ = std::move(delegate);
 }
 

@@ -4,6 +4,8 @@
 
 #include <set>
 
+#include "platform/runloop/main_thread_check.h"
+
 namespace vigilix::platform {
 
 namespace {
@@ -20,6 +22,7 @@ int connectionBroken(Display* display) {
 }  // namespace
 
 void surviveConnectionLoss(_XDisplay* display, void (*onLost)(_XDisplay*, void*), void* context) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   survivingDisplays.insert(display);
   if (const XIOErrorHandler before = XSetIOErrorHandler(connectionBroken);
       before != connectionBroken) {

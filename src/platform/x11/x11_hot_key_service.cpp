@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/base/logger.h"
+#include "platform/runloop/main_thread_check.h"
 #include "platform/x11/x11_connection_loss.h"
 
 namespace vigilix::platform {
@@ -62,6 +63,7 @@ constexpr unsigned kModifierBits =
 
 std::expected<std::unique_ptr<X11HotKeyService>, std::string> X11HotKeyService::open(
     const std::string& displayName, DescriptorSources& sources) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   Display* display = XOpenDisplay(displayName.c_str());
   if (display == nullptr) return std::unexpected("cannot connect to X display " + displayName);
   // A held key then repeats as presses alone, without a release between.
@@ -119,6 +121,7 @@ ModifierMasks X11HotKeyService::modifierMasks() const {
 
 std::expected<EventHotKeyRef, OSStatus> X11HotKeyService::registerEventHotKey(
     std::uint32_t keyCode, std::uint32_t modifiers, EventHotKeyID identity) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (lost_) return std::unexpected(kEventNotHandledErr);
   if (keyCode > 0xFFFF) return std::unexpected(kEventHotKeyInvalidErr);
   const auto keysym = keysymForKeyCode(static_cast<std::uint16_t>(keyCode));
@@ -146,6 +149,7 @@ std::expected<EventHotKeyRef, OSStatus> X11HotKeyService::registerEventHotKey(
 }
 
 OSStatus X11HotKeyService::unregisterEventHotKey(EventHotKeyRef ref) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const OSStatus status = InProcessHotKeyService::unregisterEventHotKey(ref);
   if (status != kNoErr) return status;
   if (auto it = grabs_.find(ref); it != grabs_.end()) {

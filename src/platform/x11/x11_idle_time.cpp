@@ -4,12 +4,14 @@
 #include <X11/extensions/scrnsaver.h>
 
 #include "platform/base/logger.h"
+#include "platform/runloop/main_thread_check.h"
 #include "platform/x11/x11_connection_loss.h"
 
 namespace vigilix::platform {
 
 std::expected<std::unique_ptr<X11IdleTime>, std::string> X11IdleTime::open(
     const std::string& displayName) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   Display* display = XOpenDisplay(displayName.c_str());
   if (display == nullptr) return std::unexpected("cannot connect to X display " + displayName);
   int eventBase = 0;
@@ -37,6 +39,7 @@ void X11IdleTime::displayLost(_XDisplay*, void* reader) {
 }
 
 std::optional<double> X11IdleTime::secondsSinceLastInput() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (lost_) return std::nullopt;
   XScreenSaverInfo info{};
   if (XScreenSaverQueryInfo(display_, DefaultRootWindow(display_), &info) == 0 || lost_) {

@@ -6,12 +6,14 @@
 
 #include <cmath>
 
+#include "platform/runloop/main_thread_check.h"
 #include "platform/x11/x11_connection_loss.h"
 
 namespace vigilix::platform {
 
 std::expected<std::unique_ptr<X11Pointer>, std::string> X11Pointer::open(
     const std::string& displayName) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   Display* display = XOpenDisplay(displayName.c_str());
   if (display == nullptr) return std::unexpected("cannot connect to X display " + displayName);
   int eventBase = 0;
@@ -39,6 +41,7 @@ void X11Pointer::displayLost(_XDisplay*, void* pointer) {
 }
 
 std::optional<PointerPosition> X11Pointer::position() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (lost_) return std::nullopt;
   Window root = 0;
   Window child = 0;
@@ -55,6 +58,7 @@ std::optional<PointerPosition> X11Pointer::position() {
 }
 
 bool X11Pointer::moveTo(PointerPosition position) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (lost_) return false;
   const int x = static_cast<int>(std::lround(position.x));
   const int y = static_cast<int>(std::lround(position.y));
@@ -65,6 +69,7 @@ bool X11Pointer::moveTo(PointerPosition position) {
 }
 
 std::optional<std::vector<ScreenArea>> X11Pointer::screens() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (lost_) return std::nullopt;
   const int screen = DefaultScreen(display_);
   ScreenArea area{0, 0, static_cast<double>(DisplayWidth(display_, screen)),

@@ -4,6 +4,7 @@
 
 #include "menubar/awake_status_text.h"
 #include "platform/base/localized.h"
+#include "platform/runloop/main_thread_check.h"
 #include "platform/ui/font.h"
 #include "platform/ui/image.h"
 #include "settings/triggers/add_apps_panel.h"
@@ -43,6 +44,7 @@ VGXTriggersAppsSection::VGXTriggersAppsSection(std::shared_ptr<VGXTriggersSettin
 }
 
 void VGXTriggersAppsSection::refresh() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const auto& identifiers = model_->apps().appIdentifiers();
   emptyHint_->setHidden(!identifiers.empty());
   list_->setHidden(identifiers.empty());
@@ -102,12 +104,14 @@ void VGXTriggersAppsSection::rebuildRows() {
 }
 
 void VGXTriggersAppsSection::removeSelected() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (!model_->selectedApp) return;
   const std::string identifier = *model_->selectedApp;
   model_->editApps([&](AppListModel& apps) { apps.remove(identifier); });
 }
 
 void VGXTriggersAppsSection::undoRemoval() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (!model_->apps().canUndo()) return;
   model_->editApps([](AppListModel& apps) { apps.undoRemoval(); });
 }

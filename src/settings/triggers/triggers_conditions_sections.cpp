@@ -4,6 +4,7 @@
 
 #include "platform/base/format_placeholders.h"
 #include "platform/base/localized.h"
+#include "platform/runloop/main_thread_check.h"
 #include "platform/ui/font.h"
 #include "platform/ui/number_field.h"
 #include "platform/ui/number_formatter.h"
@@ -175,6 +176,7 @@ void VGXTriggersConditionsSections::buildAdvanced() {
 
 std::shared_ptr<platform::CheckBox> VGXTriggersConditionsSections::toggleTitled(
     const std::string& title) const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const auto found = toggles_.find(title);
   return found == toggles_.end() ? nullptr : found->second;
 }
@@ -202,6 +204,7 @@ void VGXTriggersConditionsSections::refreshNetworks() {
 }
 
 void VGXTriggersConditionsSections::refresh() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   for (const auto& toggle : triggersPaneToggles()) {
     const auto box = toggleTitled(toggle.title);
     if (!box) continue;

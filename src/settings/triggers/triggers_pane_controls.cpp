@@ -5,6 +5,7 @@
 #include "hub/trigger_configuration_store.h"
 #include "platform/base/format_placeholders.h"
 #include "platform/base/localized.h"
+#include "platform/runloop/main_thread_check.h"
 #include "policy/policy_gate.h"
 
 namespace vigilix {
@@ -63,25 +64,30 @@ VGXTriggersPaneControls::VGXTriggersPaneControls(VGXTriggersSettingsModel& model
     : model_(model), defaults_(defaults), hub_(std::move(hub)) {}
 
 bool VGXTriggersPaneControls::isManaged() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   return defaults_.objectIsForced(kTriggersDefaultsKey);
 }
 
 bool VGXTriggersPaneControls::isTimeMachineInert() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   return VGXPolicyRuntime::enforcedBool(defaults_, kDisableTimeMachineTriggerKey).value_or(false);
 }
 
 bool VGXTriggersPaneControls::isEnabled(const TriggersPaneToggle& toggle) const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (isManaged()) return false;
   return toggle.field != &TriggerConfiguration::whileTimeMachineBacksUp || !isTimeMachineInert();
 }
 
 bool VGXTriggersPaneControls::value(const TriggersPaneToggle& toggle) const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (toggle.field == &TriggerConfiguration::whileTimeMachineBacksUp && isTimeMachineInert())
     return false;
   return model_.configuration().*toggle.field;
 }
 
 void VGXTriggersPaneControls::setValue(const TriggersPaneToggle& toggle, bool on) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   // A control the renderer left clickable still writes nothing here.
   if (!isEnabled(toggle)) return;
   model_.editConfiguration(
@@ -90,6 +96,7 @@ void VGXTriggersPaneControls::setValue(const TriggersPaneToggle& toggle, bool on
 }
 
 void VGXTriggersPaneControls::applyRecipe(TriggerRecipe recipe) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (isManaged()) return;
   model_.editConfiguration(
       [recipe](TriggerConfiguration& configuration) { apply(recipe, configuration); });
@@ -97,10 +104,12 @@ void VGXTriggersPaneControls::applyRecipe(TriggerRecipe recipe) {
 }
 
 bool VGXTriggersPaneControls::isApplied(TriggerRecipe recipe) const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   return vigilix::isApplied(recipe, model_.configuration());
 }
 
 std::string VGXTriggersPaneControls::switchFooter() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const std::string base = localized(
       "Vigilix keeps your computer awake while any condition below matches.", "Triggers settings");
   if (!isManaged()) return base;
@@ -108,6 +117,7 @@ std::string VGXTriggersPaneControls::switchFooter() const {
 }
 
 std::vector<std::string> VGXTriggersPaneControls::conditionsFooter() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   std::vector<std::string> lines = {
       localized("On when any microphone or camera is in use. Vigilix only checks whether they're "
                 "in use \u2014 it never records.",
@@ -122,6 +132,7 @@ std::vector<std::string> VGXTriggersPaneControls::conditionsFooter() const {
 }
 
 std::string VGXTriggersPaneControls::sustainExplanation() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const auto seconds = static_cast<long long>(std::llround(model_.configuration().sustainSeconds));
   return platform::fillPlaceholders(
       localized("Activity must stay above or below the threshold for %lld seconds before the "

@@ -8,6 +8,7 @@
 #include "platform/base/localized.h"
 #include "platform/base/text.h"
 #include "platform/runloop/clock.h"
+#include "platform/runloop/main_thread_check.h"
 #include "platform/system/running_applications.h"
 #include "platform/system/wifi_interface.h"
 #include "settings/triggers/desktop_app_files.h"
@@ -34,6 +35,7 @@ void VGXTriggersSettingsModel::announce(const std::string& text) {
 }
 
 void VGXTriggersSettingsModel::load() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   configuration_ = VGXTriggerConfigurationStore::load(collaborators_.defaults);
   apps_ = AppListModel(configuration_.appBundleIdentifiers,
                        configuration_.frontmostOnlyBundleIdentifiers);
@@ -58,6 +60,7 @@ void VGXTriggersSettingsModel::load() {
 }
 
 void VGXTriggersSettingsModel::saveConfiguration() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   VGXTriggerConfigurationStore::save(configuration_, collaborators_.defaults);
   if (collaborators_.hub) collaborators_.hub->reloadConfiguration();
   refreshLiveFooter();
@@ -66,16 +69,19 @@ void VGXTriggersSettingsModel::saveConfiguration() {
 
 void VGXTriggersSettingsModel::editConfiguration(
     const std::function<void(TriggerConfiguration&)>& edit) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   edit(configuration_);
   saveConfiguration();
 }
 
 void VGXTriggersSettingsModel::editApps(const std::function<void(AppListModel&)>& edit) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   edit(apps_);
   saveApps();
 }
 
 void VGXTriggersSettingsModel::saveApps() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const auto& identifiers = apps_.appIdentifiers();
   if (selectedApp && std::ranges::find(identifiers, *selectedApp) == identifiers.end())
     selectedApp.reset();
@@ -88,6 +94,7 @@ void VGXTriggersSettingsModel::saveApps() {
 }
 
 void VGXTriggersSettingsModel::applyNetworkAndCPUThresholds() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   networkMBps = clampedNetworkMBps(networkMBps);
   cpuPercent = clampedCPUPercent(cpuPercent);
   configuration_.networkThresholdBytesPerSecond =
@@ -97,6 +104,7 @@ void VGXTriggersSettingsModel::applyNetworkAndCPUThresholds() {
 }
 
 void VGXTriggersSettingsModel::applyDiskThreshold() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   diskMBps = clampedDiskMBps(diskMBps);
   configuration_.diskThresholdBytesPerSecond =
       diskEnabled ? std::optional(diskMBps * kBytesPerMB) : std::nullopt;
@@ -104,6 +112,7 @@ void VGXTriggersSettingsModel::applyDiskThreshold() {
 }
 
 void VGXTriggersSettingsModel::setScheduleEnabled(bool enabled) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   scheduleEnabled_ = enabled;
   if (enabled) {
     if (!configuration_.schedule)
@@ -119,6 +128,7 @@ void VGXTriggersSettingsModel::setScheduleEnabled(bool enabled) {
 }
 
 void VGXTriggersSettingsModel::applyScheduleTimes() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (!configuration_.schedule) return;
   TriggerSchedule& schedule = *configuration_.schedule;
   const std::int64_t start = minuteOfDay(scheduleStart_);
@@ -137,6 +147,7 @@ void VGXTriggersSettingsModel::applyScheduleTimes() {
 }
 
 void VGXTriggersSettingsModel::setWeekday(int weekday, bool included) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (!configuration_.schedule) return;
   TriggerSchedule& schedule = *configuration_.schedule;
   if (included) {
@@ -158,6 +169,7 @@ ScheduleValidation VGXTriggersSettingsModel::classifySchedule(
 
 void VGXTriggersSettingsModel::validateSchedule(const std::set<std::int64_t>& weekdays,
                                                 std::int64_t start, std::int64_t end) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   switch (classifySchedule(weekdays, start, end)) {
     case ScheduleValidation::noWeekdays:
       scheduleValidationMessage_ = localized("Choose at least one weekday.", "Triggers schedule");
@@ -178,6 +190,7 @@ void VGXTriggersSettingsModel::validateSchedule(const std::set<std::int64_t>& we
 }
 
 std::vector<WeekdayItem> VGXTriggersSettingsModel::weekdayItems() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const platform::Calendar& calendar = collaborators_.calendar;
   const auto shortNames = calendar.shortWeekdaySymbols();
   const auto fullNames = calendar.weekdaySymbols();
@@ -193,6 +206,7 @@ std::vector<WeekdayItem> VGXTriggersSettingsModel::weekdayItems() const {
 }
 
 platform::Date VGXTriggersSettingsModel::dateForMinuteOfDay(std::int64_t minute) const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const platform::Calendar& calendar = collaborators_.calendar;
   const platform::Date now = platform::Clock::current().now();
   auto components = calendar.componentsFromDate(
@@ -205,6 +219,7 @@ platform::Date VGXTriggersSettingsModel::dateForMinuteOfDay(std::int64_t minute)
 }
 
 std::int64_t VGXTriggersSettingsModel::minuteOfDay(platform::Date date) const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const auto components = collaborators_.calendar.componentsFromDate(
       platform::CalendarUnit::hour | platform::CalendarUnit::minute, date);
   return components.hour.value_or(0) * 60 + components.minute.value_or(0);
@@ -219,10 +234,12 @@ WiFiPermissionState VGXTriggersSettingsModel::wifiState(
 }
 
 void VGXTriggersSettingsModel::refreshWiFiStatus() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   applyWiFiState(wifiState(platform::WiFiInterface::current().ssid()));
 }
 
 void VGXTriggersSettingsModel::applyWiFiState(const WiFiPermissionState& state) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   using Kind = WiFiPermissionState::Kind;
   const bool showsSettings = state.kind == Kind::denied || state.kind == Kind::restricted ||
                              state.kind == Kind::locationServicesOff;
@@ -262,6 +279,7 @@ void VGXTriggersSettingsModel::applyWiFiState(const WiFiPermissionState& state) 
 }
 
 void VGXTriggersSettingsModel::addCurrentNetwork() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const WiFiPermissionState state = wifiState(platform::WiFiInterface::current().ssid());
   applyWiFiState(state);
   if (state.kind != WiFiPermissionState::Kind::ready) {
@@ -293,12 +311,14 @@ std::vector<RunningApp> VGXTriggersSettingsModel::runningApps() {
 }
 
 void VGXTriggersSettingsModel::addApps(const std::vector<std::string>& paths) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   for (const auto& path : paths)
     if (const auto app = readDesktopAppFile(path)) apps_.add(app->identifier);
   saveApps();
 }
 
 bool VGXTriggersSettingsModel::addDroppedApp(const std::string& path) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (!isDesktopFilePath(path)) return false;
   const auto app = readDesktopAppFile(path);
   if (!app) return false;
@@ -308,11 +328,13 @@ bool VGXTriggersSettingsModel::addDroppedApp(const std::string& path) {
 }
 
 bool VGXTriggersSettingsModel::watchDownload(const std::string& path) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   return collaborators_.hub && collaborators_.hub->watchFileAt(path);
 }
 
 std::string VGXTriggersSettingsModel::appRowAccessibilityLabel(
     const std::string& identifier) const {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const std::string name = AwakeStatusText::defaultAppName(identifier);
   if (!apps_.isFrontmostOnly(identifier)) return name;
   return platform::fillPlaceholders(localized("%@, only while focused", "Triggers app row VO"),
@@ -320,6 +342,7 @@ std::string VGXTriggersSettingsModel::appRowAccessibilityLabel(
 }
 
 void VGXTriggersSettingsModel::refreshLiveFooter() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (!collaborators_.hub) return;
   const auto& hub = *collaborators_.hub;
   std::string footer =

@@ -3,6 +3,7 @@
 #include "hub/trigger_bridge.h"
 #include "platform/base/localized.h"
 #include "platform/defaults/user_defaults.h"
+#include "platform/runloop/main_thread_check.h"
 #include "platform/runloop/weakly.h"
 #include "platform/ui/event.h"
 #include "platform/ui/file_drop.h"
@@ -61,6 +62,7 @@ void setControlsEnabled(const platform::View& view, bool enabled, const platform
 std::shared_ptr<VGXTriggersSettingsViewController> VGXTriggersSettingsViewController::make(
     platform::UserDefaults& defaults, std::shared_ptr<TriggersSettingsHub> hub,
     const VGXSettingsSections& sections) {
+  VIGILIX_DCHECK_MAIN_THREAD();
   auto pane = std::make_shared<VGXTriggersSettingsViewController>(defaults, std::move(hub));
   pane->build(sections);
   return pane;
@@ -189,6 +191,7 @@ void VGXTriggersSettingsViewController::buildRecipes(VGXSettingsSection& section
 }
 
 void VGXTriggersSettingsViewController::refresh() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   // Managed rules disable the whole form; once they are not, the sections'
   // own rules below decide again.
   const bool managed = controls_.isManaged();
@@ -222,6 +225,7 @@ void VGXTriggersSettingsViewController::refresh() {
 }
 
 void VGXTriggersSettingsViewController::paneDidAppear() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   model_->load();
   if (footerTimer_) footerTimer_->invalidate();
   footerTimer_ = platform::RunLoop::main().scheduleTimer(
@@ -230,6 +234,7 @@ void VGXTriggersSettingsViewController::paneDidAppear() {
 }
 
 void VGXTriggersSettingsViewController::paneDidDisappear() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   if (footerTimer_) footerTimer_->invalidate();
   footerTimer_.reset();
 }

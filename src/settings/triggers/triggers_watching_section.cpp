@@ -7,6 +7,7 @@
 #include "platform/base/localized.h"
 #include "platform/base/text.h"
 #include "platform/fs/user_dirs.h"
+#include "platform/runloop/main_thread_check.h"
 #include "platform/system/running_applications.h"
 #include "settings/triggers/triggers_pane_rows.h"
 
@@ -60,6 +61,7 @@ VGXTriggersWatchingSection::VGXTriggersWatchingSection(
 }
 
 void VGXTriggersWatchingSection::refresh() {
+  VIGILIX_DCHECK_MAIN_THREAD();
   const std::vector<Watch> watches = hub_ ? hub_->activeWatches() : std::vector<Watch>{};
   std::vector<std::string> ids;
   for (const Watch& watch : watches) ids.push_back(watch.id.uuidString());
