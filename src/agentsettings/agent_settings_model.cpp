@@ -188,8 +188,14 @@ void VGXAgentSettingsModel::dismissSheet() {
   changed();
 }
 
-void VGXAgentSettingsModel::install(VGXAgentTool tool) { run(tool, true); }
-void VGXAgentSettingsModel::remove(VGXAgentTool tool) { run(tool, false); }
+void VGXAgentSettingsModel::install(VGXAgentTool tool) {
+  VIGILIX_DCHECK_MAIN_THREAD();
+  run(tool, true);
+}
+void VGXAgentSettingsModel::remove(VGXAgentTool tool) {
+  VIGILIX_DCHECK_MAIN_THREAD();
+  run(tool, false);
+}
 
 void VGXAgentSettingsModel::run(VGXAgentTool tool, bool installing) {
   if (isBusy(tool)) return;

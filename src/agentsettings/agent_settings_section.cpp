@@ -218,7 +218,10 @@ std::vector<std::string> VGXAgentSettingsSection::contentTexts() const {
   return rows().empty() ? textsOf(*content_) : std::vector<std::string>{};
 }
 
-std::vector<std::string> VGXAgentSettingsSection::footerLines() const { return textsOf(*footer_); }
+std::vector<std::string> VGXAgentSettingsSection::footerLines() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
+  return textsOf(*footer_);
+}
 
 void VGXAgentSettingsSection::rebuild() {
   const bool denied = model_->policyDenied();

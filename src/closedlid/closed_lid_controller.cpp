@@ -29,7 +29,10 @@ VGXClosedLidController::VGXClosedLidController(platform::UserDefaults& defaults,
   Keys::registerDefaults(defaults_);
 }
 
-int VGXClosedLidController::batteryFloor() const { return Keys::effectiveBatteryFloor(defaults_); }
+int VGXClosedLidController::batteryFloor() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
+  return Keys::effectiveBatteryFloor(defaults_);
+}
 
 int VGXClosedLidController::batteryCapHours() const {
   VIGILIX_DCHECK_MAIN_THREAD();
@@ -212,7 +215,10 @@ void VGXClosedLidController::setBatteryCapHours(int hours) {
   recompute(false);
 }
 
-bool VGXClosedLidController::inForce() const { return settingOn_ && availability_.kind == ready; }
+bool VGXClosedLidController::inForce() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
+  return settingOn_ && availability_.kind == ready;
+}
 
 std::optional<std::string> VGXClosedLidController::reason() const {
   VIGILIX_DCHECK_MAIN_THREAD();

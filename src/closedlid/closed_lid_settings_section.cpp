@@ -162,6 +162,9 @@ platform::Size VGXClosedLidSettingsSection::intrinsicContentSize() const {
   return section_.view()->fittingSize();
 }
 
-void VGXClosedLidSettingsSection::layout() { section_.view()->setFrame(bounds()); }
+void VGXClosedLidSettingsSection::layout() {
+  VIGILIX_DCHECK_MAIN_THREAD();
+  section_.view()->setFrame(bounds());
+}
 
 }  // namespace vigilix

@@ -14,7 +14,10 @@ constinit platform::SharedInstance<DZLDevice> sharedDevice{+[] { return DZLDevic
 
 }  // namespace
 
-DZLDevice& DZLDevice::currentDevice() { return sharedDevice.get(); }
+DZLDevice& DZLDevice::currentDevice() {
+  VIGILIX_DCHECK_MAIN_THREAD();
+  return sharedDevice.get();
+}
 
 std::shared_ptr<DZLDevice> DZLDevice::make(platform::PowerSources& sources,
                                            platform::LowPowerMode& mode,

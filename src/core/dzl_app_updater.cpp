@@ -21,7 +21,10 @@ DZLAppUpdater::DZLAppUpdater(platform::UserDefaults& defaults,
   updater_->start(feedURLStringForUpdater());
 }
 
-std::optional<std::string> DZLAppUpdater::checkForUpdates() { return updater_->checkForUpdates(); }
+std::optional<std::string> DZLAppUpdater::checkForUpdates() {
+  VIGILIX_DCHECK_MAIN_THREAD();
+  return updater_->checkForUpdates();
+}
 
 std::string DZLAppUpdater::feedURLStringForUpdater() const {
   VIGILIX_DCHECK_MAIN_THREAD();

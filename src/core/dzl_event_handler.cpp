@@ -24,7 +24,10 @@ void DZLEventHandler::registerActionNamed(const std::string& name, Action action
   eventTable_[name] = std::make_shared<Action>(std::move(action));
 }
 
-void DZLEventHandler::removeActionNamed(const std::string& name) { eventTable_.erase(name); }
+void DZLEventHandler::removeActionNamed(const std::string& name) {
+  VIGILIX_DCHECK_MAIN_THREAD();
+  eventTable_.erase(name);
+}
 
 void DZLEventHandler::handleEventForURL(const std::optional<std::string>& url) {
   if (!url) return;

@@ -26,7 +26,10 @@ std::shared_ptr<VGXProtectionVerifier> verifierOrShared(
 
 }  // namespace
 
-std::shared_ptr<VGXHealthPresenter> VGXHealthPresenter::current() { return currentSlot(); }
+std::shared_ptr<VGXHealthPresenter> VGXHealthPresenter::current() {
+  VIGILIX_DCHECK_MAIN_THREAD();
+  return currentSlot();
+}
 
 std::shared_ptr<VGXHealthPresenter> VGXHealthPresenter::makeCurrent(
     const std::shared_ptr<VGXProtectionVerifier>& verifier, bool ownWindow) {

@@ -31,7 +31,10 @@ VGXProtectionVerifier::~VGXProtectionVerifier() {
   if (timer_) timer_->invalidate();
 }
 
-VGXProtectionVerifier& VGXProtectionVerifier::shared() { return sharedVerifier.get(); }
+VGXProtectionVerifier& VGXProtectionVerifier::shared() {
+  VIGILIX_DCHECK_MAIN_THREAD();
+  return sharedVerifier.get();
+}
 
 std::optional<VGXPauseReason> VGXProtectionVerifier::currentPause() const {
   if (providers_.pause) return providers_.pause();

@@ -39,7 +39,10 @@ std::string userInfoText(const platform::PropertyDictionary& userInfo, const std
 VGXSessionNotifications::VGXSessionNotifications()
     : sessionIdentifier_(platform::UUID::generate().uuidString()) {}
 
-VGXSessionNotifications& VGXSessionNotifications::shared() { return sharedNotifications.get(); }
+VGXSessionNotifications& VGXSessionNotifications::shared() {
+  VIGILIX_DCHECK_MAIN_THREAD();
+  return sharedNotifications.get();
+}
 
 void VGXSessionNotifications::start() {
   VIGILIX_DCHECK_MAIN_THREAD();
@@ -88,18 +91,30 @@ void VGXSessionNotifications::post(
   post(makeRequest(sessionIdentifier_));
 }
 
-void VGXSessionNotifications::postTimedSessionEnded() { post(sessionEndedRequest); }
+void VGXSessionNotifications::postTimedSessionEnded() {
+  VIGILIX_DCHECK_MAIN_THREAD();
+  post(sessionEndedRequest);
+}
 
-void VGXSessionNotifications::postHeatStopped() { post(heatStoppedRequest); }
+void VGXSessionNotifications::postHeatStopped() {
+  VIGILIX_DCHECK_MAIN_THREAD();
+  post(heatStoppedRequest);
+}
 
-void VGXSessionNotifications::postProtectionLost() { post(protectionLostRequest); }
+void VGXSessionNotifications::postProtectionLost() {
+  VIGILIX_DCHECK_MAIN_THREAD();
+  post(protectionLostRequest);
+}
 
 void VGXSessionNotifications::postClosedLidLatched(ClosedLidLatchCause cause) {
   VIGILIX_DCHECK_MAIN_THREAD();
   post(closedLidLatchedRequest(cause, sessionIdentifier_));
 }
 
-void VGXSessionNotifications::postLidOpened() { post(lidOpenedRequest(sessionIdentifier_)); }
+void VGXSessionNotifications::postLidOpened() {
+  VIGILIX_DCHECK_MAIN_THREAD();
+  post(lidOpenedRequest(sessionIdentifier_));
+}
 
 void VGXSessionNotifications::didReceiveResponse(const platform::NotificationResponse& response,
                                                  std::function<void()> completion) {

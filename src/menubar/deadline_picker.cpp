@@ -110,7 +110,10 @@ namespace {
 constinit platform::SharedInstance<VGXDeadlinePicker> sharedPicker;
 }  // namespace
 
-std::shared_ptr<VGXDeadlinePicker> VGXDeadlinePicker::current() { return sharedPicker.existing(); }
+std::shared_ptr<VGXDeadlinePicker> VGXDeadlinePicker::current() {
+  VIGILIX_DCHECK_MAIN_THREAD();
+  return sharedPicker.existing();
+}
 
 void VGXDeadlinePicker::presentDuration(DurationHandler handler) {
   VIGILIX_DCHECK_MAIN_THREAD();
@@ -450,9 +453,15 @@ void VGXDeadlinePicker::showError(const std::string& text) {
                                                   platform::AccessibilityPriority::High);
 }
 
-void VGXDeadlinePicker::durationFieldChanged(Control&) { refresh(); }
+void VGXDeadlinePicker::durationFieldChanged(Control&) {
+  VIGILIX_DCHECK_MAIN_THREAD();
+  refresh();
+}
 
-void VGXDeadlinePicker::untilDateChanged(Control&) { refresh(); }
+void VGXDeadlinePicker::untilDateChanged(Control&) {
+  VIGILIX_DCHECK_MAIN_THREAD();
+  refresh();
+}
 
 void VGXDeadlinePicker::cancel(Control&) {
   VIGILIX_DCHECK_MAIN_THREAD();

@@ -41,7 +41,10 @@ std::shared_ptr<VGXPresenceFeature> VGXPresenceFeature::make(
 VGXPresenceFeature::VGXPresenceFeature(platform::UserDefaults& defaults, VGXPresenceInputs inputs)
     : defaults_(defaults), inputs_(std::move(inputs)) {}
 
-bool VGXPresenceFeature::isEnabled() const { return isSwitchStored() && !isPolicyDenied(); }
+bool VGXPresenceFeature::isEnabled() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
+  return isSwitchStored() && !isPolicyDenied();
+}
 
 bool VGXPresenceFeature::isPolicyDenied() const {
   VIGILIX_DCHECK_MAIN_THREAD();
@@ -112,7 +115,10 @@ void VGXPresenceFeature::screensChanged(bool asleep) {
   gatesChanged();
 }
 
-void VGXPresenceFeature::gatesChanged() { poster_->gatesChanged(gatherGates()); }
+void VGXPresenceFeature::gatesChanged() {
+  VIGILIX_DCHECK_MAIN_THREAD();
+  poster_->gatesChanged(gatherGates());
+}
 
 void VGXPresenceFeature::reevaluate() {
   VIGILIX_DCHECK_MAIN_THREAD();

@@ -68,7 +68,10 @@ std::expected<std::shared_ptr<AsyncBusConnection>, BusError> AsyncBusConnection:
   return connection;
 }
 
-bool AsyncBusConnection::isConnected() const { return sd_bus_is_open(bus_.get()) > 0; }
+bool AsyncBusConnection::isConnected() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
+  return sd_bus_is_open(bus_.get()) > 0;
+}
 
 DescriptorInterest AsyncBusConnection::prepare() {
   // Messages already read sit in sd-bus's buffer, where poll cannot see them; sd-bus then

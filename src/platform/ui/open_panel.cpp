@@ -17,7 +17,10 @@ class OpenPanel::Closing final : public WindowDelegate {
   OpenPanel& panel_;
 };
 
-std::shared_ptr<OpenPanel> OpenPanel::make() { return std::make_shared<OpenPanel>(); }
+std::shared_ptr<OpenPanel> OpenPanel::make() {
+  VIGILIX_DCHECK_MAIN_THREAD();
+  return std::make_shared<OpenPanel>();
+}
 
 OpenPanel::OpenPanel()
     : Window(Rect(0, 0, 640, 420),

@@ -35,7 +35,10 @@ void StackView::setEdgeInsets(EdgeInsets insets) {
   setNeedsLayout(true);
 }
 
-void StackView::addArrangedSubview(const std::shared_ptr<View>& view) { addSubview(view); }
+void StackView::addArrangedSubview(const std::shared_ptr<View>& view) {
+  VIGILIX_DCHECK_MAIN_THREAD();
+  addSubview(view);
+}
 
 void StackView::removeAllArrangedSubviews() {
   VIGILIX_DCHECK_MAIN_THREAD();
@@ -44,7 +47,10 @@ void StackView::removeAllArrangedSubviews() {
   flexible_.clear();
 }
 
-std::vector<std::shared_ptr<View>> StackView::arrangedSubviews() const { return subviews(); }
+std::vector<std::shared_ptr<View>> StackView::arrangedSubviews() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
+  return subviews();
+}
 
 void StackView::setFlexible(const View& view, bool flexible) {
   VIGILIX_DCHECK_MAIN_THREAD();

@@ -507,7 +507,10 @@ bool WindowRendering::copyText(const std::string& text) {
   return copied;
 }
 
-void WindowRendering::prepare() { makeRenderer(); }
+void WindowRendering::prepare() {
+  VIGILIX_DCHECK_MAIN_THREAD();
+  makeRenderer();
+}
 
 bool WindowRendering::popUpMenu(std::shared_ptr<Menu> menu, std::optional<Point> at,
                                 std::function<void()> didClose) {
@@ -570,7 +573,10 @@ std::string WindowRendering::moduleForProgram(const std::string& program) {
   return (folder.parent_path() / "lib" / "vigilix" / kModule).string();
 }
 
-void WindowRendering::useFactory(WindowRendererFactory factory) { state().factory = factory; }
+void WindowRendering::useFactory(WindowRendererFactory factory) {
+  VIGILIX_DCHECK_MAIN_THREAD();
+  state().factory = factory;
+}
 
 void WindowRendering::reset() {
   VIGILIX_DCHECK_MAIN_THREAD();
@@ -589,7 +595,10 @@ void WindowRendering::reset() {
   // The module stays mapped: the toolkit it brought cannot be unloaded.
 }
 
-WindowRenderer* WindowRendering::renderer() { return state().renderer.get(); }
+WindowRenderer* WindowRendering::renderer() {
+  VIGILIX_DCHECK_MAIN_THREAD();
+  return state().renderer.get();
+}
 
 std::uint64_t WindowRendering::idOf(const void* object) {
   return reinterpret_cast<std::uintptr_t>(object);
