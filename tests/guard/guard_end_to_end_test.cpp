@@ -43,27 +43,20 @@ TEST_F(GuardEndToEndTest, HoldRenewAndReleaseAsLogindSeesThem) {
   EXPECT_TRUE(guard().running());
 }
 
-TEST_F(GuardEndToEndTest, TheLockDiesWithTheGuard) {
-  startGuard();
-  ASSERT_FALSE(tokenOf(call(Socket::client, {kHold}).at(0)).empty()) << guardLog();
-  ASSERT_TRUE(guardHoldsSleepSwitch());
-  const pid_t pid = guardPid();
-  ::kill(pid, SIGKILL);
-  EXPECT_EQ(guard().wait(), -1);
-  EXPECT_TRUE(waitUntil([&] { return locksOf(pid).empty(); }));
-}
-
-// The service manager stops the guard with SIGTERM; a terminal with SIGINT.
-TEST_F(GuardEndToEndTest, TerminationTurnsSleepBackOnAndExitsZero) {
-  for (const int signal : {SIGTERM, SIGINT}) {
+// The service manager stops the guard with SIGTERM, a terminal with SIGINT: sleep is turned back
+// on and it exits zero. Killed, its lock dies with it.
+TEST_F(GuardEndToEndTest, TerminationTurnsSleepBackOnAndTheLockDiesWithTheGuard) {
+  for (const auto& [signal, exitCode] : {std::pair{SIGTERM, 0}, {SIGINT, 0}, {SIGKILL, -1}}) {
     SCOPED_TRACE(signal);
     startGuard();
     ASSERT_FALSE(tokenOf(call(Socket::client, {kHold}).at(0)).empty()) << guardLog();
     ASSERT_TRUE(guardHoldsSleepSwitch());
     const pid_t pid = guardPid();
     ::kill(pid, signal);
-    EXPECT_EQ(guard().wait(), 0) << guardLog();
-    EXPECT_TRUE(locksOf(pid).empty());
+    EXPECT_EQ(guard().wait(), exitCode) << guardLog();
+    // Stopped, it lets go before it exits; killed, logind sees the lock's descriptor close.
+    EXPECT_TRUE(exitCode == 0 ? locksOf(pid).empty()
+                              : waitUntil([&] { return locksOf(pid).empty(); }));
   }
 }
 
