@@ -270,7 +270,7 @@ TEST_F(SleepWakeTimerTest, TheLogTellsEachHoldAndReleaseOnce) {
 
 // --- Failed creates ------------------------------------------------------------
 
-TEST_F(SleepWakeTimerTest, FailedCreateHoldsNothingButKeepsTheProtectionExpected) {
+TEST_F(SleepWakeTimerTest, FailedCreateHoldsNothingButKeepsTheProtectionExpectedUntilASuccess) {
   struct Row {
     const char* name;
     LockError error;
@@ -301,6 +301,13 @@ TEST_F(SleepWakeTimerTest, FailedCreateHoldsNothingButKeepsTheProtectionExpected
     EXPECT_THAT(timer->expectedAssertionTypes(), IsEmpty());
     platform.runUntilIdle();
   }
+  // A successful schedule clears an earlier failure.
+  power.assertions.failNextTake(LockError::unavailable);
+  schedule(0);
+  schedule(0);
+  EXPECT_TRUE(timer->isScheduled());
+  EXPECT_FALSE(timer->lastCreateFailed());
+  EXPECT_EQ(timer->lastCreateResult(), std::nullopt);
 }
 
 TEST_F(SleepWakeTimerTest, CreateFailureIsLoggedOncePerProcessWhicheverTimerFails) {
@@ -314,15 +321,6 @@ TEST_F(SleepWakeTimerTest, CreateFailureIsLoggedOncePerProcessWhicheverTimerFail
   std::size_t count = 0;
   for (const auto& text : log.messages("SleepWakeTimer")) count += text == message;
   EXPECT_EQ(count, 1u);
-}
-
-TEST_F(SleepWakeTimerTest, SuccessfulScheduleClearsAnEarlierFailure) {
-  power.assertions.failNextTake(LockError::unavailable);
-  schedule(0);
-  schedule(0);
-  EXPECT_TRUE(timer->isScheduled());
-  EXPECT_FALSE(timer->lastCreateFailed());
-  EXPECT_EQ(timer->lastCreateResult(), std::nullopt);
 }
 
 // --- Observers of `scheduled` ------------------------------------------------------
@@ -420,28 +418,22 @@ TEST_F(SleepWakeTimerTest, ANewReasonReplacesTheHeldLockAndAnUnchangedOneKeepsIt
   }
 }
 
-TEST_F(SleepWakeTimerTest, ReasonSetWhileIdleTouchesNoAssertion) {
-  timer->setReason("Later");
+// --- Repair ----------------------------------------------------------------------------
+
+TEST_F(SleepWakeTimerTest, RepairDoesNothingWhenIdleOrKnownAndRecreatesWhatAResetDropped) {
+  EXPECT_FALSE(timer->repair());
+  timer->setReason("Later");  // a reason set while idle touches no assertion
   EXPECT_EQ(power.assertions.takeCount(), 0);
   schedule(0);
   EXPECT_EQ(live()[0].lock.reason, "Vigilix: Later");
-}
-
-// --- Repair ----------------------------------------------------------------------------
-
-TEST_F(SleepWakeTimerTest, RepairDoesNothingWhenIdleOrWhenTheSystemStillKnowsTheAssertion) {
-  EXPECT_FALSE(timer->repair());
-  schedule(0);
   const auto held = timer->assertionID();
   EXPECT_THAT(timer->currentAssertionIDs(), ElementsAre(held));
   EXPECT_TRUE(timer->repair());
   EXPECT_EQ(timer->assertionID(), held);
   EXPECT_EQ(power.assertions.takeCount(), 1);
-}
 
-TEST_F(SleepWakeTimerTest, RepairRecreatesAnAssertionDroppedByAReset) {
+  // An assertion dropped by a reset is made again under its reason.
   timer->setReason("Backing up");
-  schedule(0);
   power.assertions.dropAll();
   EXPECT_THAT(timer->currentAssertionIDs(), IsEmpty());
   EXPECT_TRUE(timer->isScheduled());
