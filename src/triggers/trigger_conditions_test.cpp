@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,55 +20,45 @@ using Reasons = std::vector<TriggerReason>;
 // is asked only for what it reads, and off it gives nothing. A feature's condition gives no reason
 // from the engine, whatever the machine does.
 TEST(TriggerConditionsTest, EachSwitchMatchesItsSampleAndReadsOnlyItsInput) {
+  using Sample = SystemSample;
   struct Row {
     const char* name;
     bool C::*rule;
-    std::function<void(SystemSample&)> matching;
+    void (*match)(Sample&);
     std::optional<TriggerReason> reason;
     SampleInputs reads;
   };
-  const auto everything = [](SystemSample& s) {
-    s.isOnPowerAdapter = s.isMicrophoneInUse = s.isCameraInUse = s.isAudioPlaying = true;
-    s.externalDisplayCount = 3;
-  };
+  // clang-format off
   const Row rows[] = {
-      {"the power adapter",
-       &C::whenOnPowerAdapter,
-       [](SystemSample& s) { s.isOnPowerAdapter = true; },
-       TriggerReason::powerAdapter(),
-       {.power = true}},
-      {"one external display",
-       &C::whenExternalDisplayConnected,
-       [](SystemSample& s) { s.externalDisplayCount = 1; },
-       TriggerReason::externalDisplay(),
+      {"the power adapter", &C::whenOnPowerAdapter, [](Sample& s) { s.isOnPowerAdapter = true; },
+       TriggerReason::powerAdapter(), {.power = true}},
+      {"one external display", &C::whenExternalDisplayConnected,
+       [](Sample& s) { s.externalDisplayCount = 1; }, TriggerReason::externalDisplay(),
        {.displays = true}},
-      {"a call on the microphone",
-       &C::duringCalls,
-       [](SystemSample& s) { s.isMicrophoneInUse = true; },
-       TriggerReason::inCall(),
-       {.calls = true}},
-      {"a call on the camera",
-       &C::duringCalls,
-       [](SystemSample& s) { s.isCameraInUse = true; },
-       TriggerReason::inCall(),
-       {.calls = true}},
-      {"audio playing",
-       &C::whileAudioPlaying,
-       [](SystemSample& s) { s.isAudioPlaying = true; },
-       TriggerReason::audioPlaying(),
-       {.audio = true}},
-      {"a backup: the feature's reason", &C::whileTimeMachineBacksUp, everything, std::nullopt, {}},
+      {"a call on the microphone", &C::duringCalls, [](Sample& s) { s.isMicrophoneInUse = true; },
+       TriggerReason::inCall(), {.calls = true}},
+      {"a call on the camera", &C::duringCalls, [](Sample& s) { s.isCameraInUse = true; },
+       TriggerReason::inCall(), {.calls = true}},
+      {"audio playing", &C::whileAudioPlaying, [](Sample& s) { s.isAudioPlaying = true; },
+       TriggerReason::audioPlaying(), {.audio = true}},
+      {"a backup: the feature's reason", &C::whileTimeMachineBacksUp,
+       [](Sample& s) {
+         s.isOnPowerAdapter = s.isMicrophoneInUse = s.isCameraInUse = s.isAudioPlaying = true;
+         s.externalDisplayCount = 3;
+       },
+       std::nullopt, {}},
   };
+  // clang-format on
   const platform::Calendar calendar(platform::TimeZone::utc(), platform::Locale("en_US"));
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     C configuration;
     configuration.isEnabled = true;
     configuration.*row.rule = true;
-    SystemSample sample;
     TriggerEngine engine(configuration, calendar);
+    Sample sample;
     EXPECT_EQ(engine.evaluate(sample), TriggerDecision{});
-    row.matching(sample);
+    row.match(sample);
     EXPECT_EQ(engine.evaluate(sample).reasons, row.reason ? Reasons{*row.reason} : Reasons{});
     EXPECT_EQ(SampleInputs::forConfiguration(configuration), row.reads);
     configuration.*row.rule = false;
