@@ -35,13 +35,15 @@ SampleInputs SampleInputs::all() {
 
 SampleInputs SampleInputs::forConfiguration(const TriggerConfiguration& configuration) {
   if (!configuration.isEnabled) return {};
-  SampleInputs inputs{.applications = !configuration.appBundleIdentifiers.empty(),
-                      .frontmost = needsFrontmost(configuration),
-                      .power = configuration.onlyWhileOnPower,
-                      .network = configuration.networkThresholdBytesPerSecond.has_value(),
-                      .cpu = configuration.cpuThresholdPercent.has_value(),
-                      .wifi = !configuration.wifiNetworkNames.empty(),
-                      .disks = configuration.diskThresholdBytesPerSecond.has_value()};
+  SampleInputs inputs;
+  inputs.applications = !configuration.appBundleIdentifiers.empty();
+  inputs.frontmost = needsFrontmost(configuration);
+  inputs.power = configuration.onlyWhileOnPower;
+  inputs.network = configuration.networkThresholdBytesPerSecond.has_value();
+  inputs.cpu = configuration.cpuThresholdPercent.has_value();
+  inputs.wifi = !configuration.wifiNetworkNames.empty();
+  inputs.disks = configuration.diskThresholdBytesPerSecond.has_value();
+  // The switches' conditions read what their rows name.
   for (const VGXTriggerCondition& row : kTriggerConditions) {
     if (row.reads && configuration.*row.rule) inputs.*row.reads = true;
   }
