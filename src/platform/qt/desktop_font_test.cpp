@@ -4,9 +4,11 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QPainter>
 #include <cmath>
 #include <string>
 
+#include "platform/qt/drawn_view_widget.h"
 #include "platform/qt/qt_style.h"
 #include "platform/qt/qt_window_renderer.h"
 #include "platform/ui/window_rendering.h"
@@ -78,6 +80,50 @@ TEST(DesktopFontTest, EveryRoleGrowsWithTheDesktopsFont) {
     heights.push_back(size->height);
   }
   EXPECT_GT(heights[1], heights[0] * 1.4);
+  QApplication::setFont(before);
+}
+
+// A drawn view's text (the shortcut recorder's) keeps its ascenders and
+// descenders at any desktop font: as many rows of ink as the font sets.
+TEST(DesktopFontTest, DrawnTextShowsWholeAtTheDesktopsFont) {
+  testing::QtScreen screen;
+  WindowRendering::prepare();
+  const QFont before = QApplication::font();
+  const QString text = QStringLiteral("Type shortcut");
+  auto inkRows = [](const QImage& image) {
+    const int ground = qGray(image.pixel(0, 0));
+    int rows = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        if (std::abs(qGray(image.pixel(x, y)) - ground) > 60) {
+          ++rows;
+          break;
+        }
+      }
+    }
+    return rows;
+  };
+  for (double points : {9.0, 15.0, 24.0}) {
+    SCOPED_TRACE(points);
+    QFont desktop = before;
+    desktop.setPointSizeF(points);
+    QApplication::setFont(desktop);
+    const QFont font = qtFont(Font::caption());
+    const QFontMetrics metrics(font);
+    const QSize size(metrics.horizontalAdvance(text) + 20, metrics.height() + 20);
+    // Centred as the recorder centres what it measured.
+    DrawnViewWidget drawn(nullptr);
+    drawn.resize(size);
+    drawn.setDrawing({DrawText{text.toStdString(), {10, 10}, Font::caption(), Color::label()}},
+                     true);
+    QImage expected(size, QImage::Format_RGB32);
+    expected.fill(Qt::white);
+    QPainter painter(&expected);
+    painter.setFont(font);
+    painter.drawText(10, 10 + metrics.ascent(), text);
+    painter.end();
+    EXPECT_EQ(inkRows(drawn.grab().toImage()), inkRows(expected));
+  }
   QApplication::setFont(before);
 }
 
