@@ -1,11 +1,13 @@
 // Text follows the desktop's font: each role in its face and in proportion
-// to its size, and what the models measure grows with it.
+// to its size, drawn whole, and what the models measure grows with it.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QFontDatabase>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
+#include <ranges>
 #include <string>
 
 #include "platform/qt/drawn_view_widget.h"
@@ -41,6 +43,17 @@ TEST(DesktopFontTest, EveryRoleGrowsWithTheDesktopsFont) {
       {"a command in the fixed-width face", Font::caption().monospaced(), 11.0 / 13, QFont::Normal,
        true},
   };
+  // Drawn text (the shortcut recorder's) keeps its ascenders and descenders:
+  // as many rows of ink as the font sets.
+  const QString drawnText = QStringLiteral("Type shortcut");
+  auto inkRows = [](const QImage& image) {
+    const int ground = qGray(image.pixel(0, 0));
+    return std::ranges::count_if(std::views::iota(0, image.height()), [&](int y) {
+      return std::ranges::any_of(std::views::iota(0, image.width()), [&](int x) {
+        return std::abs(qGray(image.pixel(x, y)) - ground) > 60;
+      });
+    });
+  };
   struct Desktop {
     const char* name;
     double points;
@@ -48,6 +61,7 @@ TEST(DesktopFontTest, EveryRoleGrowsWithTheDesktopsFont) {
   };
   const Desktop desktops[] = {{"at 15 points", 15, 0}, {"at 9 points", 9, 0}, {"in pixels", 0, 20}};
   for (const Desktop& desktop : desktops) {
+    SCOPED_TRACE(desktop.name);
     QFont font = before;
     if (desktop.points > 0)
       font.setPointSizeF(desktop.points);
@@ -55,7 +69,7 @@ TEST(DesktopFontTest, EveryRoleGrowsWithTheDesktopsFont) {
       font.setPixelSize(desktop.pixels);
     QApplication::setFont(font);
     for (const Role& role : roles) {
-      SCOPED_TRACE(std::string(desktop.name) + ": " + role.name);
+      SCOPED_TRACE(role.name);
       const QFont shown = qtFont(role.font);
       if (desktop.points > 0)
         EXPECT_NEAR(shown.pointSizeF(), desktop.points * role.share, 0.01);
@@ -64,6 +78,17 @@ TEST(DesktopFontTest, EveryRoleGrowsWithTheDesktopsFont) {
       EXPECT_EQ(shown.weight(), role.weight);
       EXPECT_EQ(shown.family(), role.fixedFace ? fixedFace : font.family());
     }
+    const QFontMetrics metrics(qtFont(Font::caption()));
+    DrawnViewWidget drawn(nullptr);
+    drawn.resize(metrics.horizontalAdvance(drawnText) + 20, metrics.height() + 20);
+    drawn.setDrawing({DrawText{drawnText.toStdString(), {10, 10}, Font::caption()}}, true);
+    QImage expected(drawn.size(), QImage::Format_RGB32);
+    expected.fill(Qt::white);
+    QPainter painter(&expected);
+    painter.setFont(qtFont(Font::caption()));
+    painter.drawText(10, 10 + metrics.ascent(), drawnText);
+    painter.end();
+    EXPECT_EQ(inkRows(drawn.grab().toImage()), inkRows(expected));
   }
   // What a label measures, at the desktop's 9 and 15 points, in a fresh renderer each.
   std::vector<double> heights;
@@ -80,50 +105,6 @@ TEST(DesktopFontTest, EveryRoleGrowsWithTheDesktopsFont) {
     heights.push_back(size->height);
   }
   EXPECT_GT(heights[1], heights[0] * 1.4);
-  QApplication::setFont(before);
-}
-
-// A drawn view's text (the shortcut recorder's) keeps its ascenders and
-// descenders at any desktop font: as many rows of ink as the font sets.
-TEST(DesktopFontTest, DrawnTextShowsWholeAtTheDesktopsFont) {
-  testing::QtScreen screen;
-  WindowRendering::prepare();
-  const QFont before = QApplication::font();
-  const QString text = QStringLiteral("Type shortcut");
-  auto inkRows = [](const QImage& image) {
-    const int ground = qGray(image.pixel(0, 0));
-    int rows = 0;
-    for (int y = 0; y < image.height(); ++y) {
-      for (int x = 0; x < image.width(); ++x) {
-        if (std::abs(qGray(image.pixel(x, y)) - ground) > 60) {
-          ++rows;
-          break;
-        }
-      }
-    }
-    return rows;
-  };
-  for (double points : {9.0, 15.0, 24.0}) {
-    SCOPED_TRACE(points);
-    QFont desktop = before;
-    desktop.setPointSizeF(points);
-    QApplication::setFont(desktop);
-    const QFont font = qtFont(Font::caption());
-    const QFontMetrics metrics(font);
-    const QSize size(metrics.horizontalAdvance(text) + 20, metrics.height() + 20);
-    // Centred as the recorder centres what it measured.
-    DrawnViewWidget drawn(nullptr);
-    drawn.resize(size);
-    drawn.setDrawing({DrawText{text.toStdString(), {10, 10}, Font::caption(), Color::label()}},
-                     true);
-    QImage expected(size, QImage::Format_RGB32);
-    expected.fill(Qt::white);
-    QPainter painter(&expected);
-    painter.setFont(font);
-    painter.drawText(10, 10 + metrics.ascent(), text);
-    painter.end();
-    EXPECT_EQ(inkRows(drawn.grab().toImage()), inkRows(expected));
-  }
   QApplication::setFont(before);
 }
 
