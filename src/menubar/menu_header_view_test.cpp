@@ -34,9 +34,8 @@ class MenuHeaderViewTest : public ::testing::Test {
 TEST_F(MenuHeaderViewTest, SetsUpTitleReasonSwitchAndHiddenSymbolIfTheSystemHasIt) {
   auto header = makeHeader();
   EXPECT_EQ(header->titleLabel()->stringValue(), "Keep Awake");
-  EXPECT_EQ(header->titleLabel()->font(),
-            platform::Font::systemFont(13, platform::Font::Weight::Semibold));
-  EXPECT_EQ(header->reasonLabel()->font(), platform::Font::systemFont(12));
+  EXPECT_EQ(header->titleLabel()->font(), platform::Font::headline());
+  EXPECT_EQ(header->reasonLabel()->font(), platform::Font::callout());
   EXPECT_EQ(header->reasonLabel()->textColor(), platform::Color::secondaryLabel());
   EXPECT_FALSE(header->titleLabel()->isAccessibilityElement());
   EXPECT_FALSE(header->reasonLabel()->isAccessibilityElement());

@@ -64,7 +64,7 @@ void VGXTriggersConditionsSections::buildConditions() {
       // Without the backup trigger the row only says where it comes with.
       auto note = secondaryLine(
           localized("Comes with the version from vigilix.tarvo.run.", "Backup trigger note"));
-      note->setFont(platform::Font::systemFont(platform::Font::smallSystemFontSize()));
+      note->setFont(platform::Font::caption());
       auto title = platform::TextField::labelWithString(localized(toggle.title, toggle.comment));
       auto line = triggersPaneLine({title, note});
       line->setSpacing(kLineSpacing);
