@@ -740,8 +740,7 @@ void RenderedWindowWidget::update(QWidget* widget, const RenderedView& view) {
     }
     case RenderedView::Kind::TextBlock: {
       auto* block = static_cast<TextBlockEdit*>(widget);
-      QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-      fixed.setPointSizeF(qtFont(view.font).pointSizeF());
+      const QFont fixed = qtFont(view.font.monospaced());
       if (block->font() == fixed && block->toPlainText() == qtString(view.text)) break;
       block->setFont(fixed);
       block->setPlainText(qtString(view.text));

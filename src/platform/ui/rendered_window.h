@@ -43,7 +43,7 @@ struct RenderedView {
   Rect frame;
   std::string text;        // title, value, label text or an image's symbol name
   bool themeIcon = false;  // images: `text` names an icon-theme icon or an icon file
-  Font font = Font::systemFont(Font::systemFontSize());
+  Font font = Font::body();
   Color textColor = Color::label();
   bool enabled = true;
   bool focused = false;
@@ -102,7 +102,7 @@ struct RenderedView {
 struct TextMeasure {
   RenderedView::Kind kind = RenderedView::Kind::Label;
   std::string text;
-  Font font = Font::systemFont(Font::systemFontSize());
+  Font font = Font::body();
   bool wraps = false;
   double wrapWidth = 0;
   bool bordered = true;  // buttons

@@ -534,12 +534,13 @@ std::optional<Size> WindowRendering::measuredSize(const TextMeasure& measure) {
   auto& s = state();
   if (!s.renderer) return std::nullopt;
   const Font& font = measure.font;
-  std::string key =
-      std::to_string(static_cast<int>(measure.kind)) + (measure.bordered ? "b" : "-") +
-      std::to_string(font.pointSize()) + "/" + std::to_string(static_cast<int>(font.weight())) +
-      (font.hasMonospacedDigits() ? "m" : "-") +
-      (measure.wraps ? std::to_string(measure.wrapWidth) : std::string("-")) + "|" + measure.text +
-      (measure.caption.empty() ? "" : "\n" + measure.caption + "\n" + measure.value);
+  std::string key = std::to_string(static_cast<int>(measure.kind)) +
+                    (measure.bordered ? "b" : "-") + std::to_string(static_cast<int>(font.role())) +
+                    "/" + std::to_string(static_cast<int>(font.weight())) + "/" +
+                    std::to_string(static_cast<int>(font.spacing())) +
+                    (measure.wraps ? std::to_string(measure.wrapWidth) : std::string("-")) + "|" +
+                    measure.text +
+                    (measure.caption.empty() ? "" : "\n" + measure.caption + "\n" + measure.value);
   if (auto it = s.measured.find(key); it != s.measured.end()) return it->second;
   auto size = s.renderer->sizeThatFits(measure);
   // Texts that change with the time (a live line) would add up over a long session.

@@ -74,9 +74,8 @@ void VGXTriggersAppsSection::rebuildRows() {
     const bool selected = model_->selectedApp == identifier;
     row.name = platform::Button::withTitle(AwakeStatusText::defaultAppName(identifier));
     row.name->setBordered(false);
-    row.name->setFont(platform::Font::systemFont(
-        platform::Font::systemFontSize(),
-        selected ? platform::Font::Weight::Bold : platform::Font::Weight::Regular));
+    row.name->setFont(platform::Font::body(selected ? platform::Font::Weight::Bold
+                                                    : platform::Font::Weight::Regular));
     row.name->setAccessibilityLabel(model_->appRowAccessibilityLabel(identifier));
     row.name->setAccessibilityValue(selected ? std::optional<std::string>("selected")
                                              : std::nullopt);
