@@ -16,6 +16,7 @@
 #include "dbus/test_child_process.h"
 #include "testing/scoped_environment.h"
 #include "testing/temporary_folder.h"
+#include "tray_screen/program_under_test.h"
 #include "tray_screen/xvfb_screen.h"
 #include "window_facts.h"
 
@@ -120,7 +121,9 @@ class AccessibleScreenTest : public ::testing::Test {
 
   // A first start: the settings window with the welcome over it.
   void startApplication() {
-    app_.emplace(std::vector<std::string>{VIGILIX_APP_PROGRAM}, folder_ / "app.log");
+    app_.emplace(
+        std::vector<std::string>{programUnderTest("VIGILIX_TEST_APP_PROGRAM", VIGILIX_APP_PROGRAM)},
+        folder_ / "app.log");
   }
 
   std::string logs() const {
@@ -255,7 +258,9 @@ TEST_F(AccessibleScreenTest, EveryWindowReadsItsControlsWhateverIsScrolled) {
 
 // The sections of General in the order they stand, and the buttons that
 // act when pressed through the bus: a disclosure opens, a quick setup is
-// added, and a row selected through the table enables the row's buttons.
+// added, a row selected through the table enables the row's buttons, and a
+// button's menu opens on the screen with the focus, heard by a screen
+// reader, in it.
 TEST_F(AccessibleScreenTest, PressesAndSelectionsActAsClicksDo) {
   startApplication();
   ASSERT_TRUE(showPane("General", kGeneral)) << logs();
@@ -273,7 +278,9 @@ TEST_F(AccessibleScreenTest, PressesAndSelectionsActAsClicksDo) {
     const char* window;
     std::function<bool()> act;
     std::vector<Reads> reads;
+    bool readsMenu = false;  // reads the menu the focus went into, not the window
   };
+  std::vector<AccessibleElement> menu;
   const Row rows[] = {
       {"Advanced opens",
        "Triggers",
@@ -297,15 +304,26 @@ TEST_F(AccessibleScreenTest, PressesAndSelectionsActAsClicksDo) {
        [&] { return desktop_.selectRow(kDurations, 1); },
        {{"push button", "Remove Duration", "", "", {"enabled"}},
         {"push button", "Set Default", "", "", {"enabled"}}}},
+      // Last: the open menu holds the pointer and the keyboard.
+      {"Add + opens its menu, on the screen, with the focus in it",
+       "Triggers",
+       kTriggers,
+       [&] {
+         menu = desktop_.menuOpenedBy(kTriggers, "Add +", screen_.width(), screen_.height());
+         return true;
+       },
+       {{"popup menu", "Add +", "", "", {"on screen"}},
+        {"menu item", "Choose Application\u2026", "", "", {"enabled", "focused"}}},
+       true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     ASSERT_TRUE(showPane(row.tab, row.window)) << logs();
-    ASSERT_TRUE(row.act()) << logs();
+    EXPECT_TRUE(row.act()) << logs();
     // The program acts on its next turn: read until it shows, within the reader's patience.
     std::vector<AccessibleElement> read;
     waitUntil([&] {
-      read = desktop_.elements(row.window);
+      read = row.readsMenu ? menu : desktop_.elements(row.window);
       return faults(read, row.reads).empty();
     });
     EXPECT_EQ(faults(read, row.reads), std::vector<std::string>{}) << describe(read);

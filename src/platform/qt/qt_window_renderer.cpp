@@ -1,5 +1,6 @@
 #include "platform/qt/qt_window_renderer.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -250,6 +252,27 @@ bool QtWindowRenderer::popUpMenu(const RenderedMenu& menu, std::optional<Point> 
     });
     discard(shown);
   });
+  QWidget* button = nullptr;
+  for (const auto& [window, widget] : windows_)
+    if (widget && menu.under && !button) button = widget->widgetFor(menu.under);
+  if (button) {
+    // A button's menu: named as the button, under it (a button pressed while
+    // scrolled out of sight, as assistive technology may, opens it at the
+    // window's edge; Qt keeps it on the screen), with the keyboard, and so a
+    // screen reader's focus, in its first row.
+    if (QAccessibleInterface* named = QAccessible::queryAccessibleInterface(button))
+      shown->setAccessibleName(named->text(QAccessible::Name));
+    const QRect window = button->window()->geometry();
+    QPoint place = button->mapToGlobal(QPoint(0, button->height()));
+    place.setY(std::clamp(place.y(), window.top(), window.bottom()));
+    shown->popup(place);
+    for (QAction* action : shown->actions()) {
+      if (action->isSeparator() || !action->isEnabled()) continue;
+      shown->setActiveAction(action);
+      break;
+    }
+    return true;
+  }
   const QPoint place =
       at ? QPoint(static_cast<int>(std::lround(at->x)), static_cast<int>(std::lround(at->y)))
          : QCursor::pos();

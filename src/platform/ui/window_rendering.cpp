@@ -508,12 +508,22 @@ void WindowRendering::prepare() { makeRenderer(); }
 
 bool WindowRendering::popUpMenu(std::shared_ptr<Menu> menu, std::optional<Point> at,
                                 std::function<void()> didClose) {
+  return popUp(std::move(menu), at, nullptr, std::move(didClose));
+}
+
+bool WindowRendering::popUpMenuUnder(std::shared_ptr<Menu> menu, const View& button,
+                                     std::function<void()> didClose) {
+  return popUp(std::move(menu), std::nullopt, &button, std::move(didClose));
+}
+
+bool WindowRendering::popUp(std::shared_ptr<Menu> menu, std::optional<Point> at, const View* under,
+                            std::function<void()> didClose) {
   if (!menu || !makeRenderer()) return false;
   auto& s = state();
   // One popped up menu at a time: an earlier one is over.
   if (s.poppedMenu) s.input.menuDidClose(idOf(s.poppedMenu.get()));
   menu->menuWillOpen();
-  RenderedMenu rendered{idOf(menu.get()), renderMenu(*menu)};
+  RenderedMenu rendered{idOf(menu.get()), renderMenu(*menu), under ? idOf(under) : 0};
   s.poppedMenu = std::move(menu);
   s.poppedMenuClosed = std::move(didClose);
   if (s.renderer->popUpMenu(rendered, at)) return true;
