@@ -166,6 +166,18 @@ TEST_F(AccessibleScreenTest, EveryWindowReadsItsControlsWhateverIsScrolled) {
     std::string window;
     std::vector<Reads> reads;
   };
+  std::vector<Reads> general{{"page tab", "General", "", "", {"selected"}},
+                             {"check box", "Open at Login", "",
+                              "Automatically opens Vigilix when you start your computer."},
+                             {"push button", "Keep Awake Shortcut", "None", ""},
+                             {"heading", "Safety", "", ""},
+                             {"heading", "Advanced", "", ""},
+                             {"push button", "Check Keep-Awake Health\u2026", "", "", {"enabled"}},
+                             {"push button", "Show Welcome Again", "", "", {"enabled"}}};
+  // The closed-lid section's pickers, each read with the item it shows and no other's description.
+  if (VIGILIX_DIRECT_BUILD)
+    general.insert(general.end(), {{"combo box", "Battery Floor", "30%", ""},
+                                   {"combo box", "On Battery, Stop After", "3 hours", ""}});
   const Row rows[] = {
       {"the welcome",
        [] { return true; },
@@ -173,17 +185,7 @@ TEST_F(AccessibleScreenTest, EveryWindowReadsItsControlsWhateverIsScrolled) {
        {{"label", kWelcome, "", ""},
         {"push button", "Not Now", "", "", {"enabled"}},
         {"push button", "Open Menu", "", "", {"enabled"}}}},
-      {"General",
-       [&] { return showPane("General", kGeneral); },
-       kGeneral,
-       {{"page tab", "General", "", "", {"selected"}},
-        {"check box", "Open at Login", "",
-         "Automatically opens Vigilix when you start your computer."},
-        {"push button", "Keep Awake Shortcut", "None", ""},
-        {"heading", "Safety", "", ""},
-        {"heading", "Advanced", "", ""},
-        {"push button", "Check Keep-Awake Health\u2026", "", "", {"enabled"}},
-        {"push button", "Show Welcome Again", "", "", {"enabled"}}}},
+      {"General", [&] { return showPane("General", kGeneral); }, kGeneral, general},
       {"Durations",
        [&] { return showPane("Durations", kDurations); },
        kDurations,

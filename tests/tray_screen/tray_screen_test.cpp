@@ -578,6 +578,13 @@ class KeyboardTest : public FirstLaunchTest {
     run({kCli, "status"}, "status.log");
     return readFile(folder_ / "status.log").starts_with("Keeping awake");
   }
+  // Any agent's hooks, as the program's own check reads them: a key may reach another agent's
+  // sheet.
+  bool hooksInstalled() {
+    std::filesystem::remove(folder_ / "doctor.log");
+    run({kCli, "doctor"}, "doctor.log");
+    return readFile(folder_ / "doctor.log").find(" hooks: Installed") != std::string::npos;
+  }
   std::size_t logged(const std::string& line) const {
     const std::string log = readFile(folder_ / "app.log");
     std::size_t count = 0;
@@ -630,7 +637,7 @@ TEST_F(KeyboardTest, KeysActOnTheFocusedControlAndTheShortcutAnyKeyRecords) {
        "Tab Tab Tab Tab space", "Vigilix", "Tab Tab Return",
        [&] { return !titled("Vigilix") && durations() == before; }},
       {"Return on Cancel in the install sheet writes no hooks", "Triggers", "click 72 120",
-       "Vigilix", "Tab Return", [&] { return !titled("Vigilix") && !exists(hooks); }},
+       "Vigilix", "Tab Return", [&] { return !titled("Vigilix") && !hooksInstalled(); }},
       {"Escape closes the health sheet", "General", "shift+Tab shift+Tab space",
        "Keep-Awake Health", "Escape", [&] { return !titled("Keep-Awake Health"); }},
       {"Ctrl+Alt+K records, read as the desktop writes it", "General", toRecorder, nullptr,
