@@ -260,9 +260,9 @@ TEST_F(AccessibleScreenTest, EveryWindowReadsItsControlsWhateverIsScrolled) {
 
 // The sections of General in the order they stand, and the buttons that
 // act when pressed through the bus: a disclosure opens, a quick setup is
-// added, a row selected through the table enables the row's buttons, and a
-// button's menu opens on the screen with the focus, heard by a screen
-// reader, in it.
+// added, a row selected through the table enables the row's buttons, the
+// shortcut recorder records, and a button's menu opens on the screen with
+// the focus, heard by a screen reader, in it.
 TEST_F(AccessibleScreenTest, PressesAndSelectionsActAsClicksDo) {
   startApplication();
   ASSERT_TRUE(showPane("General", kGeneral)) << logs();
@@ -306,6 +306,18 @@ TEST_F(AccessibleScreenTest, PressesAndSelectionsActAsClicksDo) {
        [&] { return desktop_.selectRow(kDurations, 1); },
        {{"push button", "Remove Duration", "", "", {"enabled"}},
         {"push button", "Set Default", "", "", {"enabled"}}}},
+      {"a shortcut recorded reads as the desktop writes it",
+       "General",
+       kGeneral,
+       [&] {
+         const std::vector<Reads> recording{
+             {"push button", "Keep Awake Shortcut", "None", "", {"focused"}}};
+         return desktop_.press(kGeneral, "Keep Awake Shortcut") &&
+                waitUntil([&] { return faults(desktop_.elements(kGeneral), recording).empty(); }) &&
+                TestChildProcess({"/usr/bin/xdotool", "key", "ctrl+alt+k"}, folder_ / "keys.log")
+                        .wait() == 0;
+       },
+       {{"push button", "Keep Awake Shortcut", "Ctrl+Alt+K", ""}}},
       // Last: the open menu holds the pointer and the keyboard.
       {"Add + opens its menu, on the screen, with the focus in it",
        "Triggers",

@@ -158,9 +158,15 @@ def focused_menu(title, name):
     return landed[0] if landed else None
 
 
+def actions(node):
+    action = node.get_action_iface()
+    return action.get_n_actions() if action is not None else 0
+
+
 def find(title, name):
+    """The control named NAME: one that acts, not the label that names it."""
     for node in elements(title):
-        if node.get_name() == name:
+        if node.get_name() == name and actions(node):
             return node
     return None
 
