@@ -38,8 +38,8 @@ class AccessibleDesktop {
   std::vector<AccessibleElement> elements(const std::string& title) const;
   // Presses the control `name` and follows the focus into the menu it opens,
   // as a screen reader hears it move: the menu (its states with "on screen"
-  // when it lies wholly on the screen of this size), then its items; none
-  // when the focus goes into no menu.
+  // when it lies wholly on the screen of this size, "under its button" when
+  // it opened there), then its items; none when the focus goes into no menu.
   std::vector<AccessibleElement> menuOpenedBy(const std::string& title, const std::string& name,
                                               int screenWidth, int screenHeight) const;
   // Each of these waits for the element or window it names; false when it never shows or

@@ -319,28 +319,35 @@ TEST_F(AccessibleScreenTest, PressesAndSelectionsActAsClicksDo) {
        },
        {{"push button", "Keep Awake Shortcut", "Ctrl+Alt+K", ""}}},
       // Last: the open menu holds the pointer and the keyboard.
-      {"Add + opens its menu, on the screen, with the focus in it",
+      {"Add +, scrolled out of sight, opens its menu under it with the focus in it",
        "Triggers",
        kTriggers,
        [&] {
          menu = desktop_.menuOpenedBy(kTriggers, "Add +", screen_.width(), screen_.height());
          return true;
        },
-       {{"popup menu", "Add +", "", "", {"on screen"}},
-        {"menu item", "Choose Application\u2026", "", "", {"enabled", "focused"}}},
+       {{"popup menu", "Add +", "", "", {"on screen", "under its button"}},
+        {"menu item", "Choose Application\u2026", "", "", {"enabled"}}},
        true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     ASSERT_TRUE(showPane(row.tab, row.window)) << logs();
     EXPECT_TRUE(row.act()) << logs();
+    // A menu's first row, whichever apps run, is where the focus went.
+    auto check = [&](const std::vector<AccessibleElement>& read) {
+      std::vector<std::string> found = faults(read, row.reads);
+      if (row.readsMenu && (read.size() < 2 || !read[1].has("focused")))
+        found.push_back("the first row has no focus");
+      return found;
+    };
     // The program acts on its next turn: read until it shows, within the reader's patience.
     std::vector<AccessibleElement> read;
     waitUntil([&] {
       read = row.readsMenu ? menu : desktop_.elements(row.window);
-      return faults(read, row.reads).empty();
+      return check(read).empty();
     });
-    EXPECT_EQ(faults(read, row.reads), std::vector<std::string>{}) << describe(read);
+    EXPECT_EQ(check(read), std::vector<std::string>{}) << describe(read);
   }
 }
 

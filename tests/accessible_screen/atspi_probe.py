@@ -9,8 +9,8 @@ bus, from outside the program, as a screen reader or voice control does.
   atspi_probe.py menu TITLE NAME WIDTH HEIGHT
                                      presses NAME, then the menu the focus moves into: the
                                      menu's line (its states with "on screen" when it lies
-                                     wholly on the WIDTH x HEIGHT screen), then its items'
-                                     lines
+                                     wholly on the WIDTH x HEIGHT screen, "under its button"
+                                     when it opened there), then its items' lines
   atspi_probe.py select TITLE ROW    select a row of the window's first table
   atspi_probe.py scroll TITLE FRACTION     move the window's scroll bar
   atspi_probe.py windows             the program's windows' titles
@@ -127,15 +127,23 @@ def line(node, extra=""):
                      node.get_description().replace("\n", " "), states(node) + extra])
 
 
-def on_screen(node, width, height):
-    shown = node.get_extents(Atspi.CoordType.SCREEN)
-    return (shown.width > 0 and shown.height > 0 and shown.x >= 0 and shown.y >= 0
-            and shown.x + shown.width <= width and shown.y + shown.height <= height)
+def placed(menu, button, width, height):
+    """Where the menu stands: "on screen" when wholly on the screen, "under its button"
+    when its top left corner is at the button's bottom left one."""
+    shown = menu.get_extents(Atspi.CoordType.SCREEN)
+    below = button.get_extents(Atspi.CoordType.SCREEN)
+    words = ""
+    if (shown.width > 0 and shown.height > 0 and shown.x >= 0 and shown.y >= 0
+            and shown.x + shown.width <= width and shown.y + shown.height <= height):
+        words += ",on screen"
+    if abs(shown.x - below.x) <= 4 and abs(shown.y - (below.y + below.height)) <= 4:
+        words += ",under its button"
+    return words
 
 
 def focused_menu(title, name):
     """Presses NAME and follows the focus events, as a screen reader does, until the
-    focus is in a menu; the menu, else None."""
+    focus is in a menu; the menu and the control pressed, else None for both."""
     menus = (Atspi.Role.MENU, Atspi.Role.POPUP_MENU)
     landed = []
 
@@ -148,14 +156,14 @@ def focused_menu(title, name):
     listener.register("object:state-changed:focused")
     node = await_(lambda: find(title, name))
     if node is None or not press(node):
-        return None
+        return None, None
     context = GLib.MainContext.default()
     deadline = time.monotonic() + PATIENCE
     while not landed and time.monotonic() < deadline:
         if not context.iteration(False):
             time.sleep(0.01)
     listener.deregister("object:state-changed:focused")
-    return landed[0] if landed else None
+    return (landed[0], node) if landed else (None, None)
 
 
 def actions(node):
@@ -210,11 +218,10 @@ def main(argv):
         node = await_(lambda: find(title, argv[3]))
         return 0 if node is not None and press(node) else 1
     if command == "menu":
-        menu = focused_menu(title, argv[3])
+        menu, button = focused_menu(title, argv[3])
         if menu is None:
             return 1
-        shown = on_screen(menu, int(argv[4]), int(argv[5]))
-        print(line(menu, ",on screen" if shown else ""))
+        print(line(menu, placed(menu, button, int(argv[4]), int(argv[5]))))
         for item in children(menu):
             print(line(item))
         return 0

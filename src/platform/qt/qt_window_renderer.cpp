@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
-#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -256,16 +255,12 @@ bool QtWindowRenderer::popUpMenu(const RenderedMenu& menu, std::optional<Point> 
   for (const auto& [window, widget] : windows_)
     if (widget && menu.under && !button) button = widget->widgetFor(menu.under);
   if (button) {
-    // A button's menu: named as the button, under it (a button pressed while
-    // scrolled out of sight, as assistive technology may, opens it at the
-    // window's edge; Qt keeps it on the screen), with the keyboard, and so a
-    // screen reader's focus, in its first row.
+    // A button's menu: named as the button, under it (Qt keeps it on the
+    // screen), with the keyboard, and so a screen reader's focus, in its
+    // first row.
     if (QAccessibleInterface* named = QAccessible::queryAccessibleInterface(button))
       shown->setAccessibleName(named->text(QAccessible::Name));
-    const QRect window = button->window()->geometry();
-    QPoint place = button->mapToGlobal(QPoint(0, button->height()));
-    place.setY(std::clamp(place.y(), window.top(), window.bottom()));
-    shown->popup(place);
+    shown->popup(button->mapToGlobal(QPoint(0, button->height())));
     for (QAction* action : shown->actions()) {
       if (action->isSeparator() || !action->isEnabled()) continue;
       shown->setActiveAction(action);
