@@ -552,6 +552,8 @@ bool WindowRendering::popUp(std::shared_ptr<Menu> menu, std::optional<Point> at,
   if (s.poppedMenu) s.input.menuDidClose(idOf(s.poppedMenu.get()));
   menu->menuWillOpen();
   RenderedMenu rendered{idOf(menu.get()), renderMenu(*menu), under ? idOf(under) : 0};
+  // A menu without rows would show nothing, yet hold the pointer and the keys until a click.
+  if (rendered.items.empty()) return false;
   s.poppedMenu = std::move(menu);
   s.poppedMenuClosed = std::move(didClose);
   if (s.renderer->popUpMenu(rendered, at)) return true;

@@ -52,7 +52,7 @@ class WindowRendering {
   // Pops `menu` up as the toolkit's own menu at `at` on the desktop (top left
   // origin), else at the pointer, loading the renderer when needed. Its
   // delegate is told first; a chosen row's action runs; `didClose` hears the
-  // menu close. False without a renderer.
+  // menu close. False, showing nothing, without a renderer or without a row to show.
   static bool popUpMenu(std::shared_ptr<Menu> menu, std::optional<Point> at,
                         std::function<void()> didClose);
   // Pops `menu` up under `button`, a view of a shown window, as the menu of a
