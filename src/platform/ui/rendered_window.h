@@ -163,6 +163,8 @@ struct RenderedMenuItem {
 struct RenderedMenu {
   std::uint64_t id = 0;
   std::vector<RenderedMenuItem> items;
+  // The view of a shown window the menu opens under, as a button's menu does; 0: none.
+  std::uint64_t under = 0;
   bool operator==(const RenderedMenu&) const = default;
 };
 
@@ -229,8 +231,8 @@ class WindowRenderer {
     (void)measure;
     return std::nullopt;
   }
-  // Pops up `menu` with its top left corner at `at` on the desktop, else at
-  // the pointer; false when it cannot.
+  // Pops up `menu` under its view when it names one, else with its top left
+  // corner at `at` on the desktop, else at the pointer; false when it cannot.
   virtual bool popUpMenu(const RenderedMenu& menu, std::optional<Point> at) {
     (void)menu;
     (void)at;
