@@ -176,14 +176,19 @@ TEST_F(TriggersPaneWindowTest, ThePaneAndItsOpenPartsAreShown) {
     const char* name;
     bool accepted;
     bool alerted;
+    bool downloadsFolder;  // the chooser starts there, else at home
   };
-  const Row watchRows[] = {{"refused", false, true}, {"accepted", true, false}};
+  const Row watchRows[] = {{"refused, no downloads folder", false, true, false},
+                           {"accepted", true, false, true}};
   for (const Row& row : watchRows) {
     SCOPED_TRACE(row.name);
     hub->acceptsWatches = row.accepted;
+    if (row.downloadsFolder) std::filesystem::create_directories(root.home() / "Downloads");
     click(pane->watching().watchDownloadButton());
     const auto panel = pane->watching().downloadPanel();
     ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->directory(),
+              (row.downloadsFolder ? root.home() / "Downloads" : root.home()).string());
     EXPECT_TRUE(panel->canChooseDirectories());
     EXPECT_FALSE(panel->allowsMultipleSelection());
     panel->choose({root.home().string()});

@@ -6,6 +6,7 @@
 #include "platform/base/format_placeholders.h"
 #include "platform/base/localized.h"
 #include "platform/base/text.h"
+#include "platform/fs/file_system.h"
 #include "platform/fs/user_dirs.h"
 #include "platform/system/running_applications.h"
 #include "platform/ui/menu.h"
@@ -91,7 +92,9 @@ void VGXTriggersWatchingSection::watchDownload() {
   panel_->setCanChooseFiles(true);
   panel_->setCanChooseDirectories(true);
   panel_->setAllowsMultipleSelection(false);
-  if (const auto downloads = platform::userDownloadsFolder()) panel_->setDirectory(*downloads);
+  // Without a downloads folder the chooser starts at home, not wherever the program was started.
+  panel_->setDirectory(
+      platform::userDownloadsFolder().value_or(platform::FileSystem::homeDirectory()));
   const std::weak_ptr<bool> alive = alive_;
   panel_->begin([this, alive](platform::ModalResponse response, std::vector<std::string> paths) {
     if (!alive.lock()) return;
