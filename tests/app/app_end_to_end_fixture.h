@@ -76,6 +76,14 @@ class AppEndToEndFixture : public ::testing::Test {
     return fifo;
   }
 
+  // The person's own stored settings: `entries` are the keys and values of the list's dict.
+  void writeUserSettings(const std::string& entries) {
+    std::filesystem::create_directories(home_ / ".config/vigilix");
+    std::ofstream(home_ / ".config/vigilix/run.tarvo.vigilix.plist")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>\n"
+        << entries << "</dict></plist>\n";
+  }
+
   // Writes one step to the clock's FIFO and waits until the application logs `said` after it;
   // the log is kept across restarts, so an earlier run's line does not count.
   void stepClock(std::ofstream& steps, const std::string& step, const std::string& said) {

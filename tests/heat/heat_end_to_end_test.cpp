@@ -153,14 +153,9 @@ TEST_F(HeatEndToEndTest, AClockSetBackAnHourDelaysNeitherTheHeatNorTheBatterySto
     std::filesystem::remove(home_ / "clock-steps");
     processor(45'000);
     battery(60);
-    std::filesystem::create_directories(home_ / ".config/vigilix");
-    std::ofstream(home_ / ".config/vigilix/run.tarvo.vigilix.plist")
-        << R"(<?xml version="1.0" encoding="UTF-8"?>
-<plist version="1.0"><dict>
-<key>run.tarvo.vigilix.BatteryCapacityThresholdEnabled</key><true/>
+    writeUserSettings(R"(<key>run.tarvo.vigilix.BatteryCapacityThresholdEnabled</key><true/>
 <key>run.tarvo.vigilix.BatteryCapacityThreshold</key><integer>50</integer>
-</dict></plist>
-)";
+)");
     startSteppedAndKeepAwake();
     if (HasFatalFailure()) return;
     stepClock(stepWriter_, "-3600", "The clock was set back by 3600.0 s.");
@@ -206,11 +201,7 @@ TEST_F(HeatEndToEndTest, TheBatteryThresholdActsOnEachAdapterChangeUPowerTellsOf
   constexpr const char* kUPower = "org.freedesktop.UPower";
   tree_.setPowerSupply("AC", {{"type", "Mains"}, {"online", "1"}});
   tree_.setPowerSupply("BAT0", {{"type", "Battery"}, {"status", "Charging"}, {"capacity", "12"}});
-  std::filesystem::create_directories(home_ / ".config/vigilix");
-  std::ofstream(home_ / ".config/vigilix/run.tarvo.vigilix.plist")
-      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-         "<key>run.tarvo.vigilix.BatteryCapacityThresholdEnabled</key><true/>"
-         "</dict></plist>\n";
+  writeUserSettings("<key>run.tarvo.vigilix.BatteryCapacityThresholdEnabled</key><true/>\n");
   DbusMock upower(systemBus_, "upower", kUPower);
   startApplication();
   keepAwakeByACommand();
