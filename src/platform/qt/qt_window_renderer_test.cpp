@@ -50,7 +50,7 @@ class RecordedInput final : public WindowInput {
   void press(std::uint64_t, std::uint64_t view) override {
     calls.push_back("press " + std::to_string(view));
   }
-  void focus(std::uint64_t, std::uint64_t view) override {
+  void focus(std::uint64_t, std::uint64_t view, bool) override {
     calls.push_back("focus " + std::to_string(view));
   }
   void setValue(std::uint64_t, std::uint64_t view, double value) override {
@@ -452,9 +452,12 @@ TEST_F(QtWindowRendererTest, InputGoesBackInWindowCoordinates) {
          QTest::keyClick(w.widgetFor(2), Qt::Key_Space);
        },
        {"press 2"}},
-      {"Shift-Tab is Tab with Shift",
-       [](auto& w) { QTest::keyClick(w.widgetFor(3), Qt::Key_Backtab); },
-       {"key 48 \t"}},
+      {"Shift-Tab moves the focus back along the window's chain; the model hears where",
+       [](auto& w) {
+         w.widgetFor(3)->setFocus();
+         QTest::keyClick(w.widgetFor(3), Qt::Key_Backtab);
+       },
+       {"focus 2"}},
       {"a wheel notch down scrolls 40 points",
        [](auto& w) {
          QWheelEvent wheel(QPointF(30, 50), QPointF(30, 50), QPoint(), QPoint(0, -120),
@@ -473,8 +476,10 @@ TEST_F(QtWindowRendererTest, InputGoesBackInWindowCoordinates) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     input.calls.clear();
-    renderer->show(window({view(2, RenderedView::Kind::Button, Rect(10, 10, 80, 21), "Start"),
-                           view(3, RenderedView::Kind::TextField, Rect(10, 40, 60, 22), "")}));
+    RenderedView start = view(2, RenderedView::Kind::Button, Rect(10, 10, 80, 21), "Start");
+    RenderedView field = view(3, RenderedView::Kind::TextField, Rect(10, 40, 60, 22), "");
+    start.acceptsFocus = field.acceptsFocus = true;
+    renderer->show(window({start, field}));
     row.act(shown());
     EXPECT_EQ(input.calls, row.calls);
     EXPECT_EQ(static_cast<QLineEdit*>(shown().widgetFor(3))->text(), "");

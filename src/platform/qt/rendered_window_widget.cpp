@@ -12,6 +12,7 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -27,6 +28,7 @@
 #include <QTextBlock>
 #include <QUrl>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -108,18 +110,10 @@ bool spinBoxKeepsKey(int key) {
          key == Qt::Key_PageDown;
 }
 
-// Return, Enter and Space on a push button with the keyboard focus press
-// that button, as in the desktop's dialogs, whatever the window's default
-// button: Space by the button's own handling, Return here. A key reaches a
-// button only while it has the focus.
-bool pressFocusedButton(QWidget* widget, const QKeyEvent& key) {
-  auto* button = qobject_cast<QPushButton*>(widget);
-  if (!button || (key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
-  if (key.key() == Qt::Key_Space) return true;
-  if (key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter) return false;
-  button->click();
-  return true;
-}
+// Whether the model names the push button its window's default one.
+constexpr const char* kModelDefaultProperty = "vigilixDefault";
+// A control's focus proxy, watched only for the focus coming into it.
+constexpr const char* kFocusOnlyProperty = "vigilixFocusOnly";
 
 // Widgets that take the pointer themselves and report what it did by their
 // signals.
@@ -190,6 +184,7 @@ void configureTable(QTableWidget* table) {
   table->setSelectionBehavior(QAbstractItemView::SelectRows);
   table->setSelectionMode(QAbstractItemView::SingleSelection);
   table->setShowGrid(false);
+  table->setTabKeyNavigation(false);  // Tab leaves the list, as from any control
   table->setAlternatingRowColors(true);
   table->setWordWrap(false);
   table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -236,6 +231,7 @@ void RenderedWindowWidget::apply(const RenderedWindow& window) {
 
   std::map<std::uint64_t, Child> previous = std::exchange(children_, {});
   QWidget* focus = nullptr;
+  std::uint64_t focusView = 0;
   std::vector<GroupFrame> frames;
   for (const RenderedView& view : window.views) {
     if (view.groupFrame) {
@@ -253,9 +249,13 @@ void RenderedWindowWidget::apply(const RenderedWindow& window) {
       widget = make(view);
       update(widget, view);
       widget->show();
+      focusChain_.clear();
     }
     children_.emplace(view.id, Child{view, widget});
-    if (view.focused) focus = widget;
+    if (view.focused) {
+      focus = widget;
+      focusView = view.id;
+    }
   }
   // The page tabs share their bar's widget, which goes only with the last of them.
   std::set<QWidget*> kept;
@@ -266,7 +266,10 @@ void RenderedWindowWidget::apply(const RenderedWindow& window) {
   }
   for (auto& [id, gone] : previous) {
     if (gone.view.role == AccessibilityRole::Tab) std::erase(tabViews_, id);
-    if (kept.insert(gone.widget).second) discard_(gone.widget);
+    if (kept.insert(gone.widget).second) {
+      discard_(gone.widget);
+      focusChain_.clear();
+    }
   }
   if (frames != groupFrames_) {
     groupFrames_ = std::move(frames);
@@ -279,16 +282,12 @@ void RenderedWindowWidget::apply(const RenderedWindow& window) {
   assignMnemonics(window);
   describeControls(window);
   if (window.kind == RenderedWindow::Kind::Alert) arrangeAlertButtons(window);
-  // Focus the keyboard moved shows the style's focus indicator; a click's does not.
-  if (focus && lastInput_ == Input::Keyboard && !testAttribute(Qt::WA_KeyboardFocusChange)) {
-    setAttribute(Qt::WA_KeyboardFocusChange);
-    focus->update();
-  }
-  if (focus && !focus->hasFocus())
-    focus->setFocus(lastInput_ == Input::Keyboard  ? Qt::TabFocusReason
-                    : lastInput_ == Input::Pointer ? Qt::MouseFocusReason
-                                                   : Qt::OtherFocusReason);
+  chainFocus(window);
+  showModelFocus(focus, focusView);
   applying_ = false;
+  // The toolkit moved the focus on from a control that went or was hidden:
+  // the model hears it once this rendering is over.
+  if (focusStop(focusWidget()) != focusView_) followFocusLater(Qt::OtherFocusReason);
 }
 
 void RenderedWindowWidget::paintEvent(QPaintEvent* event) {
@@ -488,7 +487,8 @@ QWidget* RenderedWindowWidget::make(const RenderedView& view) {
       if (view.role == AccessibilityRole::Tab && tabBar_) return makeTab(view);
       QPushButton* button = view.caption.empty() ? static_cast<QPushButton*>(new PushButton(this))
                                                  : new CardButton(this);
-      button->setAutoDefault(false);
+      // Return presses the button that has the focus, as in the desktop's dialogs.
+      button->setAutoDefault(true);
       // A click, a mnemonic or assistive technology's press: the model acts.
       connect(button, &QPushButton::clicked, button, [this, id = view.id] {
         if (!applying_) input_.press(id_, id);
@@ -628,6 +628,12 @@ QWidget* RenderedWindowWidget::make(const RenderedView& view) {
     }
   }
   widget->installEventFilter(this);
+  // The focus goes into a spin box's or date editor's own line.
+  QWidget* proxy = widget->focusProxy();
+  if (proxy && !dynamic_cast<NumberBox*>(widget)) {
+    proxy->setProperty(kFocusOnlyProperty, true);
+    proxy->installEventFilter(this);
+  }
   return widget;
 }
 
@@ -701,9 +707,30 @@ void RenderedWindowWidget::update(QWidget* widget, const RenderedView& view) {
     widget->setAccessibleName(label);
   }
   switch (view.kind) {
+    case RenderedView::Kind::Button:
+    case RenderedView::Kind::CheckBox:
+    case RenderedView::Kind::TextField:
+    case RenderedView::Kind::PopUpButton:
+    case RenderedView::Kind::Table:
+    case RenderedView::Kind::Drawn:
+      // The focus chain's stops are the model's; a spin box's or date
+      // editor's line takes the focus for it.
+      if (widget != tabBar_)
+        widget->setFocusPolicy(view.acceptsFocus ? Qt::StrongFocus : Qt::NoFocus);
+      break;
+    default:
+      break;
+  }
+  switch (view.kind) {
     case RenderedView::Kind::Button: {
       auto* button = static_cast<QPushButton*>(widget);
-      button->setDefault(view.isDefault);
+      // Only when the model's choice changes: a button with the focus is the
+      // default one meanwhile, as the toolkit's dialogs show it.
+      const QVariant wasDefault = button->property(kModelDefaultProperty);
+      if (!wasDefault.isValid() || wasDefault.toBool() != view.isDefault) {
+        button->setProperty(kModelDefaultProperty, view.isDefault);
+        button->setDefault(view.isDefault);
+      }
       button->setFlat(!view.bordered);
       if (auto* card = qobject_cast<CardButton*>(button))
         card->setCard(qtString(view.caption), qtString(view.accessibilityValue));
@@ -874,6 +901,150 @@ void RenderedWindowWidget::changeEvent(QEvent* event) {
   }
 }
 
+void RenderedWindowWidget::chainFocus(const RenderedWindow& window) {
+  std::vector<QWidget*> chain;
+  const auto add = [&chain](QWidget* widget) {
+    if ((widget->focusPolicy() & Qt::TabFocus) && std::ranges::find(chain, widget) == chain.end())
+      chain.push_back(widget);
+  };
+  for (const RenderedView& view : window.views) {
+    if (view.groupFrame) continue;
+    QWidget* widget = children_.at(view.id).widget;
+    if (!buttonBox_ || widget->parentWidget() != buttonBox_) {
+      add(widget);
+      continue;
+    }
+    // The box lays its buttons out in the desktop's order, which is the reading order.
+    for (int i = 0; buttonBox_->layout() && i < buttonBox_->layout()->count(); ++i)
+      if (auto* button = qobject_cast<QAbstractButton*>(buttonBox_->layout()->itemAt(i)->widget()))
+        add(button);
+  }
+  if (chain == focusChain_) return;
+  focusChain_ = chain;
+  for (std::size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
+void RenderedWindowWidget::showModelFocus(QWidget* focus, std::uint64_t focusView) {
+  // Only where the model asks anew: otherwise the toolkit's focus stands.
+  if (focusView == focusView_) return;
+  focusView_ = focusView;
+  if (!focus) {
+    // The model let go of the focus: Tab starts again from the top.
+    if (QWidget* current = focusWidget()) current->clearFocus();
+    return;
+  }
+  // Focus the keyboard moved shows the style's focus indicator; a click's does not.
+  if (lastInput_ == Input::Keyboard && !testAttribute(Qt::WA_KeyboardFocusChange)) {
+    setAttribute(Qt::WA_KeyboardFocusChange);
+    focus->update();
+  }
+  if (!focus->hasFocus())
+    focus->setFocus(lastInput_ == Input::Keyboard  ? Qt::TabFocusReason
+                    : lastInput_ == Input::Pointer ? Qt::MouseFocusReason
+                                                   : Qt::OtherFocusReason);
+}
+
+void RenderedWindowWidget::focusMoved(QWidget* widget, Qt::FocusReason reason) {
+  // The renderer's own moves are the model's already.
+  const std::uint64_t view = viewOfFocus(widget);
+  const std::uint64_t stop = focusStop(widget);
+  if (applying_ || view == 0 || stop == focusView_) return;
+  focusView_ = stop;
+  input_.focus(id_, view, reason != Qt::MouseFocusReason);
+}
+
+void RenderedWindowWidget::followFocusLater(Qt::FocusReason reason) {
+  // A window that is not active moves its focus without telling.
+  QMetaObject::invokeMethod(
+      this,
+      [this, reason] {
+        if (QWidget* now = focusWidget()) focusMoved(now, reason);
+      },
+      Qt::QueuedConnection);
+}
+
+std::uint64_t RenderedWindowWidget::viewOfFocus(const QWidget* widget) const {
+  // The tab bar is the keyboard's stop at the chosen page's tab.
+  if (widget && widget == tabBar_) {
+    for (std::uint64_t tab : tabViews_)
+      if (auto it = children_.find(tab); it != children_.end() && it->second.view.checked)
+        return tab;
+    return 0;
+  }
+  for (const QWidget* w = widget; w && w != this; w = w->parentWidget())
+    if (const std::uint64_t view = viewOf(w)) return view;
+  return 0;
+}
+
+std::uint64_t RenderedWindowWidget::focusStop(const QWidget* widget) const {
+  const auto it = children_.find(viewOfFocus(widget));
+  return it != children_.end() && it->second.view.acceptsFocus ? it->first : 0;
+}
+
+std::optional<bool> RenderedWindowWidget::dialogKey(QWidget* widget, QKeyEvent* key) {
+  const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+  switch (key->key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+      // With Ctrl or Alt the keys turn the panes, in the model.
+      if (modifiers & ~Qt::ShiftModifier) return std::nullopt;
+      lastInput_ = Input::Keyboard;
+      // The control's own move (a date editor's next part), else the window's
+      // chain; then the model hears, also from a window the desktop has not
+      // made active, which moves its focus without telling.
+      static_cast<QObject*>(widget)->event(key);
+      if (QWidget* now = focusWidget())
+        focusMoved(now, key->key() == Qt::Key_Tab && !modifiers ? Qt::TabFocusReason
+                                                                : Qt::BacktabFocusReason);
+      return true;
+    case Qt::Key_Space:
+      if (modifiers || !qobject_cast<QAbstractButton*>(widget)) return std::nullopt;
+      lastInput_ = Input::Keyboard;
+      return false;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+      if (modifiers) return std::nullopt;
+      lastInput_ = Input::Keyboard;
+      // The button with the focus presses itself; elsewhere the dialog presses its default.
+      if (qobject_cast<QPushButton*>(widget)) return false;
+      const auto buttons = findChildren<QPushButton*>();
+      if (std::ranges::none_of(buttons,
+                               [](QPushButton* b) { return b->isDefault() && b->isVisible(); }))
+        return std::nullopt;
+      QDialog::keyPressEvent(key);
+      return true;
+    }
+    case Qt::Key_Escape:
+      if (modifiers) return std::nullopt;
+      lastInput_ = Input::Keyboard;
+      reject();
+      return true;
+    default:
+      return std::nullopt;
+  }
+}
+
+void RenderedWindowWidget::reject() {
+  for (const auto& [id, child] : children_) {
+    if (!child.view.isCancel || !child.widget->isVisible() || !child.widget->isEnabled()) continue;
+    static_cast<QAbstractButton*>(child.widget)->click();
+    return;
+  }
+  // Without one, Escape is the model's: a button's key, a control's, or closing the window.
+  if (auto escape = modelKeyEvent(Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b")))
+    input_.keyDown(id_, *escape);
+}
+
+void RenderedWindowWidget::setVisible(bool visible) {
+  QDialog::setVisible(visible);
+  if (!visible) return;
+  // The dialog makes a button the default when it has none: only the model names one.
+  for (auto* button : findChildren<QPushButton*>())
+    if (button->isDefault() && !button->hasFocus() &&
+        !button->property(kModelDefaultProperty).toBool())
+      button->setDefault(false);
+}
+
 std::uint64_t RenderedWindowWidget::viewOf(const QWidget* widget) const {
   for (const auto& [id, child] : children_)
     if (child.widget == widget) return id;
@@ -888,6 +1059,11 @@ Point RenderedWindowWidget::inWindow(QWidget* widget, QPointF position) const {
 bool RenderedWindowWidget::eventFilter(QObject* watched, QEvent* event) {
   auto* widget = qobject_cast<QWidget*>(watched);
   if (!widget) return false;
+  if (event->type() == QEvent::FocusIn) {
+    focusMoved(widget, static_cast<QFocusEvent*>(event)->reason());
+    return false;
+  }
+  if (widget->property(kFocusOnlyProperty).toBool()) return false;
   // A scroll bar is the toolkit's own: its moves reach the model as offsets.
   // So are a button's and a check box's clicks, which reach it as presses.
   if (qobject_cast<QScrollBar*>(widget)) return false;
@@ -899,11 +1075,6 @@ bool RenderedWindowWidget::eventFilter(QObject* watched, QEvent* event) {
   }
   if (takesPointer(widget)) {
     switch (event->type()) {
-      case QEvent::FocusIn:
-        // A click gives a button the keys, here as in the model.
-        if (!applying_ && static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason)
-          input_.focus(id_, viewOf(widget));
-        return false;
       case QEvent::MouseButtonPress:
         lastInput_ = Input::Pointer;
         return false;
@@ -990,10 +1161,7 @@ bool RenderedWindowWidget::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::KeyPress: {
       auto* key = static_cast<QKeyEvent*>(event);
-      if (pressFocusedButton(widget, *key)) {
-        lastInput_ = Input::Keyboard;
-        return key->key() != Qt::Key_Space;
-      }
+      if (auto toolkits = dialogKey(widget, key)) return *toolkits;
       if ((qobject_cast<QDateTimeEdit*>(widget) || qobject_cast<QComboBox*>(widget)) &&
           editorKeepsKey(key->key()))
         return false;

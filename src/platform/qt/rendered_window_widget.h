@@ -13,6 +13,7 @@
 
 class QDateTimeEdit;
 class QDialogButtonBox;
+class QKeyEvent;
 class QLabel;
 class QTabBar;
 class QTableWidget;
@@ -32,7 +33,10 @@ void configureTable(QTableWidget* table);
 // One model window on the screen: a dialog whose children are the model's
 // visible views at their frames. Widgets never change state on their own
 // account: the user's mouse and keys go to the model, and the model's next
-// rendering updates them. Main thread only.
+// rendering updates them. The keyboard focus and its chain (in reading
+// order), Tab, Space, the default button and Escape are the toolkit's, as in
+// its own dialogs; the model hears where the focus went and only says where
+// it wants it. Main thread only.
 class RenderedWindowWidget : public QDialog {
  public:
   // `discard` takes widgets that are no longer shown, to delete them when no
@@ -47,6 +51,10 @@ class RenderedWindowWidget : public QDialog {
   // From now on, moves and resizes of the shown window that the renderer did
   // not make itself go to the model; at once when it is not where `asked`.
   void reportFrameChanges(std::optional<QPoint> asked);
+  // Shows the window; only the model names its default button.
+  void setVisible(bool visible) override;
+  // Escape: presses the model's cancel button, else goes to the model.
+  void reject() override;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -82,6 +90,21 @@ class RenderedWindowWidget : public QDialog {
   void assignMnemonics(const RenderedWindow& window);
   // An alert's buttons in the desktop's order, in a button box.
   void arrangeAlertButtons(const RenderedWindow& window);
+  // The focus chain in the views' reading order, the alert's buttons in their box's order.
+  void chainFocus(const RenderedWindow& window);
+  // Moves the toolkit's focus where the model asks for it anew.
+  void showModelFocus(QWidget* focus, std::uint64_t focusView);
+  // The model hears where the focus is once the toolkit's events are handled.
+  void followFocusLater(Qt::FocusReason reason);
+  // The toolkit moved the focus into `widget`: the model follows.
+  void focusMoved(QWidget* widget, Qt::FocusReason reason);
+  // Tab, Space, Return and Escape as the toolkit's dialogs take them: what
+  // the event filter returns, else none when the key is the model's.
+  std::optional<bool> dialogKey(QWidget* widget, QKeyEvent* key);
+  // `widget`'s view when it is a stop of the model's focus chain, else 0.
+  std::uint64_t focusStop(const QWidget* widget) const;
+  // The view of the control that `widget` (or its focus proxy) is, else 0.
+  std::uint64_t viewOfFocus(const QWidget* widget) const;
   Point inWindow(QWidget* widget, QPointF position) const;
   // The model view `widget` shows, else 0.
   std::uint64_t viewOf(const QWidget* widget) const;
@@ -104,6 +127,9 @@ class RenderedWindowWidget : public QDialog {
   // The page tabs, and the view of each tab in their order.
   QTabBar* tabBar_ = nullptr;
   std::vector<std::uint64_t> tabViews_;
+  // The view the model last had the focus on, or the focus last moved to.
+  std::uint64_t focusView_ = 0;
+  std::vector<QWidget*> focusChain_;
   bool reportsFrame_ = false;
   // The frame as last made or reported: its top left corner and content size.
   QPoint frameOrigin_;
