@@ -487,6 +487,76 @@ TEST_F(QtWindowRendererTest, InputGoesBackInWindowCoordinates) {
   }
 }
 
+// The focus is the toolkit's and the model follows it; the model's default
+// and cancel buttons are the dialog's.
+TEST_F(QtWindowRendererTest, KeysActWhereTheToolkitHasTheFocus) {
+  struct Row {
+    const char* name;
+    bool withDefault;  // Start is the default button, Cancel the cancel button
+    std::uint64_t modelFocus;
+    std::function<void(RenderedWindowWidget&)> act;
+    std::vector<std::string> calls;
+    std::uint64_t focusAfter;
+  };
+  const auto key = [](std::uint64_t at, Qt::Key key) {
+    return [at, key](RenderedWindowWidget& w) { QTest::keyClick(w.widgetFor(at), key); };
+  };
+  const Row rows[] = {
+      {"the model's first responder is where the focus opens", true, 4, {}, {}, 4},
+      {"a focus the toolkit moves reaches the model",
+       false,
+       0,
+       [](auto& w) { w.widgetFor(3)->setFocus(Qt::OtherFocusReason); },
+       {"focus 3"},
+       3},
+      {"Tab from the last control goes round to the first",
+       false,
+       4,
+       key(4, Qt::Key_Tab),
+       {"focus 2"},
+       2},
+      {"Return in a field presses the default button",
+       true,
+       4,
+       key(4, Qt::Key_Return),
+       {"press 2"},
+       4},
+      {"Return on Cancel presses Cancel, not the default",
+       true,
+       3,
+       key(3, Qt::Key_Return),
+       {"press 3"},
+       3},
+      {"Return without a default button is the model's",
+       false,
+       4,
+       key(4, Qt::Key_Return),
+       {"key 36 \r"},
+       4},
+      {"Escape presses the cancel button", true, 4, key(4, Qt::Key_Escape), {"press 3"}, 4},
+      {"Escape without one is the model's", false, 4, key(4, Qt::Key_Escape), {"key 53 \x1b"}, 4},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    RenderedView start = view(2, RenderedView::Kind::Button, Rect(10, 10, 80, 21), "Start");
+    RenderedView cancel = view(3, RenderedView::Kind::Button, Rect(100, 10, 80, 21), "Cancel");
+    RenderedView field = view(4, RenderedView::Kind::TextField, Rect(10, 40, 60, 22), "");
+    start.isDefault = cancel.isCancel = row.withDefault;
+    for (RenderedView* v : {&start, &cancel, &field}) {
+      v->acceptsFocus = true;
+      v->focused = v->id == row.modelFocus;
+    }
+    renderer->show(window({start, cancel, field}));
+    shown().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shown(), 10000));
+    input.calls.clear();
+    if (row.act) row.act(shown());
+    EXPECT_EQ(input.calls, row.calls);
+    EXPECT_EQ(shown().focusWidget(), shown().widgetFor(row.focusAfter));
+    renderer->close(1);
+  }
+}
+
 TEST_F(QtWindowRendererTest, DrawnViewsReplayTheirCommandsTheModelWayUp) {
   RenderedView drawn = view(2, RenderedView::Kind::Drawn, Rect(0, 0, 40, 40), "");
   // The lower half, in a view whose y axis points up.
