@@ -11,12 +11,18 @@
 
 #include "platform/ui/rendered_window.h"
 
+class QComboBox;
 class QDateTimeEdit;
+class QDropEvent;
 class QDialogButtonBox;
 class QKeyEvent;
 class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollBar;
 class QTabBar;
 class QTableWidget;
+class QWheelEvent;
 
 namespace vigilix::platform {
 
@@ -73,23 +79,62 @@ class RenderedWindowWidget : public QDialog {
     bool operator==(const GroupFrame&) const = default;
   };
 
+  // The widget of a view, and bringing it up to the view: here what every
+  // kind shares, each kind in its own file.
   QWidget* make(const RenderedView& view);
   void update(QWidget* widget, const RenderedView& view);
-  void updateTable(QTableWidget* table, const RenderedView& view);
-  void colourLabel(QLabel* label, const Color& color) const;
+  // rendered_buttons.cpp
+  QWidget* makeButton(const RenderedView& view);
+  QWidget* makeCheckBox(const RenderedView& view);
+  void nameButton(QWidget* widget, const RenderedView& view);
+  void updateButton(QPushButton* button, const RenderedView& view);
   // One of the window's page tabs, which the tab bar shows.
   QWidget* makeTab(const RenderedView& view);
+  void updateTab(const RenderedView& view);
   void showChosenTab();
+  // rendered_text.cpp
+  QWidget* makeText(const RenderedView& view);
+  void updateTextField(QLineEdit* editor, const RenderedView& view);
+  void updateLabel(QLabel* label, const RenderedView& view);
+  void updateTextBlock(QWidget* widget, const RenderedView& view);
+  void updateImage(QLabel* label, const RenderedView& view);
+  void colourLabel(QLabel* label, const Color& color) const;
+  // rendered_pickers.cpp
+  QWidget* makeNumberField(const RenderedView& view);
+  QWidget* makePopUp(const RenderedView& view);
+  QWidget* makeDatePicker(const RenderedView& view);
   QWidget* makeTimeOfDay(std::uint64_t id);
+  void updateNumberField(QWidget* widget, const RenderedView& view);
+  void updatePopUp(QComboBox* combo, const RenderedView& view);
+  void updateDatePicker(QWidget* widget, const RenderedView& view);
+  // rendered_lists.cpp
+  QWidget* makeTable(const RenderedView& view);
+  void updateTable(QTableWidget* table, const RenderedView& view);
+  QWidget* makeScrollBar(const RenderedView& view);
+  void updateScrollBar(QScrollBar* bar, const RenderedView& view);
+  // rendered_drawn.cpp
+  QWidget* makeDrawn(const RenderedView& view);
+  void updateDrawn(QWidget* widget, const RenderedView& view);
+  // rendered_input.cpp: what the toolkit's own widgets take (else none), a
+  // drag or drop of files, the mouse, the wheel and keys, each sent on to
+  // the model; what the event filter returns.
+  std::optional<bool> toolkitsPointer(QWidget* widget, QEvent* event);
+  bool dragOrDrop(QWidget* widget, QDropEvent* drop);
+  bool mouseInput(QWidget* widget, QEvent* event);
+  bool wheelInput(QWidget* widget, QWheelEvent* wheel);
+  bool keyInput(QWidget* widget, QKeyEvent* key);
   void sizeTo(QSize size);
+  // rendered_descriptions.cpp
   // Each control described by its own words, where they are not its name,
   // and by the captions under it.
   void describeControls(const RenderedWindow& window);
+  // rendered_buttons.cpp
   // Each button's and check box's title with a mnemonic of its own, as the
   // desktop's dialogs have them.
   void assignMnemonics(const RenderedWindow& window);
   // An alert's buttons in the desktop's order, in a button box.
   void arrangeAlertButtons(const RenderedWindow& window);
+  // rendered_focus.cpp
   // The focus chain in the views' reading order, the alert's buttons in their box's order.
   void chainFocus(const RenderedWindow& window);
   // Moves the toolkit's focus where the model asks for it anew.
