@@ -657,14 +657,15 @@ TEST_F(KeyboardTest, KeysActOnTheFocusedControlAndTheShortcutAnyKeyRecords) {
     if (row.pane) {
       ASSERT_EQ(trayHost().click({"Settings\u2026"}), "");
       std::optional<ScreenBox> window;  // on the pane it was left on
-      ASSERT_TRUE(runMainLoopUntil(
-          [&] {
-            for (const ScreenWindow& shown : screen_.windowsOfClass("vigilix"))
-              if (shown.title.ends_with("\u2014 Vigilix")) window = shown.box;
-            return window.has_value();
-          },
-          kPatience))
-          << logs();
+      const auto settings = [&] {
+        for (const ScreenWindow& shown : screen_.windowsOfClass("vigilix"))
+          if (shown.title.ends_with("\u2014 Vigilix")) window = shown.box;
+        return window.has_value();
+      };
+      ASSERT_TRUE(runMainLoopUntil(settings, kPatience)) << logs();
+      // Where the window manager placed it once drawn.
+      ASSERT_TRUE(awaitScreen([](const Screenshot&) { return true; }));
+      ASSERT_TRUE(settings());
       ASSERT_TRUE(xdotool({"mousemove", std::to_string(window->x + tabs.at(row.pane)),
                            std::to_string(window->y + 20), "click", "1"}));
       ASSERT_TRUE(awaitWindowTitled(std::string(row.pane) + " \u2014 Vigilix"));
