@@ -10,6 +10,7 @@
 
 #include "agents/agent_hold_lifetime.h"
 #include "agents/cli_v2_codec.h"
+#include "managedkeys/managed_keys.h"
 #include "platform/base/text.h"
 #include "platform/runloop/clock.h"
 #include "platform/runloop/dispatch_queue.h"
@@ -54,7 +55,7 @@ VGXAgentHoldController::~VGXAgentHoldController() {
 }
 
 bool VGXAgentHoldController::defaultPolicyDenied() {
-  return VGXPolicyRuntime::enforcedBool("VGXDisableAgentHooks") == true;
+  return VGXPolicyRuntime::enforcedBool(kDisableAgentHooksKey) == true;
 }
 
 std::string VGXAgentHoldController::toolFromHoldID(std::string_view id) {

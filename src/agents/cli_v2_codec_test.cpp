@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "testing/text_table.h"
+
 namespace vigilix {
 namespace {
 
@@ -104,16 +106,28 @@ TEST(VGXCLIv2CodecTest, ReplyGoldenRows) {
     EXPECT_EQ(VGXCLIv2Codec::encodeReply(row.value), row.literal);
     EXPECT_EQ(VGXCLIv2Codec::decodeReply(row.literal), row.value);
   }
-  for (auto status :
-       {VGXCLIv2Status::ok, VGXCLIv2Status::stale, VGXCLIv2Status::policyDenied,
-        VGXCLIv2Status::unknownVerb, VGXCLIv2Status::appTooOld, VGXCLIv2Status::error}) {
-    VGXCLIv2Reply reply = okReply();
-    reply.status = status;
-    const auto text = VGXCLIv2Codec::encodeReply(reply).value();
-    SCOPED_TRACE(text);
-    EXPECT_NE(text.find("\"status\":\"" + std::string(rawValue(status)) + "\""), std::string::npos);
-    EXPECT_EQ(VGXCLIv2Codec::decodeReply(text), reply);
-  }
+}
+
+TEST(VGXCLIv2CodecTest, VerbsAndStatusesAreSentAsTheseTexts) {
+  using Verb = VGXCLIv2Verb;
+  using Status = VGXCLIv2Status;
+  const testing::TextRow<Verb> verbs[] = {{Verb::hold, "hold"},
+                                          {Verb::release, "release"},
+                                          {Verb::holds, "holds"},
+                                          {Verb::doctor, "doctor"},
+                                          {Verb::epoch, "epoch"}};
+  testing::expectTextTableRoundTrip(
+      verbs, testing::casesThrough(Verb::epoch), [](Verb verb) { return rawValue(verb); },
+      verbFromRawValue);
+  const testing::TextRow<Status> statuses[] = {{Status::ok, "ok"},
+                                               {Status::stale, "stale"},
+                                               {Status::policyDenied, "policyDenied"},
+                                               {Status::unknownVerb, "unknownVerb"},
+                                               {Status::appTooOld, "appTooOld"},
+                                               {Status::error, "error"}};
+  testing::expectTextTableRoundTrip(
+      statuses, testing::casesThrough(Status::error),
+      [](Status status) { return rawValue(status); }, statusFromRawValue);
 }
 
 // Which request texts decode: JSON and type rules, then the field rules.

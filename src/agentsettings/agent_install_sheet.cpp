@@ -15,7 +15,6 @@ using platform::TextField;
 
 constexpr double kMargin = 20;
 constexpr double kSpacing = 12;
-constexpr double kTitleSize = 17;
 // The planned text's box before the sheet grows to its minimum size.
 constexpr double kPlannedHeight = 140;
 
@@ -40,7 +39,7 @@ VGXAgentInstallSheet::VGXAgentInstallSheet(VGXAgentInstallSheetModel sheet,
       confirm_(platform::Button::withTitle(
           sheet_.isUpdate ? localized("Update", "Agent hook sheet confirm update")
                           : localized("Install", "Agent hook sheet confirm install"))) {
-  title_->setFont(platform::Font::systemFont(kTitleSize, platform::Font::Weight::Semibold));
+  title_->setFont(platform::Font::title());
   path_->setTextColor(platform::Color::secondaryLabel());
   // Paths and entries read as written, never broken mid-path.
   planned_->setTextBlock(true);

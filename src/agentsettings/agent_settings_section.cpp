@@ -19,7 +19,6 @@ using platform::weakly;
 using Case = VGXHookInstallState::Case;
 using Orientation = StackView::Orientation;
 
-constexpr double kCalloutSize = 12;
 constexpr double kSectionSpacing = 10;
 constexpr double kLineSpacing = 6;
 
@@ -27,7 +26,7 @@ std::shared_ptr<TextField> secondaryLabel(const std::string& text, bool callout 
   auto label = TextField::labelWithString(text);
   label->setTextColor(Color::secondaryLabel());
   label->setMaximumNumberOfLines(0);  // within the section's width
-  if (callout) label->setFont(platform::Font::systemFont(kCalloutSize));
+  if (callout) label->setFont(platform::Font::callout());
   return label;
 }
 
@@ -152,7 +151,7 @@ VGXAgentSettingsSection::VGXAgentSettingsSection(std::shared_ptr<VGXAgentSetting
       header_(TextField::labelWithString(localized("AI Agents", "Agent settings section header"))),
       content_(column(kSectionSpacing)),
       footer_(column(kLineSpacing)) {
-  header_->setFont(platform::Font::headlineFont());
+  header_->setFont(platform::Font::headline());
   header_->setAccessibilityRole(platform::AccessibilityRole::Heading);
   for (const auto& view :
        std::initializer_list<std::shared_ptr<View>>{header_, content_, footer_}) {

@@ -15,68 +15,46 @@ using enum VGXLidAvailabilityKind;
 TEST_F(ClosedLidControllerTest, RecomputeArmsOnlyWhenEveryConditionHolds) {
   struct Row {
     const char* name;
-    void (*change)(World&, testing::TestUserDefaults&, FakeGuardLink&);
+    Change change;
     VGXLidAvailabilityKind availability;
     std::optional<ArmCall> told;  // none: the client is not told
   };
+  const ArmCall off{false, false, 30, 3};
   const Row rows[] = {
-      {"all in place", [](World&, testing::TestUserDefaults&, FakeGuardLink&) {}, ready,
-       ArmCall{true, false, 30, 3}},
-      {"setting off",
-       [](World&, testing::TestUserDefaults& d, FakeGuardLink&) { d.set(Keys::enabled, false); },
-       ready, ArmCall{false, false, 30, 3}},
-      {"not awake", [](World& w, testing::TestUserDefaults&, FakeGuardLink&) { w.awake = false; },
-       ready, ArmCall{false, false, 30, 3}},
+      {"all in place", [](Parts&) {}, ready, ArmCall{true, false, 30, 3}},
+      {"setting off", [](Parts& p) { p.defaults.set(Keys::enabled, false); }, ready, off},
+      {"not awake", [](Parts& p) { p.world.awake = false; }, ready, off},
       {"latched until the next manual start",
-       [](World&, testing::TestUserDefaults& d, FakeGuardLink&) {
-         d.set(Keys::latchedUntilRearm, true);
-       },
-       ready, ArmCall{false, false, 30, 3}},
+       [](Parts& p) { p.defaults.set(Keys::latchedUntilRearm, true); }, ready, off},
       {"battery unreadable on battery",
-       [](World& w, testing::TestUserDefaults&, FakeGuardLink&) {
-         w.safety = VGXClosedLidSafety::batteryUnreadable;
-       },
-       ready, ArmCall{false, false, 30, 3}},
-      {"guard not connected",
-       [](World&, testing::TestUserDefaults&, FakeGuardLink& c) { c.value.ready = false; },
-       needsHelper, ArmCall{false, false, 30, 3}},
+       [](Parts& p) { p.world.safety = VGXClosedLidSafety::batteryUnreadable; }, ready, off},
+      {"guard not connected", [](Parts& p) { p.client.value.ready = false; }, needsHelper, off},
       {"floor 10 reads 20, cap 4 reads 3",
-       [](World&, testing::TestUserDefaults& d, FakeGuardLink&) {
-         d.set(Keys::batteryFloor, 10);
-         d.set(Keys::batteryCapHours, 4);
+       [](Parts& p) {
+         p.defaults.set(Keys::batteryFloor, 10);
+         p.defaults.set(Keys::batteryCapHours, 4);
        },
        ready, ArmCall{true, false, 20, 3}},
       {"floor 70 reads 60, cap 6 kept",
-       [](World&, testing::TestUserDefaults& d, FakeGuardLink&) {
-         d.set(Keys::batteryFloor, 70);
-         d.set(Keys::batteryCapHours, 6);
+       [](Parts& p) {
+         p.defaults.set(Keys::batteryFloor, 70);
+         p.defaults.set(Keys::batteryCapHours, 6);
        },
        ready, ArmCall{true, false, 60, 6}},
-      {"policy disables the mode",
-       [](World& w, testing::TestUserDefaults&, FakeGuardLink&) { w.policyDisabled = true; },
-       policyDisabled, ArmCall{false, false, 30, 3}},
+      {"policy disables the mode", [](Parts& p) { p.world.policyDisabled = true; }, policyDisabled,
+       off},
       {"flag off, helper registered: removal only, the client is not told",
-       [](World& w, testing::TestUserDefaults&, FakeGuardLink&) { w.featureEnabled = false; },
-       removeOnly, std::nullopt},
+       [](Parts& p) { p.world.featureEnabled = false; }, removeOnly, std::nullopt},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    World fresh;
-    world = fresh;
-    testing::TestUserDefaults rowDefaults;
-    rowDefaults.set(Keys::enabled, true);
-    FakeGuardLink rowClient;
-    VGXClosedLidController rowController{rowDefaults, inputs(), effects(), rowClient, helper};
-    row.change(world, rowDefaults, rowClient);
-    rowController.recompute(false);
-    EXPECT_EQ(VGXLidModel::availabilityName(rowController.availability().kind),
+    const auto own = freshRow(row.change);
+    own->controller->recompute(false);
+    EXPECT_EQ(VGXLidModel::availabilityName(own->controller->availability().kind),
               VGXLidModel::availabilityName(row.availability));
-    if (row.told) {
-      EXPECT_EQ(rowClient.calls, std::vector<ArmCall>{*row.told});
-    } else {
-      EXPECT_TRUE(rowClient.calls.empty());
-    }
-    EXPECT_EQ(rowController.lastArmed(), row.told && row.told->armed);
+    EXPECT_EQ(own->client.calls,
+              row.told ? std::vector<ArmCall>{*row.told} : std::vector<ArmCall>{});
+    EXPECT_EQ(own->controller->lastArmed(), row.told && row.told->armed);
   }
 }
 
@@ -234,7 +212,7 @@ TEST_F(ClosedLidControllerTest, OpeningTheLidEndsTheManualSessionWhenAsked) {
 TEST_F(ClosedLidControllerTest, EnablingProceedsOnlyWhereItLeadsSomewhere) {
   struct Row {
     const char* name;
-    void (*change)(World&, FakeHelperLink&);
+    Change change;
     bool asked;
     int registers;
     std::size_t installs;
@@ -242,39 +220,34 @@ TEST_F(ClosedLidControllerTest, EnablingProceedsOnlyWhereItLeadsSomewhere) {
   };
   const Row rows[] = {
       {"not registered: registers and installs",
-       [](World&, FakeHelperLink& h) { h.state = VGXLidRegistration::notFound; }, true, 1, 1, true},
-      {"already registered: installs", [](World&, FakeHelperLink&) {}, true, 0, 1, true},
+       [](Parts& p) { p.helper.state = VGXLidRegistration::notFound; }, true, 1, 1, true},
+      {"already registered: installs", [](Parts&) {}, true, 0, 1, true},
       {"approval pending: waits",
-       [](World&, FakeHelperLink& h) {
-         h.state = VGXLidRegistration::notFound;
-         h.afterRegister = VGXLidRegistration::requiresApproval;
+       [](Parts& p) {
+         p.helper.state = VGXLidRegistration::notFound;
+         p.helper.afterRegister = VGXLidRegistration::requiresApproval;
        },
        true, 1, 0, true},
       {"registration refused",
-       [](World&, FakeHelperLink& h) {
-         h.state = VGXLidRegistration::notFound;
-         h.registerFailure = "Not authorized";
+       [](Parts& p) {
+         p.helper.state = VGXLidRegistration::notFound;
+         p.helper.registerFailure = "Not authorized";
        },
        true, 1, 0, false},
-      {"user cancels", [](World& w, FakeHelperLink&) { w.confirm = false; }, true, 0, 0, false},
-      {"unsupported build",
-       [](World& w, FakeHelperLink&) { w.missingServices = {"vigilix-installer"}; }, false, 0, 0,
-       false},
-      {"lid unknown", [](World& w, FakeHelperLink&) { w.lid = {}; }, false, 0, 0, false},
-      {"policy", [](World& w, FakeHelperLink&) { w.policyDisabled = true; }, false, 0, 0, false},
+      {"user cancels", [](Parts& p) { p.world.confirm = false; }, true, 0, 0, false},
+      {"unsupported build", [](Parts& p) { p.world.missingServices = {"vigilix-installer"}; },
+       false, 0, 0, false},
+      {"lid unknown", [](Parts& p) { p.world.lid = {}; }, false, 0, 0, false},
+      {"policy", [](Parts& p) { p.world.policyDisabled = true; }, false, 0, 0, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    world = World{};
-    FakeHelperLink rowHelper;
-    testing::TestUserDefaults rowDefaults;
-    VGXClosedLidController rowController{rowDefaults, inputs(), effects(), client, rowHelper};
-    row.change(world, rowHelper);
-    rowController.requestEnable();
+    const auto own = freshRow(row.change, false);
+    own->controller->requestEnable();
     EXPECT_EQ(world.confirmations, row.asked ? 1 : 0);
-    EXPECT_EQ(rowHelper.registers, row.registers);
-    EXPECT_EQ(rowHelper.installs.size(), row.installs);
-    EXPECT_EQ(rowDefaults.boolValue(Keys::enabled), row.settingOn);
+    EXPECT_EQ(own->helper.registers, row.registers);
+    EXPECT_EQ(own->helper.installs.size(), row.installs);
+    EXPECT_EQ(own->defaults.boolValue(Keys::enabled), row.settingOn);
   }
 }
 

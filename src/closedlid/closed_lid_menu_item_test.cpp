@@ -13,50 +13,38 @@ using ClosedLidMenuItemTest = ClosedLidTest;
 TEST_F(ClosedLidMenuItemTest, TheItemFollowsAvailabilitySettingAndCapLatch) {
   struct Row {
     const char* name;
-    void (*change)(World&, FakeGuardLink&, FakeHelperLink&);
+    Change change;
     bool shown;
     bool enabled;
     bool on;  // ticked: the mode is in force
     std::vector<std::string> detail;
   };
   const Row rows[] = {
-      {"ready", [](World&, FakeGuardLink&, FakeHelperLink&) {}, true, true, true, {}},
+      {"ready", [](Parts&) {}, true, true, true, {}},
       {"ready, time cap reached",
-       [](World&, FakeGuardLink& c, FakeHelperLink&) {
-         VGXGuardStatus status = VGXGuardStatus::initial("1.0");
-         status.latch = VGXGuardLatch::batteryCap;
-         c.value.status = status;
+       [](Parts& p) {
+         p.client.value.status = VGXGuardStatus::initial("1.0");
+         p.client.value.status->latch = VGXGuardLatch::batteryCap;
        },
        true,
        false,
        true,
        {"Lid-closed limit reached"}},
       {"waiting for approval: the setting is on, nothing is in force",
-       [](World&, FakeGuardLink&, FakeHelperLink& h) {
-         h.state = VGXLidRegistration::requiresApproval;
-       },
+       [](Parts& p) { p.helper.state = VGXLidRegistration::requiresApproval; },
        true,
        false,
        false,
        {"Allow Vigilix when the administrator password is asked for"}},
-      {"removal only",
-       [](World& w, FakeGuardLink&, FakeHelperLink&) { w.featureEnabled = false; },
-       false,
-       false,
-       false,
-       {}},
+      {"removal only", [](Parts& p) { p.world.featureEnabled = false; }, false, false, false, {}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     testing::TestPlatform platform;
-    world = World{};
-    client.value = {};
-    client.value.ready = true;
-    helper.state = VGXLidRegistration::enabled;
-    row.change(world, client, helper);
-    controller.recompute(false);
+    const auto own = freshRow(row.change);
+    own->controller->recompute(false);
     int toggles = 0;
-    auto item = makeClosedLidMenuItem(controller.menuItem(), [&toggles] { ++toggles; });
+    auto item = makeClosedLidMenuItem(own->controller->menuItem(), [&toggles] { ++toggles; });
     ASSERT_EQ(item != nullptr, row.shown);
     if (!item) continue;
     EXPECT_EQ(item->title(), "Keep Awake With Lid Closed");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "managedkeys/managed_keys.h"
 #include "platform/defaults/user_defaults.h"
 
 namespace vigilix {
@@ -14,11 +15,8 @@ namespace vigilix::VGXClosedLidKeys {
 
 inline constexpr const char* enabled = "VGXClosedLidEnabled";
 inline constexpr const char* everRegistered = "VGXClosedLidEverRegistered";
-inline constexpr const char* batteryFloor = "VGXClosedLidBatteryFloor";
-inline constexpr const char* batteryCapHours = "VGXClosedLidBatteryCapHours";
 inline constexpr const char* endSessionOnLidOpen = "VGXEndSessionOnLidOpen";
 inline constexpr const char* latchedUntilRearm = "VGXClosedLidLatchedUntilRearm";
-inline constexpr const char* disableByPolicy = "VGXDisableClosedLidMode";
 
 void registerDefaults(platform::UserDefaults& defaults);
 // The stored floor clamped to 20...60; 30 when absent or not an integer.

@@ -13,66 +13,53 @@ using ClosedLidSettingsModelTest = ClosedLidTest;
 TEST_F(ClosedLidSettingsModelTest, EachAvailabilityShowsItsControls) {
   struct Row {
     const char* name;
-    void (*change)(World&, FakeHelperLink&, testing::TestUserDefaults&);
+    Change change;
     VGXLidAvailabilityKind availability;
     bool visible, removalOnly, switchOn, switchEnabled, askAgain, tryAgain, remove;
   };
   const Row rows[] = {
-      {"ready", [](World&, FakeHelperLink&, testing::TestUserDefaults&) {}, ready, true, false,
-       true, true, false, false, true},
+      {"ready", [](Parts&) {}, ready, true, false, true, true, false, false, true},
       {"ready, turned off: the switch shows off and can be turned on",
-       [](World&, FakeHelperLink&, testing::TestUserDefaults& d) { d.set(Keys::enabled, false); },
-       ready, true, false, false, true, false, false, true},
+       [](Parts& p) { p.defaults.set(Keys::enabled, false); }, ready, true, false, false, true,
+       false, false, true},
       {"hidden",
-       [](World& w, FakeHelperLink& h, testing::TestUserDefaults&) {
-         w.featureEnabled = false;
-         h.state = VGXLidRegistration::notFound;
+       [](Parts& p) {
+         p.world.featureEnabled = false;
+         p.helper.state = VGXLidRegistration::notFound;
        },
        hidden, false, false, false, false, false, false, false},
-      {"removal only",
-       [](World& w, FakeHelperLink&, testing::TestUserDefaults&) { w.featureEnabled = false; },
-       removeOnly, true, true, false, false, false, false, true},
-      {"unsupported, setting on",
-       [](World& w, FakeHelperLink&, testing::TestUserDefaults&) {
-         w.missingServices = {"vigilix-installer"};
-       },
+      {"removal only", [](Parts& p) { p.world.featureEnabled = false; }, removeOnly, true, true,
+       false, false, false, false, true},
+      {"unsupported, setting on", [](Parts& p) { p.world.missingServices = {"vigilix-installer"}; },
        unsupportedMac, true, false, false, false, false, false, true},
-      {"lid unknown", [](World& w, FakeHelperLink&, testing::TestUserDefaults&) { w.lid = {}; },
-       unknownLid, true, false, false, false, false, false, true},
-      {"policy",
-       [](World& w, FakeHelperLink&, testing::TestUserDefaults&) { w.policyDisabled = true; },
-       policyDisabled, true, false, false, false, false, false, true},
+      {"lid unknown", [](Parts& p) { p.world.lid = {}; }, unknownLid, true, false, false, false,
+       false, false, true},
+      {"policy", [](Parts& p) { p.world.policyDisabled = true; }, policyDisabled, true, false,
+       false, false, false, false, true},
       {"waiting for approval: nothing in force, the switch shows off",
-       [](World&, FakeHelperLink& h, testing::TestUserDefaults&) {
-         h.state = VGXLidRegistration::requiresApproval;
-       },
-       needsApproval, true, false, false, true, true, false, true},
+       [](Parts& p) { p.helper.state = VGXLidRegistration::requiresApproval; }, needsApproval, true,
+       false, false, true, true, false, true},
       {"turned off, setting off: the switch follows the setting",
-       [](World&, FakeHelperLink& h, testing::TestUserDefaults& d) {
-         h.state = VGXLidRegistration::notRegistered;
-         d.set(Keys::everRegistered, true);
-         d.set(Keys::enabled, false);
+       [](Parts& p) {
+         p.helper.state = VGXLidRegistration::notRegistered;
+         p.defaults.set(Keys::everRegistered, true);
+         p.defaults.set(Keys::enabled, false);
        },
        turnedOffInSettings, true, false, false, true, true, false, false},
       {"registration never made: needs a helper",
-       [](World&, FakeHelperLink& h, testing::TestUserDefaults&) {
-         h.state = VGXLidRegistration::notFound;
-         h.registerFailure = "refused";
+       [](Parts& p) {
+         p.helper.state = VGXLidRegistration::notFound;
+         p.helper.registerFailure = "refused";
        },
        needsHelper, true, false, false, true, false, false, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    world = World{};
-    testing::TestUserDefaults rowDefaults;
-    rowDefaults.set(Keys::enabled, true);
-    FakeHelperLink rowHelper;
-    VGXClosedLidController rowController{rowDefaults, inputs(), effects(), client, rowHelper};
-    row.change(world, rowHelper, rowDefaults);
-    rowController.recompute(false);
-    VGXClosedLidSettingsModel model(rowController, rowDefaults, {});
+    const auto own = freshRow(row.change);
+    own->controller->recompute(false);
+    VGXClosedLidSettingsModel model(*own->controller, own->defaults, {});
     const VGXClosedLidSectionState& s = model.state();
-    EXPECT_EQ(VGXLidModel::availabilityName(rowController.availability().kind),
+    EXPECT_EQ(VGXLidModel::availabilityName(own->controller->availability().kind),
               VGXLidModel::availabilityName(row.availability));
     EXPECT_EQ(s.visible, row.visible);
     EXPECT_EQ(s.removalOnly, row.removalOnly);
@@ -81,7 +68,7 @@ TEST_F(ClosedLidSettingsModelTest, EachAvailabilityShowsItsControls) {
     EXPECT_EQ(s.showAskAgain, row.askAgain);
     EXPECT_EQ(s.showTryAgain, row.tryAgain);
     EXPECT_EQ(s.showRemove, row.remove);
-    EXPECT_EQ(s.reason, VGXLidModel::availabilityText(rowController.availability()));
+    EXPECT_EQ(s.reason, VGXLidModel::availabilityText(own->controller->availability()));
   }
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "managedkeys/managed_keys.h"
 #include "platform/base/date.h"
 #include "platform/base/property_value.h"
 #include "platform/json/coding_errors.h"
@@ -21,10 +22,10 @@ class UserDefaults;
 class VGXControlState {
  public:
   static constexpr const char* appGroup = "K9WQ2T7LMB.run.tarvo.vigilix";
-  static constexpr const char* defaultsKey = "run.tarvo.vigilix.ControlState";
+  static constexpr const char* defaultsKey = kControlStateKey;
   static constexpr const char* controlKind = "run.tarvo.vigilix.keep-awake";
   static constexpr const char* requestNotification = "run.tarvo.vigilix.control.request";
-  static constexpr const char* requestKey = "run.tarvo.vigilix.ControlRequest";
+  static constexpr const char* requestKey = kControlRequestKey;
   static constexpr double requestLifetime = 15.0;
   // How far in the future a request may be stamped (clocks of two processes).
   static constexpr double requestFutureTolerance = 1.0;

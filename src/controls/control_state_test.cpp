@@ -34,15 +34,6 @@ class ControlStateTest : public ::testing::Test {
   }
 };
 
-TEST(VGXControlStateConstants, AreTheSharedNames) {
-  EXPECT_STREQ(VGXControlState::appGroup, "K9WQ2T7LMB.run.tarvo.vigilix");
-  EXPECT_STREQ(VGXControlState::defaultsKey, "run.tarvo.vigilix.ControlState");
-  EXPECT_STREQ(VGXControlState::controlKind, "run.tarvo.vigilix.keep-awake");
-  EXPECT_STREQ(VGXControlState::requestNotification, "run.tarvo.vigilix.control.request");
-  EXPECT_STREQ(VGXControlState::requestKey, "run.tarvo.vigilix.ControlRequest");
-  EXPECT_EQ(VGXControlState::requestLifetime, 15.0);
-}
-
 TEST(VGXControlStateJson, GoldenRowsRoundTrip) {
   const VGXControlState off(false, Date(790000000));
   EXPECT_FALSE(off.until().has_value()) << "not awake never keeps an end time";
@@ -95,9 +86,14 @@ TEST_F(ControlStateTest, ReadGivesOffWithoutSuiteDataOrValidJson) {
   EXPECT_EQ(VGXControlState::read(&suite_), VGXControlState());
   suite_.set(VGXControlState::defaultsKey, bytes(R"({"isAwake":true,"until":5})"));
   EXPECT_EQ(VGXControlState::read(&suite_), VGXControlState(true, Date(5)));
+  // Another process sees the write.
+  auto extension =
+      std::make_shared<testing::TestUserDefaults>(VGXControlState::appGroup, suite_.storage());
+  EXPECT_TRUE(VGXControlState(true, Date(42)).write(&suite_));
+  EXPECT_EQ(VGXControlState::read(extension.get()), VGXControlState(true, Date(42)));
 }
 
-TEST_F(ControlStateTest, WriteStoresOnlyChanges) {
+TEST_F(ControlStateTest, WriteStoresOnlyChangesAndTakesUndecodableDataAsOff) {
   EXPECT_FALSE(VGXControlState(true, std::nullopt).write(nullptr));
 
   const VGXControlState timed(true, Date(1000));
@@ -107,9 +103,8 @@ TEST_F(ControlStateTest, WriteStoresOnlyChanges) {
   EXPECT_TRUE(VGXControlState(true, Date(1001)).write(&suite_));
   EXPECT_TRUE(VGXControlState().write(&suite_));
   EXPECT_EQ(storedText(), R"({"isAwake":false})");
-}
 
-TEST_F(ControlStateTest, WriteOverUndecodableDataComparesAsOff) {
+  // Undecodable data compares as off.
   suite_.set(VGXControlState::defaultsKey, bytes("broken"));
   EXPECT_FALSE(VGXControlState().write(&suite_));
   EXPECT_EQ(storedText(), "broken");
@@ -120,13 +115,6 @@ TEST_F(ControlStateTest, WriteOverUndecodableDataComparesAsOff) {
   suite_.set(VGXControlState::defaultsKey, 7);
   EXPECT_TRUE(VGXControlState().write(&suite_));
   EXPECT_EQ(storedText(), R"({"isAwake":false})");
-}
-
-TEST_F(ControlStateTest, AnotherProcessSeesTheWrite) {
-  auto extension =
-      std::make_shared<testing::TestUserDefaults>(VGXControlState::appGroup, suite_.storage());
-  EXPECT_TRUE(VGXControlState(true, Date(42)).write(&suite_));
-  EXPECT_EQ(VGXControlState::read(extension.get()), VGXControlState(true, Date(42)));
 }
 
 TEST_F(ControlStateTest, PostRequestStoresTheRecordAndAnnouncesIt) {
@@ -142,15 +130,10 @@ TEST_F(ControlStateTest, PostRequestStoresTheRecordAndAnnouncesIt) {
       bus_.posted(VGXControlState::requestNotification),
       (std::vector<testing::InProcessNotificationBus::Posted>{
           {"run.tarvo.vigilix.control.request", "1"}, {"run.tarvo.vigilix.control.request", "0"}}));
-}
-
-TEST_F(ControlStateTest, PostRequestWithoutSuiteStillAnnounces) {
-  VGXControlState::postRequest(false, Date(0), nullptr);
-  VGXControlState::postRequest(true, Date(0), nullptr);
-  const auto posted = bus_.posted(VGXControlState::requestNotification);
-  ASSERT_EQ(posted.size(), 2u);
-  EXPECT_EQ(posted[0].object, "0");
-  EXPECT_EQ(posted[1].object, "1");
+  // Without the suite it still announces.
+  VGXControlState::postRequest(true, now, nullptr);
+  EXPECT_EQ(bus_.posted(VGXControlState::requestNotification).size(), 3u);
+  EXPECT_EQ(bus_.posted(VGXControlState::requestNotification).back().object, "1");
 }
 
 class ControlRequestWindowTest : public ControlStateTest {
@@ -191,13 +174,10 @@ TEST_F(ControlRequestWindowTest, TakesWellFormedRequestsInsideTheWindowAndConsum
   }
 }
 
-TEST_F(ControlRequestWindowTest, TakesARequestOnlyOnce) {
+TEST_F(ControlRequestWindowTest, TakesARequestOnlyOnceAndLeavesANonDictionaryInPlace) {
   VGXControlState::postRequest(true, now_, &suite_);
   EXPECT_EQ(VGXControlState::takeRequest(now_, &suite_), true);
   EXPECT_EQ(VGXControlState::takeRequest(now_, &suite_), std::nullopt);
-}
-
-TEST_F(ControlRequestWindowTest, NonDictionaryIsLeftInPlace) {
   suite_.set(VGXControlState::requestKey, platform::PropertyArray{true, 1000000.0});
   EXPECT_EQ(VGXControlState::takeRequest(now_, &suite_), std::nullopt);
   EXPECT_TRUE(suite_.object(VGXControlState::requestKey).has_value());

@@ -2,35 +2,13 @@
 
 #include <cstdint>
 
+#include "managedkeys/managed_keys.h"
 #include "platform/defaults/user_defaults.h"
 
 namespace vigilix {
 
-// The menu-bar core's settings in the standard user defaults.
-inline constexpr const char* kDZLActivateOnLaunchKey = "run.tarvo.vigilix.ActivateOnLaunch";
-inline constexpr const char* kDZLAllowDisplaySleepKey = "run.tarvo.vigilix.AllowDisplaySleep";
-inline constexpr const char* kDZLMenuBarIconHighlightDisabledKey =
-    "run.tarvo.vigilix.MenuBarIconHighlightDisabled";
-inline constexpr const char* kDZLPreReleaseUpdatesEnabledKey =
-    "run.tarvo.vigilix.PreReleaseUpdatesEnabled";
-inline constexpr const char* kDZLQuitOnTimerExpirationEnabledKey =
-    "run.tarvo.vigilix.IsQuitOnTimerExpirationEnabled";
-inline constexpr const char* kDZLActivateOnExternalDisplayConnectedEnabledKey =
-    "run.tarvo.vigilix.ActivateOnExternalDisplayConnectedEnabled";
-inline constexpr const char* kDZLDeactivateOnUserSwitchEnabledKey =
-    "run.tarvo.vigilix.DeactivateOnUserSwitchEnabled";
-inline constexpr const char* kDZLBatteryCapacityThresholdEnabledKey =
-    "run.tarvo.vigilix.BatteryCapacityThresholdEnabled";
-inline constexpr const char* kDZLLowPowerModeMonitoringEnabledKey =
-    "run.tarvo.vigilix.LowPowerModeMonitoringEnabled";
-inline constexpr const char* kDZLClickToKeepAwakeKey = "run.tarvo.vigilix.ClickToKeepAwake";
-inline constexpr const char* kDZLBatteryCapacityThresholdKey =
-    "run.tarvo.vigilix.BatteryCapacityThreshold";
-inline constexpr const char* kDZLTimeIntervalKey = "run.tarvo.vigilix.TimeInterval";
-inline constexpr const char* kDZLShowTimeLeftInMenuBarKey =
-    "run.tarvo.vigilix.ShowTimeLeftInMenuBar";
-inline constexpr const char* kVGXStopWhenHotKey = "VGXStopWhenHot";
-inline constexpr const char* kVGXRestartTimerOnActivityKey = "VGXRestartTimerOnActivity";
+// The menu-bar core's settings in the standard user defaults: their keys are in
+// managedkeys/managed_keys.h, beside the policy's.
 
 // The battery threshold registered for it, in percent, and the lowest the getter reports.
 inline constexpr std::int64_t kDZLDefaultBatteryCapacityThreshold = 20;

@@ -70,9 +70,8 @@ TEST_F(DZLKeysTest, BooleansReadFalseWhenMissingAndRoundTripUnderTheirKeys) {
       EXPECT_EQ(accessor.get(defaults), expected);
     }
   }
-}
-
-TEST_F(DZLKeysTest, RegisteredDefaultApplies) {
+  // A registered default applies.
+  defaults.remove(kDZLAllowDisplaySleepKey);
   defaults.registerDefaults({{kDZLAllowDisplaySleepKey, true}});
   EXPECT_TRUE(DZLKeys::dzl_shouldAllowDisplaySleep(defaults));
 }
@@ -112,25 +111,23 @@ TEST_F(DZLKeysTest, BatteryThresholdIsStoredInSinglePrecisionAndRefusesNonFinite
             platform::PropertyValue(static_cast<double>(33.3f)));
 }
 
-TEST_F(DZLKeysTest, DefaultTimeIntervalIsWholeSecondsTruncatedTowardsZero) {
+TEST_F(DZLKeysTest, DefaultTimeIntervalIsWholeSecondsTruncatedTowardsZeroWithinAnInteger) {
   EXPECT_EQ(DZLKeys::dzl_defaultTimeInterval(defaults), 0.0) << "missing means indefinite";
   EXPECT_TRUE(DZLKeys::setDzl_defaultTimeInterval(defaults, 1799.9));
   EXPECT_EQ(defaults.userValue(kDZLTimeIntervalKey), platform::PropertyValue(std::int64_t{1799}));
   EXPECT_EQ(DZLKeys::dzl_defaultTimeInterval(defaults), 1799.0);
   EXPECT_TRUE(DZLKeys::setDzl_defaultTimeInterval(defaults, -0.5));
   EXPECT_EQ(DZLKeys::dzl_defaultTimeInterval(defaults), 0.0);
-}
 
-TEST_F(DZLKeysTest, DefaultTimeIntervalStoredAsARealReadsAsWholeSeconds) {
+  // Stored as a real, it reads as whole seconds.
   defaults.set(kDZLTimeIntervalKey, 1800.5);
   EXPECT_EQ(DZLKeys::dzl_defaultTimeInterval(defaults), 1800.0) << "not indefinite";
   defaults.set(kDZLTimeIntervalKey, std::numeric_limits<double>::infinity());
   EXPECT_EQ(DZLKeys::dzl_defaultTimeInterval(defaults), 0.0);
   defaults.set(kDZLTimeIntervalKey, "600");
   EXPECT_EQ(DZLKeys::dzl_defaultTimeInterval(defaults), 0.0) << "text is no number";
-}
 
-TEST_F(DZLKeysTest, DefaultTimeIntervalRefusesWhatAnIntegerCannotHold) {
+  // What an integer cannot hold is refused.
   ASSERT_TRUE(DZLKeys::setDzl_defaultTimeInterval(defaults, 3600));
   for (double bad : {std::nan(""), std::numeric_limits<double>::infinity(),
                      -std::numeric_limits<double>::infinity(), 1e19, -1e19}) {
@@ -139,7 +136,7 @@ TEST_F(DZLKeysTest, DefaultTimeIntervalRefusesWhatAnIntegerCannotHold) {
   EXPECT_EQ(DZLKeys::dzl_defaultTimeInterval(defaults), 3600.0);
 }
 
-TEST(DZLVersionTest, ReadsTheInformationDictionary) {
+TEST(DZLVersionTest, ReadsTheInformationDictionaryAndGivesNoneForMissingOrNonText) {
   const platform::PropertyDictionary info{
       {"CFBundleShortVersionString", "2.4.1"},
       {"CFBundleVersion", "812"},
@@ -149,13 +146,11 @@ TEST(DZLVersionTest, ReadsTheInformationDictionary) {
   EXPECT_EQ(DZLVersion::dzl_buildVersionString(info), "812");
   EXPECT_EQ(DZLVersion::dzl_fullVersionString(info), "2.4.1 (812)");
   EXPECT_EQ(DZLVersion::dzl_localizedCopyrightString(info), "Copyright 2026");
-}
-
-TEST(DZLVersionTest, MissingOrNonTextEntriesGiveNone) {
-  const platform::PropertyDictionary info{{"CFBundleVersion", std::int64_t{812}}};
-  EXPECT_EQ(DZLVersion::dzl_shortVersionString(info), std::nullopt);
-  EXPECT_EQ(DZLVersion::dzl_buildVersionString(info), std::nullopt);
-  EXPECT_EQ(DZLVersion::dzl_fullVersionString(info), " ()");
+  // Missing or non-text entries give none.
+  const platform::PropertyDictionary numbers{{"CFBundleVersion", std::int64_t{812}}};
+  EXPECT_EQ(DZLVersion::dzl_shortVersionString(numbers), std::nullopt);
+  EXPECT_EQ(DZLVersion::dzl_buildVersionString(numbers), std::nullopt);
+  EXPECT_EQ(DZLVersion::dzl_fullVersionString(numbers), " ()");
   EXPECT_EQ(DZLVersion::dzl_localizedCopyrightString({}), std::nullopt);
 }
 

@@ -1,12 +1,10 @@
 #pragma once
 
+#include "managedkeys/managed_keys.h"
 #include "platform/defaults/user_defaults.h"
 #include "platform/system/login_item.h"
 
 namespace vigilix {
-
-// A former setting, only moved to the login item and then removed.
-inline constexpr const char* kDZLLaunchAtLoginKey = "run.tarvo.vigilix.LaunchAtLogin";
 
 // Launch at login through the program's login item. Main thread.
 namespace DZLLaunchAtLogin {

@@ -116,7 +116,7 @@ TEST_F(SleepWakeTimerTest, NameIsPrefixedAndCutTo128UnitsWhileTheReasonStaysWhol
 
 // --- Scheduling --------------------------------------------------------------
 
-TEST_F(SleepWakeTimerTest, IntervalZeroHoldsUntilInvalidatedWithoutExpiry) {
+TEST_F(SleepWakeTimerTest, IntervalZeroHoldsThroughSleepUntilInvalidatedWithoutExpiry) {
   schedule(0);
   EXPECT_TRUE(timer->isScheduled());
   EXPECT_EQ(timer->fireDate(), std::nullopt);
@@ -125,6 +125,8 @@ TEST_F(SleepWakeTimerTest, IntervalZeroHoldsUntilInvalidatedWithoutExpiry) {
   EXPECT_EQ(live()[0].lock.kind, kSystem);
 
   platform.advance(30 * 24 * 3600.0);
+  platform.sleepFor(3600);  // nor does a wake end it
+  platform.runUntilIdle();
   EXPECT_TRUE(timer->isScheduled());
   EXPECT_THAT(completions, IsEmpty());
 
@@ -137,22 +139,50 @@ TEST_F(SleepWakeTimerTest, IntervalZeroHoldsUntilInvalidatedWithoutExpiry) {
   EXPECT_THAT(delegate->events, ElementsAre("willActivate 0 idle", "deactivate"));
 }
 
-TEST_F(SleepWakeTimerTest, TimedAssertionEndsAtItsFireDateNotBefore) {
-  const platform::Date start = platform.now();
-  schedule(600);
-  EXPECT_EQ(timer->fireDate(), start + 600);
-  EXPECT_EQ(timer->scheduledTimeInterval(), 600);
-
-  platform.advance(599.5);
-  EXPECT_TRUE(timer->isScheduled());
-  platform.advance(0.5);
-  platform.runUntilIdle();
-  EXPECT_FALSE(timer->isScheduled());
-  EXPECT_THAT(live(), IsEmpty());
-  EXPECT_EQ(timer->fireDate(), std::nullopt);
-  EXPECT_EQ(timer->scheduledTimeInterval(), 0);
-  EXPECT_THAT(completions, ElementsAre(false));
-  EXPECT_THAT(delegate->events, ElementsAre("willActivate 600 idle", "deactivate"));
+// A timed hold ends at its fire date, not before, also when the date passed during sleep; it is
+// an end, not a cancellation.
+TEST_F(SleepWakeTimerTest, TimedAssertionEndsAtItsFireDateNotBeforeAndRightAfterAWakePastIt) {
+  struct Row {
+    const char* name;
+    double interval;
+    double sleep;
+    double heldAfterwards;
+  };
+  const Row rows[] = {
+      {"awake throughout", 600, 0, 600},
+      {"woken before the fire date", 600, 60, 540},
+      {"the fire date passed during sleep", 60, 3600, 0},
+      {"a negative interval ends at once", -5, 0, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    completions.clear();
+    delegate->events.clear();
+    const platform::Date start = platform.now();
+    schedule(row.interval);
+    if (row.interval > 0) {
+      EXPECT_EQ(timer->fireDate(), start + row.interval);
+      EXPECT_EQ(timer->scheduledTimeInterval(), row.interval);
+    }
+    if (row.sleep > 0) platform.sleepFor(row.sleep);
+    platform.runUntilIdle();
+    if (row.heldAfterwards > 0) {
+      platform.advance(row.heldAfterwards - 0.5);
+      EXPECT_TRUE(timer->isScheduled());
+      platform.advance(0.5);
+      platform.runUntilIdle();
+    }
+    EXPECT_FALSE(timer->isScheduled());
+    EXPECT_THAT(live(), IsEmpty());
+    EXPECT_EQ(timer->fireDate(), std::nullopt);
+    EXPECT_EQ(timer->scheduledTimeInterval(), 0);
+    EXPECT_THAT(completions, ElementsAre(false));
+    if (row.interval > 0) {
+      EXPECT_THAT(
+          delegate->events,
+          ElementsAre("willActivate " + std::to_string(int(row.interval)) + " idle", "deactivate"));
+    }
+  }
 }
 
 TEST_F(SleepWakeTimerTest, RescheduleReleasesTheFirstAndItsExpiryCannotEndTheSecond) {
@@ -223,14 +253,6 @@ TEST_F(SleepWakeTimerTest, NonFiniteIntervalIsRefusedAndChangesNothing) {
   EXPECT_THAT(completions, ElementsAre(true));
 }
 
-TEST_F(SleepWakeTimerTest, NegativeIntervalEndsAtOnceNotCancelled) {
-  schedule(-5);
-  EXPECT_FALSE(timer->isScheduled());
-  EXPECT_THAT(live(), IsEmpty());
-  platform.runUntilIdle();
-  EXPECT_THAT(completions, ElementsAre(false));
-}
-
 // The log tells each new hold and each release once: the application renews
 // its lock at every change of its inputs, and stops when nothing is held.
 TEST_F(SleepWakeTimerTest, TheLogTellsEachHoldAndReleaseOnce) {
@@ -248,7 +270,7 @@ TEST_F(SleepWakeTimerTest, TheLogTellsEachHoldAndReleaseOnce) {
 
 // --- Failed creates ------------------------------------------------------------
 
-TEST_F(SleepWakeTimerTest, FailedCreateHoldsNothingButKeepsTheProtectionExpected) {
+TEST_F(SleepWakeTimerTest, FailedCreateHoldsNothingButKeepsTheProtectionExpectedUntilASuccess) {
   struct Row {
     const char* name;
     LockError error;
@@ -279,6 +301,13 @@ TEST_F(SleepWakeTimerTest, FailedCreateHoldsNothingButKeepsTheProtectionExpected
     EXPECT_THAT(timer->expectedAssertionTypes(), IsEmpty());
     platform.runUntilIdle();
   }
+  // A successful schedule clears an earlier failure.
+  power.assertions.failNextTake(LockError::unavailable);
+  schedule(0);
+  schedule(0);
+  EXPECT_TRUE(timer->isScheduled());
+  EXPECT_FALSE(timer->lastCreateFailed());
+  EXPECT_EQ(timer->lastCreateResult(), std::nullopt);
 }
 
 TEST_F(SleepWakeTimerTest, CreateFailureIsLoggedOncePerProcessWhicheverTimerFails) {
@@ -294,53 +323,13 @@ TEST_F(SleepWakeTimerTest, CreateFailureIsLoggedOncePerProcessWhicheverTimerFail
   EXPECT_EQ(count, 1u);
 }
 
-TEST_F(SleepWakeTimerTest, SuccessfulScheduleClearsAnEarlierFailure) {
-  power.assertions.failNextTake(LockError::unavailable);
-  schedule(0);
-  schedule(0);
-  EXPECT_TRUE(timer->isScheduled());
-  EXPECT_FALSE(timer->lastCreateFailed());
-  EXPECT_EQ(timer->lastCreateResult(), std::nullopt);
-}
-
-// --- Sleep and wake --------------------------------------------------------------
-
-TEST_F(SleepWakeTimerTest, FireDatePassedDuringSleepEndsRightAfterWakeNotCancelled) {
-  schedule(60);
-  platform.sleepFor(3600);
-  platform.runUntilIdle();
-  EXPECT_FALSE(timer->isScheduled());
-  EXPECT_THAT(live(), IsEmpty());
-  EXPECT_THAT(completions, ElementsAre(false));
-  EXPECT_THAT(delegate->events, ElementsAre("willActivate 60 idle", "deactivate"));
-}
-
-TEST_F(SleepWakeTimerTest, WakeBeforeTheFireDateKeepsTheAssertionUntilItIsDue) {
-  schedule(600);
-  platform.sleepFor(60);
-  platform.runUntilIdle();
-  EXPECT_TRUE(timer->isScheduled());
-  platform.advance(539);
-  EXPECT_TRUE(timer->isScheduled());
-  platform.advance(1);
-  platform.runUntilIdle();
-  EXPECT_FALSE(timer->isScheduled());
-  EXPECT_THAT(completions, ElementsAre(false));
-}
-
-TEST_F(SleepWakeTimerTest, WakeWithoutFireDateChangesNothing) {
-  schedule(0);
-  platform.sleepFor(3600);
-  platform.runUntilIdle();
-  EXPECT_TRUE(timer->isScheduled());
-  EXPECT_THAT(completions, IsEmpty());
-}
-
 // --- Observers of `scheduled` ------------------------------------------------------
 
 TEST_F(SleepWakeTimerTest, ScheduledObserversAreToldAroundEveryChangeButNotRenameOrRepair) {
   std::vector<DZLScheduledChange> changes;
   auto token = timer->observeScheduled([&](const DZLScheduledChange& c) { changes.push_back(c); });
+  timer->invalidate();  // while idle: nothing changes
+  EXPECT_THAT(changes, IsEmpty());
 
   schedule(0);
   EXPECT_THAT(changes,
@@ -364,13 +353,6 @@ TEST_F(SleepWakeTimerTest, ScheduledObserversAreToldAroundEveryChangeButNotRenam
   changes.clear();
   token.reset();
   schedule(0);
-  EXPECT_THAT(changes, IsEmpty());
-}
-
-TEST_F(SleepWakeTimerTest, InvalidateWhileIdleTellsNoScheduledObserver) {
-  std::vector<DZLScheduledChange> changes;
-  auto token = timer->observeScheduled([&](const DZLScheduledChange& c) { changes.push_back(c); });
-  timer->invalidate();
   EXPECT_THAT(changes, IsEmpty());
 }
 
@@ -436,28 +418,22 @@ TEST_F(SleepWakeTimerTest, ANewReasonReplacesTheHeldLockAndAnUnchangedOneKeepsIt
   }
 }
 
-TEST_F(SleepWakeTimerTest, ReasonSetWhileIdleTouchesNoAssertion) {
-  timer->setReason("Later");
+// --- Repair ----------------------------------------------------------------------------
+
+TEST_F(SleepWakeTimerTest, RepairDoesNothingWhenIdleOrKnownAndRecreatesWhatAResetDropped) {
+  EXPECT_FALSE(timer->repair());
+  timer->setReason("Later");  // a reason set while idle touches no assertion
   EXPECT_EQ(power.assertions.takeCount(), 0);
   schedule(0);
   EXPECT_EQ(live()[0].lock.reason, "Vigilix: Later");
-}
-
-// --- Repair ----------------------------------------------------------------------------
-
-TEST_F(SleepWakeTimerTest, RepairDoesNothingWhenIdleOrWhenTheSystemStillKnowsTheAssertion) {
-  EXPECT_FALSE(timer->repair());
-  schedule(0);
   const auto held = timer->assertionID();
   EXPECT_THAT(timer->currentAssertionIDs(), ElementsAre(held));
   EXPECT_TRUE(timer->repair());
   EXPECT_EQ(timer->assertionID(), held);
   EXPECT_EQ(power.assertions.takeCount(), 1);
-}
 
-TEST_F(SleepWakeTimerTest, RepairRecreatesAnAssertionDroppedByAReset) {
+  // An assertion dropped by a reset is made again under its reason.
   timer->setReason("Backing up");
-  schedule(0);
   power.assertions.dropAll();
   EXPECT_THAT(timer->currentAssertionIDs(), IsEmpty());
   EXPECT_TRUE(timer->isScheduled());

@@ -46,8 +46,8 @@ VGXHealthRowView::VGXHealthRowView(const VGXHealthLine& line, FixAction fix)
   symbol_->setContentTintColor(symbolColor(line.severity));
   symbol_->setAccessibilityLabel(localizedTitle(line.severity));
 
-  title_ = label(line.title, platform::Font::headlineFont());
-  detail_ = label(line.detail, platform::Font::systemFont(platform::Font::systemFontSize()));
+  title_ = label(line.title, platform::Font::headline());
+  detail_ = label(line.detail, platform::Font::body());
   detail_->setSelectable(true);
   for (auto& text : {title_, detail_}) {
     text->setMaximumNumberOfLines(0);
@@ -92,7 +92,7 @@ void VGXHealthView::build() {
   setEdgeInsets({kMargin, kMargin, kMargin, kMargin});
 
   heading_ = label(platform::localized("Keep-Awake Health", "Health check sheet title"),
-                   platform::Font::headlineFont());
+                   platform::Font::headline());
   heading_->setAccessibilityRole(platform::AccessibilityRole::Heading);
 
   rowStack_ = std::make_shared<StackView>(Orientation::Vertical);

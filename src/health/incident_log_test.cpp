@@ -8,6 +8,7 @@
 
 #include "testing/captured_log.h"
 #include "testing/test_platform.h"
+#include "testing/text_table.h"
 
 namespace vigilix {
 namespace {
@@ -37,16 +38,10 @@ TEST(IncidentCodingTest, StoredListsReadAndWriteAsTheseTexts) {
       {"slept with the lid closed, fraction kept",
        {incident(786000000.25, Kind::sleptWhileAwake, Cause::lidClosed)},
        R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","kind":"sleptWhileAwake","cause":"lidClosed","at":786000000.25,"acknowledged":false}])"},
-      {"every other cause, in stored order",
+      {"in stored order",
        {incident(3, Kind::protectionLost, Cause::unknown, true, "A"),
-        incident(2, Kind::sleptWhileAwake, Cause::batteryCritical, false, "B"),
-        incident(1, Kind::sleptWhileAwake, Cause::thermalCritical, false, "C"),
-        incident(0, Kind::sleptWhileAwake, Cause::user, false, "D"),
         incident(-1, Kind::sleptWhileAwake, Cause::expectedPause, false, "E")},
        R"([{"id":"A","kind":"protectionLost","cause":"unknown","at":3,"acknowledged":true},)"
-       R"({"id":"B","kind":"sleptWhileAwake","cause":"batteryCritical","at":2,"acknowledged":false},)"
-       R"({"id":"C","kind":"sleptWhileAwake","cause":"thermalCritical","at":1,"acknowledged":false},)"
-       R"({"id":"D","kind":"sleptWhileAwake","cause":"user","at":0,"acknowledged":false},)"
        R"({"id":"E","kind":"sleptWhileAwake","cause":"expectedPause","at":-1,"acknowledged":false}])"},
   };
   for (const Row& row : rows) {
@@ -61,6 +56,21 @@ TEST(IncidentCodingTest, StoredListsReadAndWriteAsTheseTexts) {
       decodeIncidents(bytes(
           R"([{"acknowledged":true,"at":5,"cause":"user","kind":"protectionLost","id":"X"}])")),
       (std::vector{incident(5, Kind::protectionLost, Cause::user, true, "X")}));
+
+  const testing::TextRow<Kind> kinds[] = {{Kind::sleptWhileAwake, "sleptWhileAwake"},
+                                          {Kind::protectionLost, "protectionLost"}};
+  testing::expectTextTableRoundTrip(
+      kinds, testing::casesThrough(Kind::protectionLost), [](Kind kind) { return rawValue(kind); },
+      incidentKindFromRawValue);
+  const testing::TextRow<Cause> causes[] = {{Cause::lidClosed, "lidClosed"},
+                                            {Cause::batteryCritical, "batteryCritical"},
+                                            {Cause::thermalCritical, "thermalCritical"},
+                                            {Cause::user, "user"},
+                                            {Cause::expectedPause, "expectedPause"},
+                                            {Cause::unknown, "unknown"}};
+  testing::expectTextTableRoundTrip(
+      causes, testing::casesThrough(Cause::unknown), [](Cause cause) { return rawValue(cause); },
+      incidentCauseFromRawValue);
 }
 
 class IncidentLogTest : public ::testing::Test {

@@ -8,13 +8,11 @@
 #include <string>
 
 #include "health/keep_awake_notification_request.h"
+#include "managedkeys/managed_keys.h"
 #include "platform/notifications/notification_center.h"
 #include "platform/usernotifications/user_notification_center.h"
 
 namespace vigilix {
-
-inline constexpr const char* kVGXNotifyOnAwakeStateChangeKey =
-    "run.tarvo.vigilix.NotifyOnAwakeStateChange";
 
 // What the session notifications ask of the hub, filled by the hub at its
 // start. An empty slot: "Add 15 Minutes" does nothing but log, and a

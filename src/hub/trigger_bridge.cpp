@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "core/dzl_keys.h"
+#include "managedkeys/managed_keys.h"
 #include "platform/base/test_settings.h"
 #include "platform/notifications/notification_center.h"
 #include "platform/notifications/sleep_notifications.h"
@@ -24,8 +25,6 @@ constexpr const char* kDidWakeNotification = platform::kWorkspaceDidWakeNotifica
 constexpr const char* kClockDidChangeNotification = platform::kSystemClockDidChangeNotification;
 constexpr const char* kTimeZoneDidChangeNotification =
     platform::kSystemTimeZoneDidChangeNotification;
-constexpr const char* kDidMigrateExternalDisplayKey =
-    "run.tarvo.vigilix.DidMigrateExternalDisplayTrigger";
 
 AwakeController savedController(const platform::UserDefaults& defaults, platform::Clock& clock) {
   const platform::Date at = clock.now();

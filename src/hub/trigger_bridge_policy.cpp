@@ -1,5 +1,6 @@
 #include "core/dzl_keys.h"
 #include "hub/trigger_bridge.h"
+#include "managedkeys/managed_keys.h"
 #include "platform/runloop/clock.h"
 #include "platform/runloop/dispatch_queue.h"
 #include "platform/runloop/weakly.h"
@@ -11,8 +12,7 @@ namespace vigilix {
 using platform::weakly;
 namespace {
 
-constexpr const char* kDisableAgentHooksKey = "VGXDisableAgentHooks";
-constexpr const char* kDisableChatPresenceKey = "VGXDisableChatPresence";
+constexpr const char* kDisableChatPresenceKey = VGXPresence::kDisableChatPresence;
 
 const char* text(bool flag) { return flag ? "true" : "false"; }
 

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "managedkeys/managed_keys.h"
 #include "platform/defaults/user_defaults.h"
 #include "triggers/trigger_configuration.h"
 
 namespace vigilix {
-
-inline constexpr const char* kTriggersDefaultsKey = "run.tarvo.vigilix.Triggers";
 
 // The trigger rules in the user defaults: JSON as data (written form) or as
 // a string (also read). Any thread that may use the defaults.

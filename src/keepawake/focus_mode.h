@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "managedkeys/managed_keys.h"
 #include "triggers/trigger_reason.h"
 
 namespace vigilix {
@@ -25,8 +26,7 @@ std::string_view rawValue(VGXFocusMode mode);
 std::string encodeFocusModeJson(VGXFocusMode mode);
 std::optional<VGXFocusMode> decodeFocusModeJson(std::string_view json);
 
-// Standard-defaults key holding the raw value.
-inline constexpr const char* kFocusModeDefaultsKey = "run.tarvo.vigilix.FocusMode";
+// Standard-defaults key holding the raw value: kFocusModeDefaultsKey.
 
 // The stored mode; `off` when absent, not a string, or no known raw value.
 VGXFocusMode loadFocusMode(const platform::UserDefaults& defaults);

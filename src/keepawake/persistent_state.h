@@ -5,6 +5,7 @@
 #include <string>
 
 #include "keepawake/awake_state.h"
+#include "managedkeys/managed_keys.h"
 #include "platform/base/date.h"
 #include "platform/base/property_value.h"
 #include "platform/json/coding_errors.h"
@@ -14,7 +15,7 @@ namespace vigilix {
 // The saved manual session and pause of the keep-awake state machine.
 struct PersistentState {
   // Standard-defaults key of the saved bytes.
-  static constexpr const char* kDefaultsKey = "run.tarvo.vigilix.AwakeState";
+  static constexpr const char* kDefaultsKey = kAwakeStateKey;
 
   std::string kind = "none";  // the pause: "none", "until" or "untilResumed"
   std::optional<platform::Date> until;

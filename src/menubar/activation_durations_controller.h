@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "managedkeys/managed_keys.h"
 #include "menubar/activation_duration.h"
 #include "platform/defaults/user_defaults.h"
 
 namespace vigilix {
 
-inline constexpr const char* kDZLDurationsKey = "run.tarvo.vigilix.Durations";
 inline constexpr const char* kDZLActivationDurationsDidChangeNotification =
     "DZLActivationDurationsDidChangeNotification";
 

@@ -92,17 +92,15 @@ TEST_F(ActivationDurationsControllerTest, LoadingKeepsOnlyWholePositiveFirstEntr
   }
 }
 
-TEST_F(ActivationDurationsControllerTest, TheListShowsIndefiniteFirstAndSortsBySeconds) {
-  auto& durations = make(PropertyArray{3600, 600});
-  EXPECT_THAT(secondsOf(durations.activationDurations()), ElementsAre(0, 600, 3600));
-  EXPECT_FALSE(durations.canRemoveActivationDurationAtIndex(0));
-  EXPECT_TRUE(durations.canRemoveActivationDurationAtIndex(2));
-  EXPECT_FALSE(durations.canRemoveActivationDurationAtIndex(3));
-  EXPECT_FALSE(durations.removeActivationDurationAtIndex(0));
-}
-
-TEST_F(ActivationDurationsControllerTest, ChangesSaveAndNotifyAndKeepTheDefaultSound) {
+TEST_F(ActivationDurationsControllerTest,
+       TheListShowsIndefiniteFirstAndChangesSaveNotifyAndKeepTheDefaultSound) {
   auto& list = make(PropertyArray{3600, 600});
+  // The list shows indefinite first, which cannot be removed, and sorts by seconds.
+  EXPECT_THAT(secondsOf(list.activationDurations()), ElementsAre(0, 600, 3600));
+  EXPECT_FALSE(list.canRemoveActivationDurationAtIndex(0));
+  EXPECT_TRUE(list.canRemoveActivationDurationAtIndex(2));
+  EXPECT_FALSE(list.canRemoveActivationDurationAtIndex(3));
+  EXPECT_FALSE(list.removeActivationDurationAtIndex(0));
   using D = DZLActivationDuration;
   struct Step {
     const char* name;

@@ -38,7 +38,7 @@ DZLActivationDurationsMenuController::checkedActivationDuration(const ManualSess
 std::vector<platform::TitleRun>
 DZLActivationDurationsMenuController::attributedStringForMenuItemTitle(const std::string& title,
                                                                        bool isDefault) {
-  const auto font = platform::Font::monospacedDigitSystemFont(14);
+  const auto font = platform::Font::menu().withMonospacedDigits();
   std::vector<platform::TitleRun> runs{{title + " ", font, platform::Color::label()}};
   if (isDefault) {
     runs.push_back({platform::localized("(Default)", "Mark of the default duration"), font,

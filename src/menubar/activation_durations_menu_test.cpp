@@ -81,7 +81,7 @@ TEST_F(ActivationDurationsMenuTest, BuildsEveryDurationWithItsDefaultAlternateAn
                              "  alt Set Default: 1 hour #3600", "---", "Custom Duration\u2026 #0"));
   const auto runs = item(2)->attributedTitle();
   ASSERT_EQ(runs.size(), 2u);
-  EXPECT_EQ(runs[0].font, platform::Font::monospacedDigitSystemFont(14));
+  EXPECT_EQ(runs[0].font, platform::Font::menu().withMonospacedDigits());
   EXPECT_EQ(runs[1].color, platform::Color::secondaryLabel());
   EXPECT_THAT(describe(open()), ::testing::SizeIs(8));  // rebuilt, not appended
 }

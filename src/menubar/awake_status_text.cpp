@@ -10,6 +10,7 @@
 #include "platform/base/localized.h"
 #include "platform/locale/date_components_formatter.h"
 #include "platform/locale/date_formatter.h"
+#include "triggers/trigger_conditions.h"
 
 namespace vigilix {
 
@@ -103,6 +104,8 @@ std::string AwakeStatusText::reasonClause(const TriggerReason& reason,
   auto fill = [](const char* format, const char* comment, std::string argument) {
     return fillPlaceholders(localized(format, comment), {std::move(argument)});
   };
+  if (const VGXTriggerCondition* row = triggerCondition(reason.kind()))
+    return localized(row->reasonText, "Trigger reason");
   switch (reason.kind()) {
     case Kind::appRunning:
       return fill("%@ is running", "Trigger reason; app name", nameOf(reason.payload(), context));
@@ -116,13 +119,11 @@ std::string AwakeStatusText::reasonClause(const TriggerReason& reason,
     case Kind::agent:
       return agentDisplayName(reason.payload()) + " is working";
     case Kind::powerAdapter:
-      return localized("power adapter connected", "Trigger reason");
     case Kind::externalDisplay:
-      return localized("external display connected", "Trigger reason");
     case Kind::inCall:
-      return localized("During a call", "Trigger reason");
     case Kind::audioPlaying:
-      return localized("While audio is playing", "Trigger reason");
+    case Kind::timeMachine:
+      break;  // a switch's condition: its row's text, above
     case Kind::diskActivity:
       return localized("While files are copying", "Trigger reason");
     case Kind::networkActivity:
@@ -137,8 +138,6 @@ std::string AwakeStatusText::reasonClause(const TriggerReason& reason,
       return localized("scheduled", "Trigger reason when the schedule end is unknown");
     case Kind::focus:
       return localized("While your Focus is on", "Trigger reason");
-    case Kind::timeMachine:
-      return localized("A backup is running", "Trigger reason");
   }
   return {};
 }

@@ -226,7 +226,7 @@ void VGXDeadlinePicker::dropControls() {
 }
 
 void VGXDeadlinePicker::buildContent() {
-  const auto systemFont = platform::Font::systemFont(platform::Font::systemFontSize());
+  const auto body = platform::Font::body();
   container_ = std::make_shared<FlippedView>(Rect(0, 0, kWidth, kPanelHeight));
   window_->contentView()->addSubview(container_);
 
@@ -236,7 +236,7 @@ void VGXDeadlinePicker::buildContent() {
           ? localized("Keep your computer awake for:", "Prompt above the custom duration fields")
           : localized("Keep your computer awake until:",
                       "Prompt above the keep-awake-until date picker"),
-      systemFont, Color::label());
+      body, Color::label());
   platform::Size promptSize = prompt->intrinsicContentSize();
   prompt->setFrame(
       Rect(kMargin, kMargin, std::min(promptSize.width, kTextWidth), promptSize.height));
@@ -251,14 +251,14 @@ void VGXDeadlinePicker::buildContent() {
       auto field = platform::NumberField::make(0, maximum, 1);
       field->setFormatter(wholeNumberFormatter(maximum));
       field->setIntegerValue(initial);
-      field->setFont(systemFont);
+      field->setFont(body);
       field->setDelegate(fieldDelegate());
       field->setAccessibilityLabel(localized(label, comment));
       return field;
     };
     auto makeUnit = [&] {
       auto label = TextField::labelWithString("");
-      label->setFont(systemFont);
+      label->setFont(body);
       label->setTextColor(Color::label());
       return label;
     };
@@ -305,8 +305,7 @@ void VGXDeadlinePicker::buildContent() {
   y += rowHeight + 16;
 
   // Message.
-  errorLabel_ = wrappingLabel("", platform::Font::systemFont(platform::Font::smallSystemFontSize()),
-                              Color::secondaryLabel());
+  errorLabel_ = wrappingLabel("", platform::Font::caption(), Color::secondaryLabel());
   errorLabel_->setFrame(Rect(kMargin, y, kTextWidth, errorLabel_->intrinsicContentSize().height));
   container_->addSubview(errorLabel_);
   y = errorLabel_->frame().maxY() + 16;

@@ -85,9 +85,9 @@ TEST_F(DeadlinePickerTest, DurationModeOpensWithOneHourAndItsEndTime) {
   EXPECT_TRUE(startEnabled());
   EXPECT_EQ(panel.firstResponder(), picker->hoursField().get());
   EXPECT_FALSE(picker->datePicker());
-}
 
-TEST_F(DeadlinePickerTest, OlderSystemsActivateIgnoringOtherApps) {
+  // Older systems activate ignoring other apps.
+  panel.close();
   platform::Application::setOperatingSystemVersion({13, 6, 0});
   openDuration();
   EXPECT_EQ(platform::Application::shared().activationRequests().back(),
@@ -136,7 +136,7 @@ TEST_F(DeadlinePickerTest, AZeroDurationIsRefusedAndEachDistinctErrorAnnouncedOn
   EXPECT_EQ(message(), kZeroDuration);
 }
 
-TEST_F(DeadlinePickerTest, ValuesBeyondTheLimitsCountAsTheLimits) {
+TEST_F(DeadlinePickerTest, ValuesBeyondTheLimitsCountAsTheLimitsAndZeroIsNoInterval) {
   auto picker = openDuration();
   typeHours("1000");
   EXPECT_EQ(picker->hoursField()->stringValue(), "1000");  // left as typed
@@ -147,11 +147,25 @@ TEST_F(DeadlinePickerTest, ValuesBeyondTheLimitsCountAsTheLimits) {
   EXPECT_EQ(picker->minutesField()->integerValue(), 59);
   ui::pressKey(window(), KeyCode::Return);
   EXPECT_EQ(durations, std::vector<double>{999 * 3600.0 + 59 * 60.0});
+
+  EXPECT_FALSE(VGXDeadlinePicker::intervalOf(0, 0));
+  EXPECT_FALSE(VGXDeadlinePicker::intervalOf(-3, -1));
+  EXPECT_EQ(VGXDeadlinePicker::intervalOf(0, 1), 60);
+  EXPECT_EQ(VGXDeadlinePicker::intervalOf(1000, 75), 999 * 3600.0 + 59 * 60.0);
 }
 
-TEST_F(DeadlinePickerTest, UnitWordsAreSingularOnlyForExactlyOne) {
+TEST_F(DeadlinePickerTest, StepsShowAndUnitWordsAreSingularOnlyForExactlyOne) {
   auto picker = openDuration();
-  typeMinutes("1");
+  // Steps show in the fields, the unit words and the end time.
+  picker->minutesField()->stepUp();
+  EXPECT_EQ(picker->minutesField()->stringValue(), "1");
+  EXPECT_EQ(picker->minutesUnitLabel()->stringValue(), "minute");
+  EXPECT_EQ(message(), "Until 10:01");
+  picker->hoursField()->stepDown();
+  picker->hoursField()->stepDown();  // stays at 0: no wrapping
+  EXPECT_EQ(picker->hoursField()->stringValue(), "0");
+  EXPECT_EQ(message(), "Until 09:01");
+
   EXPECT_EQ(picker->minutesUnitLabel()->stringValue(), "minute");
   typeMinutes("2");
   EXPECT_EQ(picker->minutesUnitLabel()->stringValue(), "minutes");
@@ -203,18 +217,6 @@ TEST(DurationFieldDelegate, ReportsArrowKeysHandledInAnyTextFieldEvenWithoutItsO
   platform::Button button;
   EXPECT_FALSE(
       orphan.controlTextViewDoCommandBySelector(button, editor, platform::TextCommand::MoveUp));
-}
-
-TEST_F(DeadlinePickerTest, StepsShowInTheFieldsAndTheEndTime) {
-  auto picker = openDuration();
-  picker->minutesField()->stepUp();
-  EXPECT_EQ(picker->minutesField()->stringValue(), "1");
-  EXPECT_EQ(picker->minutesUnitLabel()->stringValue(), "minute");
-  EXPECT_EQ(message(), "Until 10:01");
-  picker->hoursField()->stepDown();
-  picker->hoursField()->stepDown();  // stays at 0: no wrapping
-  EXPECT_EQ(picker->hoursField()->stringValue(), "0");
-  EXPECT_EQ(message(), "Until 09:01");
 }
 
 TEST_F(DeadlinePickerTest, EndTimesTomorrowAndLaterNameTheDay) {
@@ -350,13 +352,6 @@ TEST(DeadlinePickerRounding, RoundsUpAcrossHoursDaysAndClockChanges) {
   // 00:57 on the night the clocks go forward: one hour after 00:00 GMT,
   // which reads 02:00 BST.
   EXPECT_EQ(round(london(0, 57, 0, 29, 3)), london(0, 0, 0, 29, 3) + 3600);
-}
-
-TEST(DeadlinePickerInterval, ClampsBothFieldsAndRefusesZero) {
-  EXPECT_FALSE(VGXDeadlinePicker::intervalOf(0, 0));
-  EXPECT_FALSE(VGXDeadlinePicker::intervalOf(-3, -1));
-  EXPECT_EQ(VGXDeadlinePicker::intervalOf(0, 1), 60);
-  EXPECT_EQ(VGXDeadlinePicker::intervalOf(1000, 75), 999 * 3600.0 + 59 * 60.0);
 }
 
 }  // namespace

@@ -6,13 +6,12 @@
 #include <optional>
 #include <string>
 
+#include "managedkeys/managed_keys.h"
 #include "menubar/shortcut.h"
 #include "platform/defaults/user_defaults.h"
 #include "platform/ui/hot_key_service.h"
 
 namespace vigilix {
-
-inline constexpr const char* kGlobalShortcutDefaultsKey = "run.tarvo.vigilix.GlobalShortcut";
 
 // The one system-wide shortcut that toggles keep-awake: stored in the user
 // defaults, registered with the hot-key service, and turned into the

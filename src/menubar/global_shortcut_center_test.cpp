@@ -70,16 +70,44 @@ TEST_F(GlobalShortcutCenterTest, MapsModifierFlagsToHotKeyBits) {
   EXPECT_EQ(VGXGlobalShortcutCenter::hotKeyModifiers(Flags::CapsLock | Flags::Function), 0u);
 }
 
-TEST_F(GlobalShortcutCenterTest, ATakenShortcutKeepsTheFreePreviousOne) {
-  ASSERT_TRUE(center->setShortcut(kK, Flags::Command));
-  hotKeys.takeElsewhere(kJ, Bits::Command);
-  EXPECT_FALSE(center->setShortcut(kJ, Flags::Command));
-  EXPECT_EQ(center->conflictMessage(), kInUse);
-  EXPECT_TRUE(hotKeys.isRegistered(kK, Bits::Command));
-  EXPECT_EQ(center->savedShortcut(), (VGXShortcut{kK, Flags::Command}));
-  // The next success clears the message.
-  EXPECT_TRUE(center->setShortcut(kJ, Flags::Option));
-  EXPECT_FALSE(center->conflictMessage());
+// A shortcut another program holds is refused: the previous one stays if it is still free, and is
+// cleared if it cannot be restored.
+TEST_F(GlobalShortcutCenterTest,
+       ATakenShortcutKeepsTheFreePreviousOneOrClearsItIfItCannotBeRestored) {
+  struct Row {
+    const char* name;
+    bool previous;
+    bool previousTaken;
+    const char* message;
+  };
+  const Row rows[] = {
+      {"no previous shortcut", false, false, kInUse},
+      {"a free previous shortcut", true, false, kInUse},
+      {"a previous shortcut taken meanwhile", true, true, kNotRestored},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    testing::FakeHotKeys rowHotKeys;
+    testing::TestUserDefaults rowDefaults;
+    auto rowCenter = VGXGlobalShortcutCenter::create(rowDefaults, rowHotKeys);
+    if (row.previous) {
+      ASSERT_TRUE(rowCenter->setShortcut(kK, Flags::Command));
+    }
+    if (row.previousTaken) rowHotKeys.takeElsewhere(kK, Bits::Command);
+    rowHotKeys.takeElsewhere(kJ, Bits::Command);
+    EXPECT_FALSE(rowCenter->setShortcut(kJ, Flags::Command));
+    EXPECT_EQ(rowCenter->conflictMessage(), row.message);
+    const bool kept = row.previous && !row.previousTaken;
+    EXPECT_EQ(rowCenter->isRegistered(), kept);
+    EXPECT_EQ(rowHotKeys.isRegistered(kK, Bits::Command), kept);
+    EXPECT_EQ(rowHotKeys.registrations().size(), kept ? 1u : 0u);
+    EXPECT_EQ(rowCenter->savedShortcut(),
+              kept ? std::optional(VGXShortcut{kK, Flags::Command}) : std::nullopt);
+    EXPECT_EQ(rowDefaults.object(kGlobalShortcutDefaultsKey).has_value(), kept);
+    // The next success clears the message.
+    EXPECT_TRUE(rowCenter->setShortcut(kJ, Flags::Option));
+    EXPECT_FALSE(rowCenter->conflictMessage());
+  }
 }
 
 // A service that refuses every registration with one status.
@@ -130,26 +158,6 @@ TEST(GlobalShortcutRefusal, SaysWhatFailed) {
   }
 }
 
-TEST_F(GlobalShortcutCenterTest, ATakenShortcutWithNoPreviousOneLeavesNothing) {
-  hotKeys.takeElsewhere(kK, Bits::Command);
-  EXPECT_FALSE(center->setShortcut(kK, Flags::Command));
-  EXPECT_EQ(center->conflictMessage(), kInUse);
-  EXPECT_TRUE(hotKeys.registrations().empty());
-  EXPECT_FALSE(stored());
-}
-
-TEST_F(GlobalShortcutCenterTest, APreviousShortcutThatCannotBeRestoredIsCleared) {
-  ASSERT_TRUE(center->setShortcut(kK, Flags::Command));
-  // Another application grabs both combinations meanwhile.
-  hotKeys.takeElsewhere(kK, Bits::Command);
-  hotKeys.takeElsewhere(kJ, Bits::Command);
-  EXPECT_FALSE(center->setShortcut(kJ, Flags::Command));
-  EXPECT_EQ(center->conflictMessage(), kNotRestored);
-  EXPECT_FALSE(stored());
-  EXPECT_FALSE(center->isRegistered());
-  EXPECT_TRUE(hotKeys.registrations().empty());
-}
-
 TEST_F(GlobalShortcutCenterTest, StartRegistersTheSavedShortcutOrReportsItInactive) {
   center->start();
   EXPECT_TRUE(hotKeys.registrations().empty());
@@ -175,25 +183,23 @@ TEST_F(GlobalShortcutCenterTest, StartRegistersTheSavedShortcutOrReportsItInacti
 }
 
 TEST_F(GlobalShortcutCenterTest, OnlyWellFormedStoredShortcutsCount) {
-  store({{"keyCode", 70000}, {"modifiers", 1048576}});
-  EXPECT_FALSE(center->savedShortcut());
-  store({{"keyCode", -1}, {"modifiers", 1048576}});
-  EXPECT_FALSE(center->savedShortcut());
-  store({{"keyCode", 40}, {"modifiers", -5}});
-  EXPECT_FALSE(center->savedShortcut());
-  store({{"keyCode", true}, {"modifiers", 1048576}});
-  EXPECT_FALSE(center->savedShortcut());
-  store({{"keyCode", "40"}, {"modifiers", 1048576}});
-  EXPECT_FALSE(center->savedShortcut());
-  store({{"modifiers", 1048576}});
-  EXPECT_FALSE(center->savedShortcut());
-  defaults.set(kGlobalShortcutDefaultsKey, PropertyValue(40));
-  EXPECT_FALSE(center->savedShortcut());
-
-  store({{"keyCode", 65535}, {"modifiers", 0}});
-  EXPECT_EQ(center->savedShortcut(), (VGXShortcut{65535, 0}));
-  store({{"keyCode", 40.0}, {"modifiers", 1048576}});
-  EXPECT_EQ(center->savedShortcut(), (VGXShortcut{kK, Flags::Command}));
+  const std::pair<PropertyValue, std::optional<VGXShortcut>> rows[] = {
+      {PropertyDictionary{{"keyCode", 70000}, {"modifiers", 1048576}}, std::nullopt},
+      {PropertyDictionary{{"keyCode", -1}, {"modifiers", 1048576}}, std::nullopt},
+      {PropertyDictionary{{"keyCode", 40}, {"modifiers", -5}}, std::nullopt},
+      {PropertyDictionary{{"keyCode", true}, {"modifiers", 1048576}}, std::nullopt},
+      {PropertyDictionary{{"keyCode", "40"}, {"modifiers", 1048576}}, std::nullopt},
+      {PropertyDictionary{{"modifiers", 1048576}}, std::nullopt},
+      {PropertyValue(40), std::nullopt},
+      {PropertyDictionary{{"keyCode", 65535}, {"modifiers", 0}}, VGXShortcut{65535, 0}},
+      {PropertyDictionary{{"keyCode", 40.0}, {"modifiers", 1048576}},
+       VGXShortcut{kK, Flags::Command}},
+  };
+  for (const auto& [value, shortcut] : rows) {
+    SCOPED_TRACE(platform::debugDescription(value));
+    defaults.set(kGlobalShortcutDefaultsKey, value);
+    EXPECT_EQ(center->savedShortcut(), shortcut);
+  }
 }
 
 TEST_F(GlobalShortcutCenterTest, ClearForgetsEverythingButTheHandler) {
@@ -207,7 +213,7 @@ TEST_F(GlobalShortcutCenterTest, ClearForgetsEverythingButTheHandler) {
   EXPECT_EQ(hotKeys.handlerCount(), 1u);
 }
 
-TEST_F(GlobalShortcutCenterTest, APressTogglesOnTheMainQueueFromAnyThread) {
+TEST_F(GlobalShortcutCenterTest, APressTogglesOnTheMainQueueFromAnyThreadWhileTheCentreLives) {
   ASSERT_TRUE(center->setShortcut(kK, Flags::Control | Flags::Option));
   ASSERT_TRUE(hotKeys.press(kK, Bits::Control | Bits::Option));
   EXPECT_EQ(toggles, 0);  // only scheduled
@@ -219,16 +225,14 @@ TEST_F(GlobalShortcutCenterTest, APressTogglesOnTheMainQueueFromAnyThread) {
   EXPECT_EQ(toggles, 1);
   platform.runUntilIdle();
   EXPECT_EQ(toggles, 2);
-}
 
-TEST_F(GlobalShortcutCenterTest, APressAfterTheCentreIsGoneDoesNothing) {
-  ASSERT_TRUE(center->setShortcut(kK, Flags::Command));
-  ASSERT_TRUE(hotKeys.press(kK, Bits::Command));
+  // A press whose centre is gone by the time it runs does nothing.
+  ASSERT_TRUE(hotKeys.press(kK, Bits::Control | Bits::Option));
   center.reset();
   EXPECT_TRUE(hotKeys.registrations().empty());
   EXPECT_EQ(hotKeys.handlerCount(), 0u);
   platform.runUntilIdle();
-  EXPECT_EQ(toggles, 0);
+  EXPECT_EQ(toggles, 2);
 }
 
 TEST_F(GlobalShortcutCenterTest, TheRegistrationOverrideStandsInForTheService) {

@@ -48,12 +48,12 @@ void VGXMenuHeaderView::setUp() {
 
   titleLabel_ =
       platform::TextField::labelWithString(platform::localized("Keep Awake", "Menu header title"));
-  titleLabel_->setFont(platform::Font::systemFont(13, platform::Font::Weight::Semibold));
+  titleLabel_->setFont(platform::Font::headline());
   titleLabel_->setTextColor(platform::Color::label());
   titleLabel_->setAccessibilityElement(false);
 
   reasonLabel_ = platform::TextField::labelWithString("");
-  reasonLabel_->setFont(platform::Font::systemFont(12, platform::Font::Weight::Regular));
+  reasonLabel_->setFont(platform::Font::callout());
   reasonLabel_->setTextColor(platform::Color::secondaryLabel());
   reasonLabel_->setAccessibilityElement(false);
 

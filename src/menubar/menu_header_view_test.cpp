@@ -31,12 +31,11 @@ class MenuHeaderViewTest : public ::testing::Test {
   std::vector<bool> toggles;
 };
 
-TEST_F(MenuHeaderViewTest, SetsUpTitleReasonSwitchAndHiddenSymbol) {
+TEST_F(MenuHeaderViewTest, SetsUpTitleReasonSwitchAndHiddenSymbolIfTheSystemHasIt) {
   auto header = makeHeader();
   EXPECT_EQ(header->titleLabel()->stringValue(), "Keep Awake");
-  EXPECT_EQ(header->titleLabel()->font(),
-            platform::Font::systemFont(13, platform::Font::Weight::Semibold));
-  EXPECT_EQ(header->reasonLabel()->font(), platform::Font::systemFont(12));
+  EXPECT_EQ(header->titleLabel()->font(), platform::Font::headline());
+  EXPECT_EQ(header->reasonLabel()->font(), platform::Font::callout());
   EXPECT_EQ(header->reasonLabel()->textColor(), platform::Color::secondaryLabel());
   EXPECT_FALSE(header->titleLabel()->isAccessibilityElement());
   EXPECT_FALSE(header->reasonLabel()->isAccessibilityElement());
@@ -56,14 +55,13 @@ TEST_F(MenuHeaderViewTest, SetsUpTitleReasonSwitchAndHiddenSymbol) {
   EXPECT_TRUE(header->attentionImage()->isHidden());
   EXPECT_FALSE(header->attentionImage()->isAccessibilityElement());
   EXPECT_EQ(header->intrinsicContentSize().height, 46);
-}
 
-TEST_F(MenuHeaderViewTest, ASystemWithoutTheSymbolLeavesTheImageEmpty) {
+  // A system without the symbol leaves the image empty, and it is still safe to show.
   platform::Image::setSystemSymbolAvailable("exclamationmark.triangle", false);
-  auto header = makeHeader();
-  EXPECT_FALSE(header->attentionImage()->image());
-  header->setAttention(true);  // still safe to show
-  EXPECT_FALSE(header->attentionImage()->isHidden());
+  auto plain = makeHeader();
+  EXPECT_FALSE(plain->attentionImage()->image());
+  plain->setAttention(true);
+  EXPECT_FALSE(plain->attentionImage()->isHidden());
   platform::Image::resetSystemSymbols();
 }
 
@@ -127,7 +125,7 @@ TEST_F(MenuHeaderViewTest, AccessibilityValueFollowsAttentionThenState) {
   }
 }
 
-TEST_F(MenuHeaderViewTest, ApplyNeverReportsAToggleButAClickDoesOnce) {
+TEST_F(MenuHeaderViewTest, ApplyNeverReportsAToggleButAClickOnAnEnabledSwitchDoesOnce) {
   auto header = makeHeader();
   header->apply("Until you turn it off", true, true);
   header->apply("Your computer can sleep", false, true);
@@ -147,16 +145,14 @@ TEST_F(MenuHeaderViewTest, ApplyNeverReportsAToggleButAClickDoesOnce) {
 
   header->keepAwakeSwitch()->accessibilityPerformPress();
   EXPECT_EQ(toggles, (std::vector<bool>{true, true}));
-}
 
-TEST_F(MenuHeaderViewTest, ADisabledSwitchTakesNoClicks) {
-  auto header = makeHeader();
+  // A disabled switch takes no clicks.
   header->apply("Paused because your computer is hot", false, false);
   header->layoutSubtreeIfNeeded();
   EXPECT_FALSE(header->keepAwakeSwitch()->isEnabled());
   ui::click(*header->keepAwakeSwitch());
   EXPECT_FALSE(header->keepAwakeSwitch()->accessibilityPerformPress());
-  EXPECT_TRUE(toggles.empty());
+  EXPECT_EQ(toggles.size(), 2u);
 }
 
 TEST_F(MenuHeaderViewTest, WidthComesFromTheWindowThenTheMenuThenTheMinimum) {

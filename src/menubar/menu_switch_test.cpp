@@ -97,7 +97,7 @@ TEST_F(MenuSwitchTest, SettingTheStatePostsOnlyOnChange) {
   EXPECT_GT(toggle->displayRequestCount(), beforeAppearance);
 }
 
-TEST_F(MenuSwitchTest, DrawsTrackAndKnobCentredForEachState) {
+TEST_F(MenuSwitchTest, DrawsTrackAndKnobCentredForEachStateAndFadedWhenDisabled) {
   // Off and enabled: 38 x 18 centred in 50 x 30, knob at the left.
   auto off = fills();
   ASSERT_EQ(off.size(), 2u);
@@ -122,9 +122,10 @@ TEST_F(MenuSwitchTest, DrawsTrackAndKnobCentredForEachState) {
   ASSERT_EQ(pressed.size(), 3u);
   EXPECT_EQ(pressed[1].rect, pressed[0].rect);
   EXPECT_EQ(pressed[1].color, Color::black(0.12));
-}
+  ui::mouseUp(*toggle, Point{25, 15});
 
-TEST_F(MenuSwitchTest, DisabledDrawsTheTrackAt45PercentAndTheKnobAt70PercentWhite) {
+  // Disabled: the track at 45 percent, the knob at 70 percent white.
+  toggle->setState(ControlStateValue::Off);
   toggle->setEnabled(false);
   auto disabled = fills();
   ASSERT_EQ(disabled.size(), 2u);

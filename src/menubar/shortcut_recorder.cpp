@@ -24,9 +24,7 @@ std::string recorderLabel() {
   return platform::localized("Keep Awake Shortcut", "Settings row for the global shortcut");
 }
 
-platform::Font recorderFont() {
-  return platform::Font::systemFont(platform::Font::smallSystemFontSize());
-}
+platform::Font recorderFont() { return platform::Font::caption(); }
 
 // As the desktop's font draws it, where the windows are shown.
 Size textSize(const std::string& text) {

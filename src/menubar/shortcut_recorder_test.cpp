@@ -136,7 +136,7 @@ TEST_F(ShortcutRecorderTest, DrawsABoxWithTheTextCentred) {
   auto texts = context.commandsOf<platform::DrawText>();
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(texts[0].text, "Record Shortcut");
-  auto font = platform::Font::systemFont(platform::Font::smallSystemFontSize());
+  auto font = platform::Font::caption();
   EXPECT_EQ(texts[0].font, font);
   platform::Size size = font.sizeOfText("Record Shortcut");
   EXPECT_EQ(texts[0].origin, (platform::Point{(160 - size.width) / 2, (28 - size.height) / 2}));

@@ -4,14 +4,15 @@
 
 #include <optional>
 
+#include "managedkeys/managed_keys.h"
 #include "testing/test_platform.h"
 #include "testing/test_user_defaults.h"
 
 namespace vigilix {
 namespace {
 
-constexpr const char* kStopWhenHot = "VGXStopWhenHot";
-constexpr const char* kTimeInterval = "run.tarvo.vigilix.TimeInterval";
+constexpr const char* kStopWhenHot = kVGXStopWhenHotKey;
+constexpr const char* kTimeInterval = kDZLTimeIntervalKey;
 
 class PolicyGateTest : public ::testing::Test {
  protected:

@@ -48,8 +48,7 @@ DZLAboutSettingsViewController::DZLAboutSettingsViewController(
   view()->setAlignment(platform::StackView::Alignment::Center);
   view()->addArrangedSubview(applicationIconView());
   auto name = platform::TextField::labelWithString("Vigilix");
-  name->setFont(platform::Font::systemFont(platform::Font::systemFontSize() + 4,
-                                           platform::Font::Weight::Bold));
+  name->setFont(platform::Font::title(platform::Font::Weight::Bold));
   view()->addArrangedSubview(name);
   version_->setSelectable(true);
   view()->addArrangedSubview(version_);

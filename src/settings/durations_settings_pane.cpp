@@ -127,7 +127,7 @@ DZLDurationSettingsViewController::DZLDurationSettingsViewController(
   view_->setEdgeInsets({20, 30, 20, 30});
   view_->setSpacing(10);
   table_->setAccessibilityLabel("Durations");
-  table_->setFont(platform::Font::monospacedDigitSystemFont(platform::Font::systemFontSize()));
+  table_->setFont(platform::Font::body().withMonospacedDigits());
   table_->setAction([this](platform::Control&) { selectRow(table_->selectedRow()); });
   view_->addArrangedSubview(table_);
 

@@ -142,8 +142,7 @@ VGXGeneralSettingsViewController::VGXGeneralSettingsViewController(
   if (commandLineCommand) {
     auto command = platform::TextField::labelWithString(*commandLineCommand);
     command->setSelectable(true);
-    command->setFont(
-        platform::Font::monospacedDigitSystemFont(platform::Font::smallSystemFontSize()));
+    command->setFont(platform::Font::caption().withMonospacedDigits());
     copyButton_ = platform::Button::withTitle("Copy");
     copyButton_->setAction([this, text = *commandLineCommand](platform::Control&) {
       if (actions_.copyText) actions_.copyText(text);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "health/app_notification_names.h"
+#include "managedkeys/managed_keys.h"
 #include "platform/base/property_value.h"
 
 namespace vigilix {
@@ -13,8 +14,6 @@ namespace vigilix {
 namespace platform {
 class UserDefaults;
 }
-
-inline constexpr const char* kVGXLastSettingsPaneKey = "run.tarvo.vigilix.LastSettingsPane";
 
 // Which tab of the settings window is selected, remembered across launches.
 // The pane the window restores at opening is not written back; every later

@@ -55,7 +55,7 @@ class LabelCell : public platform::View {
 std::shared_ptr<platform::TextField> secondaryLine(const std::string& text) {
   auto line = platform::TextField::labelWithString(text);
   line->setTextColor(platform::Color::secondaryLabel());
-  line->setFont(platform::Font::systemFont(platform::Font::smallSystemFontSize()));
+  line->setFont(platform::Font::caption());
   line->setMaximumNumberOfLines(0);
   line->setPreferredMaxLayoutWidth(kTextWidth);
   return line;
@@ -70,7 +70,7 @@ VGXSettingsSection::VGXSettingsSection(const std::optional<std::string>& header)
   view_->setAlignment(platform::StackView::Alignment::Fill);
   if (header) {
     auto title = platform::TextField::labelWithString(*header);
-    title->setFont(platform::Font::headlineFont());
+    title->setFont(platform::Font::headline());
     title->setAccessibilityRole(platform::AccessibilityRole::Heading);
     view_->addArrangedSubview(title);
   }

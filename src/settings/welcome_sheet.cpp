@@ -20,8 +20,7 @@ VGXWelcomeSheet::VGXWelcomeSheet(std::function<void()> openMenu, std::function<v
   window_->setTitle(kTitle);
   auto icon = applicationIconView();
   auto title = platform::TextField::labelWithString(kTitle);
-  title->setFont(platform::Font::systemFont(platform::Font::systemFontSize() + 4,
-                                            platform::Font::Weight::Bold));
+  title->setFont(platform::Font::title(platform::Font::Weight::Bold));
   auto text = platform::TextField::labelWithString(kText);
   text->setMaximumNumberOfLines(0);
   text->setPreferredMaxLayoutWidth(kWidth - 40);

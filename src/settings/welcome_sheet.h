@@ -3,13 +3,12 @@
 #include <functional>
 #include <memory>
 
+#include "managedkeys/managed_keys.h"
 #include "platform/ui/button.h"
 #include "platform/ui/window.h"
 
 namespace vigilix {
 
-// Set once the user has answered the welcome.
-inline constexpr const char* kDZLDidShowWelcomeKey = "run.tarvo.vigilix.DidShowWelcome";
 // The autosave name of the settings window, by which others find it.
 inline constexpr const char* kVGXPreferencesWindowAutosaveName = "PreferencesWindow";
 

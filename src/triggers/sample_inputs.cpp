@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/base/text.h"
+#include "triggers/trigger_conditions.h"
 
 namespace vigilix {
 
@@ -34,16 +35,19 @@ SampleInputs SampleInputs::all() {
 
 SampleInputs SampleInputs::forConfiguration(const TriggerConfiguration& configuration) {
   if (!configuration.isEnabled) return {};
-  return {.applications = !configuration.appBundleIdentifiers.empty(),
-          .frontmost = needsFrontmost(configuration),
-          .power = configuration.whenOnPowerAdapter || configuration.onlyWhileOnPower,
-          .displays = configuration.whenExternalDisplayConnected,
-          .network = configuration.networkThresholdBytesPerSecond.has_value(),
-          .cpu = configuration.cpuThresholdPercent.has_value(),
-          .wifi = !configuration.wifiNetworkNames.empty(),
-          .calls = configuration.duringCalls,
-          .audio = configuration.whileAudioPlaying,
-          .disks = configuration.diskThresholdBytesPerSecond.has_value()};
+  SampleInputs inputs;
+  inputs.applications = !configuration.appBundleIdentifiers.empty();
+  inputs.frontmost = needsFrontmost(configuration);
+  inputs.power = configuration.onlyWhileOnPower;
+  inputs.network = configuration.networkThresholdBytesPerSecond.has_value();
+  inputs.cpu = configuration.cpuThresholdPercent.has_value();
+  inputs.wifi = !configuration.wifiNetworkNames.empty();
+  inputs.disks = configuration.diskThresholdBytesPerSecond.has_value();
+  // The switches' conditions read what their rows name.
+  for (const VGXTriggerCondition& row : kTriggerConditions) {
+    if (row.reads && configuration.*row.rule) inputs.*row.reads = true;
+  }
+  return inputs;
 }
 
 }  // namespace vigilix

@@ -5,12 +5,10 @@
 #include <string_view>
 #include <vector>
 
+#include "managedkeys/managed_keys.h"
 #include "triggers/trigger_schedule.h"
 
 namespace vigilix {
-
-// The managed Boolean that turns the backup rule (`whileTimeMachineBacksUp`) off.
-inline constexpr const char* kDisableTimeMachineTriggerKey = "VGXDisableTimeMachineTrigger";
 
 // The user's automatic keep-awake rules. A plain value; field order is also
 // the key order of the stored JSON form.

@@ -1,8 +1,14 @@
 #include "triggers/trigger_configuration_json.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+#include <vector>
+
 #include "platform/json/json_reader.h"
 #include "platform/json/json_writer.h"
 #include "platform/json/record_fields.h"
+#include "triggers/trigger_conditions.h"
 
 namespace vigilix {
 
@@ -27,32 +33,53 @@ const json::RecordFields<TriggerSchedule>& scheduleFields() {
   return fields;
 }
 
-// Every key may be missing or null: the record's defaults apply.
+// Where a member lies in the record, so that the keys are written in declaration order.
+template <typename Member>
+std::ptrdiff_t placeOf(Member TriggerConfiguration::*member) {
+  static const TriggerConfiguration probe;
+  return reinterpret_cast<const char*>(&(probe.*member)) - reinterpret_cast<const char*>(&probe);
+}
+
+// Every key may be missing or null: the record's defaults apply. The conditions' switches take
+// their keys from their rows.
 const json::RecordFields<TriggerConfiguration>& configurationFields() {
   using C = TriggerConfiguration;
   using Texts = json::ListOf<json::Text>;
   constexpr auto kDefaulted = Presence::defaulted;
-  static const json::RecordFields<C> fields{
-      json::field("isEnabled", &C::isEnabled, json::Boolean{}, kDefaulted),
-      json::field("appBundleIdentifiers", &C::appBundleIdentifiers, Texts{}, kDefaulted),
-      json::field("whenOnPowerAdapter", &C::whenOnPowerAdapter, json::Boolean{}, kDefaulted),
-      json::field("whenExternalDisplayConnected", &C::whenExternalDisplayConnected, json::Boolean{},
-                  kDefaulted),
-      json::field("networkThresholdBytesPerSecond", &C::networkThresholdBytesPerSecond,
-                  json::Real{}),
-      json::field("cpuThresholdPercent", &C::cpuThresholdPercent, json::Real{}),
-      json::field("wifiNetworkNames", &C::wifiNetworkNames, Texts{}, kDefaulted),
-      json::field("schedule", &C::schedule, json::RecordOf<TriggerSchedule>{scheduleFields}),
-      json::field("sustainSeconds", &C::sustainSeconds, json::Real{}, kDefaulted),
-      json::field("frontmostOnlyBundleIdentifiers", &C::frontmostOnlyBundleIdentifiers, Texts{},
-                  kDefaulted),
-      json::field("duringCalls", &C::duringCalls, json::Boolean{}, kDefaulted),
-      json::field("whileAudioPlaying", &C::whileAudioPlaying, json::Boolean{}, kDefaulted),
-      json::field("diskThresholdBytesPerSecond", &C::diskThresholdBytesPerSecond, json::Real{}),
-      json::field("onlyWhileOnPower", &C::onlyWhileOnPower, json::Boolean{}, kDefaulted),
-      json::field("whileTimeMachineBacksUp", &C::whileTimeMachineBacksUp, json::Boolean{},
-                  kDefaulted),
-  };
+  static const json::RecordFields<C> fields = [] {
+    std::vector<std::pair<std::ptrdiff_t, json::Field<C>>> placed;
+    const auto add = [&](auto member, json::Field<C> field) {
+      placed.emplace_back(placeOf(member), std::move(field));
+    };
+    const auto booleanField = [&](std::string_view key, bool C::*member) {
+      add(member, json::field(std::string(key), member, json::Boolean{}, kDefaulted));
+    };
+    booleanField("isEnabled", &C::isEnabled);
+    add(&C::appBundleIdentifiers,
+        json::field("appBundleIdentifiers", &C::appBundleIdentifiers, Texts{}, kDefaulted));
+    add(&C::networkThresholdBytesPerSecond,
+        json::field("networkThresholdBytesPerSecond", &C::networkThresholdBytesPerSecond,
+                    json::Real{}));
+    add(&C::cpuThresholdPercent,
+        json::field("cpuThresholdPercent", &C::cpuThresholdPercent, json::Real{}));
+    add(&C::wifiNetworkNames,
+        json::field("wifiNetworkNames", &C::wifiNetworkNames, Texts{}, kDefaulted));
+    add(&C::schedule,
+        json::field("schedule", &C::schedule, json::RecordOf<TriggerSchedule>{scheduleFields}));
+    add(&C::sustainSeconds,
+        json::field("sustainSeconds", &C::sustainSeconds, json::Real{}, kDefaulted));
+    add(&C::frontmostOnlyBundleIdentifiers,
+        json::field("frontmostOnlyBundleIdentifiers", &C::frontmostOnlyBundleIdentifiers, Texts{},
+                    kDefaulted));
+    add(&C::diskThresholdBytesPerSecond,
+        json::field("diskThresholdBytesPerSecond", &C::diskThresholdBytesPerSecond, json::Real{}));
+    booleanField("onlyWhileOnPower", &C::onlyWhileOnPower);
+    for (const VGXTriggerCondition& row : kTriggerConditions) booleanField(row.storedKey, row.rule);
+    std::ranges::sort(placed, {}, &decltype(placed)::value_type::first);
+    json::RecordFields<C> ordered;
+    for (auto& [place, field] : placed) ordered.push_back(std::move(field));
+    return ordered;
+  }();
   return fields;
 }
 

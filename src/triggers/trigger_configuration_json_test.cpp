@@ -100,6 +100,10 @@ TEST(TriggerConfigurationJSONTest, GoldenRowsRoundTrip) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(encodeTriggerConfiguration(row.value), row.literal);
     EXPECT_EQ(decoded(row.literal), row.value);
+    // As stored: the same text as data.
+    EXPECT_EQ(decodeTriggerConfiguration(
+                  std::vector<std::uint8_t>(row.literal.begin(), row.literal.end())),
+              row.value);
   }
 }
 
@@ -152,12 +156,6 @@ TEST(TriggerConfigurationJSONTest, AWrongTypeAnywhereFailsTheWholeRecord) {
        }) {
     EXPECT_FALSE(decodeTriggerConfiguration(std::string_view(text)).has_value()) << text;
   }
-}
-
-TEST(TriggerConfigurationJSONTest, DecodesFromStoredBytes) {
-  const std::string text = kExampleJSON;
-  EXPECT_EQ(decodeTriggerConfiguration(std::vector<std::uint8_t>(text.begin(), text.end())),
-            example());
 }
 
 TEST(TriggerConfigurationJSONTest, NonFiniteNumbersAreNeitherWrittenNorRead) {

@@ -5,10 +5,24 @@
 #include <vector>
 
 #include "platform/base/text.h"
+#include "triggers/trigger_conditions.h"
 
 namespace vigilix {
 
 using platform::equalsIgnoringCase;
+
+namespace {
+
+// The reasons of the switched-on conditions of one place that the sample matches, in table order.
+void addConditions(VGXConditionPlace place, const TriggerConfiguration& config,
+                   const SystemSample& sample, std::vector<TriggerReason>& reasons) {
+  for (const VGXTriggerCondition& row : kTriggerConditions) {
+    if (row.place == place && config.*row.rule && row.matches(sample))
+      reasons.push_back(TriggerReason::withoutPayload(row.reason));
+  }
+}
+
+}  // namespace
 
 TriggerEngine::TriggerEngine(TriggerConfiguration configuration, platform::Calendar calendar)
     : configuration_(std::move(configuration)), calendar_(std::move(calendar)) {}
@@ -50,12 +64,7 @@ TriggerDecision TriggerEngine::evaluate(const SystemSample& sample) {
   for (const std::string& identifier : config.appBundleIdentifiers) {
     if (isAppActive(identifier, sample)) reasons.push_back(TriggerReason::appRunning(identifier));
   }
-  if (config.whenOnPowerAdapter && sample.isOnPowerAdapter) {
-    reasons.push_back(TriggerReason::powerAdapter());
-  }
-  if (config.whenExternalDisplayConnected && sample.externalDisplayCount >= 1) {
-    reasons.push_back(TriggerReason::externalDisplay());
-  }
+  addConditions(VGXConditionPlace::beforeThresholds, config, sample, reasons);
   // Every threshold rule is fed on every evaluation, matched or not, so
   // their streaks follow the samples without gaps.
   if (config.networkThresholdBytesPerSecond &&
@@ -77,12 +86,7 @@ TriggerDecision TriggerEngine::evaluate(const SystemSample& sample) {
   if (config.schedule && config.schedule->isActive(sample.date, calendar_)) {
     reasons.push_back(TriggerReason::schedule());
   }
-  if (config.duringCalls && (sample.isMicrophoneInUse || sample.isCameraInUse)) {
-    reasons.push_back(TriggerReason::inCall());
-  }
-  if (config.whileAudioPlaying && sample.isAudioPlaying) {
-    reasons.push_back(TriggerReason::audioPlaying());
-  }
+  addConditions(VGXConditionPlace::afterSchedule, config, sample, reasons);
   if (config.diskThresholdBytesPerSecond &&
       diskHysteresis_.update(sample.diskBytesPerSecond, *config.diskThresholdBytesPerSecond,
                              config.sustainSeconds, sample.date)) {

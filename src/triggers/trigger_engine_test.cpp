@@ -144,32 +144,15 @@ TEST_F(TriggerEngineTest, FrontmostOnlyAppsCountOnlyWhileFrontmost) {
   EXPECT_EQ(evaluate(configuration, sample), TriggerDecision{});
 }
 
-TEST_F(TriggerEngineTest, DisplaysWifiAndCallsFollowTheirSimpleRules) {
+// The switches' conditions have their table in trigger_conditions_test.cpp.
+TEST_F(TriggerEngineTest, WifiNamesMatchExactlyAndGiveOneReason) {
   TriggerConfiguration configuration = enabled();
-  configuration.whenExternalDisplayConnected = true;
   configuration.wifiNetworkNames = {"Office", "Office"};
-  configuration.duringCalls = true;
   SystemSample sample = sampleAt(0);
-
-  sample.externalDisplayCount = 0;
+  sample.wifiNetworkName = "office";
   EXPECT_EQ(evaluate(configuration, sample), TriggerDecision{});
-  sample.externalDisplayCount = 2;
-  sample.wifiNetworkName = "office";  // Network names are exact.
-  EXPECT_EQ(evaluate(configuration, sample).reasons, Reasons{TriggerReason::externalDisplay()});
-
-  sample.externalDisplayCount = 0;
-  sample.wifiNetworkName = "Office";  // At most one Wi-Fi reason.
-  sample.isCameraInUse = true;
-  EXPECT_EQ(evaluate(configuration, sample).reasons,
-            (Reasons{TriggerReason::wifiNetwork("Office"), TriggerReason::inCall()}));
-
-  configuration.whenOnPowerAdapter = false;
-  configuration.whileAudioPlaying = false;
-  sample.isCameraInUse = false;
-  sample.isOnPowerAdapter = true;
-  sample.isAudioPlaying = true;
-  sample.wifiNetworkName.reset();
-  EXPECT_EQ(evaluate(configuration, sample), TriggerDecision{});
+  sample.wifiNetworkName = "Office";
+  EXPECT_EQ(evaluate(configuration, sample).reasons, Reasons{TriggerReason::wifiNetwork("Office")});
 }
 
 TEST_F(TriggerEngineTest, NetworkTimelineWithSustain) {

@@ -53,12 +53,25 @@ class TriggerReason {
   static TriggerReason schedule() { return {Kind::schedule, {}}; }
   static TriggerReason focus() { return {Kind::focus, {}}; }
   static TriggerReason timeMachine() { return {Kind::timeMachine, {}}; }
+  // The reason of a case without a payload.
+  static TriggerReason withoutPayload(Kind kind) { return {kind, {}}; }
 
   Kind kind() const { return kind_; }
   // The bundle identifier, name or tool; empty for cases without a payload.
   const std::string& payload() const { return payload_; }
   // True for appRunning, watchedFile, watchedApp, wifiNetwork and agent.
-  static bool kindHasPayload(Kind kind);
+  static constexpr bool kindHasPayload(Kind kind) {
+    switch (kind) {
+      case Kind::appRunning:
+      case Kind::watchedFile:
+      case Kind::watchedApp:
+      case Kind::wifiNetwork:
+      case Kind::agent:
+        return true;
+      default:
+        return false;
+    }
+  }
 
   bool operator==(const TriggerReason&) const = default;
 

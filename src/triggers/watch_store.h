@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "managedkeys/managed_keys.h"
 #include "platform/base/property_value.h"
 #include "platform/defaults/user_defaults.h"
 #include "triggers/watch.h"
@@ -11,11 +12,7 @@
 
 namespace vigilix {
 
-inline constexpr const char* kSavedWatchesKey = "run.tarvo.vigilix.SavedWatches";
 inline constexpr const char* kSavedWatchesBackupKey = "run.tarvo.vigilix.SavedWatches.previous";
-// Written by an earlier version; read, never written or removed.
-inline constexpr const char* kLegacyWatchesKey = "run.tarvo.vigilix.Watches";
-inline constexpr const char* kLegacyWatchBookmarksKey = "run.tarvo.vigilix.WatchBookmarks";
 
 // The saved watches in user defaults. A stored value it cannot read is never
 // overwritten by ordinary recording; only an assignment of the whole list

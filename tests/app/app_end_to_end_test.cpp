@@ -548,10 +548,12 @@ class AppWithStuckAgentProgramsTest : public AppEndToEndTest {
     AppEndToEndTest::SetUp();
   }
 
-  // Whether GetAwakeState is answered within 100 ms, on one connection, as a shell's would be.
+  // Whether GetAwakeState is answered within a second, on one connection, as a shell's would be.
+  // Each version ask may take 5 s, so a main thread waiting on one is seconds late; a busy
+  // machine answers well within the second.
   bool answersAtOnce() {
     if (!bus_) {
-      auto opened = platform::BusConnection::open(platform::BusKind::Session, 100'000);
+      auto opened = platform::BusConnection::open(platform::BusKind::Session, 1'000'000);
       if (!opened) return false;
       bus_.emplace(std::move(*opened));
     }

@@ -32,17 +32,6 @@ void callSession(const char* member, const std::function<int(sd_bus_message*)>& 
   ASSERT_TRUE(reply.has_value()) << reply.error().description();
 }
 
-void setActive(bool active) {
-  auto bus = platform::BusConnection::openSystem();
-  ASSERT_TRUE(bus.has_value());
-  auto reply =
-      bus->call({"org.freedesktop.login1", kSessionPath, "org.freedesktop.DBus.Properties", "Set"},
-                [&](platform::BusArgumentWriter& out) {
-                  out.string(kSession).string("Active").variant(active);
-                });
-  ASSERT_TRUE(reply.has_value()) << reply.error().description();
-}
-
 std::vector<std::string> lines(const std::filesystem::path& file) {
   std::ifstream in(file);
   std::vector<std::string> all;
@@ -94,10 +83,10 @@ TEST_F(LockStateMonitorLiveTest, LockUnlockAndSessionSwitchesArriveInOrderAndThe
       {"Unlock while the hint still says locked", signal("Unlock"), "screenIsUnlocked",
        VGXLockState::locked},
       {"the hint cleared", hint(false), "screenIsUnlocked", VGXLockState::unlocked},
-      {"another session takes the seat", [] { setActive(false); }, "sessionDidResignActive",
-       VGXLockState::locked},
-      {"the session comes back", [] { setActive(true); }, "sessionDidBecomeActive",
-       VGXLockState::unlocked},
+      {"another session takes the seat", [] { setSessionFlag("c1", "Active", false); },
+       "sessionDidResignActive", VGXLockState::locked},
+      {"the session comes back", [] { setSessionFlag("c1", "Active", true); },
+       "sessionDidBecomeActive", VGXLockState::unlocked},
   };
   std::size_t seen = 0;
   for (const Row& row : rows) {

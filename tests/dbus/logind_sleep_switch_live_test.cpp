@@ -114,7 +114,7 @@ TEST_F(LogindSleepSwitchTest, InhibitorCallsRoundTrip) {
   EXPECT_EQ(refused.error().name, "org.freedesktop.DBus.Error.InvalidArgs");
 }
 
-TEST_F(LogindSleepSwitchTest, TakesReadsBackAndReleases) {
+TEST_F(LogindSleepSwitchTest, TakesReadsBackAndReleasesWhateverChildrenItStarted) {
   VGXLogindSleepRunner runner("Closed-lid keep-awake");
   EXPECT_EQ(runner.readSleepDisabled(), false);
 
@@ -130,18 +130,12 @@ TEST_F(LogindSleepSwitchTest, TakesReadsBackAndReleases) {
   EXPECT_TRUE(waitUntil([] { return locksOf(::getpid()).size() == 1; }));
   EXPECT_EQ(runner.readSleepDisabled(), true);
 
+  // A child started meanwhile does not keep the lock.
+  TestChildProcess child({"/bin/sleep", "30"}, bus().folder() / "sleep.log");
   ASSERT_TRUE(runner.setSleepDisabled(false).has_value());
   EXPECT_FALSE(runner.awaitReleaseFailed());
   EXPECT_EQ(runner.readSleepDisabled(), false);
   EXPECT_TRUE(locksOf(::getpid()).empty());
-}
-
-TEST_F(LogindSleepSwitchTest, ChildrenDoNotKeepTheLock) {
-  VGXLogindSleepRunner runner("Closed-lid keep-awake");
-  ASSERT_TRUE(runner.setSleepDisabled(true).has_value());
-  TestChildProcess child({"/bin/sleep", "30"}, bus().folder() / "sleep.log");
-  ASSERT_TRUE(runner.setSleepDisabled(false).has_value());
-  EXPECT_TRUE(waitUntil([] { return locksOf(::getpid()).empty(); }));
   EXPECT_TRUE(child.running());
 }
 
@@ -233,34 +227,32 @@ TEST_F(LogindSleepSwitchTest, ReleaseIsConfirmedBehindALaggingLogind) {
   EXPECT_TRUE(locksOf(::getpid()).empty());
 }
 
-TEST_F(LogindSleepSwitchTest, WithoutLogindEverythingFailsSoft) {
-  logind().kill();
-  VGXLogindSleepRunner runner("Closed-lid keep-awake");
-  const auto unknown =
-      VGXGuardError::io("logind inhibit org.freedesktop.DBus.Error.ServiceUnknown");
-  EXPECT_EQ(runner.setSleepDisabled(true), std::unexpected(unknown));
-  EXPECT_EQ(
-      runner.readSleepDisabled(),
-      std::unexpected(VGXGuardError::io("logind list org.freedesktop.DBus.Error.ServiceUnknown")));
-  EXPECT_FALSE(runner.killStrayDisablers());
-  EXPECT_TRUE(runner.setSleepDisabled(false).has_value());
-  EXPECT_FALSE(VGXProcessTable().canListProcesses());
-}
-
-TEST_F(LogindSleepSwitchTest, WithoutASystemBusEverythingFailsSoft) {
+// Neither takes nor lists nor kills, and says why; letting go of nothing succeeds.
+TEST_F(LogindSleepSwitchTest, WithoutLogindOrASystemBusEverythingFailsSoft) {
   const std::string missing = "unix:path=" + (bus().folder() / "missing_socket").string();
-  ::setenv("DBUS_SYSTEM_BUS_ADDRESS", missing.c_str(), 1);
-  VGXLogindSleepRunner runner("Closed-lid keep-awake");
-  const auto inhibit = runner.setSleepDisabled(true);
-  const auto read = runner.readSleepDisabled();
-  const bool killed = runner.killStrayDisablers();
-  const bool listed = VGXProcessTable().canListProcesses();
-  ::setenv("DBUS_SYSTEM_BUS_ADDRESS", bus().address().c_str(), 1);
+  const std::string unknown = "org.freedesktop.DBus.Error.ServiceUnknown";
+  for (const bool noBus : {true, false}) {
+    SCOPED_TRACE(noBus ? "no system bus" : "no logind");
+    if (noBus) {
+      ::setenv("DBUS_SYSTEM_BUS_ADDRESS", missing.c_str(), 1);
+    } else {
+      logind().kill();
+    }
+    VGXLogindSleepRunner runner("Closed-lid keep-awake");
+    const auto inhibit = runner.setSleepDisabled(true);
+    const auto read = runner.readSleepDisabled();
+    const bool killed = runner.killStrayDisablers();
+    const bool listed = VGXProcessTable().canListProcesses();
+    const bool released = runner.setSleepDisabled(false).has_value();
+    ::setenv("DBUS_SYSTEM_BUS_ADDRESS", bus().address().c_str(), 1);
 
-  EXPECT_EQ(inhibit, std::unexpected(VGXGuardError::io("logind inhibit 2")));
-  EXPECT_EQ(read, std::unexpected(VGXGuardError::io("logind list 2")));
-  EXPECT_FALSE(killed);
-  EXPECT_FALSE(listed);
+    const std::string why = noBus ? "2" : unknown;
+    EXPECT_EQ(inhibit, std::unexpected(VGXGuardError::io("logind inhibit " + why)));
+    EXPECT_EQ(read, std::unexpected(VGXGuardError::io("logind list " + why)));
+    EXPECT_FALSE(killed);
+    EXPECT_FALSE(listed);
+    EXPECT_TRUE(released);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "dbus/mock_calls.h"
 #include "dbus/raw_arguments.h"
 #include "platform/dbus/bus_connection.h"
 
@@ -125,16 +126,9 @@ void addRemoteSession(const char* id, std::uint32_t uid, const char* name) {
 }
 
 void setSessionFlag(const char* id, const char* name, bool value) {
-  auto bus = platform::BusConnection::openSystem();
-  ASSERT_TRUE(bus.has_value()) << bus.error().description();
   const std::string path = std::string("/org/freedesktop/login1/session/") + id;
-  auto reply =
-      bus->call({"org.freedesktop.login1", path.c_str(), "org.freedesktop.DBus.Properties", "Set"},
-                rawArguments([&](sd_bus_message* m) {
-                  return sd_bus_message_append(m, "ssv", "org.freedesktop.login1.Session", name,
-                                               "b", value ? 1 : 0);
-                }));
-  ASSERT_TRUE(reply.has_value()) << reply.error().description();
+  setSystemBoolProperty("org.freedesktop.login1", path.c_str(), "org.freedesktop.login1.Session",
+                        name, value);
 }
 
 }  // namespace vigilix::testing

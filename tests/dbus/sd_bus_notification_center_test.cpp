@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "platform/notifications/dbus_notification_center.h"
 #include "platform/notifications/distributed_notification_bus.h"
 #include "platform/runloop/dispatch_queue.h"
+#include "platform/usernotifications/dbus_user_notification_center.h"
 #include "testing/absent_bus.h"
 #include "testing/captured_log.h"
 
@@ -174,32 +176,29 @@ TEST_F(SdBusNotificationCenterTest, DroppingTheTokenEndsDeliveryOnAnyThread) {
   }
 }
 
-TEST(LiveDistributedCenterTest, UsesTheSessionBusWhenThereIsOneAndSaysWhenThereIsNone) {
-  struct Row {
-    const char* name;
-    bool sessionBus;
-    bool onTheBus;
-  };
-  const Row rows[] = {
-      {"no session bus", false, false},
-      {"a session bus", true, true},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
+// Both live centres, the one between processes and the desktop's notices.
+TEST(LiveCentersTest, UseTheSessionBusWhenThereIsOneAndSayWhenThereIsNone) {
+  for (const bool sessionBus : {false, true}) {
+    SCOPED_TRACE(sessionBus ? "a session bus" : "no session bus");
     CapturedLog log;
     std::optional<PrivateSessionBus> bus;
     std::optional<AbsentBus> absent;
-    if (row.sessionBus) {
+    if (sessionBus) {
       bus.emplace();
     } else {
       absent.emplace(BusKind::Session);
     }
     const auto center = platform::makeLiveDistributedCenter();
-    EXPECT_EQ(dynamic_cast<DBusNotificationCenter*>(center.get()) != nullptr, row.onTheBus);
-    EXPECT_EQ(dynamic_cast<platform::BusNotificationCenter*>(center.get()) != nullptr,
-              !row.onTheBus);
-    EXPECT_EQ(log.containsFragment("No session bus (cannot connect to the session bus"),
-              !row.onTheBus);
+    EXPECT_EQ(dynamic_cast<DBusNotificationCenter*>(center.get()) != nullptr, sessionBus);
+    EXPECT_EQ(dynamic_cast<platform::BusNotificationCenter*>(center.get()) != nullptr, !sessionBus);
+    const auto notices = platform::makeLiveUserNotificationCenter();
+    EXPECT_EQ(dynamic_cast<platform::DBusUserNotificationCenter*>(notices.get()) != nullptr,
+              sessionBus);
+    // Each says so.
+    const auto said = std::ranges::count_if(log.messages(), [](const std::string& message) {
+      return message.contains("No session bus (cannot connect to the session bus");
+    });
+    EXPECT_EQ(said, sessionBus ? 0 : 2);
   }
 }
 

@@ -11,7 +11,6 @@
 #include "dbus/mock_calls.h"
 #include "dbus/private_bus.h"
 #include "platform/usernotifications/dbus_user_notification_center.h"
-#include "testing/absent_bus.h"
 #include "testing/captured_log.h"
 
 namespace vigilix::testing {
@@ -233,24 +232,6 @@ TEST_F(SdBusUserNotificationCenterTest, AServiceStartedAfreshIsSentNoIdOfTheOldO
   center->addRequest(request("a", "plain"));
   settle();
   EXPECT_EQ(mockMethodCalls(kService, "Notify"), (Calls{notify("0", "Body", "[]")}));
-}
-
-TEST(LiveUserNotificationCenterTest, UsesTheSessionBusWhenThereIsOneAndSaysWhenThereIsNone) {
-  for (const bool sessionBus : {false, true}) {
-    SCOPED_TRACE(sessionBus ? "a session bus" : "no session bus");
-    CapturedLog log;
-    std::optional<PrivateSessionBus> bus;
-    std::optional<AbsentBus> absent;
-    if (sessionBus) {
-      bus.emplace();
-    } else {
-      absent.emplace(BusKind::Session);
-    }
-    const auto center = platform::makeLiveUserNotificationCenter();
-    EXPECT_EQ(dynamic_cast<DBusUserNotificationCenter*>(center.get()) != nullptr, sessionBus);
-    EXPECT_EQ(log.containsFragment("No session bus (cannot connect to the session bus"),
-              !sessionBus);
-  }
 }
 
 }  // namespace

@@ -15,17 +15,11 @@ namespace {
 class SessionLockerTest : public MockLogindTest {};
 
 TEST_F(SessionLockerTest, TheSessionFoundByIdIsLockedEachTimeAndAMissingOneIsLogged) {
-  callLogind("org.freedesktop.DBus.Mock", "AddSeat",
-             [](sd_bus_message* m) { return sd_bus_message_append(m, "s", "seat0"); });
-  callLogind("org.freedesktop.DBus.Mock", "AddUser",
-             [](sd_bus_message* m) { return sd_bus_message_append(m, "usb", 1000u, "tester", 1); });
-  callLogind("org.freedesktop.DBus.Mock", "AddSession", [](sd_bus_message* m) {
-    return sd_bus_message_append(m, "ssusb", "c7", "seat0", 1000u, "tester", 1);
-  });
+  addLogindSession();
   auto bus = platform::AsyncBusConnection::open(platform::BusKind::System);
   ASSERT_TRUE(bus.has_value());
   std::shared_ptr<platform::AsyncBusConnection> shared(std::move(*bus));
-  const MockObject session{"org.freedesktop.login1", "/org/freedesktop/login1/session/c7"};
+  const MockObject session{"org.freedesktop.login1", "/org/freedesktop/login1/session/c1"};
   CapturedLog log;
 
   struct Row {
@@ -35,8 +29,8 @@ TEST_F(SessionLockerTest, TheSessionFoundByIdIsLockedEachTimeAndAMissingOneIsLog
     const char* logged;
   };
   const Row rows[] = {
-      {"our session", "c7", 1, "The session is locked"},
-      {"again", "c7", 2, "The session is locked"},
+      {"our session", "c1", 1, "The session is locked"},
+      {"again", "c1", 2, "The session is locked"},
       {"a session logind does not know", "nope", 2, "The session cannot be locked"},
   };
   for (const Row& row : rows) {

@@ -185,25 +185,22 @@ TEST(StatusItemControllerTest, ClicksAndTooltipFollowTheSettingsAndStatus) {
   controller.setPrimaryAction([&] { ++primaryActions; });
   const std::string name = controller.item().busName();
   ASSERT_TRUE(runMainLoopUntil([&] { return bus.hasOwner(name); }));
-  auto click = [&](const char* method) {
-    return callItem(
-        *host, name, StatusNotifierItem::kInterface, method,
-        [](sd_bus_message* m) { return sd_bus_message_append(m, "ii", 0, 0); },
-        [](sd_bus_message*) { return std::string("ok"); });
-  };
+  EXPECT_EQ(controller.itemPosition(), std::nullopt);
 
+  // Each click also leaves where the tray says the item is, for a menu the application opens.
   struct Row {
     const char* name;
     bool clickToKeepAwake;
     const char* method;
     int primaryActions;
     std::string itemIsMenu;
+    std::int32_t x, y;
   };
   const std::vector<Row> rows = {
-      {"click keeps awake: a left click acts", true, "Activate", 1, "false"},
-      {"click keeps awake: a middle click acts", true, "SecondaryActivate", 1, "false"},
-      {"click opens the menu: a left click does not act", false, "Activate", 0, "true"},
-      {"click opens the menu: a middle click acts", false, "SecondaryActivate", 1, "true"},
+      {"click keeps awake: a left click acts", true, "Activate", 1, "false", 7, 9},
+      {"click keeps awake: a middle click acts", true, "SecondaryActivate", 1, "false", 40, 790},
+      {"click opens the menu: a left click does not act", false, "Activate", 0, "true", 1204, 12},
+      {"click opens the menu: a middle click acts", false, "SecondaryActivate", 1, "true", 3, 4},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -211,8 +208,13 @@ TEST(StatusItemControllerTest, ClicksAndTooltipFollowTheSettingsAndStatus) {
     ASSERT_TRUE(runMainLoopUntil(
         [&] { return itemProperty(*host, name, "ItemIsMenu", "b") == row.itemIsMenu; }));
     primaryActions = 0;
-    EXPECT_EQ(click(row.method), "ok");
+    EXPECT_EQ(callItem(
+                  *host, name, StatusNotifierItem::kInterface, row.method,
+                  [&](sd_bus_message* m) { return sd_bus_message_append(m, "ii", row.x, row.y); },
+                  [](sd_bus_message*) { return std::string("ok"); }),
+              "ok");
     EXPECT_EQ(primaryActions, row.primaryActions);
+    EXPECT_EQ(controller.itemPosition(), (platform::Point{1.0 * row.x, 1.0 * row.y}));
   }
 
   struct TipRow {

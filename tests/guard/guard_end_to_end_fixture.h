@@ -19,6 +19,10 @@
 
 namespace vigilix::testing {
 
+// The application's hold, as it asks for one.
+inline constexpr const char* kHoldRequest =
+    R"({"method":"hold","userInitiated":true,"batteryFloorPercent":20,"batteryCapHours":4})";
+
 class GuardEndToEndFixture : public ::testing::Test {
  protected:
   enum class Socket { client, admin };

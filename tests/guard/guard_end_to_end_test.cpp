@@ -15,8 +15,6 @@ namespace {
 
 using GuardEndToEndTest = GuardEndToEndFixture;
 
-constexpr const char* kHold =
-    R"({"method":"hold","userInitiated":true,"batteryFloorPercent":20,"batteryCapHours":4})";
 constexpr const char* kStatus = R"({"method":"status"})";
 constexpr const char* kClosed = "closed";
 
@@ -26,7 +24,7 @@ std::string withToken(const char* method, const std::string& token) {
 
 TEST_F(GuardEndToEndTest, HoldRenewAndReleaseAsLogindSeesThem) {
   startGuard();
-  const auto held = call(Socket::client, {kHold});
+  const auto held = call(Socket::client, {kHoldRequest});
   ASSERT_EQ(held.size(), 1u) << guardLog();
   const auto token = tokenOf(held[0]);
   ASSERT_FALSE(token.empty()) << held[0] << "\n" << guardLog();
@@ -43,36 +41,29 @@ TEST_F(GuardEndToEndTest, HoldRenewAndReleaseAsLogindSeesThem) {
   EXPECT_TRUE(guard().running());
 }
 
-TEST_F(GuardEndToEndTest, TheLockDiesWithTheGuard) {
-  startGuard();
-  ASSERT_FALSE(tokenOf(call(Socket::client, {kHold}).at(0)).empty()) << guardLog();
-  ASSERT_TRUE(guardHoldsSleepSwitch());
-  const pid_t pid = guardPid();
-  ::kill(pid, SIGKILL);
-  EXPECT_EQ(guard().wait(), -1);
-  EXPECT_TRUE(waitUntil([&] { return locksOf(pid).empty(); }));
-}
-
-// The service manager stops the guard with SIGTERM; a terminal with SIGINT.
-TEST_F(GuardEndToEndTest, TerminationTurnsSleepBackOnAndExitsZero) {
-  for (const int signal : {SIGTERM, SIGINT}) {
+// The service manager stops the guard with SIGTERM, a terminal with SIGINT: sleep is turned back
+// on and it exits zero. Killed, its lock dies with it.
+TEST_F(GuardEndToEndTest, TerminationTurnsSleepBackOnAndTheLockDiesWithTheGuard) {
+  for (const auto& [signal, exitCode] : {std::pair{SIGTERM, 0}, {SIGINT, 0}, {SIGKILL, -1}}) {
     SCOPED_TRACE(signal);
     startGuard();
-    ASSERT_FALSE(tokenOf(call(Socket::client, {kHold}).at(0)).empty()) << guardLog();
+    ASSERT_FALSE(tokenOf(call(Socket::client, {kHoldRequest}).at(0)).empty()) << guardLog();
     ASSERT_TRUE(guardHoldsSleepSwitch());
     const pid_t pid = guardPid();
     ::kill(pid, signal);
-    EXPECT_EQ(guard().wait(), 0) << guardLog();
-    EXPECT_TRUE(locksOf(pid).empty());
+    EXPECT_EQ(guard().wait(), exitCode) << guardLog();
+    // Stopped, it lets go before it exits; killed, logind sees the lock's descriptor close.
+    EXPECT_TRUE(exitCode == 0 ? locksOf(pid).empty()
+                              : waitUntil([&] { return locksOf(pid).empty(); }));
   }
 }
 
 TEST_F(GuardEndToEndTest, ASecondUserFindsTheGuardInUse) {
   addSeatSession("c1", "seat1", 65534, "nobody", true);
   startGuard();
-  const auto token = tokenOf(call(Socket::client, {kHold}).at(0));
+  const auto token = tokenOf(call(Socket::client, {kHoldRequest}).at(0));
   ASSERT_FALSE(token.empty()) << guardLog();
-  EXPECT_EQ(call(Socket::client, {kHold}, User::nobody),
+  EXPECT_EQ(call(Socket::client, {kHoldRequest}, User::nobody),
             std::vector<std::string>{R"({"ok":false,"error":"inUseByAnotherUser"})"});
   EXPECT_EQ(call(Socket::client, {withToken("release", token)}, User::nobody),
             std::vector<std::string>{R"({"ok":false,"error":"inUseByAnotherUser"})"});
@@ -138,7 +129,7 @@ TEST_F(GuardEndToEndTest, OnlyThePersonAtTheMachineIsServed) {
     });
     ASSERT_EQ(status.size(), 1u);
     EXPECT_EQ(status[0].starts_with(idle), row.served) << status[0];
-    const auto held = call(Socket::client, {kHold}, User::nobody);
+    const auto held = call(Socket::client, {kHoldRequest}, User::nobody);
     ASSERT_EQ(held.size(), 1u);
     EXPECT_EQ(!tokenOf(held[0]).empty(), row.served) << held[0] << "\n" << guardLog();
     EXPECT_EQ(guardHoldsSleepSwitch(), row.served);
@@ -161,7 +152,7 @@ TEST_F(GuardEndToEndTest, ASwitchOfUsersMovesTheSeatWhateverItsSignalsQueue) {
   constexpr int kRounds = 20;
   for (int round = 0; round < kRounds && !HasFailure(); ++round) {
     SCOPED_TRACE(round);
-    const auto token = tokenOf(call(Socket::client, {kHold}, away.user).at(0));
+    const auto token = tokenOf(call(Socket::client, {kHoldRequest}, away.user).at(0));
     ASSERT_FALSE(token.empty()) << guardLog();
     ASSERT_TRUE(guardHoldsSleepSwitch());
 
@@ -175,7 +166,7 @@ TEST_F(GuardEndToEndTest, ASwitchOfUsersMovesTheSeatWhateverItsSignalsQueue) {
     EXPECT_TRUE(waitUntil([&] { return !guardHoldsSleepSwitch(); }, std::chrono::seconds(10)));
     EXPECT_EQ(call(Socket::client, {withToken("renew", token)}, away.user),
               std::vector<std::string>{kClosed});
-    const auto held = tokenOf(call(Socket::client, {kHold}, person.user).at(0));
+    const auto held = tokenOf(call(Socket::client, {kHoldRequest}, person.user).at(0));
     EXPECT_FALSE(held.empty()) << guardLog();
     EXPECT_TRUE(guardHoldsSleepSwitch());
     EXPECT_EQ(call(Socket::client, {withToken("release", held)}, person.user),
@@ -190,14 +181,14 @@ TEST_F(GuardEndToEndTest, ASwitchOfUsersMovesTheSeatWhateverItsSignalsQueue) {
 TEST_F(GuardEndToEndTest, AReleaseOutlastsALaggingLogind) {
   setReleaseLag(4000);
   startGuard();
-  const auto token = tokenOf(call(Socket::client, {kHold}).at(0));
+  const auto token = tokenOf(call(Socket::client, {kHoldRequest}).at(0));
   ASSERT_FALSE(token.empty()) << guardLog();
   EXPECT_EQ(call(Socket::client, {withToken("release", token)}),
             std::vector<std::string>{R"({"ok":true})"});
   const auto status = call(Socket::client, {kStatus}).at(0);
   EXPECT_TRUE(status.starts_with(R"({"ok":true,"state":"idle")")) << status;
   EXPECT_TRUE(waitUntil([&] { return !guardHoldsSleepSwitch(); }));
-  EXPECT_FALSE(tokenOf(call(Socket::client, {kHold}).at(0)).empty()) << guardLog();
+  EXPECT_FALSE(tokenOf(call(Socket::client, {kHoldRequest}).at(0)).empty()) << guardLog();
 }
 
 }  // namespace

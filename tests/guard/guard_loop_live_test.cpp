@@ -98,10 +98,7 @@ class GuardLoopLiveTest : public GuardEndToEndFixture {
     }
     return true;
   }
-  std::string hold(const UniqueFd& client) {
-    return ask(client, R"({"method":"hold","userInitiated":true,)"
-                       R"("batteryFloorPercent":20,"batteryCapHours":4})");
-  }
+  std::string hold(const UniqueFd& client) { return ask(client, kHoldRequest); }
   // A connection the guard accepted: a status is answered on it.
   UniqueFd admitted() {
     UniqueFd client;
@@ -129,9 +126,7 @@ class GuardLoopLiveTest : public GuardEndToEndFixture {
 TEST_F(GuardLoopLiveTest, AClientThatNeverReadsStallsNothing) {
   clock_.advance(5);  // between two ticks
   const UniqueFd holder = connect();
-  ASSERT_FALSE(tokenOf(ask(holder, R"({"method":"hold","userInitiated":true,)"
-                                   R"("batteryFloorPercent":20,"batteryCapHours":4})"))
-                   .empty());
+  ASSERT_FALSE(tokenOf(hold(holder)).empty());
   ASSERT_TRUE(holdsSleepSwitch());
 
   const UniqueFd stalled = connect();
@@ -288,9 +283,7 @@ TEST_F(GuardLoopLiveTest, AHoldWaitingOnALaggingLogindDelaysNobody) {
   const UniqueFd holder = admitted();
   const UniqueFd other = admitted();
   setCallLag(500);
-  ASSERT_TRUE(platform::sendPacket(holder.get(),
-                                   R"({"method":"hold","userInitiated":true,)"
-                                   R"("batteryFloorPercent":20,"batteryCapHours":4})"));
+  ASSERT_TRUE(platform::sendPacket(holder.get(), kHoldRequest));
   const auto asked = std::chrono::steady_clock::now();
   const std::string status = ask(other, kStatus);
   const auto took = std::chrono::steady_clock::now() - asked;

@@ -29,10 +29,7 @@ TEST_F(GuardServerEndToEndTest, EachPacketIsAnsweredOnceOrTheConnectionCloses) {
        Socket::client,
        {R"({"method":"beginDrain"})"},
        {kClosed}},
-      {"a hold asked on the admin socket",
-       Socket::admin,
-       {R"({"method":"hold","userInitiated":true,"batteryFloorPercent":20,"batteryCapHours":4})"},
-       {kClosed}},
+      {"a hold asked on the admin socket", Socket::admin, {kHoldRequest}, {kClosed}},
       {"an unknown method", Socket::client, {R"({"method":"install"})"}, {kClosed}},
       {"not JSON", Socket::client, {"status"}, {kClosed}},
       {"an array", Socket::client, {R"(["status"])"}, {kClosed}},
@@ -66,8 +63,7 @@ TEST_F(GuardServerEndToEndTest, EachPacketIsAnsweredOnceOrTheConnectionCloses) {
 // logind let go of the lock while the machine slept; at wake the guard takes it again.
 TEST_F(GuardServerEndToEndTest, WakeTakesTheLockAgain) {
   startGuard();
-  const auto held = call(Socket::client, {R"({"method":"hold","userInitiated":true,)"
-                                          R"("batteryFloorPercent":20,"batteryCapHours":4})"});
+  const auto held = call(Socket::client, {kHoldRequest});
   ASSERT_EQ(held.size(), 1u);
   ASSERT_TRUE(tokenOf(held[0]).size() > 0) << held[0] << guardLog();
   dropBlockLocks();

@@ -118,11 +118,8 @@ TEST_F(HubPublishTest, TheTickIsArmedForTheEarliestDueMoment) {
     events.clear();
     EXPECT_EQ(secondsUntilNextPublish(), row.expectedOffset);
   }
-}
-
-TEST_F(HubPublishTest, AnUntilDateAlreadyPastKeepsTheMacAwakeForNoTimeAtAll) {
-  startHub();
-  hub->keepAwakeUntil(now() - 5);
+  // The last row's date already past keeps the computer awake for no time at all, and the tick
+  // goes back to its rhythm.
   platform.runUntilIdle();
   EXPECT_FALSE(hub->isAwake());
   events.clear();

@@ -27,6 +27,7 @@
 #include "platform/defaults/live_user_defaults.h"
 #include "testing/temporary_folder.h"
 #include "tray_screen/dbus_menu_monitor.h"
+#include "tray_screen/program_under_test.h"
 #include "tray_screen/window_manager.h"
 #include "tray_screen/xfce_panel_host.h"
 #include "tray_screen/xvfb_screen.h"
@@ -35,6 +36,8 @@ namespace vigilix::testing {
 namespace {
 
 const std::filesystem::path kOutput = VIGILIX_TRAY_SCREEN_OUTPUT;
+const std::string kApp = programUnderTest("VIGILIX_TEST_APP_PROGRAM", VIGILIX_APP_PROGRAM);
+const std::string kCli = programUnderTest("VIGILIX_TEST_CLI_PROGRAM", VIGILIX_CLI_PROGRAM);
 // Every wait's bound: generous, since CI runs this beside other tests and under the sanitizers.
 constexpr std::chrono::seconds kPatience{30};
 
@@ -87,7 +90,7 @@ class TrayScreenTest : public ::testing::Test {
     platform::LiveUserDefaults defaults(platform::kStandardDomain, false);
     defaults.set(kDZLDidShowWelcomeKey, true);
     defaults.synchronize();
-    app_.emplace(std::vector<std::string>{VIGILIX_APP_PROGRAM}, folder_ / "app.log");
+    app_.emplace(std::vector<std::string>{kApp}, folder_ / "app.log");
   }
 
   // Starts the program and waits until its icon is drawn in the panel; the
@@ -333,8 +336,7 @@ TEST_F(TrayScreenTest, TheTraysRowsFollowTheMenuThroughChangesOfShape) {
   std::optional<Screenshot> last;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    ASSERT_TRUE(run({VIGILIX_APP_PROGRAM, row.address}, "second.log"))
-        << readFile(folder_ / "second.log");
+    ASSERT_TRUE(run({kApp, row.address}, "second.log")) << readFile(folder_ / "second.log");
     last = menuAsShown(*icon);
     ASSERT_TRUE(last) << "the menu never showed\n" << logs();
     EXPECT_FALSE(last->savePng(kOutput /
@@ -422,7 +424,7 @@ TEST_F(TrayScreenTest, ClaudeCodeHooksAreInstalledFromTheTriggersPane) {
   EXPECT_NE(hooks.find("\"SessionEnd\""), std::string::npos) << hooks;
   EXPECT_NE(hooks.find("agent end --tool claude --vigilix-hook=v1"), std::string::npos) << hooks;
 
-  ASSERT_TRUE(run({VIGILIX_CLI_PROGRAM, "doctor"}, "doctor.log"));
+  ASSERT_TRUE(run({kCli, "doctor"}, "doctor.log"));
   EXPECT_NE(readFile(folder_ / "doctor.log").find("Claude Code hooks: Installed"),
             std::string::npos)
       << readFile(folder_ / "doctor.log");
@@ -515,7 +517,7 @@ class FirstLaunchTest : public TrayScreenTest {
 // and the durations' reset alert, reached from its tab with Tab and Space.
 TEST_F(FirstLaunchTest, TheWelcomeOpensTheMenuAndEachPaneAndAnAlertShow) {
   ASSERT_TRUE(awaitScreen([](const Screenshot&) { return true; }));
-  app_.emplace(std::vector<std::string>{VIGILIX_APP_PROGRAM}, folder_ / "app.log");
+  app_.emplace(std::vector<std::string>{kApp}, folder_ / "app.log");
   ASSERT_TRUE(shown("General \u2014 Vigilix", "first-launch-settings")) << logs();
   const auto welcome = shown("Welcome to Vigilix", "first-launch-welcome");
   ASSERT_TRUE(welcome) << logs();
@@ -578,8 +580,15 @@ class KeyboardTest : public FirstLaunchTest {
   }
   bool keepingAwake() {
     std::filesystem::remove(folder_ / "status.log");
-    run({VIGILIX_CLI_PROGRAM, "status"}, "status.log");
+    run({kCli, "status"}, "status.log");
     return readFile(folder_ / "status.log").starts_with("Keeping awake");
+  }
+  // Any agent's hooks, as the program's own check reads them: a key may reach another agent's
+  // sheet.
+  bool hooksInstalled() {
+    std::filesystem::remove(folder_ / "doctor.log");
+    run({kCli, "doctor"}, "doctor.log");
+    return readFile(folder_ / "doctor.log").find(" hooks: Installed") != std::string::npos;
   }
   std::size_t logged(const std::string& line) const {
     const std::string log = readFile(folder_ / "app.log");
@@ -635,7 +644,7 @@ TEST_F(KeyboardTest, KeysActOnTheFocusedControlAndTheShortcutAnyKeyRecords) {
       {"Return on Cancel in the reset alert keeps the durations", "Durations", "Tab Tab Tab space",
        "Vigilix", "Tab Return", [&] { return !titled("Vigilix") && durations() == before; }},
       {"Return on Cancel in the install sheet writes no hooks", "Triggers", "click 72 120",
-       "Vigilix", "Return", [&] { return !titled("Vigilix") && !exists(hooks); }},
+       "Vigilix", "Return", [&] { return !titled("Vigilix") && !hooksInstalled(); }},
       {"Escape closes the health sheet", "General", "shift+Tab shift+Tab space",
        "Keep-Awake Health", "Escape", [&] { return !titled("Keep-Awake Health"); }},
       {"Ctrl+Alt+K records, read as the desktop writes it", "General", toRecorder, nullptr,

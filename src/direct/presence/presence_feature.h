@@ -10,6 +10,7 @@
 #include "direct/lock/lock_state_monitor.h"
 #include "direct/presence/presence_poster.h"
 #include "keepawake/health_line.h"
+#include "managedkeys/managed_keys.h"
 #include "platform/base/observer_token.h"
 #include "platform/defaults/user_defaults.h"
 
@@ -19,7 +20,6 @@ namespace VGXPresence {
 inline constexpr const char* kKeepChatAppsActive = "VGXKeepChatAppsActive";
 inline constexpr const char* kAccessRequested = "VGXPresenceAccessRequested";
 inline constexpr const char* kLockDiagnostics = "VGXPresenceLockDiagnostics";
-inline constexpr const char* kDisableChatPresence = "VGXDisableChatPresence";
 }  // namespace VGXPresence
 
 // Posted on the default centre, on the main queue, after each re-evaluation.

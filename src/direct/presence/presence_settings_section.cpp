@@ -19,7 +19,6 @@ namespace {
 
 constexpr double kMargin = 20;
 constexpr double kSpacing = 12;
-constexpr double kTitleSize = 17;
 
 }  // namespace
 
@@ -30,7 +29,7 @@ VGXPresenceExplanationSheet::VGXPresenceExplanationSheet(
       continue_(platform::Button::withTitle(
           localized("Continue", "Keep Chat Apps explanation continue"))) {
   auto title = platform::TextField::labelWithString(VGXPresenceTexts::title());
-  title->setFont(platform::Font::systemFont(kTitleSize, platform::Font::Weight::Semibold));
+  title->setFont(platform::Font::title());
   auto text = platform::TextField::labelWithString(VGXPresenceTexts::explanation());
   text->setMaximumNumberOfLines(0);
   text->setPreferredMaxLayoutWidth(kMinimumWidth - 2 * kMargin);

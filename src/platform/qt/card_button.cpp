@@ -29,7 +29,7 @@ void CardButton::setCard(const QString& caption, const QString& value) {
 }
 
 std::vector<CardButton::Line> CardButton::lines() const {
-  const QFont small = qtFont(Font::systemFont(Font::smallSystemFontSize()));
+  const QFont small = qtFont(Font::caption());
   std::vector<Line> lines{{text(), font(), false}, {caption_, small, true}};
   if (!value_.isEmpty()) lines.push_back({QStringLiteral("\u2713 ") + value_, small, true});
   return lines;

@@ -319,9 +319,13 @@ void DrawnViewWidget::paintEvent(QPaintEvent*) {
                      painter.drawRoundedRect(toQt(c.rect), c.radiusX, c.radiusY);
                    },
                    [&](const DrawText& c) {
-                     painter.setFont(qtFont(c.font));
+                     const QFont font = qtFont(c.font);
+                     painter.setFont(font);
                      painter.setPen(qtTextColor(c.color, colors, ground));
-                     double line = c.font.lineHeight();
+                     // As tall as the desktop's font sets a line, which the
+                     // view measured its text by: a line of the model's own
+                     // height would cut a larger font's descenders.
+                     const double line = QFontMetricsF(font).height();
                      double top = flipped_ ? c.origin.y : height - c.origin.y - line;
                      painter.drawText(QRectF(c.origin.x, top, width() - c.origin.x + line, line),
                                       Qt::AlignLeft | Qt::AlignVCenter, qtString(c.text));

@@ -1,6 +1,7 @@
 #include "platform/qt/qt_style.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <algorithm>
 #include <cmath>
 
@@ -106,12 +107,26 @@ QColor qtTextColor(const Color& color, const QPalette& palette, QPalette::ColorR
 }
 
 QFont qtFont(const Font& font) {
-  // The desktop's font (a platform theme's setting) is the body text; the
-  // model's sizes stand in proportion to the body's, so that every role
-  // grows with it, in points, which follow the screen's resolution.
-  QFont out = QApplication::font();
-  const double body = out.pointSizeF() > 0 ? out.pointSizeF() : 10;
-  out.setPointSizeF(std::max(1.0, body * font.pointSize() / Font::systemFontSize()));
+  // The desktop's fonts (a platform theme's settings) give body text and
+  // menus; the other roles stand in the model's proportion to the body, so
+  // that every role grows with it, in points, which follow the screen's
+  // resolution.
+  const bool menu = font.role() == Font::Role::Menu;
+  QFont out = menu ? QApplication::font("QMenu") : QApplication::font();
+  const double scale = menu ? 1 : font.nominalSize() / Font::body().nominalSize();
+  if (font.spacing() == Font::Spacing::Monospaced) {
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (out.pointSizeF() > 0)
+      fixed.setPointSizeF(out.pointSizeF());
+    else
+      fixed.setPixelSize(out.pixelSize());
+    out = fixed;
+  }
+  // A theme may give its font in pixels.
+  if (out.pointSizeF() > 0)
+    out.setPointSizeF(std::max(1.0, out.pointSizeF() * scale));
+  else if (out.pixelSize() > 0)
+    out.setPixelSize(std::max(1, static_cast<int>(std::lround(out.pixelSize() * scale))));
   switch (font.weight()) {
     case Font::Weight::Regular:
       out.setWeight(QFont::Normal);
@@ -126,6 +141,10 @@ QFont qtFont(const Font& font) {
       out.setWeight(QFont::Bold);
       break;
   }
+#if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)
+  // Before 6.7 Qt cannot ask for them, and the face's own digits stand.
+  if (font.spacing() == Font::Spacing::MonospacedDigits) out.setFeature("tnum", 1);
+#endif
   return out;
 }
 

@@ -24,8 +24,9 @@ QColor qtTextColor(const Color& color, const QPalette& palette,
                    QPalette::ColorRole background = QPalette::Window);
 // WCAG's contrast ratio of two opaque colours, 1 to 21.
 double contrastRatio(const QColor& a, const QColor& b);
-// The desktop's font in the model font's weight and size: the model's body
-// size is the desktop's, its others in proportion.
+// The desktop's font for the model font's role, in its weight: body text in
+// the desktop's general font, a menu in its menu font, the other roles in
+// proportion to the body, monospaced text in its fixed-width face.
 QFont qtFont(const Font& font);
 // The locale the windows' times and dates are shown in: the interface's
 // language (English) with the desktop's region, as the models' own texts

@@ -1,5 +1,4 @@
 // Labels, text fields, blocks of text shown as written, and images.
-#include <QFontDatabase>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -97,8 +96,7 @@ void RenderedWindowWidget::updateLabel(QLabel* label, const RenderedView& view) 
 
 void RenderedWindowWidget::updateTextBlock(QWidget* widget, const RenderedView& view) {
   auto* block = static_cast<TextBlockEdit*>(widget);
-  QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  fixed.setPointSizeF(qtFont(view.font).pointSizeF());
+  const QFont fixed = qtFont(view.font.monospaced());
   if (block->font() == fixed && block->toPlainText() == qtString(view.text)) return;
   block->setFont(fixed);
   block->setPlainText(qtString(view.text));

@@ -559,15 +559,15 @@ TEST_F(WindowAppearanceTest, NothingOverlapsAfterAControlOpensOrGrows) {
     const char* name;
     const char* pane;
     const char* control;
+    bool popsUp = false;  // opens a list over the window, as a window of its own
   };
   const Row rows[] = {
-      {"the apps' Add opens its list", "triggers", "Add +"},
-      {"the apps' Add closes it", "triggers", "Add +"},
+      {"the apps' Add opens its menu", "triggers", "Add +", true},
       {"automatic keep-awake turns on", "triggers", "Enable Automatic Keep-Awake"},
       {"and off", "triggers", "Enable Automatic Keep-Awake"},
       {"the battery floor shows its level", "general", "Stop Keeping Awake on Low Battery"},
       {"and hides it", "general", "Stop Keeping Awake on Low Battery"},
-      {"a combo box opens its list", "general", "Battery Floor"},
+      {"a combo box opens its list", "general", "Battery Floor", true},
       {"Advanced opens", "triggers", "Advanced"},
       {"a threshold shows its spin box", "triggers", "CPU Usage"},
       {"and hides it", "triggers", "CPU Usage"},
@@ -595,9 +595,8 @@ TEST_F(WindowAppearanceTest, NothingOverlapsAfterAControlOpensOrGrows) {
     QTest::mouseRelease(widget, Qt::LeftButton);
     WindowRendering::flush();
     std::vector<std::string> faults = testing::layoutFaults(dialog());
-    // A combo box's list shows over the window, as a window of its own.
     QWidget* list = QApplication::activePopupWidget();
-    EXPECT_EQ(list != nullptr, qobject_cast<QComboBox*>(widget) != nullptr);
+    EXPECT_EQ(list != nullptr, row.popsUp);
     if (list) list->close();
     throughPane(row.pane, [&](QWidget* shown) {
       for (auto& fault : testing::layoutFaults(shown)) faults.push_back(fault);
@@ -613,16 +612,27 @@ TEST_F(WindowAppearanceTest, NothingOverlapsAfterAControlOpensOrGrows) {
 class LargerDesktopFont {
  public:
   static constexpr double kPoints = 15;
+  struct Role {
+    const char* name;
+    platform::Font font;
+    double usualPoints = 0;  // at the desktop's font before
+  };
   LargerDesktopFont() {
     testing::useOffscreenScreen();
     WindowRendering::useFactory(&platform::makeQtWindowRenderer);
     WindowRendering::prepare();
     before_ = QApplication::font();
+    for (Role& role : roles) role.usualPoints = qtFont(role.font).pointSizeF();
     QFont larger = before_;
     larger.setPointSizeF(kPoints);
     QApplication::setFont(larger);
   }
   ~LargerDesktopFont() { QApplication::setFont(before_); }
+
+ protected:
+  Role roles[6] = {{"body", platform::Font::body()},       {"callout", platform::Font::callout()},
+                   {"caption", platform::Font::caption()}, {"headline", platform::Font::headline()},
+                   {"title", platform::Font::title()},     {"menu", platform::Font::menu()}};
 
  private:
   QFont before_;
@@ -630,15 +640,23 @@ class LargerDesktopFont {
 
 class LargerFontLayoutTest : public LargerDesktopFont, public WindowAppearanceTest {};
 
-// Every pane, sheet, alert and About at the larger font: its text grew with
-// the desktop's (a caption is the smallest role) and none of it is cut off.
+// Every pane, sheet, alert and About at the larger font: each text is set
+// in one of the roles at the desktop's size, and none of it is cut off.
 TEST_F(LargerFontLayoutTest, EveryWindowShowsAllItsTextAtALargerDesktopFont) {
-  auto looked = [](QWidget* shown) {
+  std::vector<double> roleSizes;
+  for (const Role& role : roles) {
+    SCOPED_TRACE(role.name);
+    roleSizes.push_back(QFontInfo(qtFont(role.font)).pointSizeF());  // as the face matches it
+    EXPECT_GT(roleSizes.back(), role.usualPoints);
+  }
+  auto looked = [&](QWidget* shown) {
     auto faults = testing::layoutFaults(shown);
     for (const QWidget* widget : testing::shownChildren(shown)) {
-      if (!testing::textOf(widget).empty() &&
-          QFontInfo(widget->font()).pointSizeF() < kPoints * 11 / 13 - 0.5)
-        faults.push_back(testing::describe(widget) + " did not grow with the desktop's font");
+      const double points = QFontInfo(widget->font()).pointSizeF();
+      if (!testing::textOf(widget).empty() && std::ranges::none_of(roleSizes, [&](double size) {
+            return std::abs(points - size) < 0.1;
+          }))
+        faults.push_back(testing::describe(widget) + " is in no role at the desktop's font");
     }
     // The shortcut recorder draws its text, which no widget measures: its
     // ink stays clear of the box's sides.

@@ -24,9 +24,9 @@ std::shared_ptr<Alert> Alert::make() {
   std::shared_ptr<Alert> alert(new Alert);
   auto content = std::make_shared<AlertContentView>(alert);
   alert->messageLabel_ = TextField::labelWithString("");
-  alert->messageLabel_->setFont(Font::systemFont(Font::systemFontSize(), Font::Weight::Bold));
+  alert->messageLabel_->setFont(Font::body(Font::Weight::Bold));
   alert->informativeLabel_ = TextField::labelWithString("");
-  alert->informativeLabel_->setFont(Font::systemFont(Font::smallSystemFontSize()));
+  alert->informativeLabel_->setFont(Font::caption());
   for (auto& label : {alert->messageLabel_, alert->informativeLabel_}) {
     label->setSelectable(true);
     label->setMaximumNumberOfLines(0);

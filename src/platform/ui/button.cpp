@@ -85,10 +85,10 @@ Size Button::intrinsicContentSize() const {
     return *measured;
   Size text = font().sizeOfText(title_);
   if (!caption_.empty()) {
-    const Font small = Font::systemFont(Font::smallSystemFontSize());
+    const Font small = Font::caption();
     const double lines = value.empty() ? 1 : 2;
     const double wide = std::max({text.width, small.sizeOfText(caption_).width,
-                                  small.sizeOfText(value).width + small.pointSize()});
+                                  small.sizeOfText(value).width + small.nominalSize()});
     return Size{wide + 16, text.height + lines * (small.lineHeight() + 4) + 12};
   }
   if (!bordered_) return Size{text.width, text.height};

@@ -54,7 +54,7 @@ class Control : public View {
  private:
   bool enabled_ = true;
   Action action_;
-  Font font_ = Font::systemFont(Font::systemFontSize());
+  Font font_ = Font::body();
 };
 
 }  // namespace vigilix::platform

@@ -94,7 +94,7 @@ TEST_F(ControlsTest, ReadsNumbersFromTheLeadingDigits) {
 
 // A label is as many lines high as its line breaks and wrapping make, within its limit.
 TEST_F(ControlsTest, ALabelCountsItsLineBreaks) {
-  const double line = std::ceil(Font::systemFont(Font::systemFontSize()).lineHeight());
+  const double line = std::ceil(Font::body().lineHeight());
   const struct {
     const char* name;
     std::string text;

@@ -42,7 +42,7 @@ struct StrokeRoundedRect {
 struct DrawText {
   std::string text;
   Point origin;
-  Font font = Font::systemFont(Font::systemFontSize());
+  Font font = Font::body();
   Color color = Color::label();
   bool operator==(const DrawText&) const = default;
 };

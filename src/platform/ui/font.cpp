@@ -18,7 +18,7 @@ std::size_t codePointCount(const std::string& text) {
 }  // namespace
 
 Size Font::sizeOfText(const std::string& text) const {
-  double width = std::ceil(static_cast<double>(codePointCount(text)) * pointSize_ * 0.55);
+  double width = std::ceil(static_cast<double>(codePointCount(text)) * nominalSize() * 0.55);
   return Size{width, std::ceil(lineHeight())};
 }
 

@@ -20,7 +20,7 @@ class View;
 // One styled run of a menu item's title.
 struct TitleRun {
   std::string text;
-  Font font = Font::systemFont(Font::systemFontSize());
+  Font font = Font::body();
   Color color = Color::label();
   bool operator==(const TitleRun&) const = default;
 };

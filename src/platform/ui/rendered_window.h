@@ -43,7 +43,7 @@ struct RenderedView {
   Rect frame;
   std::string text;        // title, value, label text or an image's symbol name
   bool themeIcon = false;  // images: `text` names an icon-theme icon or an icon file
-  Font font = Font::systemFont(Font::systemFontSize());
+  Font font = Font::body();
   Color textColor = Color::label();
   bool enabled = true;
   bool focused = false;
@@ -104,7 +104,7 @@ struct RenderedView {
 struct TextMeasure {
   RenderedView::Kind kind = RenderedView::Kind::Label;
   std::string text;
-  Font font = Font::systemFont(Font::systemFontSize());
+  Font font = Font::body();
   bool wraps = false;
   double wrapWidth = 0;
   bool bordered = true;  // buttons
@@ -165,6 +165,8 @@ struct RenderedMenuItem {
 struct RenderedMenu {
   std::uint64_t id = 0;
   std::vector<RenderedMenuItem> items;
+  // The view of a shown window the menu opens under, as a button's menu does; 0: none.
+  std::uint64_t under = 0;
   bool operator==(const RenderedMenu&) const = default;
 };
 
@@ -232,8 +234,8 @@ class WindowRenderer {
     (void)measure;
     return std::nullopt;
   }
-  // Pops up `menu` with its top left corner at `at` on the desktop, else at
-  // the pointer; false when it cannot.
+  // Pops up `menu` under its view when it names one, else with its top left
+  // corner at `at` on the desktop, else at the pointer; false when it cannot.
   virtual bool popUpMenu(const RenderedMenu& menu, std::optional<Point> at) {
     (void)menu;
     (void)at;

@@ -509,12 +509,52 @@ void WindowRendering::prepare() { makeRenderer(); }
 
 bool WindowRendering::popUpMenu(std::shared_ptr<Menu> menu, std::optional<Point> at,
                                 std::function<void()> didClose) {
+  return popUp(std::move(menu), at, nullptr, std::move(didClose));
+}
+
+bool WindowRendering::popUpMenuUnder(std::shared_ptr<Menu> menu, const View& button,
+                                     std::function<void()> didClose) {
+  return popUp(std::move(menu), std::nullopt, &button, std::move(didClose));
+}
+
+namespace {
+
+// Scrolls `view` into sight in the scroll views that hold it, as far as each can.
+void scrollIntoSight(const View& view) {
+  for (View* up = view.superview(); up; up = up->superview()) {
+    auto* scroll = dynamic_cast<ScrollView*>(up);
+    if (!scroll || !scroll->documentView()) continue;
+    const View* document = scroll->documentView().get();
+    const double a = view.convertPointToView({0, 0}, document).y;
+    const double b = view.convertPointToView({0, view.frame().height()}, document).y;
+    const double top = std::min(a, b);
+    const double bottom = std::max(a, b);
+    const double shown = scroll->frame().height();
+    const double offset = scroll->verticalOffset();
+    if (top >= offset && bottom <= offset + shown) continue;
+    scroll->scrollToVerticalOffset(
+        std::clamp(top - (shown - (bottom - top)) / 2, 0.0, scroll->maximumVerticalOffset()));
+  }
+}
+
+}  // namespace
+
+bool WindowRendering::popUp(std::shared_ptr<Menu> menu, std::optional<Point> at, const View* under,
+                            std::function<void()> didClose) {
   if (!menu || !makeRenderer()) return false;
+  if (under) {
+    // A button pressed while scrolled out of sight (as assistive technology
+    // may) comes into sight first, so that its menu opens beside it.
+    scrollIntoSight(*under);
+    flush();
+  }
   auto& s = state();
   // One popped up menu at a time: an earlier one is over.
   if (s.poppedMenu) s.input.menuDidClose(idOf(s.poppedMenu.get()));
   menu->menuWillOpen();
-  RenderedMenu rendered{idOf(menu.get()), renderMenu(*menu)};
+  RenderedMenu rendered{idOf(menu.get()), renderMenu(*menu), under ? idOf(under) : 0};
+  // A menu without rows would show nothing, yet hold the pointer and the keys until a click.
+  if (rendered.items.empty()) return false;
   s.poppedMenu = std::move(menu);
   s.poppedMenuClosed = std::move(didClose);
   if (s.renderer->popUpMenu(rendered, at)) return true;
@@ -527,12 +567,13 @@ std::optional<Size> WindowRendering::measuredSize(const TextMeasure& measure) {
   auto& s = state();
   if (!s.renderer) return std::nullopt;
   const Font& font = measure.font;
-  std::string key =
-      std::to_string(static_cast<int>(measure.kind)) + (measure.bordered ? "b" : "-") +
-      std::to_string(font.pointSize()) + "/" + std::to_string(static_cast<int>(font.weight())) +
-      (font.hasMonospacedDigits() ? "m" : "-") +
-      (measure.wraps ? std::to_string(measure.wrapWidth) : std::string("-")) + "|" + measure.text +
-      (measure.caption.empty() ? "" : "\n" + measure.caption + "\n" + measure.value);
+  std::string key = std::to_string(static_cast<int>(measure.kind)) +
+                    (measure.bordered ? "b" : "-") + std::to_string(static_cast<int>(font.role())) +
+                    "/" + std::to_string(static_cast<int>(font.weight())) + "/" +
+                    std::to_string(static_cast<int>(font.spacing())) +
+                    (measure.wraps ? std::to_string(measure.wrapWidth) : std::string("-")) + "|" +
+                    measure.text +
+                    (measure.caption.empty() ? "" : "\n" + measure.caption + "\n" + measure.value);
   if (auto it = s.measured.find(key); it != s.measured.end()) return it->second;
   auto size = s.renderer->sizeThatFits(measure);
   // Texts that change with the time (a live line) would add up over a long session.

@@ -8,6 +8,7 @@
 #include "platform/ui/number_field.h"
 #include "platform/ui/number_formatter.h"
 #include "settings/triggers/triggers_pane_rows.h"
+#include "triggers/trigger_conditions.h"
 
 namespace vigilix {
 
@@ -57,18 +58,13 @@ VGXTriggersConditionsSections::VGXTriggersConditionsSections(
 }
 
 void VGXTriggersConditionsSections::buildConditions() {
-  const bool TriggerConfiguration::*const order[] = {
-      &TriggerConfiguration::duringCalls, &TriggerConfiguration::whileAudioPlaying,
-      &TriggerConfiguration::whileTimeMachineBacksUp, &TriggerConfiguration::whenOnPowerAdapter,
-      &TriggerConfiguration::whenExternalDisplayConnected};
-  for (auto field : order) {
-    const TriggersPaneToggle& toggle =
-        triggersPaneToggle(const_cast<bool TriggerConfiguration::*>(field));
-    if (field == &TriggerConfiguration::whileTimeMachineBacksUp && !backupCondition_) {
+  for (const VGXTriggerCondition& row : kTriggerConditions) {
+    const TriggersPaneToggle& toggle = triggersPaneToggle(row.rule);
+    if (row.place == VGXConditionPlace::feature && !backupCondition_) {
       // Without the backup trigger the row only says where it comes with.
       auto note = secondaryLine(
           localized("Comes with the version from vigilix.tarvo.run.", "Backup trigger note"));
-      note->setFont(platform::Font::systemFont(platform::Font::smallSystemFontSize()));
+      note->setFont(platform::Font::caption());
       auto title = platform::TextField::labelWithString(localized(toggle.title, toggle.comment));
       auto line = triggersPaneLine({title, note});
       line->setSpacing(kLineSpacing);

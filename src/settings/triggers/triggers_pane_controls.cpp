@@ -1,11 +1,13 @@
 #include "settings/triggers/triggers_pane_controls.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "hub/trigger_configuration_store.h"
 #include "platform/base/format_placeholders.h"
 #include "platform/base/localized.h"
 #include "policy/policy_gate.h"
+#include "triggers/trigger_conditions.h"
 
 namespace vigilix {
 
@@ -16,20 +18,16 @@ constexpr const char* kManagedLine = "Managed by your organization.";
 }
 
 const std::vector<TriggersPaneToggle>& triggersPaneToggles() {
-  static const std::vector<TriggersPaneToggle> toggles = {
-      {"Enable Automatic Keep-Awake", "Triggers settings", "", &TriggerConfiguration::isEnabled},
-      {"During Calls", "Triggers conditions", "Triggers conditions accessibility label",
-       &TriggerConfiguration::duringCalls},
-      {"While Audio Is Playing", "Triggers conditions", "Triggers conditions accessibility label",
-       &TriggerConfiguration::whileAudioPlaying},
-      {"While a Backup Is Running", "Triggers conditions",
-       "Triggers conditions accessibility label", &TriggerConfiguration::whileTimeMachineBacksUp},
-      {"Power Adapter Connected", "Triggers conditions", "",
-       &TriggerConfiguration::whenOnPowerAdapter},
-      {"External Display Connected", "Triggers conditions", "",
-       &TriggerConfiguration::whenExternalDisplayConnected},
-      {"Only While on Power", "Triggers settings", "", &TriggerConfiguration::onlyWhileOnPower},
-  };
+  static const std::vector<TriggersPaneToggle> toggles = [] {
+    std::vector<TriggersPaneToggle> all = {{"Enable Automatic Keep-Awake", "Triggers settings", "",
+                                            &TriggerConfiguration::isEnabled, nullptr}};
+    for (const VGXTriggerCondition& row : kTriggerConditions)
+      all.push_back({row.paneTitle, row.paneComment, row.paneAccessibilityComment, row.rule,
+                     row.disabledByKey});
+    all.push_back({"Only While on Power", "Triggers settings", "",
+                   &TriggerConfiguration::onlyWhileOnPower, nullptr});
+    return all;
+  }();
   return toggles;
 }
 
@@ -66,18 +64,18 @@ bool VGXTriggersPaneControls::isManaged() const {
   return defaults_.objectIsForced(kTriggersDefaultsKey);
 }
 
-bool VGXTriggersPaneControls::isTimeMachineInert() const {
-  return VGXPolicyRuntime::enforcedBool(defaults_, kDisableTimeMachineTriggerKey).value_or(false);
+bool VGXTriggersPaneControls::isInert(const TriggersPaneToggle& toggle) const {
+  return toggle.disabledByKey &&
+         VGXPolicyRuntime::enforcedBool(defaults_, toggle.disabledByKey).value_or(false);
 }
 
 bool VGXTriggersPaneControls::isEnabled(const TriggersPaneToggle& toggle) const {
   if (isManaged()) return false;
-  return toggle.field != &TriggerConfiguration::whileTimeMachineBacksUp || !isTimeMachineInert();
+  return !isInert(toggle);
 }
 
 bool VGXTriggersPaneControls::value(const TriggersPaneToggle& toggle) const {
-  if (toggle.field == &TriggerConfiguration::whileTimeMachineBacksUp && isTimeMachineInert())
-    return false;
+  if (isInert(toggle)) return false;
   return model_.configuration().*toggle.field;
 }
 
@@ -116,7 +114,10 @@ std::vector<std::string> VGXTriggersPaneControls::conditionsFooter() const {
                 "It is not stored elsewhere or shared.",
                 "Wi-Fi name explanation"),
   };
-  if (isTimeMachineInert() && VGXPolicyGate::isForced(defaults_, kDisableTimeMachineTriggerKey))
+  const auto& toggles = triggersPaneToggles();
+  if (std::ranges::any_of(toggles, [&](const TriggersPaneToggle& toggle) {
+        return isInert(toggle) && VGXPolicyGate::isForced(defaults_, toggle.disabledByKey);
+      }))
     lines.push_back(localized(kManagedLine, "Managed setting footer"));
   return lines;
 }

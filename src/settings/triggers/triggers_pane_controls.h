@@ -17,10 +17,12 @@ struct TriggersPaneToggle {
   // The label read to accessibility; empty: the title serves.
   const char* accessibilityComment;
   bool TriggerConfiguration::*field;
+  // The managed Boolean that forces the rule off; nullptr: none.
+  const char* disabledByKey;
 };
 
-// The pane's switches in screen order: the top switch, the conditions, then
-// "Only While on Power".
+// The pane's switches in screen order: the top switch, the conditions (one
+// a row of kTriggerConditions), then "Only While on Power".
 const std::vector<TriggersPaneToggle>& triggersPaneToggles();
 // The switch of one rule.
 const TriggersPaneToggle& triggersPaneToggle(bool TriggerConfiguration::*field);
@@ -42,8 +44,8 @@ class VGXTriggersPaneControls {
 
   // The rules are forced by managed preferences: every control is disabled.
   bool isManaged() const;
-  // The policy forces the backup condition off: it reads off, ignores clicks.
-  bool isTimeMachineInert() const;
+  // The policy forces the switch's condition off: it reads off, ignores clicks.
+  bool isInert(const TriggersPaneToggle& toggle) const;
   bool isEnabled(const TriggersPaneToggle& toggle) const;
 
   bool value(const TriggersPaneToggle& toggle) const;

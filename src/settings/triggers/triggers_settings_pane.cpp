@@ -169,8 +169,7 @@ void VGXTriggersSettingsViewController::buildRecipes(VGXSettingsSection& section
     const TriggersRecipeCard card = recipeCard(recipe);
     auto button = platform::Button::withTitle(card.title);
     button->setAccessibilityLabel(card.title);
-    button->setFont(platform::Font::systemFont(platform::Font::systemFontSize(),
-                                               platform::Font::Weight::Medium));
+    button->setFont(platform::Font::body(platform::Font::Weight::Medium));
     button->setCaption(card.caption);
     button->setAction([this, recipe](platform::Control&) { controls_.applyRecipe(recipe); });
     // Two columns, 12 points between the rows; the cards of a row are as tall as its tallest.

@@ -8,6 +8,8 @@
 #include "platform/base/text.h"
 #include "platform/fs/user_dirs.h"
 #include "platform/system/running_applications.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/window_rendering.h"
 #include "settings/triggers/triggers_pane_rows.h"
 
 namespace vigilix {
@@ -39,23 +41,18 @@ VGXTriggersWatchingSection::VGXTriggersWatchingSection(
       download_(
           platform::Button::withTitle(localized("Watch a Download\u2026", "Triggers watches"))),
       watchApp_(platform::Button::withTitle(
-          localized("Keep Awake Until an App Quits\u2026", "Triggers watches"))),
-      appMenu_(std::make_shared<platform::StackView>(platform::StackView::Orientation::Vertical)) {
+          localized("Keep Awake Until an App Quits\u2026", "Triggers watches"))) {
   list_->setSpacing(4);
   download_->setAccessibilityLabel(
       localized("Choose a file or folder to watch", "Watch file accessibility label"));
   watchApp_->setAccessibilityLabel(
       localized("Pick a running app to watch", "Watch app accessibility label"));
   download_->setAction([this](platform::Control&) { watchDownload(); });
-  watchApp_->setAction([this](platform::Control&) { toggleAppMenu(); });
-  appMenu_->setSpacing(2);
-  appMenu_->setEdgeInsets({0, 12, 0, 0});
-  appMenu_->setHidden(true);
+  watchApp_->setAction([this](platform::Control&) { openAppMenu(); });
   section_.addRow(list_);
   auto buttons = platform::StackView::make(platform::StackView::Orientation::Horizontal,
                                            {download_, watchApp_});
   section_.addRow(buttons);
-  section_.addRow(appMenu_);
   refresh();
 }
 
@@ -115,29 +112,20 @@ void VGXTriggersWatchingSection::watchDownload() {
   });
 }
 
-void VGXTriggersWatchingSection::toggleAppMenu() {
-  if (!appMenu_->isHidden()) {
-    appMenu_->setHidden(true);
-    section_.view()->invalidateIntrinsicContentSize();
-    return;
-  }
-  retiredEntries_ = std::move(entries_);
-  entries_.clear();
-  appMenu_->removeAllArrangedSubviews();
+void VGXTriggersWatchingSection::openAppMenu() {
+  auto menu = std::make_shared<platform::Menu>();
   for (const auto& app : watchableApps()) {
-    auto entry = platform::Button::withTitle(app.localizedName);
-    entry->setBordered(false);
-    entry->setAction([this, pid = app.processIdentifier](platform::Control&) {
-      appMenu_->setHidden(true);
+    auto entry = std::make_shared<platform::MenuItem>(app.localizedName);
+    entry->setAction([this, alive = std::weak_ptr<bool>(alive_),
+                      pid = app.processIdentifier](platform::MenuItem&) {
+      if (!alive.lock()) return;
       if (hub_) hub_->watchApp(pid);
       refresh();
       model_->refreshLiveFooter();
     });
-    appMenu_->addArrangedSubview(entry);
-    entries_.push_back(entry);
+    menu->addItem(entry);
   }
-  appMenu_->setHidden(false);
-  section_.view()->invalidateIntrinsicContentSize();
+  platform::WindowRendering::popUpMenuUnder(menu, *watchApp_, nullptr);
 }
 
 }  // namespace vigilix

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "managedkeys/managed_keys.h"
 #include "platform/defaults/property_list_codec.h"
 #include "platform/fs/descriptor_calls.h"
 #include "platform/fs/file_facts.h"
@@ -14,9 +15,9 @@ namespace vigilix {
 
 namespace {
 
-constexpr std::string_view kDisableKey = "VGXDisableClosedLidMode";
-constexpr std::string_view kFloorKey = "VGXClosedLidBatteryFloor";
-constexpr std::string_view kCapKey = "VGXClosedLidBatteryCapHours";
+constexpr std::string_view kDisableKey = VGXClosedLidKeys::disableByPolicy;
+constexpr std::string_view kFloorKey = VGXClosedLidKeys::batteryFloor;
+constexpr std::string_view kCapKey = VGXClosedLidKeys::batteryCapHours;
 
 // A key's value in one of three states: missing, present and usable, or of the wrong kind.
 template <class T>

@@ -27,12 +27,13 @@ std::expected<bool, VGXInstallerError> asTrue(const std::expected<void, VGXInsta
   return true;
 }
 
-// A hung tool is given little time; one that answers, plenty (the machine may be busy).
+// A hung tool is given a second, time for a busy machine to start it and let it note its
+// call; one that answers, plenty. A killed child is reaped as soon as it ends.
 platform::ChildLimits quickLimits(bool hangs = true) {
   platform::ChildLimits limits = VGXSystemctl::defaultLimits();
-  limits.deadlineNanoseconds = hangs ? 100'000'000 : 10'000'000'000;
+  limits.deadlineNanoseconds = hangs ? 1'000'000'000 : 10'000'000'000;
   limits.pollNanoseconds = 1'000'000;
-  limits.reapGraceNanoseconds = 20'000'000;
+  limits.reapGraceNanoseconds = 2'000'000'000;
   return limits;
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -122,6 +123,33 @@ class ClosedLidTest : public ::testing::Test {
     VGXGuardStatus status = VGXGuardStatus::initial("1.0");
     status.latch = latch;
     client.value.status = status;
+  }
+
+  // What a row may change beside the world.
+  struct Parts {
+    World& world;
+    testing::TestUserDefaults& defaults;
+    FakeGuardLink& client;
+    FakeHelperLink& helper;
+  };
+  using Change = void (*)(Parts&);
+
+  // A row's own defaults (closed-lid mode on when `enabled`), guard and helper in a fresh world,
+  // the controller over them, and then the row's change.
+  struct OwnParts {
+    testing::TestUserDefaults defaults;
+    FakeGuardLink client;
+    FakeHelperLink helper;
+    std::optional<VGXClosedLidController> controller;
+  };
+  std::unique_ptr<OwnParts> freshRow(Change change, bool enabled = true) {
+    world = World{};
+    auto row = std::make_unique<OwnParts>();
+    if (enabled) row->defaults.set(Keys::enabled, true);
+    row->controller.emplace(row->defaults, inputs(), effects(), row->client, row->helper);
+    Parts parts{world, row->defaults, row->client, row->helper};
+    change(parts);
+    return row;
   }
 
   World world;
