@@ -755,6 +755,7 @@ TEST_F(WindowKeyboardTest, TabReachesEveryControlOfEachPaneInReadingOrder) {
     ASSERT_TRUE(window->selectPaneWithIdentifier(pane));
     window->layoutIfNeeded();
     window->makeFirstResponder(nullptr);
+    WindowRendering::flush();  // the keys go where the screen shows the focus
     const auto expected = controlsInReadingOrder(*window);
     ASSERT_GE(expected.size(), 5u);
     std::vector<std::string> wanted;

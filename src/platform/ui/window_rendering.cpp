@@ -75,7 +75,7 @@ class ModelInput final : public WindowInput {
   }
   void press(std::uint64_t window, std::uint64_t view) override;
   void setValue(std::uint64_t window, std::uint64_t view, double value) override;
-  void focus(std::uint64_t window, std::uint64_t view) override;
+  void focus(std::uint64_t window, std::uint64_t view, bool reveal) override;
   void chooseDate(std::uint64_t window, std::uint64_t view, Date date) override;
   void chooseRow(std::uint64_t window, std::uint64_t view, std::size_t row) override;
   void scrollTo(std::uint64_t window, std::uint64_t view, double offset) override;
@@ -183,12 +183,11 @@ void ModelInput::press(std::uint64_t window, std::uint64_t view) {
     deliver(model, [&] { pressed->accessibilityPerformPress(); });
 }
 
-void ModelInput::focus(std::uint64_t window, std::uint64_t view) {
+void ModelInput::focus(std::uint64_t window, std::uint64_t view, bool reveal) {
   auto model = find(window);
-  if (!model || !model->contentView() || !model->acceptsEvents()) return;
-  View* clicked = findView(*model->contentView(), view);
-  if (clicked && clicked->acceptsFirstResponder() && model->firstResponder() != clicked)
-    deliver(model, [&] { model->makeFirstResponder(clicked); });
+  if (!model || !model->contentView()) return;
+  View* focused = findView(*model->contentView(), view);
+  deliver(model, [&] { model->keyboardFocusDidMove(focused, reveal); });
 }
 
 void ModelInput::setValue(std::uint64_t window, std::uint64_t view, double value) {
@@ -397,6 +396,7 @@ void renderViews(View& view, const Window& window, double contentHeight, std::op
   r.accessibilityLabel = view.accessibilityLabel().value_or("");
   r.accessibilityValue = view.accessibilityValue().value_or("");
   r.focused = window.firstResponder() == &view;
+  r.acceptsFocus = view.acceptsFirstResponder();
   bool rendered = true;
   auto* control = dynamic_cast<Control*>(&view);
   if (control) {
@@ -411,6 +411,7 @@ void renderViews(View& view, const Window& window, double contentHeight, std::op
     r.kind = RenderedView::Kind::Button;
     r.text = button->title();
     r.isDefault = window.defaultButton().get() == button;
+    r.isCancel = window.cancelButton().get() == button;
     r.checked = button->isSelected();
     r.bordered = button->isBordered();
     r.caption = button->caption();
