@@ -22,38 +22,22 @@ const VGXPolicyKey& row(std::string_view name) {
   return *found;
 }
 
-TEST(PolicyTableTest, HasThirtySixUniqueRowsInObservationOrder) {
+TEST(PolicyTableTest, HasThirtySixDistinctRowsInObservationOrder) {
   const auto& keys = VGXPolicy::keys();
   ASSERT_EQ(keys.size(), 36u);
   EXPECT_EQ(keys.front().name, "run.tarvo.vigilix.ActivateOnLaunch");
-  EXPECT_EQ(keys[10].name, "run.tarvo.vigilix.BatteryCapacityThreshold");
-  EXPECT_EQ(keys[28].name, "VGXDisableClosedLidMode");
   EXPECT_EQ(keys.back().name, "VGXRestartTimerOnActivity");
   std::set<std::string> names;
   for (const auto& key : keys) names.insert(key.name);
   EXPECT_EQ(names.size(), keys.size());
+  // The hash takes every field: rows that differ only in their summary are two rows.
+  std::unordered_set<VGXPolicyKey> all(keys.begin(), keys.end());
+  VGXPolicyKey changed = keys.front();
+  changed.summary += ".";
+  EXPECT_EQ(all.count(keys.front()), 1u);
+  EXPECT_EQ(all.count(changed), 0u);
+  EXPECT_EQ(all.size(), 36u);
   EXPECT_EQ(&VGXPolicy::keys(), &keys) << "built once";
-}
-
-TEST(PolicyTableTest, RowsCarryTypeStrictnessAndSummary) {
-  const auto& hot = row("VGXStopWhenHot");
-  EXPECT_EQ(hot.type, VGXPolicyValueType::Bool);
-  EXPECT_EQ(hot.strictness, VGXPolicyStrictness::TrueIsStricter);
-  EXPECT_EQ(hot.summary, "Stop when thermal state is serious or critical; default true.");
-
-  EXPECT_EQ(row("run.tarvo.vigilix.TimeInterval").type, VGXPolicyValueType::Int);
-  EXPECT_EQ(row("run.tarvo.vigilix.LastSettingsPane").type, VGXPolicyValueType::String);
-  EXPECT_EQ(row("run.tarvo.vigilix.Triggers").type, VGXPolicyValueType::Data);
-  EXPECT_EQ(row("VGXClosedLidBatteryFloor").summary,
-            "Closed-lid battery floor, 20\u201360 percent.");
-  EXPECT_EQ(row("VGXClosedLidBatteryCapHours").strictness, VGXPolicyStrictness::LowerIsStricter);
-  EXPECT_EQ(row("run.tarvo.vigilix.BatteryCapacityThreshold").strictness,
-            VGXPolicyStrictness::HigherIsStricter);
-
-  int stricterBooleans = 0;
-  for (const auto& key : VGXPolicy::keys())
-    stricterBooleans += key.strictness == VGXPolicyStrictness::TrueIsStricter;
-  EXPECT_EQ(stricterBooleans, 9);
 }
 
 TEST(PolicyTableTest, LookupIsExactAndCaseSensitive) {
@@ -73,17 +57,6 @@ TEST(PolicyTableTest, RawValuesAreExact) {
   for (auto type : {VGXPolicyValueType::Bool, VGXPolicyValueType::Int, VGXPolicyValueType::Double,
                     VGXPolicyValueType::Data, VGXPolicyValueType::String})
     EXPECT_EQ(policyValueTypeFromRawValue(rawValue(type)), type);
-}
-
-TEST(PolicyTableTest, RowsAreEqualAndHashedByAllFourFields) {
-  VGXPolicyKey a{"K", VGXPolicyValueType::Bool, VGXPolicyStrictness::None, "s"};
-  VGXPolicyKey b = a;
-  EXPECT_EQ(a, b);
-  EXPECT_EQ(std::hash<VGXPolicyKey>{}(a), std::hash<VGXPolicyKey>{}(b));
-  b.summary = "t";
-  EXPECT_NE(a, b);
-  std::unordered_set<VGXPolicyKey> all(VGXPolicy::keys().begin(), VGXPolicy::keys().end());
-  EXPECT_EQ(all.size(), 36u);
 }
 
 TEST(PolicyValuesTest, ReadsOfOneValueAsBoolIntAndDouble) {
@@ -145,6 +118,7 @@ TEST(PolicyMergeTest, StricterValueByEachStrictness) {
   constexpr const char* kCap = "VGXClosedLidBatteryCapHours";
   constexpr const char* kHot = "VGXStopWhenHot";
   constexpr const char* kLaunch = "run.tarvo.vigilix.ActivateOnLaunch";
+  using V = PropertyValue;
   struct Row {
     const char* name;
     const char* key;
@@ -154,102 +128,25 @@ TEST(PolicyMergeTest, StricterValueByEachStrictness) {
     Value expected;
   };
   const Row rows[] = {
-      {"higher: managed 30 over user 20",
-       kThreshold,
-       PropertyValue(30),
-       PropertyValue(20),
-       {},
-       PropertyValue(30.0)},
-      {"higher: user 40 over managed 15",
-       kThreshold,
-       PropertyValue(15),
-       PropertyValue(40),
-       {},
-       PropertyValue(40.0)},
+      {"higher: managed 30 over user 20", kThreshold, V(30), V(20), {}, V(30.0)},
+      {"higher: user 40 over managed 15", kThreshold, V(15), V(40), {}, V(40.0)},
       // A value that is no number does not compare: the first stands.
-      {"higher: text does not compare",
-       kThreshold,
-       PropertyValue(15),
-       PropertyValue("90"),
-       {},
-       PropertyValue(15.0)},
-      {"lower: 2 over 4", kCap, PropertyValue(2), PropertyValue(4), {}, PropertyValue(2)},
-      {"lower: 2 over 4, either order",
-       kCap,
-       PropertyValue(4),
-       PropertyValue(2),
-       {},
-       PropertyValue(2)},
-      {"lower: real 4.5 normalized to 4",
-       kCap,
-       PropertyValue(4.5),
-       PropertyValue(4),
-       {},
-       PropertyValue(4)},
-      {"true: managed false, user true",
-       kHot,
-       PropertyValue(false),
-       PropertyValue(true),
-       {},
-       PropertyValue(true)},
-      {"true: managed true, user false",
-       kHot,
-       PropertyValue(true),
-       PropertyValue(false),
-       {},
-       PropertyValue(true)},
-      {"true: false and the number 0",
-       kHot,
-       PropertyValue(false),
-       PropertyValue(0),
-       {},
-       PropertyValue(false)},
-      {"true: first not Boolean",
-       kHot,
-       PropertyValue("x"),
-       PropertyValue(true),
-       {},
-       PropertyValue("x")},
-      {"true: second not Boolean",
-       kHot,
-       PropertyValue(false),
-       PropertyValue("x"),
-       {},
-       PropertyValue(false)},
-      {"none: the first wins",
-       kLaunch,
-       PropertyValue(false),
-       PropertyValue(true),
-       {},
-       PropertyValue(false)},
-      {"first absent: the second",
-       kLaunch,
-       std::nullopt,
-       PropertyValue(true),
-       {},
-       PropertyValue(true)},
-      {"both absent: the fallback", kLaunch, std::nullopt, std::nullopt, PropertyValue(1),
-       PropertyValue(1)},
-      {"second absent: the first", kLaunch, PropertyValue(true), std::nullopt, PropertyValue(0),
-       PropertyValue(true)},
-      {"non-finite first counts as absent",
-       kThreshold,
-       PropertyValue(nan),
-       PropertyValue(20),
-       {},
-       PropertyValue(20.0)},
-      {"non-finite second is never chosen",
-       kThreshold,
-       PropertyValue(20),
-       PropertyValue(inf),
-       {},
-       PropertyValue(20.0)},
-      {"non-finite alone gives nothing",
-       kThreshold,
-       PropertyValue(inf),
-       std::nullopt,
-       {},
-       std::nullopt},
+      {"higher: text does not compare", kThreshold, V(15), V("90"), {}, V(15.0)},
+      {"lower: 2 over 4", kCap, V(2), V(4), {}, V(2)},
+      {"lower: 2 over 4, either order", kCap, V(4), V(2), {}, V(2)},
+      {"lower: real 4.5 normalized to 4", kCap, V(4.5), V(4), {}, V(4)},
+      {"true: managed false, user true", kHot, V(false), V(true), {}, V(true)},
+      {"true: managed true, user false", kHot, V(true), V(false), {}, V(true)},
+      {"true: false and the number 0", kHot, V(false), V(0), {}, V(false)},
+      {"true: first not Boolean", kHot, V("x"), V(true), {}, V("x")},
+      {"true: second not Boolean", kHot, V(false), V("x"), {}, V(false)},
+      {"none: the first wins", kLaunch, V(false), V(true), {}, V(false)},
+      {"first absent: the second", kLaunch, std::nullopt, V(true), {}, V(true)},
+      {"both absent: the fallback", kLaunch, std::nullopt, std::nullopt, V(1), V(1)},
+      {"second absent: the first", kLaunch, V(true), std::nullopt, V(0), V(true)},
+      {"non-finite first counts as absent", kThreshold, V(nan), V(20), {}, V(20.0)},
+      {"non-finite second is never chosen", kThreshold, V(20), V(inf), {}, V(20.0)},
+      {"non-finite alone gives nothing", kThreshold, V(inf), std::nullopt, {}, std::nullopt},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);

@@ -67,14 +67,26 @@ std::vector<std::string> AccessibleDesktop::windows() const {
   return lines(probe({"windows"}).value_or(""));
 }
 
-std::vector<AccessibleElement> AccessibleDesktop::elements(const std::string& title) const {
+std::vector<AccessibleElement> AccessibleDesktop::read(
+    const std::vector<std::string>& arguments) const {
   std::vector<AccessibleElement> found;
-  for (const std::string& line : lines(probe({"tree", title}).value_or(""))) {
+  for (const std::string& line : lines(probe(arguments).value_or(""))) {
     const auto fields = split(line, '|');
     if (fields.size() != 5) continue;  // a warning of the reader's libraries
     found.push_back({fields[0], fields[1], fields[2], fields[3], split(fields[4], ',')});
   }
   return found;
+}
+
+std::vector<AccessibleElement> AccessibleDesktop::elements(const std::string& title) const {
+  return read({"tree", title});
+}
+
+std::vector<AccessibleElement> AccessibleDesktop::menuOpenedBy(const std::string& title,
+                                                               const std::string& name,
+                                                               int screenWidth,
+                                                               int screenHeight) const {
+  return read({"menu", title, name, std::to_string(screenWidth), std::to_string(screenHeight)});
 }
 
 bool AccessibleDesktop::press(const std::string& title, const std::string& name) const {

@@ -36,6 +36,12 @@ class AccessibleDesktop {
   std::vector<std::string> windows() const;
   // Every element of the window titled `title`, in the order read, once it has any.
   std::vector<AccessibleElement> elements(const std::string& title) const;
+  // Presses the control `name` and follows the focus into the menu it opens,
+  // as a screen reader hears it move: the menu (its states with "on screen"
+  // when it lies wholly on the screen of this size, "under its button" when
+  // it opened there), then its items; none when the focus goes into no menu.
+  std::vector<AccessibleElement> menuOpenedBy(const std::string& title, const std::string& name,
+                                              int screenWidth, int screenHeight) const;
   // Each of these waits for the element or window it names; false when it never shows or
   // the action fails.
   bool press(const std::string& title, const std::string& name) const;
@@ -48,6 +54,7 @@ class AccessibleDesktop {
 
  private:
   std::optional<std::string> probe(const std::vector<std::string>& arguments) const;
+  std::vector<AccessibleElement> read(const std::vector<std::string>& arguments) const;
 
   std::filesystem::path folder_;
   ScopedEnvironment environment_;

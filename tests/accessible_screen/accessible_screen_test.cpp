@@ -16,6 +16,7 @@
 #include "dbus/test_child_process.h"
 #include "testing/scoped_environment.h"
 #include "testing/temporary_folder.h"
+#include "tray_screen/program_under_test.h"
 #include "tray_screen/xvfb_screen.h"
 #include "window_facts.h"
 
@@ -120,7 +121,9 @@ class AccessibleScreenTest : public ::testing::Test {
 
   // A first start: the settings window with the welcome over it.
   void startApplication() {
-    app_.emplace(std::vector<std::string>{VIGILIX_APP_PROGRAM}, folder_ / "app.log");
+    app_.emplace(
+        std::vector<std::string>{programUnderTest("VIGILIX_TEST_APP_PROGRAM", VIGILIX_APP_PROGRAM)},
+        folder_ / "app.log");
   }
 
   std::string logs() const {
@@ -163,6 +166,18 @@ TEST_F(AccessibleScreenTest, EveryWindowReadsItsControlsWhateverIsScrolled) {
     std::string window;
     std::vector<Reads> reads;
   };
+  std::vector<Reads> general{{"page tab", "General", "", "", {"selected"}},
+                             {"check box", "Open at Login", "",
+                              "Automatically opens Vigilix when you start your computer."},
+                             {"push button", "Keep Awake Shortcut", "None", ""},
+                             {"heading", "Safety", "", ""},
+                             {"heading", "Advanced", "", ""},
+                             {"push button", "Check Keep-Awake Health\u2026", "", "", {"enabled"}},
+                             {"push button", "Show Welcome Again", "", "", {"enabled"}}};
+  // The closed-lid section's pickers, each read with the item it shows and no other's description.
+  if (VIGILIX_DIRECT_BUILD)
+    general.insert(general.end(), {{"combo box", "Battery Floor", "30%", ""},
+                                   {"combo box", "On Battery, Stop After", "3 hours", ""}});
   const Row rows[] = {
       {"the welcome",
        [] { return true; },
@@ -170,17 +185,7 @@ TEST_F(AccessibleScreenTest, EveryWindowReadsItsControlsWhateverIsScrolled) {
        {{"label", kWelcome, "", ""},
         {"push button", "Not Now", "", "", {"enabled"}},
         {"push button", "Open Menu", "", "", {"enabled"}}}},
-      {"General",
-       [&] { return showPane("General", kGeneral); },
-       kGeneral,
-       {{"page tab", "General", "", "", {"selected"}},
-        {"check box", "Open at Login", "",
-         "Automatically opens Vigilix when you start your computer."},
-        {"push button", "Keep Awake Shortcut", "None", ""},
-        {"heading", "Safety", "", ""},
-        {"heading", "Advanced", "", ""},
-        {"push button", "Check Keep-Awake Health\u2026", "", "", {"enabled"}},
-        {"push button", "Show Welcome Again", "", "", {"enabled"}}}},
+      {"General", [&] { return showPane("General", kGeneral); }, kGeneral, general},
       {"Durations",
        [&] { return showPane("Durations", kDurations); },
        kDurations,
@@ -255,7 +260,9 @@ TEST_F(AccessibleScreenTest, EveryWindowReadsItsControlsWhateverIsScrolled) {
 
 // The sections of General in the order they stand, and the buttons that
 // act when pressed through the bus: a disclosure opens, a quick setup is
-// added, and a row selected through the table enables the row's buttons.
+// added, a row selected through the table enables the row's buttons, the
+// shortcut recorder records, and a button's menu opens on the screen with
+// the focus, heard by a screen reader, in it.
 TEST_F(AccessibleScreenTest, PressesAndSelectionsActAsClicksDo) {
   startApplication();
   ASSERT_TRUE(showPane("General", kGeneral)) << logs();
@@ -273,7 +280,9 @@ TEST_F(AccessibleScreenTest, PressesAndSelectionsActAsClicksDo) {
     const char* window;
     std::function<bool()> act;
     std::vector<Reads> reads;
+    bool readsMenu = false;  // reads the menu the focus went into, not the window
   };
+  std::vector<AccessibleElement> menu;
   const Row rows[] = {
       {"Advanced opens",
        "Triggers",
@@ -297,18 +306,48 @@ TEST_F(AccessibleScreenTest, PressesAndSelectionsActAsClicksDo) {
        [&] { return desktop_.selectRow(kDurations, 1); },
        {{"push button", "Remove Duration", "", "", {"enabled"}},
         {"push button", "Set Default", "", "", {"enabled"}}}},
+      {"a shortcut recorded reads as the desktop writes it",
+       "General",
+       kGeneral,
+       [&] {
+         const std::vector<Reads> recording{
+             {"push button", "Keep Awake Shortcut", "None", "", {"focused"}}};
+         return desktop_.press(kGeneral, "Keep Awake Shortcut") &&
+                waitUntil([&] { return faults(desktop_.elements(kGeneral), recording).empty(); }) &&
+                TestChildProcess({"/usr/bin/xdotool", "key", "ctrl+alt+k"}, folder_ / "keys.log")
+                        .wait() == 0;
+       },
+       {{"push button", "Keep Awake Shortcut", "Ctrl+Alt+K", ""}}},
+      // Last: the open menu holds the pointer and the keyboard.
+      {"Add +, scrolled out of sight, opens its menu under it with the focus in it",
+       "Triggers",
+       kTriggers,
+       [&] {
+         menu = desktop_.menuOpenedBy(kTriggers, "Add +", screen_.width(), screen_.height());
+         return true;
+       },
+       {{"popup menu", "Add +", "", "", {"on screen", "under its button"}},
+        {"menu item", "Choose Application\u2026", "", "", {"enabled"}}},
+       true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     ASSERT_TRUE(showPane(row.tab, row.window)) << logs();
-    ASSERT_TRUE(row.act()) << logs();
+    EXPECT_TRUE(row.act()) << logs();
+    // A menu's first row, whichever apps run, is where the focus went.
+    auto check = [&](const std::vector<AccessibleElement>& read) {
+      std::vector<std::string> found = faults(read, row.reads);
+      if (row.readsMenu && (read.size() < 2 || !read[1].has("focused")))
+        found.push_back("the first row has no focus");
+      return found;
+    };
     // The program acts on its next turn: read until it shows, within the reader's patience.
     std::vector<AccessibleElement> read;
     waitUntil([&] {
-      read = desktop_.elements(row.window);
-      return faults(read, row.reads).empty();
+      read = row.readsMenu ? menu : desktop_.elements(row.window);
+      return check(read).empty();
     });
-    EXPECT_EQ(faults(read, row.reads), std::vector<std::string>{}) << describe(read);
+    EXPECT_EQ(check(read), std::vector<std::string>{}) << describe(read);
   }
 }
 

@@ -6,6 +6,11 @@ bus, from outside the program, as a screen reader or voice control does.
   atspi_probe.py tree TITLE          every element of the window titled TITLE,
                                      one a line: role|name|value|description|states
   atspi_probe.py press TITLE NAME    the Press action of the control NAME
+  atspi_probe.py menu TITLE NAME WIDTH HEIGHT
+                                     presses NAME, then the menu the focus moves into: the
+                                     menu's line (its states with "on screen" when it lies
+                                     wholly on the WIDTH x HEIGHT screen, "under its button"
+                                     when it opened there), then its items' lines
   atspi_probe.py select TITLE ROW    select a row of the window's first table
   atspi_probe.py scroll TITLE FRACTION     move the window's scroll bar
   atspi_probe.py windows             the program's windows' titles
@@ -117,14 +122,59 @@ def elements(title):
     return out
 
 
-def line(node):
-    return "|".join([node.get_role_name(), node.get_name(), value(node),
-                     node.get_description().replace("\n", " "), states(node)])
+def line(node, extra=""):
+    return "|".join([node.get_role_name(), node.get_name().replace("\n", " "), value(node),
+                     node.get_description().replace("\n", " "), states(node) + extra])
+
+
+def placed(menu, button, width, height):
+    """Where the menu stands: "on screen" when wholly on the screen, "under its button"
+    when its top left corner is at the button's bottom left one."""
+    shown = menu.get_extents(Atspi.CoordType.SCREEN)
+    below = button.get_extents(Atspi.CoordType.SCREEN)
+    words = ""
+    if (shown.width > 0 and shown.height > 0 and shown.x >= 0 and shown.y >= 0
+            and shown.x + shown.width <= width and shown.y + shown.height <= height):
+        words += ",on screen"
+    if abs(shown.x - below.x) <= 4 and abs(shown.y - (below.y + below.height)) <= 4:
+        words += ",under its button"
+    return words
+
+
+def focused_menu(title, name):
+    """Presses NAME and follows the focus events, as a screen reader does, until the
+    focus is in a menu; the menu and the control pressed, else None for both."""
+    menus = (Atspi.Role.MENU, Atspi.Role.POPUP_MENU)
+    landed = []
+
+    def heard(event):
+        parent = event.source.get_parent() if event.detail1 else None
+        if parent is not None and parent.get_role() in menus:
+            landed.append(parent)
+
+    listener = Atspi.EventListener.new(heard)
+    listener.register("object:state-changed:focused")
+    node = await_(lambda: find(title, name))
+    if node is None or not press(node):
+        return None, None
+    context = GLib.MainContext.default()
+    deadline = time.monotonic() + PATIENCE
+    while not landed and time.monotonic() < deadline:
+        if not context.iteration(False):
+            time.sleep(0.01)
+    listener.deregister("object:state-changed:focused")
+    return (landed[0], node) if landed else (None, None)
+
+
+def actions(node):
+    action = node.get_action_iface()
+    return action.get_n_actions() if action is not None else 0
 
 
 def find(title, name):
+    """The control named NAME: one that acts, not the label that names it."""
     for node in elements(title):
-        if node.get_name() == name:
+        if node.get_name() == name and actions(node):
             return node
     return None
 
@@ -167,6 +217,14 @@ def main(argv):
     if command == "press":
         node = await_(lambda: find(title, argv[3]))
         return 0 if node is not None and press(node) else 1
+    if command == "menu":
+        menu, button = focused_menu(title, argv[3])
+        if menu is None:
+            return 1
+        print(line(menu, placed(menu, button, int(argv[4]), int(argv[5]))))
+        for item in children(menu):
+            print(line(item))
+        return 0
     if command == "select":
         node = await_(lambda: next((n for n in elements(title)
                                     if n.get_role() == Atspi.Role.TABLE), None))

@@ -110,7 +110,8 @@ class ActionsEndToEndTest : public AppEndToEndFixture {
     }
   }
 
-  // A fresh application on `machine`, ready to serve, with the user's own settings when given.
+  // A fresh application on `machine`, ready to serve, with the user's own settings entries when
+  // given.
   void startOn(Machine machine, const std::string& userSettings = {}) {
     app_.reset();
     std::filesystem::remove_all(home_ / ".config");
@@ -121,13 +122,7 @@ class ActionsEndToEndTest : public AppEndToEndFixture {
                    {{machine == Machine::hot ? 99'000 : 45'000, 84'000, 100'000}});
     lowPowerDaemon_.reset();
     if (machine == Machine::lowPower) {
-      std::filesystem::create_directories(home_ / ".config/vigilix");
-      std::ofstream(home_ / ".config/vigilix/run.tarvo.vigilix.plist")
-          << R"(<?xml version="1.0" encoding="UTF-8"?>
-<plist version="1.0"><dict>
-<key>run.tarvo.vigilix.LowPowerModeMonitoringEnabled</key><true/>
-</dict></plist>
-)";
+      writeUserSettings("<key>run.tarvo.vigilix.LowPowerModeMonitoringEnabled</key><true/>\n");
       lowPowerDaemon_.emplace(systemBus_, "power_profiles_daemon", kPowerProfiles);
       ASSERT_TRUE(
           run({"/usr/bin/busctl", "--system", "set-property", kPowerProfiles,
@@ -146,10 +141,7 @@ class ActionsEndToEndTest : public AppEndToEndFixture {
 </dict></plist>
 )";
     }
-    if (!userSettings.empty()) {
-      std::filesystem::create_directories(home_ / ".config/vigilix");
-      std::ofstream(home_ / ".config/vigilix/run.tarvo.vigilix.plist") << userSettings;
-    }
+    if (!userSettings.empty()) writeUserSettings(userSettings);
     startApplication();
     ASSERT_TRUE(waitUntil([&] { return !status().empty(); }, 30s)) << readFile(home_ / "app.log");
   }
@@ -589,12 +581,7 @@ TEST_F(ActionsEndToEndTest, ADownloadRenamedFromItsPartialNameFinishesWithANotic
   std::filesystem::create_directories(partial.parent_path());
   std::ofstream(partial) << std::string(4096, 'x');
   // The person asked to be told when keeping awake stops.
-  startOn(Machine::plain, R"(<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
-<plist version="1.0"><dict>
-<key>run.tarvo.vigilix.NotifyOnAwakeStateChange</key><true/>
-</dict></plist>
-)");
+  startOn(Machine::plain, "<key>run.tarvo.vigilix.NotifyOnAwakeStateChange</key><true/>\n");
   ASSERT_TRUE(action({"KeepAwakeUntilDownloadFinishes", "'" + partial.string() + "'"}).first);
   ASSERT_TRUE(status().starts_with(kAwake)) << status();
 
@@ -628,11 +615,8 @@ TEST_F(ActionsEndToEndTest, AProgramItsInterpreterRunsIsTheApplication) {
   std::ofstream(script) << "#!/usr/bin/python3\nimport time\ntime.sleep(600)\n";
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);
   const TestChildProcess meld({script.string()}, home_ / "meld.log");
-  startOn(Machine::plain, R"(<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
-<plist version="1.0"><dict>
-<key>run.tarvo.vigilix.Triggers</key><string>{"isEnabled":true,"appBundleIdentifiers":["vigilix-meld"]}</string>
-</dict></plist>
+  startOn(Machine::plain, R"(<key>run.tarvo.vigilix.Triggers</key>
+<string>{"isEnabled":true,"appBundleIdentifiers":["vigilix-meld"]}</string>
 )");
 
   EXPECT_TRUE(waitUntil([&] { return status().starts_with(kAwake); }, 40s))

@@ -23,17 +23,11 @@ TEST_F(AppEndToEndFixture, AStormOfSmallSetsIsNoClockChangeAndEachJumpIsOne) {
   const auto log = [&] { return readFile(home_ / "app.log"); };
   std::ofstream steps(fifo);
 
-  steps << "+3600" << std::endl;
-  ASSERT_TRUE(waitUntil(
-      [&] { return log().find("The clock was set ahead by 3600.0 s.") != std::string::npos; },
-      std::chrono::seconds(10)))
-      << log();
+  stepClock(steps, "+3600", "The clock was set ahead by 3600.0 s.");
+  if (HasFatalFailure()) return;
   for (int step = 0; step < 100; ++step) steps << (step % 2 == 0 ? "+0.05" : "-0.05") << "\n";
-  steps << "-3600" << std::endl;
-  ASSERT_TRUE(waitUntil(
-      [&] { return log().find("The clock was set back by 3600.0 s.") != std::string::npos; },
-      std::chrono::seconds(10)))
-      << log();
+  stepClock(steps, "-3600", "The clock was set back by 3600.0 s.");
+  if (HasFatalFailure()) return;
   EXPECT_EQ(linesSaying(log(), "The clock was set"), 2) << log();
 }
 

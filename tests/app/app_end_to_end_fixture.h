@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -73,6 +74,25 @@ class AppEndToEndFixture : public ::testing::Test {
     stepped.set("STEPPED_CLOCK_FIFO", fifo.string());
     startApplication();
     return fifo;
+  }
+
+  // The person's own stored settings: `entries` are the keys and values of the list's dict.
+  void writeUserSettings(const std::string& entries) {
+    std::filesystem::create_directories(home_ / ".config/vigilix");
+    std::ofstream(home_ / ".config/vigilix/run.tarvo.vigilix.plist")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>\n"
+        << entries << "</dict></plist>\n";
+  }
+
+  // Writes one step to the clock's FIFO and waits until the application logs `said` after it;
+  // the log is kept across restarts, so an earlier run's line does not count.
+  void stepClock(std::ofstream& steps, const std::string& step, const std::string& said) {
+    const std::size_t earlier = readFile(home_ / "app.log").size();
+    steps << step << std::endl;
+    ASSERT_TRUE(steps.good()) << "the clock's FIFO is not open";
+    ASSERT_TRUE(waitUntil([&] {
+      return readFile(home_ / "app.log").find(said, earlier) != std::string::npos;
+    })) << readFile(home_ / "app.log");
   }
 
   // The mock logind's inhibitors as busctl prints them.

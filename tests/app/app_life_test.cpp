@@ -108,10 +108,7 @@ TEST_F(AppLifeTest, TheApplicationEndsWithItsSessionBus) {
 // ends as usual. A later launch, which opens no window: the first one's settings window has
 // GLib's sockets ignore SIGPIPE for the whole process.
 TEST_F(AppLifeTest, TheApplicationOutlivesItsLogReader) {
-  std::filesystem::create_directories(home_ / ".config/vigilix");
-  std::ofstream(home_ / ".config/vigilix/run.tarvo.vigilix.plist")
-      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-         "<key>run.tarvo.vigilix.DidShowWelcome</key><true/></dict></plist>\n";
+  writeUserSettings("<key>run.tarvo.vigilix.DidShowWelcome</key><true/>\n");
   const auto pipe = home_ / "log-pipe";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);

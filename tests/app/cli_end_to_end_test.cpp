@@ -325,7 +325,6 @@ TEST_F(CLIEndToEndTest, AGrokTurnThatFailsEndsAtItsStopFailure) {
 // its ten minutes left.
 TEST_F(CLIEndToEndTest, AClaudeHoldLivesItsLengthWithTheClockSetAheadAndBack) {
   const auto fifo = startApplicationWithSteppedClock();
-  const auto appLog = [&] { return readFile(home_ / "app.log"); };
   auto claude = startAgent();
   ASSERT_TRUE(claudeEvent(VGXHookVerb::start, kPayload)) << readFile(home_ / "claude.log");
   std::ofstream steps(fifo);
@@ -340,10 +339,8 @@ TEST_F(CLIEndToEndTest, AClaudeHoldLivesItsLengthWithTheClockSetAheadAndBack) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    steps << row.step << std::endl;
-    ASSERT_TRUE(waitUntil([&] { return appLog().find(row.said) != std::string::npos; },
-                          std::chrono::seconds(10)))
-        << appLog();
+    stepClock(steps, row.step, row.said);
+    if (HasFatalFailure()) return;
     ASSERT_EQ(tool({"hold", "--tool", "probe", "--ttl", "1"}), 0);
     EXPECT_TRUE(
         waitUntil([&] { return !secondsLeft().contains("probe:cli"); }, std::chrono::seconds(40)))

@@ -6,11 +6,9 @@
 // test's setting; their real lengths are the hub scenarios' to show, in
 // virtual time.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -89,17 +87,8 @@ class HeatEndToEndTest : public AppEndToEndFixture {
   // command run through the tool, which keeps the computer awake while it runs and again
   // after a safety stop lifts.
   void startSteppedAndKeepAwake() {
-    ASSERT_EQ(::mkfifo(steps_.c_str(), 0600), 0);
-    {
-      const char* asan = std::getenv("ASAN_OPTIONS");
-      // The sanitiser's runtime would insist on being loaded first.
-      ScopedEnvironment stepped("ASAN_OPTIONS",
-                                std::string(asan ? asan : "") + ":verify_asan_link_order=0");
-      stepped.set("LD_PRELOAD", VIGILIX_STEPPED_CLOCK);
-      stepped.set("STEPPED_CLOCK_FIFO", steps_.string());
-      startApplication();
-    }
-    stepWriter_.open(steps_);
+    stepWriter_.close();  // a FIFO an earlier run read
+    stepWriter_.open(startApplicationWithSteppedClock());
     keepAwakeByACommand();
   }
   // A command run through the tool keeps the started application awake.
@@ -113,17 +102,8 @@ class HeatEndToEndTest : public AppEndToEndFixture {
         << readFile(home_ / "run.log") << readFile(home_ / "app.log");
   }
 
-  // Steps the application's wall clock and waits until it has seen the step.
-  void stepClock(const std::string& step, const std::string& seen) {
-    stepWriter_ << step << std::endl;
-    ASSERT_TRUE(waitUntil([&] {
-      return readFile(home_ / "app.log").find("The clock was set " + seen) != std::string::npos;
-    })) << readFile(home_ / "app.log");
-  }
-
   FakeProcTree tree_;
   ScopedEnvironment root_{"VIGILIX_ROOT", tree_.root().string()};
-  std::filesystem::path steps_ = home_ / "clock-steps";
   std::ofstream stepWriter_;
   std::optional<TestChildProcess> build_;
   ScopedEnvironment coolDown_{"VIGILIX_TEST_HEAT_COOL_DOWN", std::to_string(kCoolDown.count())};
@@ -170,20 +150,15 @@ TEST_F(HeatEndToEndTest, AClockSetBackAnHourDelaysNeitherTheHeatNorTheBatterySto
     build_.reset();
     app_.reset();
     std::filesystem::remove_all(home_ / ".config");
-    std::filesystem::remove(steps_);
+    std::filesystem::remove(home_ / "clock-steps");
     processor(45'000);
     battery(60);
-    std::filesystem::create_directories(home_ / ".config/vigilix");
-    std::ofstream(home_ / ".config/vigilix/run.tarvo.vigilix.plist")
-        << R"(<?xml version="1.0" encoding="UTF-8"?>
-<plist version="1.0"><dict>
-<key>run.tarvo.vigilix.BatteryCapacityThresholdEnabled</key><true/>
+    writeUserSettings(R"(<key>run.tarvo.vigilix.BatteryCapacityThresholdEnabled</key><true/>
 <key>run.tarvo.vigilix.BatteryCapacityThreshold</key><integer>50</integer>
-</dict></plist>
-)";
+)");
     startSteppedAndKeepAwake();
     if (HasFatalFailure()) return;
-    stepClock("-3600", "back by 3600.0 s.");
+    stepClock(stepWriter_, "-3600", "The clock was set back by 3600.0 s.");
     if (HasFatalFailure()) return;
     row.change();
     const auto changed = std::chrono::steady_clock::now();
@@ -210,7 +185,7 @@ TEST_F(HeatEndToEndTest, AClockSetAheadAnHourLeavesTheHeatCoolDownItsLength) {
     return readFile(home_ / "app.log").find("to nominal") != std::string::npos;
   })) << readFile(home_ / "app.log");
   const auto cooling = std::chrono::steady_clock::now();
-  stepClock("+3600", "ahead by 3600.0 s.");
+  stepClock(stepWriter_, "+3600", "The clock was set ahead by 3600.0 s.");
   if (HasFatalFailure()) return;
   const bool pausedAfterTheStep = stopped();
   if (std::chrono::steady_clock::now() - cooling < kLongCoolDown) {
@@ -226,11 +201,7 @@ TEST_F(HeatEndToEndTest, TheBatteryThresholdActsOnEachAdapterChangeUPowerTellsOf
   constexpr const char* kUPower = "org.freedesktop.UPower";
   tree_.setPowerSupply("AC", {{"type", "Mains"}, {"online", "1"}});
   tree_.setPowerSupply("BAT0", {{"type", "Battery"}, {"status", "Charging"}, {"capacity", "12"}});
-  std::filesystem::create_directories(home_ / ".config/vigilix");
-  std::ofstream(home_ / ".config/vigilix/run.tarvo.vigilix.plist")
-      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-         "<key>run.tarvo.vigilix.BatteryCapacityThresholdEnabled</key><true/>"
-         "</dict></plist>\n";
+  writeUserSettings("<key>run.tarvo.vigilix.BatteryCapacityThresholdEnabled</key><true/>\n");
   DbusMock upower(systemBus_, "upower", kUPower);
   startApplication();
   keepAwakeByACommand();

@@ -27,6 +27,8 @@
 #include "platform/defaults/live_user_defaults.h"
 #include "testing/temporary_folder.h"
 #include "tray_screen/dbus_menu_monitor.h"
+#include "tray_screen/program_under_test.h"
+#include "tray_screen/window_manager.h"
 #include "tray_screen/xfce_panel_host.h"
 #include "tray_screen/xvfb_screen.h"
 
@@ -34,6 +36,8 @@ namespace vigilix::testing {
 namespace {
 
 const std::filesystem::path kOutput = VIGILIX_TRAY_SCREEN_OUTPUT;
+const std::string kApp = programUnderTest("VIGILIX_TEST_APP_PROGRAM", VIGILIX_APP_PROGRAM);
+const std::string kCli = programUnderTest("VIGILIX_TEST_CLI_PROGRAM", VIGILIX_CLI_PROGRAM);
 // Every wait's bound: generous, since CI runs this beside other tests and under the sanitizers.
 constexpr std::chrono::seconds kPatience{30};
 
@@ -86,7 +90,7 @@ class TrayScreenTest : public ::testing::Test {
     platform::LiveUserDefaults defaults(platform::kStandardDomain, false);
     defaults.set(kDZLDidShowWelcomeKey, true);
     defaults.synchronize();
-    app_.emplace(std::vector<std::string>{VIGILIX_APP_PROGRAM}, folder_ / "app.log");
+    app_.emplace(std::vector<std::string>{kApp}, folder_ / "app.log");
   }
 
   // Starts the program and waits until its icon is drawn in the panel; the
@@ -332,8 +336,7 @@ TEST_F(TrayScreenTest, TheTraysRowsFollowTheMenuThroughChangesOfShape) {
   std::optional<Screenshot> last;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    ASSERT_TRUE(run({VIGILIX_APP_PROGRAM, row.address}, "second.log"))
-        << readFile(folder_ / "second.log");
+    ASSERT_TRUE(run({kApp, row.address}, "second.log")) << readFile(folder_ / "second.log");
     last = menuAsShown(*icon);
     ASSERT_TRUE(last) << "the menu never showed\n" << logs();
     EXPECT_FALSE(last->savePng(kOutput /
@@ -421,7 +424,7 @@ TEST_F(TrayScreenTest, ClaudeCodeHooksAreInstalledFromTheTriggersPane) {
   EXPECT_NE(hooks.find("\"SessionEnd\""), std::string::npos) << hooks;
   EXPECT_NE(hooks.find("agent end --tool claude --vigilix-hook=v1"), std::string::npos) << hooks;
 
-  ASSERT_TRUE(run({VIGILIX_CLI_PROGRAM, "doctor"}, "doctor.log"));
+  ASSERT_TRUE(run({kCli, "doctor"}, "doctor.log"));
   EXPECT_NE(readFile(folder_ / "doctor.log").find("Claude Code hooks: Installed"),
             std::string::npos)
       << readFile(folder_ / "doctor.log");
@@ -514,7 +517,7 @@ class FirstLaunchTest : public TrayScreenTest {
 // and the durations' reset alert, reached from its tab with Tab and Space.
 TEST_F(FirstLaunchTest, TheWelcomeOpensTheMenuAndEachPaneAndAnAlertShow) {
   ASSERT_TRUE(awaitScreen([](const Screenshot&) { return true; }));
-  app_.emplace(std::vector<std::string>{VIGILIX_APP_PROGRAM}, folder_ / "app.log");
+  app_.emplace(std::vector<std::string>{kApp}, folder_ / "app.log");
   ASSERT_TRUE(shown("General \u2014 Vigilix", "first-launch-settings")) << logs();
   const auto welcome = shown("Welcome to Vigilix", "first-launch-welcome");
   ASSERT_TRUE(welcome) << logs();
@@ -545,17 +548,21 @@ TEST_F(FirstLaunchTest, TheWelcomeOpensTheMenuAndEachPaneAndAnAlertShow) {
     ASSERT_TRUE(shown(std::string(title) + " \u2014 Vigilix", std::string("settings-") + title))
         << logs();
   }
-  // From the Durations tab: Triggers, the table, "+", then "Reset…".
-  ASSERT_TRUE(xdotool({"key", "Tab", "Tab", "Tab", "Tab", "space"}));
+  // From the tab bar, which has the focus: the table, "+", then "Reset…".
+  ASSERT_TRUE(xdotool({"key", "Tab", "Tab", "Tab", "space"}));
   // An alert has no title of its own: the title bar says whose it is.
   ASSERT_TRUE(shown("Vigilix", "alert-reset-durations")) << logs();
 }
 
 // The keyboard on the program's windows as a person uses it: real key events
 // (XTest, through xdotool) on the test's own display, where the program also
-// grabs its global shortcut. The rows run in order on one running program.
+// grabs its global shortcut, and a window manager gives the keys to the
+// active window. The rows run in order on one running program.
 class KeyboardTest : public FirstLaunchTest {
  protected:
+  KeyboardTest() : manager_(folder_, screen_) {}
+
+  std::string logs() const { return FirstLaunchTest::logs() + manager_.log(); }
   static platform::LiveUserDefaults defaults() {
     return platform::LiveUserDefaults(platform::kStandardDomain, false);
   }
@@ -573,8 +580,15 @@ class KeyboardTest : public FirstLaunchTest {
   }
   bool keepingAwake() {
     std::filesystem::remove(folder_ / "status.log");
-    run({VIGILIX_CLI_PROGRAM, "status"}, "status.log");
+    run({kCli, "status"}, "status.log");
     return readFile(folder_ / "status.log").starts_with("Keeping awake");
+  }
+  // Any agent's hooks, as the program's own check reads them: a key may reach another agent's
+  // sheet.
+  bool hooksInstalled() {
+    std::filesystem::remove(folder_ / "doctor.log");
+    run({kCli, "doctor"}, "doctor.log");
+    return readFile(folder_ / "doctor.log").find(" hooks: Installed") != std::string::npos;
   }
   std::size_t logged(const std::string& line) const {
     const std::string log = readFile(folder_ / "app.log");
@@ -591,6 +605,8 @@ class KeyboardTest : public FirstLaunchTest {
                std::to_string(window.y + std::stoi(words[3])), "click", "1"};
     return xdotool(words);
   }
+
+  WindowManager manager_;
 };
 
 // Each row opens the settings window on a pane, brings up what it is about
@@ -609,9 +625,10 @@ TEST_F(KeyboardTest, KeysActOnTheFocusedControlAndTheShortcutAnyKeyRecords) {
   auto stopped = [&](std::size_t times) {
     return !keepingAwake() && logged("The computer may sleep again.") == times;
   };
-  // The General pane's controls after its three tabs: one of the closed-lid
-  // section's, Open at Login, two launch toggles, then the recorder.
-  const char* toRecorder = "Tab Tab Tab Tab Tab Tab Tab Tab";
+  // A window opens with the focus on its first control, the tab bar. From
+  // there, in General: one of the closed-lid section's controls, Open at
+  // Login, two launch toggles, then the recorder.
+  const char* toRecorder = "Tab Tab Tab Tab Tab Tab Tab";
   struct Row {
     const char* name;
     const char* pane;    // where the settings window opens for it; none: no window
@@ -621,14 +638,13 @@ TEST_F(KeyboardTest, KeysActOnTheFocusedControlAndTheShortcutAnyKeyRecords) {
     std::function<bool()> done;
   };
   const Row rows[] = {
-      {"0, Tab, 7, Return in Add Duration adds 7 minutes", "Durations", "Tab Tab Tab space",
+      {"0, Tab, 7, Return in Add Duration adds 7 minutes", "Durations", "Tab Tab space",
        "Add Duration", "0 Tab 7 Return",
        [&] { return !titled("Add Duration") && std::ranges::count(durations(), 420) == 1; }},
-      {"Return on Cancel in the reset alert keeps the durations", "Durations",
-       "Tab Tab Tab Tab space", "Vigilix", "Tab Tab Return",
-       [&] { return !titled("Vigilix") && durations() == before; }},
+      {"Return on Cancel in the reset alert keeps the durations", "Durations", "Tab Tab Tab space",
+       "Vigilix", "Tab Return", [&] { return !titled("Vigilix") && durations() == before; }},
       {"Return on Cancel in the install sheet writes no hooks", "Triggers", "click 72 120",
-       "Vigilix", "Tab Return", [&] { return !titled("Vigilix") && !exists(hooks); }},
+       "Vigilix", "Return", [&] { return !titled("Vigilix") && !hooksInstalled(); }},
       {"Escape closes the health sheet", "General", "shift+Tab shift+Tab space",
        "Keep-Awake Health", "Escape", [&] { return !titled("Keep-Awake Health"); }},
       {"Ctrl+Alt+K records, read as the desktop writes it", "General", toRecorder, nullptr,
@@ -650,15 +666,15 @@ TEST_F(KeyboardTest, KeysActOnTheFocusedControlAndTheShortcutAnyKeyRecords) {
     if (row.pane) {
       ASSERT_EQ(trayHost().click({"Settings\u2026"}), "");
       std::optional<ScreenBox> window;  // on the pane it was left on
-      ASSERT_TRUE(runMainLoopUntil(
-          [&] {
-            for (const ScreenWindow& shown : screen_.windowsOfClass("vigilix"))
-              if (shown.title.ends_with("\u2014 Vigilix")) window = shown.box;
-            return window.has_value();
-          },
-          kPatience))
-          << logs();
-      // Without a window manager the keys go to the window under the pointer.
+      const auto settings = [&] {
+        for (const ScreenWindow& shown : screen_.windowsOfClass("vigilix"))
+          if (shown.title.ends_with("\u2014 Vigilix")) window = shown.box;
+        return window.has_value();
+      };
+      ASSERT_TRUE(runMainLoopUntil(settings, kPatience)) << logs();
+      // Where the window manager placed it once drawn.
+      ASSERT_TRUE(awaitScreen([](const Screenshot&) { return true; }));
+      ASSERT_TRUE(settings());
       ASSERT_TRUE(xdotool({"mousemove", std::to_string(window->x + tabs.at(row.pane)),
                            std::to_string(window->y + 20), "click", "1"}));
       ASSERT_TRUE(awaitWindowTitled(std::string(row.pane) + " \u2014 Vigilix"));

@@ -1,11 +1,13 @@
 #include "tray_screen/xvfb_screen.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <cctype>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -106,23 +108,72 @@ std::string titleOf(Display* display, Window window) {
   return title;
 }
 
+bool hasClass(Display* display, Window window, const std::string& className) {
+  XClassHint hint{};
+  if (XGetClassHint(display, window, &hint) == 0) return false;
+  const bool matches = (hint.res_class != nullptr && className == hint.res_class) ||
+                       (hint.res_name != nullptr && className == hint.res_name);
+  if (hint.res_name != nullptr) XFree(hint.res_name);
+  if (hint.res_class != nullptr) XFree(hint.res_class);
+  return matches;
+}
+
+// `window`, or the client a window manager's frame holds, when it is of the class.
+std::optional<Window> clientOfClass(Display* display, Window window, const std::string& className,
+                                    int depth = 0) {
+  if (hasClass(display, window, className)) return window;
+  if (depth == 3) return std::nullopt;
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) return std::nullopt;
+  std::optional<Window> found;
+  for (unsigned int i = 0; i < count && !found; ++i)
+    found = clientOfClass(display, children[i], className, depth + 1);
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+std::optional<Window> windowProperty(Display* display, Window window, Atom property) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, property, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                         &after, &data) != Success)
+    return std::nullopt;
+  std::optional<Window> value;
+  if (data != nullptr && type == XA_WINDOW && format == 32 && count == 1)
+    value = *reinterpret_cast<Window*>(data);
+  if (data != nullptr) XFree(data);
+  return value;
+}
+
 }  // namespace
 
 std::vector<ScreenWindow> XvfbScreen::windowsOfClass(const std::string& className) const {
   std::vector<ScreenWindow> windows;
   for (const TopLevel& window : mappedTopLevels(connection_)) {
-    XClassHint hint{};
-    if (XGetClassHint(connection_, window.id, &hint) == 0) continue;
-    const bool matches = (hint.res_class != nullptr && className == hint.res_class) ||
-                         (hint.res_name != nullptr && className == hint.res_name);
-    if (hint.res_name != nullptr) XFree(hint.res_name);
-    if (hint.res_class != nullptr) XFree(hint.res_class);
-    if (!matches) continue;
-    windows.push_back({ScreenBox{window.attributes.x, window.attributes.y, window.attributes.width,
-                                 window.attributes.height},
-                       titleOf(connection_, window.id), window.attributes.override_redirect != 0});
+    const auto client = clientOfClass(connection_, window.id, className);
+    if (!client) continue;
+    XWindowAttributes attributes = window.attributes;
+    int x = attributes.x, y = attributes.y;
+    Window child = 0;
+    if (*client != window.id &&
+        (XGetWindowAttributes(connection_, *client, &attributes) == 0 ||
+         !XTranslateCoordinates(connection_, *client, DefaultRootWindow(connection_), 0, 0, &x, &y,
+                                &child)))
+      continue;
+    windows.push_back({ScreenBox{x, y, attributes.width, attributes.height},
+                       titleOf(connection_, *client), window.attributes.override_redirect != 0});
   }
   return windows;
+}
+
+bool XvfbScreen::hasWindowManager() const {
+  const Atom check = XInternAtom(connection_, "_NET_SUPPORTING_WM_CHECK", False);
+  const auto manager = windowProperty(connection_, DefaultRootWindow(connection_), check);
+  return manager && windowProperty(connection_, *manager, check) == manager;
 }
 
 std::optional<ScreenBox> XvfbScreen::windowOfClass(const std::string& className) const {

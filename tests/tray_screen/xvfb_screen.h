@@ -41,10 +41,14 @@ class XvfbScreen {
   // Mapped top-level windows that bypass the window manager: menus and popups.
   std::set<std::uint64_t> popupWindows() const;
   // The box of the first mapped top-level window whose WM_CLASS instance or
-  // class name is `className`.
+  // class name is `className`. Under a window manager, the client window in
+  // its frame, where it is on the screen.
   std::optional<ScreenBox> windowOfClass(const std::string& className) const;
   // Every such window with its title (WM_NAME, empty when it has none), bottom to top.
   std::vector<ScreenWindow> windowsOfClass(const std::string& className) const;
+  // Whether a window manager runs: the root's _NET_SUPPORTING_WM_CHECK names
+  // a window that names itself.
+  bool hasWindowManager() const;
   std::string log() const;
 
  private:

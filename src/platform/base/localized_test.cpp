@@ -17,20 +17,14 @@ class LocalizedTest : public ::testing::Test {
   void TearDown() override { setStringTable(nullptr); }
 };
 
-TEST_F(LocalizedTest, EnglishTextIsShownWithoutATable) {
+// Without a table the English text is shown as it stands.
+TEST_F(LocalizedTest, TableEntriesReplaceTheKeyUntilTheSharedInstancesAreReset) {
   EXPECT_EQ(localized("Keep-awake stopped", "Protection-lost notification title"),
             "Keep-awake stopped");
   EXPECT_EQ(localized("", "empty"), "");
-}
-
-TEST_F(LocalizedTest, TableEntriesReplaceTheKeyAndMissingOnesFallBack) {
   setStringTable(std::make_shared<MapStringTable>(MapStringTable::Entries{{"Off", "Aus"}}));
   EXPECT_EQ(localized("Off", "control value"), "Aus");
   EXPECT_EQ(localized("On", "control value"), "On");
-}
-
-TEST_F(LocalizedTest, ResetOfSharedInstancesDropsTheTable) {
-  setStringTable(std::make_shared<MapStringTable>(MapStringTable::Entries{{"Off", "Aus"}}));
   resetSharedInstances();
   EXPECT_EQ(localized("Off", "control value"), "Off");
 }

@@ -12,11 +12,15 @@
 namespace vigilix::platform {
 namespace {
 
+// A call made from inside the running function, or after it ran, does not run again.
 TEST(ProcessOnceTest, RunsOnceUntilReset) {
   ProcessOnce once;
   int runs = 0;
   EXPECT_FALSE(once.hasRun());
-  EXPECT_TRUE(once.call([&] { ++runs; }));
+  EXPECT_TRUE(once.call([&] {
+    ++runs;
+    EXPECT_FALSE(once.call([&] { ++runs; }));
+  }));
   EXPECT_FALSE(once.call([&] { ++runs; }));
   EXPECT_TRUE(once.hasRun());
   EXPECT_EQ(runs, 1);
@@ -37,16 +41,6 @@ TEST(ProcessOnceTest, SharedInstanceResetRearmsEveryLiveGuard) {
   resetSharedInstances();
   EXPECT_FALSE(first.hasRun());
   EXPECT_FALSE(second.hasRun());
-}
-
-TEST(ProcessOnceTest, ReentrantCallDoesNotRunAgain) {
-  ProcessOnce once;
-  int runs = 0;
-  once.call([&] {
-    ++runs;
-    EXPECT_FALSE(once.call([&] { ++runs; }));
-  });
-  EXPECT_EQ(runs, 1);
 }
 
 TEST(ProcessOnceTest, ThrowingFunctionLeavesTheGuardUnrun) {

@@ -121,9 +121,7 @@ TEST_F(SharedDefaultsTest, StandardAndSuitesAreSharedPerName) {
   EXPECT_EQ(group->domain(), "K9WQ2T7LMB.run.tarvo.vigilix");
   EXPECT_NE(group.get(), &standard);
   EXPECT_NE(UserDefaults::suite("other"), group);
-}
-
-TEST_F(SharedDefaultsTest, SuiteNamesThatCannotBeOpened) {
+  // Names that cannot be opened as a suite.
   EXPECT_EQ(UserDefaults::suite(""), nullptr);
   EXPECT_EQ(UserDefaults::suite(kStandardDomain), nullptr);
   EXPECT_EQ(UserDefaults::suite("NSGlobalDomain"), nullptr);

@@ -31,47 +31,23 @@ class DistributedNotificationBusTest : public ::testing::Test {
   BusNotificationCenter extension{bus};
 };
 
-TEST_F(DistributedNotificationBusTest, OtherProcessesReceiveOnTheMainQueue) {
-  std::vector<Received> atApp;
-  auto token = record(app, "run.tarvo.vigilix.control.request", atApp);
-
-  extension.post("run.tarvo.vigilix.control.request", "1");
-  EXPECT_THAT(atApp, IsEmpty());  // never synchronously on the posting thread
-  platform.runUntilIdle();
-  EXPECT_THAT(atApp, ElementsAre(Received{"run.tarvo.vigilix.control.request", "1"}));
-}
-
-TEST_F(DistributedNotificationBusTest, PosterReceivesItsOwnPostToo) {
-  std::vector<Received> atApp;
-  auto token = record(app, "run.tarvo.vigilix.cli.reply", atApp);
-  app.post("run.tarvo.vigilix.cli.reply", std::nullopt);
-  platform.runUntilIdle();
-  EXPECT_THAT(atApp, ElementsAre(Received{"run.tarvo.vigilix.cli.reply", std::nullopt}));
-}
-
-TEST_F(DistributedNotificationBusTest, FiltersByNameAndEmptyNameHearsAll) {
+// Every centre on the bus hears a post, the poster's own too, later on the main queue, in
+// posting order, filtered by name unless it listens to every name.
+TEST_F(DistributedNotificationBusTest, PostsReachEveryCentreLaterByNameAndInOrder) {
   std::vector<Received> named;
   std::vector<Received> all;
-  auto a = record(app, "A", named);
+  auto a = record(app, "run.tarvo.vigilix.control.request", named);
   auto b = record(app, "", all);
-  extension.post("A", "x");
-  extension.post("B", std::nullopt);
+  extension.post("run.tarvo.vigilix.control.request", "1");
+  app.post("run.tarvo.vigilix.cli.reply", std::nullopt);
+  extension.post("run.tarvo.vigilix.control.request", std::nullopt);
+  EXPECT_THAT(all, IsEmpty());  // never synchronously on the posting thread
   platform.runUntilIdle();
-  EXPECT_THAT(named, ElementsAre(Received{"A", "x"}));
-  EXPECT_THAT(all, ElementsAre(Received{"A", "x"}, Received{"B", std::nullopt}));
-}
-
-TEST_F(DistributedNotificationBusTest, DeliveriesKeepPostingOrder) {
-  std::vector<Received> seen;
-  auto token = record(app, "", seen);
-  extension.post("first", std::nullopt);
-  app.post("second", std::nullopt);
-  extension.post("third", std::nullopt);
-  platform.runUntilIdle();
-  ASSERT_EQ(seen.size(), 3u);
-  EXPECT_EQ(seen[0].first, "first");
-  EXPECT_EQ(seen[1].first, "second");
-  EXPECT_EQ(seen[2].first, "third");
+  EXPECT_THAT(named, ElementsAre(Received{"run.tarvo.vigilix.control.request", "1"},
+                                 Received{"run.tarvo.vigilix.control.request", std::nullopt}));
+  EXPECT_THAT(all, ElementsAre(Received{"run.tarvo.vigilix.control.request", "1"},
+                               Received{"run.tarvo.vigilix.cli.reply", std::nullopt},
+                               Received{"run.tarvo.vigilix.control.request", std::nullopt}));
 }
 
 TEST_F(DistributedNotificationBusTest, TokenDestroyedBeforeDeliveryStopsIt) {

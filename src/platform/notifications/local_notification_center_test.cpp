@@ -81,12 +81,6 @@ TEST_F(LocalNotificationCenterTest, CarriesObjectAndUserInfo) {
   EXPECT_EQ(received.userInfo, (PropertyDictionary{{"count", 3}, {"flag", true}}));
 }
 
-TEST_F(LocalNotificationCenterTest, SynchronousDeliveryHappensBeforePostReturns) {
-  auto token = record("Now");
-  center.post("Now");
-  EXPECT_THAT(seen, ElementsAre("Now"));
-}
-
 TEST_F(LocalNotificationCenterTest, QueuedDeliveryWaitsForTheQueue) {
   HeldQueue queue;
   bool ranOnQueue = false;
@@ -102,25 +96,19 @@ TEST_F(LocalNotificationCenterTest, QueuedDeliveryWaitsForTheQueue) {
   EXPECT_TRUE(ranOnQueue);
 }
 
-TEST_F(LocalNotificationCenterTest, DestroyingTheTokenUnregisters) {
-  auto token = record("X");
+TEST_F(LocalNotificationCenterTest, ADroppedTokenGetsNothingMoreNotEvenWhatWasQueued) {
+  HeldQueue queue;
+  auto direct = record("X");
+  auto queued = record("Q", nullptr, &queue);
   center.post("X");
-  token.reset();
+  center.post("Q");
+  direct.reset();
+  queued.reset();
   center.post("X");
+  queue.drain();
   EXPECT_THAT(seen, ElementsAre("X"));
   EXPECT_EQ(center.observerCount(), 0u);
-}
 
-TEST_F(LocalNotificationCenterTest, QueuedDeliveryIsDroppedWhenTheTokenGoesFirst) {
-  HeldQueue queue;
-  auto token = record("X", nullptr, &queue);
-  center.post("X");
-  token.reset();
-  queue.drain();
-  EXPECT_THAT(seen, IsEmpty());
-}
-
-TEST_F(LocalNotificationCenterTest, TokenOutlivingItsCentreIsHarmless) {
   ObserverHandle token;
   {
     LocalNotificationCenter shortLived;
@@ -130,26 +118,17 @@ TEST_F(LocalNotificationCenterTest, TokenOutlivingItsCentreIsHarmless) {
 }
 
 // Handlers that change the centre while a post is running.
-TEST_F(LocalNotificationCenterTest, HandlerMayRemoveItself) {
+TEST_F(LocalNotificationCenterTest, AHandlerMayRemoveItselfOrALaterObserver) {
   ObserverHandle self;
-  int calls = 0;
-  self = center.addObserver("X", nullptr, nullptr, [&](const Notification&) {
-    ++calls;
-    self.reset();
-  });
-  center.post("X");
-  center.post("X");
-  EXPECT_EQ(calls, 1);
-}
-
-TEST_F(LocalNotificationCenterTest, ObserverRemovedByAnEarlierHandlerIsNotCalled) {
   ObserverHandle second;
-  auto first = center.addObserver("X", nullptr, nullptr, [&](const Notification&) {
+  self = center.addObserver("X", nullptr, nullptr, [&](const Notification&) {
     seen.push_back("first");
+    self.reset();
     second.reset();
   });
   second = center.addObserver("X", nullptr, nullptr,
                               [&](const Notification&) { seen.push_back("second"); });
+  center.post("X");
   center.post("X");
   EXPECT_THAT(seen, ElementsAre("first"));
 }

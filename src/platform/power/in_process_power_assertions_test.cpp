@@ -85,20 +85,18 @@ TEST(LivePowerDefaultsTest, PowerSourcesComeFromSysAndHeatIsNominalWithoutLowPow
   EXPECT_NE(dynamic_cast<LiveThermalMonitor*>(&ThermalMonitor::current()), nullptr);
 }
 
-TEST(ThermalStateTest, RawValuesBeyondCriticalAreUnknown) {
-  EXPECT_EQ(thermalStateFromRawValue(0), ThermalState::Nominal);
-  EXPECT_EQ(thermalStateFromRawValue(3), ThermalState::Critical);
+// The heat rule of the application and the guard's safety compare levels by their order.
+TEST(ThermalStateTest, RawValuesInOrderAndNothingBeyondCritical) {
+  const ThermalState order[] = {ThermalState::Nominal, ThermalState::Fair, ThermalState::Serious,
+                                ThermalState::Critical};
+  for (int raw = 0; raw < 4; ++raw) {
+    EXPECT_EQ(thermalStateFromRawValue(raw), order[raw]) << raw;
+    if (raw > 0) {
+      EXPECT_LT(order[raw - 1], order[raw]) << raw;
+    }
+  }
   EXPECT_EQ(thermalStateFromRawValue(4), std::nullopt);
   EXPECT_EQ(thermalStateFromRawValue(-1), std::nullopt);
-}
-
-// The heat rule of the application and the guard's safety compare levels by their order.
-TEST(ThermalStateTest, RawValuesAndOrder) {
-  EXPECT_EQ(thermalStateFromRawValue(1), ThermalState::Fair);
-  EXPECT_EQ(thermalStateFromRawValue(2), ThermalState::Serious);
-  EXPECT_LT(ThermalState::Nominal, ThermalState::Fair);
-  EXPECT_LT(ThermalState::Fair, ThermalState::Serious);
-  EXPECT_LT(ThermalState::Serious, ThermalState::Critical);
 }
 
 }  // namespace

@@ -70,6 +70,11 @@ TEST(PopUpMenuTest, TheModelMenuShowsAsTheToolkitsMenuAndItsRowsAct) {
     EXPECT_EQ(kept, 1);
     EXPECT_EQ(closed, 1);
   }
+  // A menu with nothing to show does not open, and so holds neither the pointer nor the keys.
+  EXPECT_FALSE(platform::WindowRendering::popUpMenu(std::make_shared<platform::Menu>(),
+                                                    std::nullopt, [] {}));
+  const QMenu* last = screen.renderer().poppedMenu();
+  EXPECT_FALSE(last && last->isVisible());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/qt/qt_window_renderer.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -255,6 +256,23 @@ bool QtWindowRenderer::popUpMenu(const RenderedMenu& menu, std::optional<Point> 
     });
     discard(shown);
   });
+  QWidget* button = nullptr;
+  for (const auto& [window, widget] : windows_)
+    if (widget && menu.under && !button) button = widget->widgetFor(menu.under);
+  if (button) {
+    // A button's menu: named as the button, under it (Qt keeps it on the
+    // screen), with the keyboard, and so a screen reader's focus, in its
+    // first row.
+    if (QAccessibleInterface* named = QAccessible::queryAccessibleInterface(button))
+      shown->setAccessibleName(named->text(QAccessible::Name));
+    shown->popup(button->mapToGlobal(QPoint(0, button->height())));
+    for (QAction* action : shown->actions()) {
+      if (action->isSeparator() || !action->isEnabled()) continue;
+      shown->setActiveAction(action);
+      break;
+    }
+    return true;
+  }
   const QPoint place =
       at ? QPoint(static_cast<int>(std::lround(at->x)), static_cast<int>(std::lround(at->y)))
          : QCursor::pos();

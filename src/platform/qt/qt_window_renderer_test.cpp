@@ -50,7 +50,7 @@ class RecordedInput final : public WindowInput {
   void press(std::uint64_t, std::uint64_t view) override {
     calls.push_back("press " + std::to_string(view));
   }
-  void focus(std::uint64_t, std::uint64_t view) override {
+  void focus(std::uint64_t, std::uint64_t view, bool) override {
     calls.push_back("focus " + std::to_string(view));
   }
   void setValue(std::uint64_t, std::uint64_t view, double value) override {
@@ -452,9 +452,12 @@ TEST_F(QtWindowRendererTest, InputGoesBackInWindowCoordinates) {
          QTest::keyClick(w.widgetFor(2), Qt::Key_Space);
        },
        {"press 2"}},
-      {"Shift-Tab is Tab with Shift",
-       [](auto& w) { QTest::keyClick(w.widgetFor(3), Qt::Key_Backtab); },
-       {"key 48 \t"}},
+      {"Shift-Tab moves the focus back along the window's chain; the model hears where",
+       [](auto& w) {
+         w.widgetFor(3)->setFocus();
+         QTest::keyClick(w.widgetFor(3), Qt::Key_Backtab);
+       },
+       {"focus 2"}},
       {"a wheel notch down scrolls 40 points",
        [](auto& w) {
          QWheelEvent wheel(QPointF(30, 50), QPointF(30, 50), QPoint(), QPoint(0, -120),
@@ -473,11 +476,83 @@ TEST_F(QtWindowRendererTest, InputGoesBackInWindowCoordinates) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     input.calls.clear();
-    renderer->show(window({view(2, RenderedView::Kind::Button, Rect(10, 10, 80, 21), "Start"),
-                           view(3, RenderedView::Kind::TextField, Rect(10, 40, 60, 22), "")}));
+    RenderedView start = view(2, RenderedView::Kind::Button, Rect(10, 10, 80, 21), "Start");
+    RenderedView field = view(3, RenderedView::Kind::TextField, Rect(10, 40, 60, 22), "");
+    start.acceptsFocus = field.acceptsFocus = true;
+    renderer->show(window({start, field}));
     row.act(shown());
     EXPECT_EQ(input.calls, row.calls);
     EXPECT_EQ(static_cast<QLineEdit*>(shown().widgetFor(3))->text(), "");
+    renderer->close(1);
+  }
+}
+
+// The focus is the toolkit's and the model follows it; the model's default
+// and cancel buttons are the dialog's.
+TEST_F(QtWindowRendererTest, KeysActWhereTheToolkitHasTheFocus) {
+  struct Row {
+    const char* name;
+    bool withDefault;  // Start is the default button, Cancel the cancel button
+    std::uint64_t modelFocus;
+    std::function<void(RenderedWindowWidget&)> act;
+    std::vector<std::string> calls;
+    std::uint64_t focusAfter;
+  };
+  const auto key = [](std::uint64_t at, Qt::Key key) {
+    return [at, key](RenderedWindowWidget& w) { QTest::keyClick(w.widgetFor(at), key); };
+  };
+  const Row rows[] = {
+      {"the model's first responder is where the focus opens", true, 4, {}, {}, 4},
+      {"a focus the toolkit moves reaches the model",
+       false,
+       0,
+       [](auto& w) { w.widgetFor(3)->setFocus(Qt::OtherFocusReason); },
+       {"focus 3"},
+       3},
+      {"Tab from the last control goes round to the first",
+       false,
+       4,
+       key(4, Qt::Key_Tab),
+       {"focus 2"},
+       2},
+      {"Return in a field presses the default button",
+       true,
+       4,
+       key(4, Qt::Key_Return),
+       {"press 2"},
+       4},
+      {"Return on Cancel presses Cancel, not the default",
+       true,
+       3,
+       key(3, Qt::Key_Return),
+       {"press 3"},
+       3},
+      {"Return without a default button is the model's",
+       false,
+       4,
+       key(4, Qt::Key_Return),
+       {"key 36 \r"},
+       4},
+      {"Escape presses the cancel button", true, 4, key(4, Qt::Key_Escape), {"press 3"}, 4},
+      {"Escape without one is the model's", false, 4, key(4, Qt::Key_Escape), {"key 53 \x1b"}, 4},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    RenderedView start = view(2, RenderedView::Kind::Button, Rect(10, 10, 80, 21), "Start");
+    RenderedView cancel = view(3, RenderedView::Kind::Button, Rect(100, 10, 80, 21), "Cancel");
+    RenderedView field = view(4, RenderedView::Kind::TextField, Rect(10, 40, 60, 22), "");
+    start.isDefault = cancel.isCancel = row.withDefault;
+    for (RenderedView* v : {&start, &cancel, &field}) {
+      v->acceptsFocus = true;
+      v->focused = v->id == row.modelFocus;
+    }
+    renderer->show(window({start, cancel, field}));
+    shown().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&shown(), 10000));
+    input.calls.clear();
+    if (row.act) row.act(shown());
+    EXPECT_EQ(input.calls, row.calls);
+    EXPECT_EQ(shown().focusWidget(), shown().widgetFor(row.focusAfter));
     renderer->close(1);
   }
 }

@@ -559,15 +559,15 @@ TEST_F(WindowAppearanceTest, NothingOverlapsAfterAControlOpensOrGrows) {
     const char* name;
     const char* pane;
     const char* control;
+    bool popsUp = false;  // opens a list over the window, as a window of its own
   };
   const Row rows[] = {
-      {"the apps' Add opens its list", "triggers", "Add +"},
-      {"the apps' Add closes it", "triggers", "Add +"},
+      {"the apps' Add opens its menu", "triggers", "Add +", true},
       {"automatic keep-awake turns on", "triggers", "Enable Automatic Keep-Awake"},
       {"and off", "triggers", "Enable Automatic Keep-Awake"},
       {"the battery floor shows its level", "general", "Stop Keeping Awake on Low Battery"},
       {"and hides it", "general", "Stop Keeping Awake on Low Battery"},
-      {"a combo box opens its list", "general", "Battery Floor"},
+      {"a combo box opens its list", "general", "Battery Floor", true},
       {"Advanced opens", "triggers", "Advanced"},
       {"a threshold shows its spin box", "triggers", "CPU Usage"},
       {"and hides it", "triggers", "CPU Usage"},
@@ -595,9 +595,8 @@ TEST_F(WindowAppearanceTest, NothingOverlapsAfterAControlOpensOrGrows) {
     QTest::mouseRelease(widget, Qt::LeftButton);
     WindowRendering::flush();
     std::vector<std::string> faults = testing::layoutFaults(dialog());
-    // A combo box's list shows over the window, as a window of its own.
     QWidget* list = QApplication::activePopupWidget();
-    EXPECT_EQ(list != nullptr, qobject_cast<QComboBox*>(widget) != nullptr);
+    EXPECT_EQ(list != nullptr, row.popsUp);
     if (list) list->close();
     throughPane(row.pane, [&](QWidget* shown) {
       for (auto& fault : testing::layoutFaults(shown)) faults.push_back(fault);
@@ -756,6 +755,7 @@ TEST_F(WindowKeyboardTest, TabReachesEveryControlOfEachPaneInReadingOrder) {
     ASSERT_TRUE(window->selectPaneWithIdentifier(pane));
     window->layoutIfNeeded();
     window->makeFirstResponder(nullptr);
+    WindowRendering::flush();  // the keys go where the screen shows the focus
     const auto expected = controlsInReadingOrder(*window);
     ASSERT_GE(expected.size(), 5u);
     std::vector<std::string> wanted;

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDropEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
@@ -155,11 +156,17 @@ TEST_F(TriggersPaneWindowTest, ThePaneAndItsOpenPartsAreShown) {
     EXPECT_EQ(accessible->text(QAccessible::Name).toStdString(), row.name);
   }
 
-  // The "Add" menu opens under its button; a refused download watch alerts.
+  // The "Add" menu pops up under its button with the keyboard in its first
+  // row; a refused download watch alerts.
   click(pane->apps().addButton());
-  ASSERT_FALSE(pane->apps().menuEntries().empty());
-  EXPECT_EQ(pane->apps().menuEntries().back()->title(), "Choose Application\u2026");
-  testing::saveScreenshot(dialog(), "triggers_pane_add_menu");
+  QMenu* menu = screen.renderer().poppedMenu();
+  ASSERT_TRUE(menu && menu->isVisible());
+  ASSERT_FALSE(menu->actions().empty());
+  EXPECT_EQ(menu->actions().back()->text().toStdString(), "Choose Application\u2026");
+  EXPECT_EQ(menu->activeAction(), menu->actions().front());
+  const QWidget* add = onScreen(pane->apps().addButton());
+  EXPECT_EQ(menu->pos(), add->mapToGlobal(QPoint(0, add->height())));
+  menu->close();
   click(pane->watching().rows()[0].stop);
   EXPECT_TRUE(pane->watching().rows().empty());
   EXPECT_TRUE(hub->watches.empty());
@@ -169,14 +176,19 @@ TEST_F(TriggersPaneWindowTest, ThePaneAndItsOpenPartsAreShown) {
     const char* name;
     bool accepted;
     bool alerted;
+    bool downloadsFolder;  // the chooser starts there, else at home
   };
-  const Row watchRows[] = {{"refused", false, true}, {"accepted", true, false}};
+  const Row watchRows[] = {{"refused, no downloads folder", false, true, false},
+                           {"accepted", true, false, true}};
   for (const Row& row : watchRows) {
     SCOPED_TRACE(row.name);
     hub->acceptsWatches = row.accepted;
+    if (row.downloadsFolder) std::filesystem::create_directories(root.home() / "Downloads");
     click(pane->watching().watchDownloadButton());
     const auto panel = pane->watching().downloadPanel();
     ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->directory(),
+              (row.downloadsFolder ? root.home() / "Downloads" : root.home()).string());
     EXPECT_TRUE(panel->canChooseDirectories());
     EXPECT_FALSE(panel->allowsMultipleSelection());
     panel->choose({root.home().string()});

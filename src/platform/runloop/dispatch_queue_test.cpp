@@ -113,32 +113,17 @@ TEST_F(DispatchQueueTest, SerialQueuesRunOnTheTestThreadInterleavedByPostingOrde
   EXPECT_EQ(events, (std::vector<std::string>{"first 1", "second 1", "first 2", "main"}));
 }
 
-TEST_F(DispatchQueueTest, IsCurrentOnlyInsideTheQueuesOwnTasks) {
+// In the live program a serial queue's task runs on the queue's worker; code that must hop to
+// the main queue first has to see that under the test platform too.
+TEST_F(DispatchQueueTest, InsideASerialQueueTaskOnlyThatQueueIsCurrent) {
   auto worker = DispatchQueue::makeSerial("worker");
   auto other = DispatchQueue::makeSerial("other");
-  EXPECT_FALSE(worker->isCurrent());
-  worker->async([&] {
-    events.push_back(std::string("worker current=") + (worker->isCurrent() ? "yes" : "no") +
-                     " other current=" + (other->isCurrent() ? "yes" : "no"));
-    DispatchQueue::main().async([&] {
-      events.push_back(std::string("hand-off worker current=") +
-                       (worker->isCurrent() ? "yes" : "no"));
-    });
-  });
-  platform.runUntilIdle();
-  EXPECT_EQ(events, (std::vector<std::string>{"worker current=yes other current=no",
-                                              "hand-off worker current=no"}));
-  EXPECT_FALSE(worker->isCurrent());
-}
-
-TEST_F(DispatchQueueTest, InsideASerialQueueTaskThisIsNotTheMainThread) {
-  // In the live program the task runs on the queue's worker; code that must
-  // hop to the main queue first has to see that under the test platform too.
-  auto worker = DispatchQueue::makeSerial("worker");
   vigilix::testing::ManualDispatchQueue manual;
   auto describe = [&](std::string where) {
     events.push_back(where + (DispatchQueue::isMainThread() ? " main" : " off-main") +
-                     (DispatchQueue::main().isCurrent() ? " main-current" : ""));
+                     (DispatchQueue::main().isCurrent() ? " main-current" : "") +
+                     (worker->isCurrent() ? " worker-current" : "") +
+                     (other->isCurrent() ? " other-current" : ""));
   };
   worker->async([&] {
     describe("worker");
@@ -148,8 +133,9 @@ TEST_F(DispatchQueueTest, InsideASerialQueueTaskThisIsNotTheMainThread) {
   platform.runUntilIdle();
   manual.runAll();
   describe("test body");
-  EXPECT_EQ(events, (std::vector<std::string>{"worker off-main", "hand-off main main-current",
-                                              "manual off-main", "test body main main-current"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"worker off-main worker-current",
+                                              "hand-off main main-current", "manual off-main",
+                                              "test body main main-current"}));
 }
 
 TEST_F(DispatchQueueTest, SerialQueueDelayedWorkRunsOnVirtualTime) {

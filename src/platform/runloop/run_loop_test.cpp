@@ -24,10 +24,14 @@ class RunLoopTest : public ::testing::Test {
 
 // --- One-shot timers -------------------------------------------------------
 
+// A tolerance is recorded but never lets a timer fire early.
 TEST_F(RunLoopTest, OneShotFiresAtItsFireDateNeverEarlierAndOnlyOnce) {
   auto timer = loop.scheduleTimer(10, false, [&](Timer&) { fireTimes.push_back(sinceStart()); });
   EXPECT_EQ(timer->fireDate(), start + 10);
   EXPECT_EQ(timer->timeInterval(), 0);
+  timer->setTolerance(-1);
+  EXPECT_EQ(timer->tolerance(), 0) << "a negative tolerance means none";
+  timer->setTolerance(5);
 
   platform.advance(9.999);
   EXPECT_TRUE(fireTimes.empty());
@@ -53,20 +57,6 @@ TEST_F(RunLoopTest, TimersFireInFireDateOrderAndTiesInSchedulingOrder) {
 
   platform.advance(5);
   EXPECT_EQ(events, (std::vector<std::string>{"a@1", "tie1@2", "tie2@2", "c@3"}));
-}
-
-TEST_F(RunLoopTest, ToleranceIsRecordedButNeverFiresEarly) {
-  auto timer = loop.scheduleTimer(10, false, [&](Timer&) { fireTimes.push_back(sinceStart()); });
-  timer->setTolerance(5);
-  EXPECT_EQ(timer->tolerance(), 5);
-  timer->setTolerance(-1);
-  EXPECT_EQ(timer->tolerance(), 0) << "a negative tolerance means none";
-  timer->setTolerance(5);
-
-  platform.advance(9.9);
-  EXPECT_TRUE(fireTimes.empty());
-  platform.advance(1);
-  EXPECT_EQ(fireTimes, std::vector<double>{10.0});
 }
 
 TEST_F(RunLoopTest, ScheduledTimerLivesOnAfterTheCallerDropsItUntilInvalidated) {
@@ -159,24 +149,27 @@ TEST_F(RunLoopTest, RepeatingTimerFiresEveryIntervalAndInvalidatesFromInsideItsH
   EXPECT_FALSE(timer->isValid());
 }
 
+// Missed fires collapse into one, and the next fire is the first multiple strictly after now.
 TEST_F(RunLoopTest, LateRepeatingTimerFiresOnceAndSkipsToTheNextMultipleAfterNow) {
-  auto timer = loop.scheduleTimer(10, true, [&](Timer&) { fireTimes.push_back(sinceStart()); });
-  platform.advanceClockWithoutRunning(35);
-  platform.runUntilIdle();
-  EXPECT_EQ(fireTimes, std::vector<double>{35})
-      << "missed fires at 10, 20 and 30 collapse into one";
-  EXPECT_EQ(timer->fireDate(), start + 40);
-
-  platform.advance(5);
-  EXPECT_EQ(fireTimes, (std::vector<double>{35, 40}));
-}
-
-TEST_F(RunLoopTest, TimerLateByExactlyWholeIntervalsMovesStrictlyAfterNow) {
-  auto timer = loop.scheduleTimer(10, true, [&](Timer&) { fireTimes.push_back(sinceStart()); });
-  platform.advanceClockWithoutRunning(20);
-  platform.runUntilIdle();
-  EXPECT_EQ(fireTimes, std::vector<double>{20});
-  EXPECT_EQ(timer->fireDate(), start + 30);
+  struct Row {
+    double late;
+    double nextFire;
+  };
+  for (const Row row : {Row{35, 40}, Row{20, 30}}) {
+    SCOPED_TRACE(row.late);
+    vigilix::testing::TestPlatform fresh;
+    const Date begun = fresh.now();
+    std::vector<double> fired;
+    auto timer = RunLoop::main().scheduleTimer(
+        10, true, [&](Timer&) { fired.push_back(fresh.now() - begun); });
+    fresh.advanceClockWithoutRunning(row.late);
+    fresh.runUntilIdle();
+    EXPECT_EQ(fired, std::vector<double>{row.late});
+    EXPECT_EQ(timer->fireDate(), begun + row.nextFire);
+    fresh.advance(row.nextFire - row.late);
+    EXPECT_EQ(fired, (std::vector<double>{row.late, row.nextFire}));
+    timer->invalidate();
+  }
 }
 
 TEST_F(RunLoopTest, RunUntilIdleDoesNotSpinOnARepeatingTimer) {

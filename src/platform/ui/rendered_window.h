@@ -47,12 +47,14 @@ struct RenderedView {
   Color textColor = Color::label();
   bool enabled = true;
   bool focused = false;
-  bool isDefault = false;   // the window's default button
-  bool bordered = true;     // buttons: a borderless one shows its title flat
-  bool checked = false;     // check boxes; buttons: selected (a tab)
-  std::string caption;      // buttons: a card's line under its title
-  int maximumLines = 1;     // labels: 0 = wrap freely
-  bool selectable = false;  // labels whose text may be selected and copied
+  bool acceptsFocus = false;  // a stop of the keyboard's focus chain
+  bool isDefault = false;     // the window's default button
+  bool isCancel = false;      // buttons: the one Escape presses
+  bool bordered = true;       // buttons: a borderless one shows its title flat
+  bool checked = false;       // check boxes; buttons: selected (a tab)
+  std::string caption;        // buttons: a card's line under its title
+  int maximumLines = 1;       // labels: 0 = wrap freely
+  bool selectable = false;    // labels whose text may be selected and copied
   // The part of the frame that shows, when a scrolling view cuts it.
   std::optional<Rect> clip;
   // Text fields being edited: the selection, in bytes of `text`.
@@ -163,6 +165,8 @@ struct RenderedMenuItem {
 struct RenderedMenu {
   std::uint64_t id = 0;
   std::vector<RenderedMenuItem> items;
+  // The view of a shown window the menu opens under, as a button's menu does; 0: none.
+  std::uint64_t under = 0;
   bool operator==(const RenderedMenu&) const = default;
 };
 
@@ -181,8 +185,9 @@ class WindowInput {
   // The user, or assistive technology, pressed a button, a check box or a
   // drawn view that reads as a button.
   virtual void press(std::uint64_t window, std::uint64_t view) = 0;
-  // The user gave a view the keyboard focus by clicking it.
-  virtual void focus(std::uint64_t window, std::uint64_t view) = 0;
+  // The keyboard focus moved to a view, by any road (Tab, a click, assistive
+  // technology, the window's activation); `reveal` scrolls it into sight.
+  virtual void focus(std::uint64_t window, std::uint64_t view, bool reveal) = 0;
   // The user set a number field's number, or chose a pop-up button's item
   // (`value` is its index).
   virtual void setValue(std::uint64_t window, std::uint64_t view, double value) = 0;
@@ -229,8 +234,8 @@ class WindowRenderer {
     (void)measure;
     return std::nullopt;
   }
-  // Pops up `menu` with its top left corner at `at` on the desktop, else at
-  // the pointer; false when it cannot.
+  // Pops up `menu` under its view when it names one, else with its top left
+  // corner at `at` on the desktop, else at the pointer; false when it cannot.
   virtual bool popUpMenu(const RenderedMenu& menu, std::optional<Point> at) {
     (void)menu;
     (void)at;

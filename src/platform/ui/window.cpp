@@ -235,6 +235,14 @@ void Window::focusKeyView(View* view) {
   if (view && makeFirstResponder(view)) scrollToShow(*view);
 }
 
+void Window::keyboardFocusDidMove(View* view, bool reveal) {
+  if (!view || view->window() != this || !view->canBecomeKeyView()) {
+    makeFirstResponder(nullptr);
+    return;
+  }
+  if (makeFirstResponder(view) && reveal) scrollToShow(*view);
+}
+
 void Window::selectNextKeyView() {
   Responder* current = firstResponder();
   auto* view = current == this ? initialFirstResponder().get() : static_cast<View*>(current);

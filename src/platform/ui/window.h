@@ -37,8 +37,9 @@ class WindowDelegate {
 };
 
 // A window with a content view, a first responder, a key-view loop and a
-// default button. The screens are the desktop's once a renderer can tell
-// them, else a fixed model (1440 x 900, menu bar 25).
+// default button. On the screen these are intents: the toolkit owns the
+// focus and its chain, and the first responder follows the toolkit's focus. The screens are the
+// desktop's once a renderer can tell them, else a fixed model (1440 x 900, menu bar 25).
 //
 // Sheets: a window carries at most one sheet at a time; a sheet begun while
 // another is attached waits until that one ends. The sheet is ordered front
@@ -140,9 +141,14 @@ class Window : public Responder, public std::enable_shared_from_this<Window> {
   void setInitialFirstResponder(const std::shared_ptr<View>& view) {
     initialFirstResponder_ = view;
   }
-  // Tab and Shift-Tab: along the views' own key-view loop where they set
-  // one, otherwise through the views that take keys in reading order,
-  // round the window. The view reached is scrolled into sight.
+  // The keyboard focus as the toolkit moved it on the screen (Tab, a click,
+  // assistive technology, the window's activation): `view` becomes the first
+  // responder, or none when it takes no keys; `reveal` scrolls it into sight.
+  void keyboardFocusDidMove(View* view, bool reveal);
+  // Tab and Shift-Tab where no toolkit shows the window: along the views' own
+  // key-view loop where they set one, otherwise through the views that take
+  // keys in reading order, round the window. The view reached is scrolled
+  // into sight. On the screen the toolkit's own focus chain does this.
   void selectNextKeyView();
   void selectPreviousKeyView();
 
@@ -157,7 +163,8 @@ class Window : public Responder, public std::enable_shared_from_this<Window> {
   // the default button and Escape to the cancel button, then to the key
   // equivalents of the window's views, then to the first responder. A mouse
   // press goes to the view under it, which also receives the drags and the
-  // release that follow.
+  // release that follow. On the screen the toolkit handles Tab, Space and
+  // the default and cancel buttons itself and sends the rest here.
   void sendEvent(const Event& event);
 
   void layoutIfNeeded();

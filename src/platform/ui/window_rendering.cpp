@@ -76,7 +76,7 @@ class ModelInput final : public WindowInput {
   }
   void press(std::uint64_t window, std::uint64_t view) override;
   void setValue(std::uint64_t window, std::uint64_t view, double value) override;
-  void focus(std::uint64_t window, std::uint64_t view) override;
+  void focus(std::uint64_t window, std::uint64_t view, bool reveal) override;
   void chooseDate(std::uint64_t window, std::uint64_t view, Date date) override;
   void chooseRow(std::uint64_t window, std::uint64_t view, std::size_t row) override;
   void scrollTo(std::uint64_t window, std::uint64_t view, double offset) override;
@@ -184,12 +184,11 @@ void ModelInput::press(std::uint64_t window, std::uint64_t view) {
     deliver(model, [&] { pressed->accessibilityPerformPress(); });
 }
 
-void ModelInput::focus(std::uint64_t window, std::uint64_t view) {
+void ModelInput::focus(std::uint64_t window, std::uint64_t view, bool reveal) {
   auto model = find(window);
-  if (!model || !model->contentView() || !model->acceptsEvents()) return;
-  View* clicked = findView(*model->contentView(), view);
-  if (clicked && clicked->acceptsFirstResponder() && model->firstResponder() != clicked)
-    deliver(model, [&] { model->makeFirstResponder(clicked); });
+  if (!model || !model->contentView()) return;
+  View* focused = findView(*model->contentView(), view);
+  deliver(model, [&] { model->keyboardFocusDidMove(focused, reveal); });
 }
 
 void ModelInput::setValue(std::uint64_t window, std::uint64_t view, double value) {
@@ -398,6 +397,7 @@ void renderViews(View& view, const Window& window, double contentHeight, std::op
   r.accessibilityLabel = view.accessibilityLabel().value_or("");
   r.accessibilityValue = view.accessibilityValue().value_or("");
   r.focused = window.firstResponder() == &view;
+  r.acceptsFocus = view.acceptsFirstResponder();
   bool rendered = true;
   auto* control = dynamic_cast<Control*>(&view);
   if (control) {
@@ -412,6 +412,7 @@ void renderViews(View& view, const Window& window, double contentHeight, std::op
     r.kind = RenderedView::Kind::Button;
     r.text = button->title();
     r.isDefault = window.defaultButton().get() == button;
+    r.isCancel = window.cancelButton().get() == button;
     r.checked = button->isSelected();
     r.bordered = button->isBordered();
     r.caption = button->caption();
@@ -515,12 +516,53 @@ void WindowRendering::prepare() {
 bool WindowRendering::popUpMenu(std::shared_ptr<Menu> menu, std::optional<Point> at,
                                 std::function<void()> didClose) {
   VIGILIX_DCHECK_MAIN_THREAD();
+  return popUp(std::move(menu), at, nullptr, std::move(didClose));
+}
+
+bool WindowRendering::popUpMenuUnder(std::shared_ptr<Menu> menu, const View& button,
+                                     std::function<void()> didClose) {
+  VIGILIX_DCHECK_MAIN_THREAD();
+  return popUp(std::move(menu), std::nullopt, &button, std::move(didClose));
+}
+
+namespace {
+
+// Scrolls `view` into sight in the scroll views that hold it, as far as each can.
+void scrollIntoSight(const View& view) {
+  for (View* up = view.superview(); up; up = up->superview()) {
+    auto* scroll = dynamic_cast<ScrollView*>(up);
+    if (!scroll || !scroll->documentView()) continue;
+    const View* document = scroll->documentView().get();
+    const double a = view.convertPointToView({0, 0}, document).y;
+    const double b = view.convertPointToView({0, view.frame().height()}, document).y;
+    const double top = std::min(a, b);
+    const double bottom = std::max(a, b);
+    const double shown = scroll->frame().height();
+    const double offset = scroll->verticalOffset();
+    if (top >= offset && bottom <= offset + shown) continue;
+    scroll->scrollToVerticalOffset(
+        std::clamp(top - (shown - (bottom - top)) / 2, 0.0, scroll->maximumVerticalOffset()));
+  }
+}
+
+}  // namespace
+
+bool WindowRendering::popUp(std::shared_ptr<Menu> menu, std::optional<Point> at, const View* under,
+                            std::function<void()> didClose) {
   if (!menu || !makeRenderer()) return false;
+  if (under) {
+    // A button pressed while scrolled out of sight (as assistive technology
+    // may) comes into sight first, so that its menu opens beside it.
+    scrollIntoSight(*under);
+    flush();
+  }
   auto& s = state();
   // One popped up menu at a time: an earlier one is over.
   if (s.poppedMenu) s.input.menuDidClose(idOf(s.poppedMenu.get()));
   menu->menuWillOpen();
-  RenderedMenu rendered{idOf(menu.get()), renderMenu(*menu)};
+  RenderedMenu rendered{idOf(menu.get()), renderMenu(*menu), under ? idOf(under) : 0};
+  // A menu without rows would show nothing, yet hold the pointer and the keys until a click.
+  if (rendered.items.empty()) return false;
   s.poppedMenu = std::move(menu);
   s.poppedMenuClosed = std::move(didClose);
   if (s.renderer->popUpMenu(rendered, at)) return true;

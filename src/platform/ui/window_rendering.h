@@ -52,9 +52,13 @@ class WindowRendering {
   // Pops `menu` up as the toolkit's own menu at `at` on the desktop (top left
   // origin), else at the pointer, loading the renderer when needed. Its
   // delegate is told first; a chosen row's action runs; `didClose` hears the
-  // menu close. False without a renderer.
+  // menu close. False, showing nothing, without a renderer or without a row to show.
   static bool popUpMenu(std::shared_ptr<Menu> menu, std::optional<Point> at,
                         std::function<void()> didClose);
+  // Pops `menu` up under `button`, a view of a shown window, as the menu of a
+  // button opens: with the keyboard in its first row.
+  static bool popUpMenuUnder(std::shared_ptr<Menu> menu, const View& button,
+                             std::function<void()> didClose);
   // A window is being built: the renderer is made now (when it can be), so
   // that its views are measured in the toolkit's fonts from the start.
   static void prepare();
@@ -76,6 +80,10 @@ class WindowRendering {
   static RenderedWindow render(Window& window);
   // The id a view or window is known by in renderings.
   static std::uint64_t idOf(const void* object);
+
+ private:
+  static bool popUp(std::shared_ptr<Menu> menu, std::optional<Point> at, const View* under,
+                    std::function<void()> didClose);
 };
 
 }  // namespace vigilix::platform

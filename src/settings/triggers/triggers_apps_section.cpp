@@ -7,6 +7,7 @@
 #include "platform/runloop/main_thread_check.h"
 #include "platform/ui/font.h"
 #include "platform/ui/image.h"
+#include "platform/ui/window_rendering.h"
 #include "settings/triggers/add_apps_panel.h"
 #include "settings/triggers/desktop_app_files.h"
 #include "settings/triggers/triggers_pane_rows.h"
@@ -21,23 +22,18 @@ VGXTriggersAppsSection::VGXTriggersAppsSection(std::shared_ptr<VGXTriggersSettin
       emptyHint_(secondaryLine(localized("Add apps such as Zoom or Geany.", "Triggers apps"))),
       list_(std::make_shared<platform::StackView>(platform::StackView::Orientation::Vertical)),
       add_(platform::Button::withTitle(localized("Add", "Triggers apps") + " +")),
-      remove_(platform::Button::withTitle(localized("Remove", "Triggers apps") + " \u2212")),
-      menu_(std::make_shared<platform::StackView>(platform::StackView::Orientation::Vertical)) {
+      remove_(platform::Button::withTitle(localized("Remove", "Triggers apps") + " \u2212")) {
   list_->setSpacing(2);
   list_->setAccessibilityElement(true);
   list_->setAccessibilityRole(platform::AccessibilityRole::Group);
   list_->setAccessibilityLabel(localized("Apps", "Triggers apps"));
   add_->setAccessibilityLabel(localized("Add app", "Triggers apps"));
   remove_->setAccessibilityLabel(localized("Remove app", "Triggers apps"));
-  add_->setAction([this](platform::Control&) { toggleMenu(); });
+  add_->setAction([this](platform::Control&) { openMenu(); });
   remove_->setAction([this](platform::Control&) { removeSelected(); });
-  menu_->setSpacing(2);
-  menu_->setEdgeInsets({0, 12, 0, 0});
-  menu_->setHidden(true);
   section_.addRow(emptyHint_);
   section_.addRow(list_);
   section_.addRow(triggersPaneLine({add_, remove_}));
-  section_.addRow(menu_);
   section_.setFooter(localized("Background apps count as running unless Only While Focused is on.",
                                "Triggers apps"));
   refresh();
@@ -115,44 +111,26 @@ void VGXTriggersAppsSection::undoRemoval() {
   model_->editApps([](AppListModel& apps) { apps.undoRemoval(); });
 }
 
-void VGXTriggersAppsSection::toggleMenu() {
-  if (!menu_->isHidden()) {
-    closeMenu();
-    return;
-  }
-  retiredEntries_ = std::move(entries_);
-  entries_.clear();
-  menu_->removeAllArrangedSubviews();
-  for (const RunningApp& app : VGXTriggersSettingsModel::runningApps()) {
-    auto entry = platform::Button::withTitle(app.name);
-    entry->setBordered(false);
-    entry->setAction([this, identifier = app.identifier](platform::Control&) {
-      closeMenu();
-      model_->editApps([&](AppListModel& apps) { apps.add(identifier); });
+void VGXTriggersAppsSection::openMenu() {
+  menu_ = std::make_shared<platform::Menu>();
+  const std::vector<RunningApp> apps = VGXTriggersSettingsModel::runningApps();
+  // The menu outlives a section that goes while it is open: its entries ask first.
+  const std::weak_ptr<bool> alive = alive_;
+  for (const RunningApp& app : apps) {
+    auto entry = std::make_shared<platform::MenuItem>(app.name);
+    entry->setAction([this, alive, identifier = app.identifier](platform::MenuItem&) {
+      if (alive.lock()) model_->editApps([&](AppListModel& list) { list.add(identifier); });
     });
-    entries_.push_back(entry);
+    menu_->addItem(entry);
   }
-  auto choose = platform::Button::withTitle(localized("Choose Application\u2026", "Triggers apps"));
-  choose->setBordered(false);
-  choose->setAction([this](platform::Control&) {
-    closeMenu();
-    beginAddAppsPanel(model_);
+  if (!apps.empty()) menu_->addItem(platform::MenuItem::separatorItem());
+  auto choose =
+      std::make_shared<platform::MenuItem>(localized("Choose Application\u2026", "Triggers apps"));
+  choose->setAction([this, alive](platform::MenuItem&) {
+    if (alive.lock()) beginAddAppsPanel(model_);
   });
-  entries_.push_back(choose);
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    // The divider stands before "Choose Application…".
-    if (i + 1 == entries_.size() && entries_.size() > 1)
-      menu_->addArrangedSubview(secondaryLine("\u2014"));
-    menu_->addArrangedSubview(entries_[i]);
-  }
-  menu_->setHidden(false);
-  // The section grows: what stands below it in the pane moves down.
-  section_.view()->invalidateIntrinsicContentSize();
-}
-
-void VGXTriggersAppsSection::closeMenu() {
-  menu_->setHidden(true);
-  section_.view()->invalidateIntrinsicContentSize();
+  menu_->addItem(choose);
+  platform::WindowRendering::popUpMenuUnder(menu_, *add_, nullptr);
 }
 
 }  // namespace vigilix

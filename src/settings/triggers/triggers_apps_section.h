@@ -6,6 +6,7 @@
 
 #include "platform/ui/button.h"
 #include "platform/ui/check_box.h"
+#include "platform/ui/menu.h"
 #include "platform/ui/stack_view.h"
 #include "platform/ui/text_field.h"
 #include "settings/settings_section.h"
@@ -24,8 +25,8 @@ struct TriggersAppRow {
 
 // The "Apps" section: the list (or the hint while it is empty), the "Add"
 // menu of running desktop applications ending in "Choose Application…",
-// and "Remove". Every edit goes through the model, which saves. The menu
-// opens under its button, as the window draws no pop-up menus. Main thread.
+// and "Remove". Every edit goes through the model, which saves. The menu is
+// the desktop's own, popped up under its button. Main thread.
 class VGXTriggersAppsSection {
  public:
   explicit VGXTriggersAppsSection(std::shared_ptr<VGXTriggersSettingsModel> model);
@@ -38,16 +39,15 @@ class VGXTriggersAppsSection {
   const std::shared_ptr<platform::TextField>& emptyHint() const { return emptyHint_; }
   const std::shared_ptr<platform::Button>& addButton() const { return add_; }
   const std::shared_ptr<platform::Button>& removeButton() const { return remove_; }
-  // The open "Add" menu's entries, the last one "Choose Application…"; empty while closed.
-  const std::vector<std::shared_ptr<platform::Button>>& menuEntries() const { return entries_; }
+  // The "Add" menu last opened, its last entry "Choose Application…"; nullptr before.
+  const std::shared_ptr<platform::Menu>& menu() const { return menu_; }
 
   void removeSelected();
   void undoRemoval();
 
  private:
   void rebuildRows();
-  void toggleMenu();
-  void closeMenu();
+  void openMenu();
 
   std::shared_ptr<VGXTriggersSettingsModel> model_;
   VGXSettingsSection section_;
@@ -55,14 +55,13 @@ class VGXTriggersAppsSection {
   std::shared_ptr<platform::StackView> list_;
   std::shared_ptr<platform::Button> add_;
   std::shared_ptr<platform::Button> remove_;
-  std::shared_ptr<platform::StackView> menu_;
-  std::vector<std::shared_ptr<platform::Button>> entries_;
+  std::shared_ptr<platform::Menu> menu_;
   std::vector<TriggersAppRow> rows_;
   // The rows last replaced, kept until the next rebuild: a row's own
   // control may be the one whose action asked for the rebuild.
   std::vector<TriggersAppRow> retired_;
-  std::vector<std::shared_ptr<platform::Button>> retiredEntries_;
   std::vector<std::string> shownKey_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace vigilix

@@ -6,9 +6,12 @@
 #include "platform/base/format_placeholders.h"
 #include "platform/base/localized.h"
 #include "platform/base/text.h"
+#include "platform/fs/file_system.h"
 #include "platform/fs/user_dirs.h"
 #include "platform/runloop/main_thread_check.h"
 #include "platform/system/running_applications.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/window_rendering.h"
 #include "settings/triggers/triggers_pane_rows.h"
 
 namespace vigilix {
@@ -40,23 +43,18 @@ VGXTriggersWatchingSection::VGXTriggersWatchingSection(
       download_(
           platform::Button::withTitle(localized("Watch a Download\u2026", "Triggers watches"))),
       watchApp_(platform::Button::withTitle(
-          localized("Keep Awake Until an App Quits\u2026", "Triggers watches"))),
-      appMenu_(std::make_shared<platform::StackView>(platform::StackView::Orientation::Vertical)) {
+          localized("Keep Awake Until an App Quits\u2026", "Triggers watches"))) {
   list_->setSpacing(4);
   download_->setAccessibilityLabel(
       localized("Choose a file or folder to watch", "Watch file accessibility label"));
   watchApp_->setAccessibilityLabel(
       localized("Pick a running app to watch", "Watch app accessibility label"));
   download_->setAction([this](platform::Control&) { watchDownload(); });
-  watchApp_->setAction([this](platform::Control&) { toggleAppMenu(); });
-  appMenu_->setSpacing(2);
-  appMenu_->setEdgeInsets({0, 12, 0, 0});
-  appMenu_->setHidden(true);
+  watchApp_->setAction([this](platform::Control&) { openAppMenu(); });
   section_.addRow(list_);
   auto buttons = platform::StackView::make(platform::StackView::Orientation::Horizontal,
                                            {download_, watchApp_});
   section_.addRow(buttons);
-  section_.addRow(appMenu_);
   refresh();
 }
 
@@ -96,7 +94,9 @@ void VGXTriggersWatchingSection::watchDownload() {
   panel_->setCanChooseFiles(true);
   panel_->setCanChooseDirectories(true);
   panel_->setAllowsMultipleSelection(false);
-  if (const auto downloads = platform::userDownloadsFolder()) panel_->setDirectory(*downloads);
+  // Without a downloads folder the chooser starts at home, not wherever the program was started.
+  panel_->setDirectory(
+      platform::userDownloadsFolder().value_or(platform::FileSystem::homeDirectory()));
   const std::weak_ptr<bool> alive = alive_;
   panel_->begin([this, alive](platform::ModalResponse response, std::vector<std::string> paths) {
     if (!alive.lock()) return;
@@ -117,29 +117,20 @@ void VGXTriggersWatchingSection::watchDownload() {
   });
 }
 
-void VGXTriggersWatchingSection::toggleAppMenu() {
-  if (!appMenu_->isHidden()) {
-    appMenu_->setHidden(true);
-    section_.view()->invalidateIntrinsicContentSize();
-    return;
-  }
-  retiredEntries_ = std::move(entries_);
-  entries_.clear();
-  appMenu_->removeAllArrangedSubviews();
+void VGXTriggersWatchingSection::openAppMenu() {
+  auto menu = std::make_shared<platform::Menu>();
   for (const auto& app : watchableApps()) {
-    auto entry = platform::Button::withTitle(app.localizedName);
-    entry->setBordered(false);
-    entry->setAction([this, pid = app.processIdentifier](platform::Control&) {
-      appMenu_->setHidden(true);
+    auto entry = std::make_shared<platform::MenuItem>(app.localizedName);
+    entry->setAction([this, alive = std::weak_ptr<bool>(alive_),
+                      pid = app.processIdentifier](platform::MenuItem&) {
+      if (!alive.lock()) return;
       if (hub_) hub_->watchApp(pid);
       refresh();
       model_->refreshLiveFooter();
     });
-    appMenu_->addArrangedSubview(entry);
-    entries_.push_back(entry);
+    menu->addItem(entry);
   }
-  appMenu_->setHidden(false);
-  section_.view()->invalidateIntrinsicContentSize();
+  platform::WindowRendering::popUpMenuUnder(menu, *watchApp_, nullptr);
 }
 
 }  // namespace vigilix

@@ -23,8 +23,9 @@ struct TriggersWatchRow {
 };
 
 // The "Watching" section: a row per active watch with "Stop", then "Watch a
-// Download…" and "Keep Awake Until an App Quits…", whose running apps open
-// under the button. Watches start and end in the hub. Main thread only.
+// Download…" and "Keep Awake Until an App Quits…", whose running apps pop up
+// as the desktop's menu under the button. Watches start and end in the hub.
+// Main thread only.
 class VGXTriggersWatchingSection {
  public:
   VGXTriggersWatchingSection(std::shared_ptr<VGXTriggersSettingsModel> model,
@@ -42,7 +43,7 @@ class VGXTriggersWatchingSection {
   const std::shared_ptr<platform::Alert>& refusalAlert() const { return alert_; }
 
  private:
-  void toggleAppMenu();
+  void openAppMenu();
   void watchDownload();
 
   std::shared_ptr<VGXTriggersSettingsModel> model_;
@@ -51,15 +52,13 @@ class VGXTriggersWatchingSection {
   std::shared_ptr<platform::StackView> list_;
   std::shared_ptr<platform::Button> download_;
   std::shared_ptr<platform::Button> watchApp_;
-  std::shared_ptr<platform::StackView> appMenu_;
   std::vector<TriggersWatchRow> rows_;
   std::vector<TriggersWatchRow> retired_;
-  std::vector<std::shared_ptr<platform::Button>> entries_;
-  std::vector<std::shared_ptr<platform::Button>> retiredEntries_;
   std::vector<std::string> shownIds_;
   std::shared_ptr<platform::OpenPanel> panel_;
   std::shared_ptr<platform::Alert> alert_;
-  // The panel and the alert outlive a section that goes meanwhile; they ask this first.
+  // The panel, the alert and the app menu outlive a section that goes meanwhile; they ask this
+  // first.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
