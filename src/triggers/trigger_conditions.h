@@ -119,7 +119,8 @@ constexpr const VGXTriggerCondition* triggerCondition(TriggerReason::Kind reason
 namespace trigger_condition_rows {
 
 // What a row must hold beyond being given: a key, a reason without payload and a text, a pane
-// title, and either the engine's reading and match or neither; no rule, key or reason twice.
+// title, and the engine's reading exactly when the engine evaluates it; no rule, key or reason
+// twice.
 consteval bool rowsAreWhole() {
   constexpr std::size_t count = std::size(kTriggerConditions);
   for (std::size_t i = 0; i < count; ++i) {
@@ -130,7 +131,9 @@ consteval bool rowsAreWhole() {
       return false;
     if (row.paneComment == nullptr || row.paneAccessibilityComment == nullptr) return false;
     const bool byEngine = row.place != VGXConditionPlace::feature;
-    if ((row.reads != nullptr) != byEngine || (row.matches != nullptr) != byEngine) return false;
+    // The match is not compared here: GCC cannot take a function's address as a constant under
+    // the undefined-behaviour sanitizer. The conditions' table test evaluates every row.
+    if ((row.reads != nullptr) != byEngine) return false;
     for (std::size_t j = 0; j < i; ++j) {
       const VGXTriggerCondition& other = kTriggerConditions[j];
       if (other.rule == row.rule || other.storedKey == row.storedKey || other.reason == row.reason)
