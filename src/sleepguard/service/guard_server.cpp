@@ -135,7 +135,7 @@ std::optional<std::expected<std::string, platform::PacketServer::Refusal>> VGXGu
   }
   if (request.method != VGXGuardMethod::hold) {
     renewed_ = renewed_ || request.method == VGXGuardMethod::renew;
-    return VGXGuardWire::packetText(daemon_.answer(uid, request));
+    return daemon_.answerText(uid, request);
   }
   hold_.statusText = VGXGuardWire::packetText(daemon_.answer(uid, VGXGuardRequest{}));
   hold_.ticket = ticket.id != 0 ? ticket : server_.deferReply();
