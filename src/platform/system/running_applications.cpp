@@ -168,8 +168,12 @@ std::vector<Listed> listedProcesses(int proc) {
       listed.push_back(Listed{pid, entry->d_ino});
     }
   }
-  std::sort(listed.begin(), listed.end(),
-            [](const Listed& a, const Listed& b) { return a.pid < b.pid; });
+  // The kernel lists processes in numeric order already: sorting them anyway cost more than
+  // the rest of a pass over a table of unchanged processes.
+  const auto byPid = [](const Listed& a, const Listed& b) { return a.pid < b.pid; };
+  if (!std::is_sorted(listed.begin(), listed.end(), byPid)) {
+    std::sort(listed.begin(), listed.end(), byPid);
+  }
   return listed;
 }
 
