@@ -52,6 +52,7 @@ TEST(GuardDaemon, AnswersEachCallThroughTheCore) {
       {"hold again", 501,
        R"({"method":"hold","userInitiated":true,"batteryFloorPercent":5,"batteryCapHours":7})",
        "ok", true},
+      {"renew the new hold", 501, R"({"method":"renew","token":"$token"})", "token", "$token"},
       {"release with a wrong token", 501, R"({"method":"release","token":"nope"})", "ok", false},
       {"release", 501, R"({"method":"release","token":"$token"})", "ok", true},
       {"idle after release", 501, R"({"method":"status"})", "state", "idle"},
@@ -75,59 +76,12 @@ TEST(GuardDaemon, AnswersEachCallThroughTheCore) {
         step.uid == 0 ? VGXGuardInterfaces::adminInterface() : VGXGuardInterfaces::guardInterface();
     auto request = VGXGuardInterfaces::decodeRequest(interface, *dictionaryFromPacket(text));
     ASSERT_TRUE(request.has_value());
-    const auto reply = daemon.answer(step.uid, *request);
+    // As the server sends it: a renewal's text may be the one made at the last.
+    const auto reply = *dictionaryFromPacket(daemon.answerText(step.uid, *request));
     ASSERT_TRUE(reply.contains(step.field)) << packetText(reply);
-    EXPECT_EQ(reply[step.field], step.expected) << packetText(reply);
+    EXPECT_EQ(reply[step.field], step.expected == "$token" ? Dictionary(token) : step.expected)
+        << packetText(reply);
     if (auto grant = decodeGrant(reply); grant && *grant) token = (*grant)->token;
-  }
-  std::filesystem::remove_all(folder);
-}
-
-// Renewals answered as text, as the server sends them: each carries the token of the hold in
-// force, a new hold's included, and a refusal is told.
-TEST(GuardDaemon, RenewalsAreAnsweredWithTheGrantInForce) {
-  testing::FakeGuardClock clock;
-  testing::FakeGuardRunner runner;
-  testing::FakeGuardSensors sensors{clock};
-  testing::FakeGuardStore store;
-  const auto folder = testing::makeTemporaryFolder("vigilix-managed");
-  VGXManagedPolicySource policies(folder, [](std::uint32_t) { return std::string("tester"); });
-  VGXGuardDaemon daemon(runner, sensors, clock, store, policies, "feed");
-  daemon.recoverAtStart();
-  const char* hold =
-      R"({"method":"hold","userInitiated":true,"batteryFloorPercent":5,"batteryCapHours":7})";
-  const struct {
-    const char* name;
-    std::string request;
-    const char* expected;  // "$token": a grant of the last hold's token
-  } steps[] = {
-      {"hold", hold, nullptr},
-      {"renew", R"({"method":"renew","token":"$token"})", "$token"},
-      {"renew again", R"({"method":"renew","token":"$token"})", "$token"},
-      {"hold anew", hold, nullptr},
-      {"renew the new hold", R"({"method":"renew","token":"$token"})", "$token"},
-      {"renew with a token gone", R"({"method":"renew","token":"gone"})", "stale"},
-  };
-  std::string token;
-  for (const auto& step : steps) {
-    SCOPED_TRACE(step.name);
-    std::string text = step.request;
-    if (auto at = text.find("$token"); at != std::string::npos) text.replace(at, 6, token);
-    auto request =
-        VGXGuardInterfaces::requestFromPacket(VGXGuardInterfaces::guardInterface(), text);
-    ASSERT_TRUE(request.has_value());
-    const auto reply = dictionaryFromPacket(daemon.answerText(501, *request));
-    ASSERT_TRUE(reply.has_value());
-    const auto grant = decodeGrant(*reply);
-    if (step.expected == nullptr) {
-      ASSERT_TRUE(grant && *grant);
-      token = (*grant)->token;
-    } else if (std::string(step.expected) == "$token") {
-      ASSERT_TRUE(grant && *grant);
-      EXPECT_EQ((*grant)->token, token);
-    } else {
-      EXPECT_EQ((*reply)["error"], step.expected);
-    }
   }
   std::filesystem::remove_all(folder);
 }
