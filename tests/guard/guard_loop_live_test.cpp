@@ -276,6 +276,53 @@ TEST_F(GuardLoopLiveTest, ASlowLogindAndAFloodOfStrangersDelayNobody) {
   EXPECT_TRUE(stepUntil([] { return !holdsSleepSwitch(); }));
 }
 
+// A lease renewed each period: each renewal brings the tick, in its own wake-up and sampling the
+// sensors once, and the app-missing check with the tick before which it falls due; without a
+// renewal the tick comes a period and a tenth after the last.
+TEST_F(GuardLoopLiveTest, RenewalsBringTheTickAndTheAppMissingCheck) {
+  int checks = 0;
+  server_.emplace(
+      daemon_, clock_,
+      VGXGuardListeners{std::move(*platform::listenPacketSocket(socketPath(Socket::client), 0666)),
+                        std::move(*platform::listenPacketSocket(socketPath(Socket::admin), 0600))},
+      VGXGuardServer::Peers{},
+      VGXGuardServer::Parts{std::make_unique<TheApplication>(&looks_), VGXSeatSessions::live(),
+                            nullptr, [&] { ++checks; }});
+  const UniqueFd holder = admitted();
+  const std::string renew = R"({"method":"renew","token":")" + tokenOf(hold(holder)) + R"("})";
+  clock_.advance(10);  // the first tick, 10 s after the start, comes at the first renewal
+  ASSERT_TRUE(ask(holder, renew).starts_with(R"({"ok":true)"));
+  const struct {
+    const char* name;
+    double seconds;  // on the guard clock since the step before
+    bool renews;
+    int samples;
+    int checks;
+  } steps[] = {
+      {"20 s", 10, true, 1, 0},
+      {"30 s", 10, true, 1, 0},
+      {"40 s", 10, true, 1, 0},
+      {"50 s: the check due at 60 s comes with it", 10, true, 1, 1},
+      {"60 s", 10, true, 1, 0},
+      {"no renewal, 10.5 s after the last", 10.5, false, 0, 0},
+      {"11 s after", 0.5, false, 1, 0},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    const int samples = sensors_.samples;
+    checks = 0;
+    clock_.advance(step.seconds);
+    if (step.renews) {
+      EXPECT_TRUE(ask(holder, renew).starts_with(R"({"ok":true)"));
+    } else {
+      server_->step(0);
+    }
+    EXPECT_EQ(sensors_.samples - samples, step.samples);
+    EXPECT_EQ(checks, step.checks);
+  }
+  EXPECT_TRUE(holdsSleepSwitch());
+}
+
 // logind answering each call in 0.5 s: while one client's hold waits for its
 // lock, another client's status is answered at once with the state before the
 // hold, and the hold is then answered with the lock taken.

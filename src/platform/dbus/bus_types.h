@@ -56,7 +56,7 @@ struct BusType<std::vector<T>> {
   static std::string signature() { return "a" + BusType<T>::signature(); }
   static std::vector<T> read(BusArgumentReader& in) {
     std::vector<T> values;
-    const std::string element = BusType<T>::signature();
+    static const std::string element = BusType<T>::signature();  // built once, not per reply
     if (!in.enter('a', element.c_str())) return values;
     while (!in.atEnd()) values.push_back(BusType<T>::read(in));
     in.exit();
@@ -110,7 +110,7 @@ struct BusType<std::tuple<T...>> {
   static std::string fields() { return (BusType<T>::signature() + ...); }
   static std::string signature() { return "(" + fields() + ")"; }
   static std::tuple<T...> read(BusArgumentReader& in) {
-    const std::string inner = fields();
+    static const std::string inner = fields();  // built once, not per row
     in.enter('r', inner.c_str());
     // Braces keep the reads in order.
     std::tuple<T...> values{BusType<T>::read(in)...};

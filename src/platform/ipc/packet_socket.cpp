@@ -82,7 +82,9 @@ std::expected<void, int> sendPacket(int fd, std::string_view bytes) {
 
 std::expected<ReceivedPacket, int> receivePacket(int fd, std::size_t limit) {
   ReceivedPacket packet;
-  packet.bytes.resize(limit + 1);
+  // Room for the longest packet, left as it is: filling it first cost more than all the rest
+  // of a reply.
+  packet.bytes.resize_and_overwrite(limit + 1, [](char*, std::size_t size) { return size; });
   for (;;) {
     iovec part{packet.bytes.data(), packet.bytes.size()};
     msghdr message{};
@@ -98,6 +100,7 @@ std::expected<ReceivedPacket, int> receivePacket(int fd, std::size_t limit) {
     packet.truncated =
         (message.msg_flags & MSG_TRUNC) != 0 || static_cast<std::size_t>(received) > limit;
     packet.bytes.resize(packet.truncated ? 0 : static_cast<std::size_t>(received));
+    packet.bytes.shrink_to_fit();  // a kept reply holds its own bytes, not the room
     return packet;
   }
 }

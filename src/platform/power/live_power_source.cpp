@@ -116,13 +116,13 @@ struct LivePowerSources::Listing {
 };
 
 LivePowerSources::LivePowerSources(std::filesystem::path root, SystemBus systemBus)
-    : root_(std::move(root)),
+    : folder_(std::move(root) / "sys/class/power_supply"),
       systemBus_(std::move(systemBus)),
       listing_(std::make_shared<Listing>()) {}
 
 void LivePowerSources::list() const {
   Listing& listing = *listing_;
-  const std::filesystem::path folder = root_ / "sys/class/power_supply";
+  const std::filesystem::path& folder = folder_;
   listing.supplies.clear();
   listing.lost = false;
   listing.at = std::chrono::steady_clock::now();
@@ -145,8 +145,7 @@ void LivePowerSources::list() const {
 std::optional<std::tuple<dev_t, ino_t, std::int64_t, std::int64_t>> LivePowerSources::folderFacts()
     const {
   struct stat facts {};
-  const std::filesystem::path folder = root_ / "sys/class/power_supply";
-  if (::stat(folder.c_str(), &facts) != 0) return std::nullopt;
+  if (::stat(folder_.c_str(), &facts) != 0) return std::nullopt;
   return std::tuple{facts.st_dev, facts.st_ino, static_cast<std::int64_t>(facts.st_mtim.tv_sec),
                     static_cast<std::int64_t>(facts.st_mtim.tv_nsec)};
 }

@@ -77,7 +77,7 @@ class LivePowerSources final : public PowerSources {
   void startFollowing();
   struct Follow;
 
-  std::filesystem::path root_;
+  std::filesystem::path folder_;  // <root>/sys/class/power_supply, looked at before each read
   SystemBus systemBus_;
   std::shared_ptr<Follow> follow_;  // main thread only
   // Any thread, one look at a time.

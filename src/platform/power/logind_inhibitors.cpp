@@ -87,11 +87,13 @@ using Row =
     std::tuple<std::string, std::string, std::string, std::string, std::uint32_t, std::uint32_t>;
 
 std::expected<std::vector<LogindInhibitor>, BusError> inhibitorsOf(
-    const std::expected<std::vector<Row>, BusError>& listed) {
-  if (!listed) return std::unexpected(listed.error());
+    std::expected<std::vector<Row>, BusError> listed) {
+  if (!listed) return std::unexpected(std::move(listed.error()));
   std::vector<LogindInhibitor> rows;
-  for (const auto& [what, who, why, mode, uid, pid] : *listed) {
-    rows.push_back(LogindInhibitor{what, who, why, mode, uid, pid});
+  rows.reserve(listed->size());
+  for (auto& [what, who, why, mode, uid, pid] : *listed) {
+    rows.push_back(LogindInhibitor{std::move(what), std::move(who), std::move(why), std::move(mode),
+                                   uid, pid});
   }
   return rows;
 }

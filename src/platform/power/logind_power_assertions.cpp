@@ -299,21 +299,22 @@ void LogindPowerAssertions::ownLocksSoon(double maximumWaitSeconds, OwnLocks don
     done(ownLocksAfterPendingChanges(maximumWaitSeconds));
     return;
   }
-  state_->services.logind->listInhibitorsSoon(
-      [self = state_, done = std::move(done)](const auto& rows) {
-        self->noteListing(rows);
-        LockListing listing;
-        {
-          std::lock_guard guard(self->mutex);
-          listing = self->lastListing;
-        }
-        if (!listing) {
-          done(std::unexpected(listing.error()));
-          return;
-        }
-        const auto found = listing->find(currentProcessID());
-        done(found == listing->end() ? std::vector<Lock>{} : found->second);
-      });
+  state_->services.logind->listInhibitorsSoon([self = state_,
+                                               done = std::move(done)](const auto& rows) {
+    self->noteListing(rows);
+    // Only this process's locks are copied out of the listing.
+    std::expected<std::vector<Lock>, LockError> own;
+    {
+      std::lock_guard guard(self->mutex);
+      const LockListing& listing = self->lastListing;
+      if (!listing) {
+        own = std::unexpected(listing.error());
+      } else if (const auto found = listing->find(currentProcessID()); found != listing->end()) {
+        own = found->second;
+      }
+    }
+    done(own);
+  });
 }
 
 std::optional<bool> LogindPowerAssertions::logindReachable() const {

@@ -183,15 +183,16 @@ struct ThermalSensors::Listing {
   bool operator==(const Listing&) const = default;
 };
 
-ThermalSensors::ThermalSensors(std::filesystem::path root) : root_(std::move(root)) {}
+ThermalSensors::ThermalSensors(std::filesystem::path root)
+    : root_(std::move(root)),
+      folders_{(root_ / "sys/class/thermal").string(), (root_ / "sys/class/hwmon").string()} {}
 ThermalSensors::~ThermalSensors() = default;
 
 ThermalSensors::Listing ThermalSensors::listing() const {
   Listing listing;
-  const std::filesystem::path folders[] = {root_ / "sys/class/thermal", root_ / "sys/class/hwmon"};
   for (std::size_t index = 0; index < listing.folders.size(); ++index) {
     struct stat facts {};
-    if (::stat(folders[index].c_str(), &facts) != 0) continue;
+    if (::stat(folders_[index].c_str(), &facts) != 0) continue;
     listing.folders[index] = {facts.st_dev, facts.st_ino, facts.st_mtim.tv_sec,
                               facts.st_mtim.tv_nsec};
   }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/power/thermal_state.h"
@@ -66,6 +68,7 @@ class ThermalSensors {
   Listing listing() const;
 
   std::filesystem::path root_;
+  std::array<std::string, 2> folders_;  // that list them, looked at before each read
   std::vector<Sensor> sensors_;
   std::unique_ptr<Listing> found_;  // the folders as they were when the sensors were found
 };

@@ -45,16 +45,24 @@ std::optional<std::string> readProcessFile(int proc, std::int32_t pid, std::stri
                                            std::size_t limit) {
   const auto file = openAt(proc, entryName(pid, leaf), O_RDONLY);
   if (!file) return std::nullopt;
-  std::string text(limit, '\0');
-  std::size_t length = 0;
-  while (length < limit) {
-    const auto count = readSome(
-        file->get(), {reinterpret_cast<std::uint8_t*>(text.data()) + length, limit - length});
-    if (!count) return std::nullopt;
-    if (*count == 0) break;
-    length += *count;
-  }
-  text.resize(length);
+  std::string text;
+  bool failed = false;
+  // Read into room left unfilled: most files are a small part of the limit.
+  text.resize_and_overwrite(limit, [&](char* room, std::size_t size) {
+    std::size_t length = 0;
+    while (length < size) {
+      const auto count =
+          readSome(file->get(), {reinterpret_cast<std::uint8_t*>(room) + length, size - length});
+      if (!count) {
+        failed = true;
+        return std::size_t{0};
+      }
+      if (*count == 0) break;
+      length += *count;
+    }
+    return length;
+  });
+  if (failed) return std::nullopt;
   return text;
 }
 
@@ -160,8 +168,12 @@ std::vector<Listed> listedProcesses(int proc) {
       listed.push_back(Listed{pid, entry->d_ino});
     }
   }
-  std::sort(listed.begin(), listed.end(),
-            [](const Listed& a, const Listed& b) { return a.pid < b.pid; });
+  // The kernel lists processes in numeric order already: sorting them anyway cost more than
+  // the rest of a pass over a table of unchanged processes.
+  const auto byPid = [](const Listed& a, const Listed& b) { return a.pid < b.pid; };
+  if (!std::is_sorted(listed.begin(), listed.end(), byPid)) {
+    std::sort(listed.begin(), listed.end(), byPid);
+  }
   return listed;
 }
 

@@ -1,7 +1,11 @@
 #include "sleepguard/core/managed_policy_source.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 
+#include <map>
+#include <memory>
+#include <tuple>
 #include <vector>
 
 #include "platform/defaults/plist_defaults_store.h"
@@ -29,10 +33,21 @@ std::optional<VGXGuardPolicy> VGXManagedPolicySource::policy(std::uint32_t uid) 
   }
   const auto name = usernameForUID_ ? usernameForUID_(uid) : std::nullopt;
   if (!name || !platform::isSinglePathComponent(*name)) return std::nullopt;
-  const auto files = platform::managedPreferenceFiles(
-      root_, std::string(platform::kStandardDomain) + ".plist", *name);
-  return VGXGuardPolicyCombiner::combine(settings, VGXProfileRead::load(files.at(0)),
-                                         VGXProfileRead::load(files.at(1)));
+  const std::vector<std::filesystem::path>* files = nullptr;  // never removed
+  {
+    std::lock_guard held(lock_);
+    auto found = filesByName_.find(*name);
+    if (found == filesByName_.end()) {
+      found =
+          filesByName_
+              .emplace(*name, platform::managedPreferenceFiles(
+                                  root_, std::string(platform::kStandardDomain) + ".plist", *name))
+              .first;
+    }
+    files = &found->second;
+  }
+  return VGXGuardPolicyCombiner::combine(settings, VGXProfileRead::load(files->at(0)),
+                                         VGXProfileRead::load(files->at(1)));
 }
 
 std::optional<std::string> systemUsernameForUID(std::uint32_t uid) {
@@ -44,6 +59,34 @@ std::optional<std::string> systemUsernameForUID(std::uint32_t uid) {
     return std::nullopt;
   }
   return std::string(found->pw_name);
+}
+
+VGXManagedPolicySource::UsernameLookup cachedUsernames(
+    VGXManagedPolicySource::UsernameLookup lookup, std::filesystem::path database) {
+  using Facts = std::tuple<dev_t, ino_t, off_t, std::int64_t, std::int64_t>;
+  struct Cache {
+    std::mutex lock;
+    std::optional<Facts> facts;
+    std::map<std::uint32_t, std::string> names;
+  };
+  return [lookup = std::move(lookup), database = std::move(database),
+          cache = std::make_shared<Cache>()](std::uint32_t uid) -> std::optional<std::string> {
+    struct stat found {};
+    std::optional<Facts> facts;
+    if (::stat(database.c_str(), &found) == 0) {
+      facts = Facts{found.st_dev, found.st_ino, found.st_size, found.st_mtim.tv_sec,
+                    found.st_mtim.tv_nsec};
+    }
+    std::lock_guard held(cache->lock);
+    if (!facts || facts != cache->facts) {
+      cache->names.clear();
+      cache->facts = facts;
+    }
+    if (auto known = cache->names.find(uid); known != cache->names.end()) return known->second;
+    auto name = lookup(uid);
+    if (name && facts) cache->names.emplace(uid, *name);
+    return name;
+  };
 }
 
 }  // namespace vigilix

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "sleepguard/core/guard_collaborators.h"
 #include "sleepguard/core/managed_policy_combiner.h"
@@ -34,10 +35,18 @@ class VGXManagedPolicySource final : public VGXGuardPolicySource {
   UsernameLookup usernameForUID_;
   std::mutex lock_;
   std::map<std::uint32_t, VGXUserLidSettings> settingsByUID_;
+  // The profiles of each user name asked for, built once and kept.
+  std::map<std::string, std::vector<std::filesystem::path>, std::less<>> filesByName_;
 };
 
 // The system user database's name for `uid` (getpwuid_r with a 16384-byte buffer); none when
 // the lookup fails or finds no entry or no name.
 std::optional<std::string> systemUsernameForUID(std::uint32_t uid);
+
+// `lookup`, with each name found kept while `database` (the user database's file) is the same
+// file with the same size and modification time: the guard asks for the holder's name at each
+// check. A user without a name is asked about again. Thread-safe.
+VGXManagedPolicySource::UsernameLookup cachedUsernames(
+    VGXManagedPolicySource::UsernameLookup lookup, std::filesystem::path database);
 
 }  // namespace vigilix

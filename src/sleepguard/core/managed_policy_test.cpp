@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
+#include <map>
 #include <string>
 
 #include "platform/defaults/plist_defaults_store.h"
@@ -179,6 +181,49 @@ TEST_F(ManagedPolicySourceTest, AUserWithoutASafeNameHasNoPolicy) {
   for (std::uint32_t uid : {502u, 503u, 504u}) {
     SCOPED_TRACE(uid);
     EXPECT_EQ(source.policy(uid), std::nullopt);
+  }
+}
+
+// One lookup asked in turn: a name is asked for once while the user database stays as it was.
+TEST(CachedUsernamesTest, ANameIsAskedForAgainOnlyWhenTheDatabaseChanged) {
+  testing::TemporaryRoot tree;
+  const fs::path database = tree.path() / "passwd";
+  std::ofstream(database) << "ada:x:501:501::/home/ada:/bin/sh\n";
+  std::map<std::uint32_t, std::string> names{{501, "ada"}};
+  int asked = 0;
+  const auto lookup = cachedUsernames(
+      [&](std::uint32_t uid) -> std::optional<std::string> {
+        ++asked;
+        auto found = names.find(uid);
+        return found == names.end() ? std::nullopt : std::optional(found->second);
+      },
+      database);
+  const struct {
+    const char* name;
+    std::function<void()> change;
+    std::uint32_t uid;
+    std::optional<std::string> expected;
+    int asked;
+  } rows[] = {
+      {"first", [] {}, 501, "ada", 1},
+      {"kept", [] {}, 501, "ada", 0},
+      {"unknown", [] {}, 777, std::nullopt, 1},
+      {"unknown is asked again", [] {}, 777, std::nullopt, 1},
+      {"renamed in a rewritten database",
+       [&] {
+         names[501] = "ada2";
+         std::ofstream(database) << "ada2:x:501:501::/home/ada:/bin/sh\n";
+       },
+       501, "ada2", 1},
+      {"no database", [&] { fs::remove(database); }, 501, "ada2", 1},
+      {"no database, asked again", [] {}, 501, "ada2", 1},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    row.change();
+    asked = 0;
+    EXPECT_EQ(lookup(row.uid), row.expected);
+    EXPECT_EQ(asked, row.asked);
   }
 }
 

@@ -80,18 +80,22 @@ std::expected<void, VGXGuardError> VGXSecureDirectoryStore::checkDirectory(int f
   return {};
 }
 
-std::expected<platform::UniqueFd, VGXGuardError> VGXSecureDirectoryStore::openVerifiedDirectory()
-    const {
-  // A descriptor of its own each time: a lock taken on it is never another operation's.
-  const auto reopen = [](int fd) -> std::optional<platform::UniqueFd> {
-    platform::UniqueFd again(::openat(fd, ".", kDirectoryFlags));
-    if (!again.valid()) return std::nullopt;
-    return again;
-  };
-  std::lock_guard lock(verifiedMutex_);
-  if (verified_.valid() && !watch_->changed()) {
-    if (auto again = reopen(verified_.get())) return std::move(*again);
-  }
+namespace {
+
+// A descriptor of its own: a lock taken on it is never another operation's.
+std::optional<platform::UniqueFd> reopen(int fd) {
+  platform::UniqueFd again(::openat(fd, ".", kDirectoryFlags));
+  if (!again.valid()) return std::nullopt;
+  return again;
+}
+
+}  // namespace
+
+bool VGXSecureDirectoryStore::keptIsVerified() const {
+  return verified_.valid() && !watch_->changed();
+}
+
+std::expected<platform::UniqueFd, VGXGuardError> VGXSecureDirectoryStore::walk() const {
   verified_.reset();
   // Watched before each is checked, so that no change after its check is missed.
   watch_ = VGXPathWatch::open();
@@ -105,13 +109,7 @@ std::expected<platform::UniqueFd, VGXGuardError> VGXSecureDirectoryStore::openVe
     if (!checked) refusal = checked.error();
     return checked.has_value();
   });
-  if (opened) {
-    if (!watch_) return std::move(*opened);
-    auto again = reopen(opened->get());
-    if (!again) return std::move(*opened);
-    verified_ = std::move(*opened);
-    return std::move(*again);
-  }
+  if (opened) return std::move(*opened);
   const int code = opened.error().code;
   switch (opened.error().step) {
     case platform::WalkStep::statRoot:
@@ -126,6 +124,36 @@ std::expected<platform::UniqueFd, VGXGuardError> VGXSecureDirectoryStore::openVe
       break;
   }
   return std::unexpected(refusal.value_or(ioError("unsafePath")));
+}
+
+std::expected<platform::UniqueFd, VGXGuardError> VGXSecureDirectoryStore::openVerifiedDirectory()
+    const {
+  std::lock_guard lock(verifiedMutex_);
+  if (keptIsVerified()) {
+    if (auto again = reopen(verified_.get())) return std::move(*again);
+  }
+  auto opened = walk();
+  if (!opened || !watch_) return opened;
+  auto again = reopen(opened->get());
+  if (!again) return opened;
+  verified_ = std::move(*opened);
+  return std::move(*again);
+}
+
+std::expected<void, VGXGuardError> VGXSecureDirectoryStore::withVerifiedDirectory(
+    const std::function<void(int)>& use) const {
+  std::lock_guard lock(verifiedMutex_);
+  if (!keptIsVerified()) {
+    auto opened = walk();
+    if (!opened) return std::unexpected(opened.error());
+    if (!watch_) {
+      use(opened->get());
+      return {};
+    }
+    verified_ = std::move(*opened);
+  }
+  use(verified_.get());
+  return {};
 }
 
 std::expected<platform::FileLock, VGXGuardError> VGXSecureDirectoryStore::lock(

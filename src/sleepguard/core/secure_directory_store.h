@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -71,7 +72,15 @@ class VGXSecureDirectoryStore final : public VGXGuardStore {
   VGXSecureDirectoryStore(std::filesystem::path root, std::vector<std::string> components,
                           std::uint32_t expectedOwnerUID);
 
+  // A descriptor of its own on the verified directory, for a lock or a write.
   std::expected<platform::UniqueFd, VGXGuardError> openVerifiedDirectory() const;
+  // Runs `use` on the verified directory as kept (under its lock), opening nothing more.
+  std::expected<void, VGXGuardError> withVerifiedDirectory(
+      const std::function<void(int)>& use) const;
+  // Under verifiedMutex_: the kept directory, while nothing on its path changed.
+  bool keptIsVerified() const;
+  // Under verifiedMutex_: walks the path again, watching it when it can.
+  std::expected<platform::UniqueFd, VGXGuardError> walk() const;
   std::expected<void, VGXGuardError> checkDirectory(int fd) const;
   std::expected<platform::FileLock, VGXGuardError> lock(VGXGuardLockName name) const;
   std::expected<void, VGXGuardError> writeRecord(const VGXGuardFile& file,

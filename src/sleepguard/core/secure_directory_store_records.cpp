@@ -41,25 +41,33 @@ class TemporaryName {
 }  // namespace
 
 VGXFileRead VGXSecureDirectoryStore::read(const VGXGuardFile& file) {
-  auto directory = openVerifiedDirectory();
-  if (!directory) return VGXFileRead::storeError(directory.error().description());
-  // Non-blocking, so that a FIFO put in a record's place cannot stall the open.
-  auto opened =
-      platform::openAt(directory->get(), file.fileName(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
-  if (!opened) {
-    if (opened.error() == ENOENT) return VGXFileRead::absent();
-    return VGXFileRead::error(ioError("open file", opened.error()).description());
+  VGXFileRead result = VGXFileRead::absent();
+  const auto readIn = [&](int directory) {
+    // Non-blocking, so that a FIFO put in a record's place cannot stall the open.
+    auto opened = platform::openAt(directory, file.fileName(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+    if (!opened) {
+      if (opened.error() != ENOENT) {
+        result = VGXFileRead::error(ioError("open file", opened.error()).description());
+      }
+      return;
+    }
+    if (auto checked = checkRecordFile(opened->get()); !checked) {
+      result = VGXFileRead::error(checked.error().description());
+      return;
+    }
+    auto bytes = platform::readAtMost(opened->get(), kVGXGuardRecordSizeLimit);
+    if (!bytes) {
+      const auto failure = bytes.error().tooLarge ? ioError("record too large")
+                                                  : ioError("read", bytes.error().code);
+      result = VGXFileRead::error(failure.description());
+      return;
+    }
+    result = VGXFileRead::data(std::move(*bytes));
+  };
+  if (auto used = withVerifiedDirectory(readIn); !used) {
+    return VGXFileRead::storeError(used.error().description());
   }
-  if (auto checked = checkRecordFile(opened->get()); !checked) {
-    return VGXFileRead::error(checked.error().description());
-  }
-  auto bytes = platform::readAtMost(opened->get(), kVGXGuardRecordSizeLimit);
-  if (!bytes) {
-    const auto failure =
-        bytes.error().tooLarge ? ioError("record too large") : ioError("read", bytes.error().code);
-    return VGXFileRead::error(failure.description());
-  }
-  return VGXFileRead::data(std::move(*bytes));
+  return result;
 }
 
 std::expected<void, VGXGuardError> VGXSecureDirectoryStore::write(const VGXGuardFile& file,
@@ -124,27 +132,29 @@ std::expected<void, VGXGuardError> VGXSecureDirectoryStore::writeRecord(const VG
 
 std::expected<void, VGXGuardError> VGXSecureDirectoryStore::mark(const VGXGuardFile& file,
                                                                  std::uint64_t nanoseconds) {
-  auto directory = openVerifiedDirectory();
-  if (!directory) return std::unexpected(directory.error());
   const timespec times[2] = {
       {0, UTIME_OMIT},
       {static_cast<time_t>(nanoseconds / 1'000'000'000),
        static_cast<long>(nanoseconds % 1'000'000'000)},
   };
-  if (::utimensat(directory->get(), file.fileName().c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {
-    return std::unexpected(ioError("mark", errno));
-  }
+  int failure = 0;
+  auto used = withVerifiedDirectory([&](int directory) {
+    if (::utimensat(directory, file.fileName().c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {
+      failure = errno;
+    }
+  });
+  if (!used) return std::unexpected(used.error());
+  if (failure != 0) return std::unexpected(ioError("mark", failure));
   return {};
 }
 
 std::optional<std::uint64_t> VGXSecureDirectoryStore::markOf(const VGXGuardFile& file) {
-  auto directory = openVerifiedDirectory();
-  if (!directory) return std::nullopt;
   struct stat facts {};
-  if (::fstatat(directory->get(), file.fileName().c_str(), &facts, AT_SYMLINK_NOFOLLOW) != 0 ||
-      !S_ISREG(facts.st_mode) || facts.st_mtim.tv_sec < 0) {
-    return std::nullopt;
-  }
+  bool found = false;
+  (void)withVerifiedDirectory([&](int directory) {
+    found = ::fstatat(directory, file.fileName().c_str(), &facts, AT_SYMLINK_NOFOLLOW) == 0;
+  });
+  if (!found || !S_ISREG(facts.st_mode) || facts.st_mtim.tv_sec < 0) return std::nullopt;
   return static_cast<std::uint64_t>(facts.st_mtim.tv_sec) * 1'000'000'000 +
          static_cast<std::uint64_t>(facts.st_mtim.tv_nsec);
 }

@@ -49,6 +49,10 @@ class VGXSleepGuardCore {
   // The periodic check (every 10 s) and the check after the system woke.
   void tick();
   void handleWake();
+  // The tick the service runs at once after a renewal, in the same wake-up. When that renewal
+  // checked the hold and kept it, only what it left out is done (the setting read back, a wake
+  // noted since handled) and true is answered; otherwise nothing is done.
+  bool tickAfterRenewal();
 
   // Readable when the runner has finished confirming, in the background, that
   // sleep is back on (-1 with a runner whose answers are final at once); then
@@ -75,6 +79,8 @@ class VGXSleepGuardCore {
 
   // Safety (sleep_guard_safety.cpp).
   void evaluate(bool woke, bool verify);
+  // The read-back of a hold checked a moment ago, and what it finds.
+  void verify(std::uint32_t uid, bool woke);
   bool reapplyAfterWake(std::uint32_t uid);
   std::optional<VGXGuardError> preflight(std::uint32_t uid, bool userInitiated, bool latch);
   std::optional<Safety> loadOrCreateSafety(std::uint32_t uid, std::uint64_t now);
@@ -144,6 +150,8 @@ class VGXSleepGuardCore {
   std::optional<std::uint64_t> lastClearAttempt_;
   std::optional<std::uint64_t> sleepOffset_;
   bool pendingWake_ = false;
+  // The last renewal checked the hold and kept it; no tick has come since.
+  bool renewalChecked_ = false;
   bool unreapedDisableChild_ = false;
   bool pendingStrayKill_ = false;
   std::set<std::uint32_t> pendingRearm_;

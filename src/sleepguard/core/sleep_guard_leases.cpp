@@ -5,6 +5,7 @@ namespace vigilix {
 std::expected<VGXHoldGrant, VGXGuardError> VGXSleepGuardCore::hold(std::uint32_t uid,
                                                                    bool userInitiated) {
   std::lock_guard guard(lock_);
+  renewalChecked_ = false;
   if (auto refusal = maintenanceRefusal()) return std::unexpected(*refusal);
   switch (snapshot_.state.kind) {
     case VGXGuardState::Kind::clearFailed:
@@ -178,6 +179,7 @@ std::expected<VGXHoldGrant, VGXGuardError> VGXSleepGuardCore::renew(std::uint32_
     noteSleepOffset();
     leaseAt_ = now();
     markRenewal();
+    renewalChecked_ = true;
     return *grant_;
   }
   if (snapshot_.state.kind == VGXGuardState::Kind::clearFailed) {

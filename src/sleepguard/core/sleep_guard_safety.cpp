@@ -36,6 +36,7 @@ void VGXSleepGuardCore::noteSleepOffset() {
 
 void VGXSleepGuardCore::tick() {
   std::lock_guard guard(lock_);
+  renewalChecked_ = false;
   noteSleepOffset();
   const bool woke = pendingWake_;
   pendingWake_ = false;
@@ -53,8 +54,21 @@ void VGXSleepGuardCore::tick() {
   evaluate(woke, true);
 }
 
+bool VGXSleepGuardCore::tickAfterRenewal() {
+  std::lock_guard guard(lock_);
+  const bool checked = renewalChecked_ && snapshot_.state.isHeld();
+  renewalChecked_ = false;
+  if (!checked) return false;
+  noteSleepOffset();
+  const bool woke = pendingWake_;
+  pendingWake_ = false;
+  verify(snapshot_.state.uid, woke);
+  return true;
+}
+
 void VGXSleepGuardCore::handleWake() {
   std::lock_guard guard(lock_);
+  renewalChecked_ = false;
   noteSleepOffset();
   pendingWake_ = false;
   evaluate(true, true);
@@ -103,8 +117,10 @@ void VGXSleepGuardCore::evaluate(bool woke, bool verify) {
     (void)clear();
     return;
   }
-  if (!verify) return;
+  if (verify) this->verify(uid, woke);
+}
 
+void VGXSleepGuardCore::verify(std::uint32_t uid, bool woke) {
   auto disabled = readBack();
   if (!disabled) {
     if (woke) (void)clear();

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <functional>
 #include <limits>
 
@@ -161,6 +162,66 @@ TEST_F(GuardSafety, WakeIsDetectedBySleepOffset) {
     EXPECT_EQ(t.runner.sleepDisabled, row.stillHeld);
     EXPECT_EQ(t.core->status().latch, row.latch);
     EXPECT_FALSE(t.store.exists(VGXGuardFile::journal()) && !row.stillHeld);
+  }
+}
+
+// The service ticks at once after a renewal: that tick repeats none of the renewal's check, and
+// reads the setting back as any tick does.
+TEST(GuardSafetyAfterRenewal, TheTickRepeatsNothingTheRenewalChecked) {
+  const struct {
+    const char* name;
+    std::function<void(GuardBench&, const VGXHoldGrant&)> before;
+    bool ticked;
+    int samples;  // by the tick: sensors sampled, policies asked, settings read back
+    int asked;
+    int reads;
+    bool held;
+    std::optional<VGXGuardLatch> latch;
+  } rows[] = {
+      {"a renewal that kept the hold",
+       [](GuardBench& t, const VGXHoldGrant& grant) {
+         ASSERT_TRUE(t.core->renew(GuardBench::kUser, grant.token).has_value());
+       },
+       true, 0, 0, 1, true, std::nullopt},
+      {"no renewal", [](GuardBench&, const VGXHoldGrant&) {}, false, 0, 0, 0, true, std::nullopt},
+      {"a renewal refused",
+       [](GuardBench& t, const VGXHoldGrant&) { (void)t.core->renew(GuardBench::kUser, "x"); },
+       false, 0, 0, 0, true, std::nullopt},
+      {"a tick since the renewal",
+       [](GuardBench& t, const VGXHoldGrant& grant) {
+         ASSERT_TRUE(t.core->renew(GuardBench::kUser, grant.token).has_value());
+         t.core->tick();
+       },
+       false, 0, 0, 0, true, std::nullopt},
+      {"sleep turned back on by someone else",
+       [](GuardBench& t, const VGXHoldGrant& grant) {
+         ASSERT_TRUE(t.core->renew(GuardBench::kUser, grant.token).has_value());
+         t.runner.sleepDisabled = false;
+       },
+       true, 0, 0, 2, false, VGXGuardLatch::externallyCleared},
+      {"slept before the renewal: the setting is taken again",
+       [](GuardBench& t, const VGXHoldGrant& grant) {
+         t.clock.sleep(5);
+         t.runner.sleepDisabled = false;
+         ASSERT_TRUE(t.core->renew(GuardBench::kUser, grant.token).has_value());
+       },
+       true, 2, 1, 2, true, std::nullopt},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    GuardBench t;
+    const auto grant = t.mustHold();
+    t.clock.advance(10);
+    row.before(t, grant);
+    const int samples = t.sensors.samples;
+    const int asked = t.policies.asked;
+    const auto reads = std::ranges::count(t.runner.calls, std::string("read"));
+    EXPECT_EQ(t.core->tickAfterRenewal(), row.ticked);
+    EXPECT_EQ(t.sensors.samples - samples, row.samples);
+    EXPECT_EQ(t.policies.asked - asked, row.asked);
+    EXPECT_EQ(std::ranges::count(t.runner.calls, std::string("read")) - reads, row.reads);
+    EXPECT_EQ(t.state().isHeld(), row.held);
+    EXPECT_EQ(t.core->status().latch, row.latch);
   }
 }
 

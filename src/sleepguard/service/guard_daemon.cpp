@@ -21,6 +21,18 @@ std::int64_t VGXGuardDaemon::leaseSeconds() {
   return std::clamp<std::int64_t>(std::llround(*seconds), 1, kLeaseSeconds);
 }
 
+std::string VGXGuardDaemon::answerText(std::uint32_t uid, const VGXGuardRequest& request) {
+  if (request.method != VGXGuardMethod::renew) {
+    return VGXGuardWire::packetText(answer(uid, request));
+  }
+  auto grant = core_.renew(uid, request.token);
+  if (!grant) return VGXGuardWire::packetText(VGXGuardWire::encodeGrant(grant));
+  if (!renewed_ || renewed_->first != *grant) {
+    renewed_.emplace(*grant, VGXGuardWire::packetText(VGXGuardWire::encodeGrant(grant)));
+  }
+  return renewed_->second;
+}
+
 VGXGuardWire::Dictionary VGXGuardDaemon::answer(std::uint32_t uid, const VGXGuardRequest& request) {
   using namespace VGXGuardWire;
   switch (request.method) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "sleepguard/common/guard_interfaces.h"
 #include "sleepguard/core/managed_policy_source.h"
@@ -35,6 +37,9 @@ class VGXGuardDaemon {
   // The reply to one request of user `uid`, decoded against the interface of
   // the service it came in on.
   VGXGuardWire::Dictionary answer(std::uint32_t uid, const VGXGuardRequest& request);
+  // The same reply as the packet's text. A renewal answered with the grant of the last one is
+  // answered with the text made then: it is the same at every renewal of a lease.
+  std::string answerText(std::uint32_t uid, const VGXGuardRequest& request);
   void tick() { core_.tick(); }
   void handleWake() { core_.handleWake(); }
   void shutdown() { (void)core_.shutdown(); }
@@ -45,6 +50,7 @@ class VGXGuardDaemon {
   VGXManagedPolicySource& policies_;
   VGXSleepGuardCore core_;
   std::string executableSHA256_;
+  std::optional<std::pair<VGXHoldGrant, std::string>> renewed_;  // a grant and its reply text
 };
 
 }  // namespace vigilix

@@ -52,6 +52,7 @@ TEST(GuardDaemon, AnswersEachCallThroughTheCore) {
       {"hold again", 501,
        R"({"method":"hold","userInitiated":true,"batteryFloorPercent":5,"batteryCapHours":7})",
        "ok", true},
+      {"renew the new hold", 501, R"({"method":"renew","token":"$token"})", "token", "$token"},
       {"release with a wrong token", 501, R"({"method":"release","token":"nope"})", "ok", false},
       {"release", 501, R"({"method":"release","token":"$token"})", "ok", true},
       {"idle after release", 501, R"({"method":"status"})", "state", "idle"},
@@ -75,9 +76,11 @@ TEST(GuardDaemon, AnswersEachCallThroughTheCore) {
         step.uid == 0 ? VGXGuardInterfaces::adminInterface() : VGXGuardInterfaces::guardInterface();
     auto request = VGXGuardInterfaces::decodeRequest(interface, *dictionaryFromPacket(text));
     ASSERT_TRUE(request.has_value());
-    const auto reply = daemon.answer(step.uid, *request);
+    // As the server sends it: a renewal's text may be the one made at the last.
+    const auto reply = *dictionaryFromPacket(daemon.answerText(step.uid, *request));
     ASSERT_TRUE(reply.contains(step.field)) << packetText(reply);
-    EXPECT_EQ(reply[step.field], step.expected) << packetText(reply);
+    EXPECT_EQ(reply[step.field], step.expected == "$token" ? Dictionary(token) : step.expected)
+        << packetText(reply);
     if (auto grant = decodeGrant(reply); grant && *grant) token = (*grant)->token;
   }
   std::filesystem::remove_all(folder);

@@ -37,7 +37,8 @@ int runGuard() {
   VGXSystemClock clock;
   VGXSystemSensors sensors(clock);
   VGXLogindSleepRunner runner(kLockReason);
-  VGXManagedPolicySource policies(platform::managedPreferencesFolder(), systemUsernameForUID);
+  VGXManagedPolicySource policies(platform::managedPreferencesFolder(),
+                                  cachedUsernames(systemUsernameForUID, "/etc/passwd"));
   VGXGuardDaemon daemon(
       runner, sensors, clock, **store, policies,
       VGXServiceFiles::hashRegularFile(VGXGuardNames::guardExecutablePath).value_or(""));

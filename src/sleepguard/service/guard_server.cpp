@@ -41,6 +41,11 @@ std::uint64_t nextPeriod(std::uint64_t due, std::uint64_t period, std::uint64_t 
   return due + period > now ? due + period : now + period;
 }
 
+// After a renewal the next tick waits a period and a tenth: the client renews each period, so
+// the renewal, not a wake-up of its own, brings the tick, and a renewal a little late does not
+// find the tick just done.
+std::uint64_t tickAfterRenewalNs() { return tickSeconds() * kNsPerSecond * 11 / 10; }
+
 }  // namespace
 
 std::expected<VGXGuardListeners, std::string> takeGuardListeners() {
@@ -129,7 +134,8 @@ std::optional<std::expected<std::string, platform::PacketServer::Refusal>> VGXGu
     return std::unexpected(kNotAtASeat);
   }
   if (request.method != VGXGuardMethod::hold) {
-    return VGXGuardWire::packetText(daemon_.answer(uid, request));
+    renewed_ = renewed_ || request.method == VGXGuardMethod::renew;
+    return daemon_.answerText(uid, request);
   }
   hold_.statusText = VGXGuardWire::packetText(daemon_.answer(uid, VGXGuardRequest{}));
   hold_.ticket = ticket.id != 0 ? ticket : server_.deferReply();
@@ -217,17 +223,13 @@ bool VGXGuardServer::step(std::optional<std::uint64_t> longestNanoseconds) {
   }
   now = clock_.continuousNanoseconds();
   const auto lapse = daemon_.core().leaseExpiresAt();
+  bool ticked = false;
   if (now >= nextTick_) {
     nextTick_ = nextPeriod(nextTick_, tickSeconds() * kNsPerSecond, now);
     daemon_.tick();
-    // Fed only after the core's tick came back, so a core that hangs is restarted.
-    platform::notifyWatchdog();
+    ticked = true;
   } else if (lapse && now >= *lapse) {
     daemon_.tick();  // ends the lease now rather than at the next tick
-  }
-  if (now >= nextAppMissingCheck_) {
-    nextAppMissingCheck_ = nextPeriod(nextAppMissingCheck_, kAppMissingSeconds * kNsPerSecond, now);
-    if (parts_.appMissingCheck) parts_.appMissingCheck();
   }
   if (parts_.wake && fds[kWake].revents != 0) {
     const int wakes = parts_.wake->takeWakes();
@@ -236,7 +238,21 @@ bool VGXGuardServer::step(std::optional<std::uint64_t> longestNanoseconds) {
   }
   if (fds[kSeats].revents != 0) seeDepartures();
   if (fds[kRelease].revents != 0) daemon_.core().settleRelease();
+  renewed_ = false;
   server_.serve(std::span(fds).subspan(kFirstOfServer));
+  // The renewal checked the hold: the tick is done now, in this wake-up, without that check.
+  if (renewed_ && !holding() && daemon_.core().tickAfterRenewal()) {
+    nextTick_ = now + tickAfterRenewalNs();
+    ticked = true;
+  }
+  renewed_ = false;
+  // Fed only after the core's tick came back, so a core that hangs is restarted.
+  if (ticked) platform::notifyWatchdog();
+  // The check due before the next tick is made with this one, in the same wake-up.
+  if (now >= nextAppMissingCheck_ || (ticked && nextAppMissingCheck_ < nextTick_)) {
+    nextAppMissingCheck_ = nextPeriod(nextAppMissingCheck_, kAppMissingSeconds * kNsPerSecond, now);
+    if (parts_.appMissingCheck) parts_.appMissingCheck();
+  }
   return true;
 }
 

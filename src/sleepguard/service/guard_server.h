@@ -113,6 +113,7 @@ class VGXGuardServer {
   int exitStatus_ = 0;
   std::uint64_t nextTick_ = 0;
   std::uint64_t nextAppMissingCheck_ = 0;
+  bool renewed_ = false;  // a renewal was answered in this pass
 
   // A request that came while a hold was under way.
   struct Waiting {

@@ -14,6 +14,7 @@ class FakeGuardPolicySource final : public VGXGuardPolicySource {
   std::optional<VGXGuardPolicy> policy(std::uint32_t uid) override;
 
   std::map<std::uint32_t, VGXGuardPolicy> policies;
+  int asked = 0;  // calls of policy()
 };
 
 }  // namespace vigilix::testing

@@ -3,6 +3,7 @@
 namespace vigilix::testing {
 
 std::optional<VGXSensorSample> FakeGuardSensors::sample() {
+  ++samples;
   if (!available) return std::nullopt;
   const auto now = static_cast<std::int64_t>(clock_.continuousNanoseconds());
   const auto takenAt = now - ageSeconds * static_cast<std::int64_t>(FakeGuardClock::kNsPerSecond);

@@ -22,6 +22,7 @@ class FakeGuardSensors final : public VGXSensorSource {
   platform::ThermalState thermal = platform::ThermalState::Nominal;
   // Negative: a reading from the future.
   std::int64_t ageSeconds = 0;
+  int samples = 0;  // calls of sample()
 
  private:
   FakeGuardClock& clock_;
