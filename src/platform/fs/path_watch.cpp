@@ -87,9 +87,13 @@ class PathWatch final : public ObserverToken {
     });
   }
 
-  bool takeChange(std::size_t folder) {
+  bool takeChanges(std::size_t first, std::size_t count) {
     readEvents();
-    return folder < targets_.size() && std::exchange(targets_[folder].changed, false);
+    bool changed = false;
+    for (std::size_t index = first; index < first + count && index < targets_.size(); ++index) {
+      changed = std::exchange(targets_[index].changed, false) || changed;
+    }
+    return changed;
   }
 
  private:
@@ -183,6 +187,8 @@ std::optional<PathChanges> PathChanges::follow(std::vector<WatchedFolder> folder
   return PathChanges(std::move(watch));
 }
 
-bool PathChanges::changed(std::size_t folder) { return watch_->takeChange(folder); }
+bool PathChanges::changed(std::size_t first, std::size_t count) {
+  return watch_->takeChanges(first, count);
+}
 
 }  // namespace vigilix::platform

@@ -53,9 +53,9 @@ class PathChanges {
   PathChanges(PathChanges&&) noexcept;
   PathChanges& operator=(PathChanges&&) noexcept;
 
-  // Whether what `folders[folder]` follows may have changed since this was last asked of it
-  // (at first: since `follow`).
-  bool changed(std::size_t folder);
+  // Whether what `folders[first]` to `folders[first + count - 1]` follow may have changed
+  // since this was last asked of them (at first: since `follow`).
+  bool changed(std::size_t first, std::size_t count = 1);
 
  private:
   explicit PathChanges(std::unique_ptr<PathWatch> watch);
