@@ -4,7 +4,8 @@
 // keep-awake off, then on (an application rule, the process table read every 5 s), then
 // keeping the computer awake (a session begun at launch), the min and median of three runs
 // of: idle CPU (nanoseconds on a CPU, from schedstat), wake-ups, RSS, PSS and memory of its
-// own, each beside `systemd-inhibit` holding a lock through the same window, and, under
+// own, each beside `systemd-inhibit` holding a lock through the same window and beside two
+// minimal programs with the row's timers (sd-event, and QtCore/QtDBus), as ratios, and, under
 // callgrind, instructions per idle minute; then request round trips and the `vigilix` tool's
 // start-up against /bin/true; then the same idle figures under a storm of clock steps, and
 // after a first launch on an Xvfb screen whose windows were closed; last, one table of each
