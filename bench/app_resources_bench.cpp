@@ -349,8 +349,14 @@ int run(const Options& options, bool automation, Window window, bool askRequests
   std::vector<std::string> argv{options.program};
   if (callgrind) {
     std::filesystem::create_directories(dumps);
-    argv = {"/usr/bin/valgrind", "--tool=callgrind", "--quiet",
-            "--callgrind-out-file=" + (dumps / "callgrind.out.%p").string(), options.program};
+    // A prefix of its own: a callgrind_control run for all programs elsewhere on the machine
+    // (another bench) would otherwise zero or dump this one in the middle of its window.
+    argv = {"/usr/bin/valgrind",
+            "--tool=callgrind",
+            "--quiet",
+            "--vgdb-prefix=" + (dumps / "vgdb").string(),
+            "--callgrind-out-file=" + (dumps / "callgrind.out.%p").string(),
+            options.program};
   }
   // Under callgrind the program starts some fifty times slower.
   const auto patience = std::chrono::milliseconds(callgrind ? 2000 : 200);
@@ -412,8 +418,9 @@ int run(const Options& options, bool automation, Window window, bool askRequests
   // keeps the computer awake was still at work 5 s after it answered.
   std::this_thread::sleep_for(std::chrono::seconds(10));
   const auto control = [&](const char* what) {
-    const std::string command = "callgrind_control " + std::string(what) + " " +
-                                std::to_string(app.pid()) + " >/dev/null 2>&1";
+    const std::string command = "callgrind_control --vgdb-prefix=" + (dumps / "vgdb").string() +
+                                " " + std::string(what) + " " + std::to_string(app.pid()) +
+                                " >/dev/null 2>&1";
     return std::system(command.c_str()) == 0;
   };
   if (callgrind && !control("--zero")) std::fprintf(stderr, "callgrind_control failed\n");
