@@ -49,7 +49,8 @@ ClockKind WorkLoop::kindOfLane(std::size_t lane) {
   return lane > kAllModes ? ClockKind::Wall : ClockKind::Uptime;
 }
 
-WorkLoop::Id WorkLoop::post(ClockKind kind, double due, ModeMask modes, Task task, Task missed) {
+WorkLoop::Id WorkLoop::post(ClockKind kind, double due, ModeMask modes, Task task, Task missed,
+                            double slack) {
   // A due time that is not a number never comes.
   if (std::isnan(due)) due = std::numeric_limits<double>::infinity();
   Id id;
@@ -59,7 +60,8 @@ WorkLoop::Id WorkLoop::post(ClockKind kind, double due, ModeMask modes, Task tas
     const std::size_t lane = laneFor(kind, modes);
     // Work due now comes after everything already due: the hint makes that append constant-time.
     lanes_[lane].emplace_hint(lanes_[lane].end(), Key{due, id},
-                              Work{std::move(task), std::move(missed)});
+                              Work{std::move(task), std::move(missed),
+                                   std::isfinite(slack) ? std::max(slack, 0.0) : 0.0});
     index_.emplace(id, std::pair{lane, due});
   }
   notifyChanged();
@@ -117,6 +119,20 @@ std::optional<WorkLoop::Head> WorkLoop::nextLocked() const {
     if (earlier) best = Head{lane, key, remaining};
   }
   return best;
+}
+
+double WorkLoop::waitLocked(const Head& head) const {
+  double latest = head.remaining + lanes_[head.lane].begin()->second.slack;
+  for (std::size_t lane = 0; lane < kLaneCount; ++lane) {
+    if ((lane % (kAllModes + 1) & mode_) == 0) continue;
+    const ClockKind kind = kindOfLane(lane);
+    for (const auto& [key, work] : lanes_[lane]) {
+      const double remaining = remainingLocked(kind, key.due);
+      if (remaining > latest) break;
+      latest = std::min(latest, remaining + work.slack);
+    }
+  }
+  return latest;
 }
 
 WorkLoop::Work WorkLoop::takeLocked(const Head& head) {
@@ -213,10 +229,12 @@ void WorkLoop::run(std::optional<Date> until) {
         lock.lock();
         continue;
       }
+      // Entries due a little apart run in one wake-up when their slack allows.
+      const double remaining = waitLocked(*head);
       if (kindOfLane(head->lane) == ClockKind::Wall) {
-        wallWait = head->remaining;
+        wallWait = remaining;
       } else {
-        wait = head->remaining;
+        wait = remaining;
       }
     }
     if (until) {
