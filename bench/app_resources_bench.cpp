@@ -822,23 +822,23 @@ std::optional<WindowFigures> sideBySide(const Options& options) {
 void printWindow(const WindowFigures& window, int number, const Options& options) {
   std::printf("side-by-side window %d, %d s, %s machine (load average %s at its end)\n", number,
               options.idleSeconds, window.quiet ? "quiet" : "loaded", window.load.c_str());
-  std::printf("  %-32s %9s %8s %9s %7s | %9s %8s %6s | %9s %8s %6s\n", "row", "CPU %", "ms/min",
+  std::printf("  %-40s %9s %8s %9s %7s | %9s %8s %6s | %9s %8s %6s\n", "row", "CPU %", "ms/min",
               "wake/min", "RSS MB", "sd-event %", "wake/min", "ratio", "Qt %", "wake/min", "ratio");
   for (const RowFigures& row : window.rows) {
     const std::string label =
         std::string(row.kind->label) + (row.build.empty() ? "" : " (" + row.build + ")");
     if (!row.app.measured) {
-      std::printf("  %-32s FAILED: %s\n", label.c_str(),
+      std::printf("  %-40s FAILED: %s\n", label.c_str(),
                   row.app.ended ? "the program ended" : "not measured");
       continue;
     }
-    std::printf("  %-32s %9.5f %8.3f %9.1f %7.2f | %9.5f %8.1f %5.1fx | %9.5f %8.1f %5.1fx\n",
+    std::printf("  %-40s %9.5f %8.3f %9.1f %7.2f | %9.5f %8.1f %5.1fx | %9.5f %8.1f %5.1fx\n",
                 label.c_str(), row.app.cpuPercent, row.app.cpuMillisecondsPerMinute,
                 row.app.wakeUpsPerMinute, row.app.rssMB, row.minimalCpuPercent[0],
                 row.minimalWakeUpsPerMinute[0], row.ratio(0), row.minimalCpuPercent[1],
                 row.minimalWakeUpsPerMinute[1], row.ratio(1));
   }
-  std::printf("  %-32s %9.5f %8s %9.1f\n", "systemd-inhibit", window.peerCpuPercent, "",
+  std::printf("  %-40s %9.5f %8s %9.1f\n", "systemd-inhibit", window.peerCpuPercent, "",
               window.peerWakeUpsPerMinute);
   // The storm beside the quiet program it is compared with, in this same window.
   for (const RowFigures& storm : window.rows) {
@@ -847,7 +847,7 @@ void printWindow(const WindowFigures& window, int number, const Options& options
       if (off.build != storm.build || off.kind != &rowKinds().front() || !off.app.measured)
         continue;
       std::printf(
-          "  %-32s %+.1f wake-ups and %+.3f ms a minute, %.0f \"The clock was set.\" "
+          "  %-40s %+.1f wake-ups and %+.3f ms a minute, %.0f \"The clock was set.\" "
           "lines (target: unchanged by steps)\n",
           ("the storm's cost" + (storm.build.empty() ? "" : " (" + storm.build + ")")).c_str(),
           storm.app.wakeUpsPerMinute - off.app.wakeUpsPerMinute,
@@ -872,7 +872,7 @@ void printSideBySideTable(const std::vector<WindowFigures>& windows) {
       peerCpu.push_back(window->peerCpuPercent);
       peerWakeUps.push_back(window->peerWakeUpsPerMinute);
     }
-    std::printf("  %-32s %.4f %%, %.1f wake-ups/min\n", "systemd-inhibit", median(peerCpu),
+    std::printf("  %-40s %.4f %%, %.1f wake-ups/min\n", "systemd-inhibit", median(peerCpu),
                 median(peerWakeUps));
     for (const std::string build : {"", "beside"}) {
       for (const RowKind& kind : rowKinds()) {
@@ -891,7 +891,7 @@ void printSideBySideTable(const std::vector<WindowFigures>& windows) {
         if (cpu.empty()) continue;
         const std::string label = kind.label + (build.empty() ? "" : " (" + build + ")");
         std::printf(
-            "  %-32s %.4f %%, %.1f wake-ups/min; %.1fx the sd-event program (%.1f/min), %.1fx "
+            "  %-40s %.4f %%, %.1f wake-ups/min; %.1fx the sd-event program (%.1f/min), %.1fx "
             "the Qt one (%.1f/min)",
             label.c_str(), median(cpu), median(wakeUps), median(ratio), median(minimalWakeUps),
             median(qtRatio), median(qtWakeUps));
