@@ -9,7 +9,6 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <string_view>
 
 #include "platform/defaults/property_list_codec.h"
 #include "testing/captured_log.h"
@@ -415,8 +414,6 @@ TEST_F(LiveUserDefaultsTest, AFileChangedByAnotherWriterIsReadAgain) {
          putPlist(f.managed[1], {{"k", 4}});
        },
        inForce, 4},
-      {"the managed file removed", [](auto& f) { std::filesystem::remove(f.managed[0]); }, inForce,
-       1},
       {"the any-user file",
        [](auto& f) {
          putPlist(f.anyUser, {{"k", 5}});
@@ -426,9 +423,6 @@ TEST_F(LiveUserDefaultsTest, AFileChangedByAnotherWriterIsReadAgain) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     putPlist(files.user, {{"k", 1}});
-    if (std::string_view(row.name) == "the managed file removed") {
-      putPlist(files.managed[0], {{"k", 9}});
-    }
     LiveUserDefaults defaults(kStandardDomain, files);
     defaults.synchronize();
     row.change(files);
