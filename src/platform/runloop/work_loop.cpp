@@ -54,9 +54,11 @@ WorkLoop::Id WorkLoop::post(ClockKind kind, double due, ModeMask modes, Task tas
   // A due time that is not a number never comes.
   if (std::isnan(due)) due = std::numeric_limits<double>::infinity();
   Id id;
+  bool fromRunner = false;
   {
     std::lock_guard lock(mutex_);
     id = nextId_++;
+    fromRunner = running_ > 0 && runner_ == std::this_thread::get_id();
     const std::size_t lane = laneFor(kind, modes);
     // Work due now comes after everything already due: the hint makes that append constant-time.
     lanes_[lane].emplace_hint(lanes_[lane].end(), Key{due, id},
@@ -64,7 +66,9 @@ WorkLoop::Id WorkLoop::post(ClockKind kind, double due, ModeMask modes, Task tas
                                    std::isfinite(slack) ? std::max(slack, 0.0) : 0.0});
     index_.emplace(id, std::pair{lane, due});
   }
-  notifyChanged();
+  // The running loop's own thread looks at its work again before it next waits: waking it
+  // would cost a wake-up's round of its waiter for nothing.
+  if (!fromRunner) notifyChanged();
   return id;
 }
 
@@ -208,7 +212,7 @@ void WorkLoop::discardAll() {
 
 void WorkLoop::run(std::optional<Date> until) {
   std::unique_lock lock(mutex_);
-  ++running_;
+  if (running_++ == 0) runner_ = std::this_thread::get_id();
   const int stopsBefore = stopRequests_;
   for (;;) {
     if (stopRequests_ != stopsBefore) {
@@ -257,7 +261,7 @@ void WorkLoop::run(std::optional<Date> until) {
       changed_.wait(lock);
     }
   }
-  --running_;
+  if (--running_ == 0) runner_ = {};
 }
 
 void WorkLoop::stop() {

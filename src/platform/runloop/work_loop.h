@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -130,6 +131,7 @@ class WorkLoop {
   Id nextId_ = 1;
   ModeMask mode_ = kDefaultModeBit;
   int running_ = 0;
+  std::thread::id runner_;  // the thread that runs it, while it runs
   int stopRequests_ = 0;
 };
 
