@@ -896,9 +896,13 @@ void printSideBySideTable(const std::vector<WindowFigures>& windows) {
             label.c_str(), median(cpu), median(wakeUps), median(ratio), median(minimalWakeUps),
             median(qtRatio), median(qtWakeUps));
         if (kind.cpuTarget > 0 && build.empty()) {
-          std::printf(
-              "   target < %.2f %% and <= %.1fx: %s", kind.cpuTarget, kind.ratioTarget,
-              median(cpu) < kind.cpuTarget && median(ratio) <= kind.ratioTarget ? "met" : "MISSED");
+          // A window shorter than the timers' period gives no floor to compare with.
+          const bool floor = median(ratio) > 0;
+          std::printf("   target < %.2f %% and <= %.1fx: %s", kind.cpuTarget, kind.ratioTarget,
+                      !floor ? "not measured (no floor in the window)"
+                      : median(cpu) < kind.cpuTarget && median(ratio) <= kind.ratioTarget
+                          ? "met"
+                          : "MISSED");
         }
         std::printf("\n");
       }
