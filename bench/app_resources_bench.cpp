@@ -4,7 +4,8 @@
 // keep-awake off, then on (an application rule, the process table read every 5 s), then
 // keeping the computer awake (a session begun at launch), the min and median of three runs
 // of: idle CPU (nanoseconds on a CPU, from schedstat), wake-ups, RSS, PSS and memory of its
-// own, each beside `systemd-inhibit` holding a lock through the same window, and, under
+// own, each beside `systemd-inhibit` holding a lock through the same window and beside two
+// minimal programs with the row's timers (sd-event, and QtCore/QtDBus), as ratios, and, under
 // callgrind, instructions per idle minute; then request round trips and the `vigilix` tool's
 // start-up against /bin/true; then the same idle figures under a storm of clock steps, and
 // after a first launch on an Xvfb screen whose windows were closed; last, one table of each
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -347,8 +349,14 @@ int run(const Options& options, bool automation, Window window, bool askRequests
   std::vector<std::string> argv{options.program};
   if (callgrind) {
     std::filesystem::create_directories(dumps);
-    argv = {"/usr/bin/valgrind", "--tool=callgrind", "--quiet",
-            "--callgrind-out-file=" + (dumps / "callgrind.out.%p").string(), options.program};
+    // A prefix of its own: a callgrind_control run for all programs elsewhere on the machine
+    // (another bench) would otherwise zero or dump this one in the middle of its window.
+    argv = {"/usr/bin/valgrind",
+            "--tool=callgrind",
+            "--quiet",
+            "--vgdb-prefix=" + (dumps / "vgdb").string(),
+            "--callgrind-out-file=" + (dumps / "callgrind.out.%p").string(),
+            options.program};
   }
   // Under callgrind the program starts some fifty times slower.
   const auto patience = std::chrono::milliseconds(callgrind ? 2000 : 200);
@@ -410,8 +418,9 @@ int run(const Options& options, bool automation, Window window, bool askRequests
   // keeps the computer awake was still at work 5 s after it answered.
   std::this_thread::sleep_for(std::chrono::seconds(10));
   const auto control = [&](const char* what) {
-    const std::string command = "callgrind_control " + std::string(what) + " " +
-                                std::to_string(app.pid()) + " >/dev/null 2>&1";
+    const std::string command = "callgrind_control --vgdb-prefix=" + (dumps / "vgdb").string() +
+                                " " + std::string(what) + " " + std::to_string(app.pid()) +
+                                " >/dev/null 2>&1";
     return std::system(command.c_str()) == 0;
   };
   if (callgrind && !control("--zero")) std::fprintf(stderr, "callgrind_control failed\n");
@@ -624,9 +633,10 @@ class Launch {
   std::optional<ClockStorm> storm_;
 };
 
-// The rows a side-by-side window measures, each beside a minimal program with its timers:
-// the hub's 60 s tick; with automation on, the process table's 5 s look; keeping awake, the
-// heat's 10 s look and the protection's 30 s read-back of logind's locks, with a lock held.
+// The rows a side-by-side window measures, each beside the minimal programs with its timers:
+// the hub's 60 s tick and the protection's 30 s look; with automation on, the process table's
+// 5 s look; keeping awake, the heat's 10 s look and the protection's look as a read-back of
+// logind's locks, with a lock held.
 struct RowKind {
   const char* label;
   bool automation;
@@ -637,27 +647,43 @@ struct RowKind {
 };
 const std::vector<RowKind>& rowKinds() {
   static const std::vector<RowKind> kinds{
-      {"idle, automatic off", false, Window::idle, {"--every", "60"}, 0.01, 1.5},
-      {"idle, automatic on", true, Window::idle, {"--every", "60", "--every", "5"}, 0.05, 1.5},
+      {"idle, automatic off", false, Window::idle, {"--every", "60", "--every", "30"}, 0.01, 1.5},
+      {"idle, automatic on",
+       true,
+       Window::idle,
+       {"--every", "60", "--every", "30", "--every", "5"},
+       0.05,
+       1.5},
       {"keeping awake",
        false,
        Window::keepingAwake,
        {"--every", "60", "--every", "10", "--list-locks-every", "30", "--inhibit", "sleep"},
        0.05,
        1.5},
-      {"off, under a clock-step storm", false, Window::clockStorm, {"--every", "60"}, 0, 0},
+      {"off, under a clock-step storm",
+       false,
+       Window::clockStorm,
+       {"--every", "60", "--every", "30"},
+       0,
+       0},
   };
   return kinds;
 }
 
-// One row of one window: the program's figures and its minimal program's, same window.
+// The minimal programs each row is compared with: sd-event and sd-bus, then QtCore and QtDBus.
+constexpr std::array<const char*, 2> kMinimalPrograms{VIGILIX_MINIMAL_TIMERS,
+                                                      VIGILIX_MINIMAL_QT_TIMERS};
+
+// One row of one window: the program's figures and its minimal programs', same window.
 struct RowFigures {
   std::string build;  // "" for the one under test, else the build measured beside it
   const RowKind* kind = nullptr;
   IdleFigures app;
-  double minimalCpuPercent = 0;
-  double minimalWakeUpsPerMinute = 0;
-  double ratio() const { return minimalCpuPercent > 0 ? app.cpuPercent / minimalCpuPercent : 0; }
+  std::array<double, kMinimalPrograms.size()> minimalCpuPercent{};
+  std::array<double, kMinimalPrograms.size()> minimalWakeUpsPerMinute{};
+  double ratio(std::size_t minimal = 0) const {
+    return minimalCpuPercent[minimal] > 0 ? app.cpuPercent / minimalCpuPercent[minimal] : 0;
+  }
 };
 
 // One window: every row at once, so that the machine's load is the same for all of them.
@@ -678,7 +704,7 @@ std::optional<WindowFigures> sideBySide(const Options& options) {
   struct Started {
     RowFigures row;
     std::unique_ptr<Launch> launch;
-    testing::TestChildProcess* minimal = nullptr;
+    std::array<testing::TestChildProcess*, kMinimalPrograms.size()> minimal{};
   };
   std::vector<Started> started;
   WindowFigures window;
@@ -696,9 +722,12 @@ std::optional<WindowFigures> sideBySide(const Options& options) {
         entry.row.build = build;
         entry.row.kind = &kind;
         entry.launch = std::make_unique<Launch>(program, kind.automation, kind.window);
-        auto arguments = kind.minimalArguments;
-        arguments.insert(arguments.begin(), VIGILIX_MINIMAL_TIMERS);
-        entry.minimal = &entry.launch->startBeside(arguments, "minimal");
+        for (std::size_t minimal = 0; minimal < kMinimalPrograms.size(); ++minimal) {
+          auto arguments = kind.minimalArguments;
+          arguments.insert(arguments.begin(), kMinimalPrograms[minimal]);
+          entry.minimal[minimal] =
+              &entry.launch->startBeside(arguments, "minimal-" + std::to_string(minimal));
+        }
         started.push_back(std::move(entry));
       }
     }
@@ -721,12 +750,22 @@ std::optional<WindowFigures> sideBySide(const Options& options) {
   // answered.
   std::this_thread::sleep_for(std::chrono::seconds(10));
   const double loadBefore = oneMinuteLoad();
-  std::vector<std::pair<bench::ProcessUsage, bench::ProcessUsage>> before;
+  struct Usages {
+    bench::ProcessUsage app;
+    std::array<bench::ProcessUsage, kMinimalPrograms.size()> minimal;
+  };
+  const auto usagesOf = [](const Started& entry) {
+    const std::string leftOut = entry.launch->window() == Window::clockStorm ? kSteppingThread : "";
+    Usages usages{bench::usageOf(entry.launch->pid(), leftOut), {}};
+    for (std::size_t minimal = 0; minimal < kMinimalPrograms.size(); ++minimal) {
+      usages.minimal[minimal] = bench::usageOf(entry.minimal[minimal]->pid());
+    }
+    return usages;
+  };
+  std::vector<Usages> before;
   std::vector<int> noticesBefore;
   for (auto& entry : started) {
-    const std::string leftOut = entry.launch->window() == Window::clockStorm ? kSteppingThread : "";
-    before.emplace_back(bench::usageOf(entry.launch->pid(), leftOut),
-                        bench::usageOf(entry.minimal->pid()));
+    before.push_back(usagesOf(entry));
     noticesBefore.push_back(entry.launch->clockNotices());
   }
   const auto peerBefore = peer ? bench::usageOf(peer->pid()) : bench::ProcessUsage{};
@@ -742,27 +781,30 @@ std::optional<WindowFigures> sideBySide(const Options& options) {
   for (std::size_t index = 0; index < started.size(); ++index) {
     auto& entry = started[index];
     auto& figures = entry.row.app;
-    const std::string leftOut = entry.launch->window() == Window::clockStorm ? kSteppingThread : "";
-    const auto after = bench::usageOf(entry.launch->pid(), leftOut);
-    const auto minimal = bench::usageOf(entry.minimal->pid());
+    const Usages usages = usagesOf(entry);
+    const bench::ProcessUsage& after = usages.app;
+    const bench::ProcessUsage& start = before[index].app;
     figures.ended = !entry.launch->running();
-    figures.measured = !figures.ended && after.rssKiB > 0 && entry.minimal->running();
-    figures.cpuPercent = percentOf(before[index].first.cpuNanoseconds, after.cpuNanoseconds);
+    figures.measured =
+        !figures.ended && after.rssKiB > 0 &&
+        std::ranges::all_of(entry.minimal, [](auto* minimal) { return minimal->running(); });
+    figures.cpuPercent = percentOf(start.cpuNanoseconds, after.cpuNanoseconds);
     figures.cpuMillisecondsPerMinute =
-        static_cast<double>(after.cpuNanoseconds - before[index].first.cpuNanoseconds) / 1e6 /
-        minutes;
-    figures.wakeUpsPerMinute =
-        perMinute(before[index].first.voluntarySwitches, after.voluntarySwitches);
-    figures.timeslicesPerMinute = perMinute(static_cast<long>(before[index].first.timeslices),
-                                            static_cast<long>(after.timeslices));
+        static_cast<double>(after.cpuNanoseconds - start.cpuNanoseconds) / 1e6 / minutes;
+    figures.wakeUpsPerMinute = perMinute(start.voluntarySwitches, after.voluntarySwitches);
+    figures.timeslicesPerMinute =
+        perMinute(static_cast<long>(start.timeslices), static_cast<long>(after.timeslices));
     figures.rssMB = static_cast<double>(after.rssKiB) / 1024.0;
     figures.pssMB = static_cast<double>(after.pssKiB) / 1024.0;
     figures.anonymousMB = static_cast<double>(after.anonymousKiB) / 1024.0;
     figures.clockNotices = entry.launch->clockNotices() - noticesBefore[index];
-    entry.row.minimalCpuPercent =
-        percentOf(before[index].second.cpuNanoseconds, minimal.cpuNanoseconds);
-    entry.row.minimalWakeUpsPerMinute =
-        perMinute(before[index].second.voluntarySwitches, minimal.voluntarySwitches);
+    for (std::size_t minimal = 0; minimal < kMinimalPrograms.size(); ++minimal) {
+      entry.row.minimalCpuPercent[minimal] = percentOf(
+          before[index].minimal[minimal].cpuNanoseconds, usages.minimal[minimal].cpuNanoseconds);
+      entry.row.minimalWakeUpsPerMinute[minimal] =
+          perMinute(before[index].minimal[minimal].voluntarySwitches,
+                    usages.minimal[minimal].voluntarySwitches);
+    }
     window.rows.push_back(entry.row);
   }
   if (peer) {
@@ -780,21 +822,23 @@ std::optional<WindowFigures> sideBySide(const Options& options) {
 void printWindow(const WindowFigures& window, int number, const Options& options) {
   std::printf("side-by-side window %d, %d s, %s machine (load average %s at its end)\n", number,
               options.idleSeconds, window.quiet ? "quiet" : "loaded", window.load.c_str());
-  std::printf("  %-32s %9s %8s %9s %7s | %9s %8s %6s\n", "row", "CPU %", "ms/min", "wake/min",
-              "RSS MB", "minimal %", "wake/min", "ratio");
+  std::printf("  %-40s %9s %8s %9s %7s | %9s %8s %6s | %9s %8s %6s\n", "row", "CPU %", "ms/min",
+              "wake/min", "RSS MB", "sd-event %", "wake/min", "ratio", "Qt %", "wake/min", "ratio");
   for (const RowFigures& row : window.rows) {
     const std::string label =
         std::string(row.kind->label) + (row.build.empty() ? "" : " (" + row.build + ")");
     if (!row.app.measured) {
-      std::printf("  %-32s FAILED: %s\n", label.c_str(),
+      std::printf("  %-40s FAILED: %s\n", label.c_str(),
                   row.app.ended ? "the program ended" : "not measured");
       continue;
     }
-    std::printf("  %-32s %9.5f %8.3f %9.1f %7.2f | %9.5f %8.1f %5.1fx\n", label.c_str(),
-                row.app.cpuPercent, row.app.cpuMillisecondsPerMinute, row.app.wakeUpsPerMinute,
-                row.app.rssMB, row.minimalCpuPercent, row.minimalWakeUpsPerMinute, row.ratio());
+    std::printf("  %-40s %9.5f %8.3f %9.1f %7.2f | %9.5f %8.1f %5.1fx | %9.5f %8.1f %5.1fx\n",
+                label.c_str(), row.app.cpuPercent, row.app.cpuMillisecondsPerMinute,
+                row.app.wakeUpsPerMinute, row.app.rssMB, row.minimalCpuPercent[0],
+                row.minimalWakeUpsPerMinute[0], row.ratio(0), row.minimalCpuPercent[1],
+                row.minimalWakeUpsPerMinute[1], row.ratio(1));
   }
-  std::printf("  %-32s %9.5f %8s %9.1f\n", "systemd-inhibit", window.peerCpuPercent, "",
+  std::printf("  %-40s %9.5f %8s %9.1f\n", "systemd-inhibit", window.peerCpuPercent, "",
               window.peerWakeUpsPerMinute);
   // The storm beside the quiet program it is compared with, in this same window.
   for (const RowFigures& storm : window.rows) {
@@ -803,7 +847,7 @@ void printWindow(const WindowFigures& window, int number, const Options& options
       if (off.build != storm.build || off.kind != &rowKinds().front() || !off.app.measured)
         continue;
       std::printf(
-          "  %-32s %+.1f wake-ups and %+.3f ms a minute, %.0f \"The clock was set.\" "
+          "  %-40s %+.1f wake-ups and %+.3f ms a minute, %.0f \"The clock was set.\" "
           "lines (target: unchanged by steps)\n",
           ("the storm's cost" + (storm.build.empty() ? "" : " (" + storm.build + ")")).c_str(),
           storm.app.wakeUpsPerMinute - off.app.wakeUpsPerMinute,
@@ -823,27 +867,42 @@ void printSideBySideTable(const std::vector<WindowFigures>& windows) {
     std::printf("side by side, %s machine: medians of %zu windows\n",
                 quiet ? "a quiet" : "a loaded", regime.size());
     if (regime.empty()) continue;
+    std::vector<double> peerCpu, peerWakeUps;
+    for (const auto* window : regime) {
+      peerCpu.push_back(window->peerCpuPercent);
+      peerWakeUps.push_back(window->peerWakeUpsPerMinute);
+    }
+    std::printf("  %-40s %.4f %%, %.1f wake-ups/min\n", "systemd-inhibit", median(peerCpu),
+                median(peerWakeUps));
     for (const std::string build : {"", "beside"}) {
       for (const RowKind& kind : rowKinds()) {
-        std::vector<double> cpu, ratio, wakeUps, minimalWakeUps;
+        std::vector<double> cpu, ratio, qtRatio, wakeUps, minimalWakeUps, qtWakeUps;
         for (const auto* window : regime) {
           for (const auto& row : window->rows) {
             if (row.kind != &kind || row.build != build || !row.app.measured) continue;
             cpu.push_back(row.app.cpuPercent);
-            ratio.push_back(row.ratio());
+            ratio.push_back(row.ratio(0));
+            qtRatio.push_back(row.ratio(1));
             wakeUps.push_back(row.app.wakeUpsPerMinute);
-            minimalWakeUps.push_back(row.minimalWakeUpsPerMinute);
+            minimalWakeUps.push_back(row.minimalWakeUpsPerMinute[0]);
+            qtWakeUps.push_back(row.minimalWakeUpsPerMinute[1]);
           }
         }
         if (cpu.empty()) continue;
         const std::string label = kind.label + (build.empty() ? "" : " (" + build + ")");
-        std::printf("  %-32s %.4f %%, %.1f wake-ups/min; %.1fx the minimal program (%.1f/min)",
-                    label.c_str(), median(cpu), median(wakeUps), median(ratio),
-                    median(minimalWakeUps));
+        std::printf(
+            "  %-40s %.4f %%, %.1f wake-ups/min; %.1fx the sd-event program (%.1f/min), %.1fx "
+            "the Qt one (%.1f/min)",
+            label.c_str(), median(cpu), median(wakeUps), median(ratio), median(minimalWakeUps),
+            median(qtRatio), median(qtWakeUps));
         if (kind.cpuTarget > 0 && build.empty()) {
-          std::printf(
-              "   target < %.2f %% and <= %.1fx: %s", kind.cpuTarget, kind.ratioTarget,
-              median(cpu) < kind.cpuTarget && median(ratio) <= kind.ratioTarget ? "met" : "MISSED");
+          // A window shorter than the timers' period gives no floor to compare with.
+          const bool floor = median(ratio) > 0;
+          std::printf("   target < %.2f %% and <= %.1fx: %s", kind.cpuTarget, kind.ratioTarget,
+                      !floor ? "not measured (no floor in the window)"
+                      : median(cpu) < kind.cpuTarget && median(ratio) <= kind.ratioTarget
+                          ? "met"
+                          : "MISSED");
         }
         std::printf("\n");
       }

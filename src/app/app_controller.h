@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/dzl_event_handler.h"
@@ -208,6 +209,9 @@ class DZLAppController : public VGXTriggerBridgeDelegate,
   std::optional<bool> appliedLowPowerModeMonitoring_;
   bool isRebuildingMenu_ = false;
   std::string lastMenuSignature_;
+  // The menu-bar title and reason line the status item shows, so that a publish that changes
+  // neither leaves the item alone.
+  std::optional<std::pair<std::optional<std::string>, std::string>> shownInteraction_;
   std::shared_ptr<platform::Timer> menuRefreshTimer_;
   std::shared_ptr<platform::Timer> countdownTimer_;
   std::shared_ptr<platform::Menu> menu_;

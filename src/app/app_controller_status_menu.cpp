@@ -40,6 +40,7 @@ void DZLAppController::configureStatusItem() {
     return;
   }
   statusItemController_ = std::move(*made);
+  shownInteraction_.reset();
   statusItemController_->setPrimaryAction(
       weakly(this, [](DZLAppController& self) { self.toggleKeepAwake(); }));
   statusItemController_->setMenuDidClose(
@@ -140,8 +141,12 @@ void DZLAppController::updateStatusItemCountdown() {
         VGXMenuBarCountdownText::textWithRemaining(*fireDate - platform::Clock::current().now());
   }
   if (statusItemController_) {
-    statusItemController_->setMenuBarTitle(title);
-    statusItemController_->updateInteractionStrings(triggerBridge_->headerReasonLine());
+    auto shown = std::pair{title, triggerBridge_->headerReasonLine()};
+    if (shown != shownInteraction_) {
+      statusItemController_->setMenuBarTitle(shown.first);
+      statusItemController_->updateInteractionStrings(shown.second);
+      shownInteraction_ = std::move(shown);
+    }
   }
   armCountdownTimer(shown ? fireDate : std::nullopt);
 }

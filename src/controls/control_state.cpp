@@ -78,7 +78,9 @@ bool VGXControlState::write(platform::UserDefaults* defaults) const {
   auto data = encode();
   if (!data) return false;
   defaults->synchronize();
-  // Undecodable stored data counts as not awake with no end.
+  // The bytes this would write stand for this state without being decoded; other bytes may
+  // still decode to it. Undecodable stored data counts as not awake with no end.
+  if (defaults->dataValue(defaultsKey) == *data) return false;
   if (const auto stored = storedState(*defaults); stored && *stored == *this) return false;
   defaults->set(defaultsKey, std::move(*data));
   defaults->synchronize();

@@ -70,6 +70,7 @@ struct VGXProtectionVerifierProviders {
 class VGXProtectionVerifier : public std::enable_shared_from_this<VGXProtectionVerifier> {
  public:
   static constexpr double kCheckIntervalSeconds = 30.0;
+  static constexpr double kCheckToleranceSeconds = 1.0;
   static constexpr double kSettleSeconds = 300.0;
   // How long an inspection waits for locks just taken or released to reach logind.
   static constexpr double kInspectionWaitSeconds = 1.0;

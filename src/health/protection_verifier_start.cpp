@@ -68,6 +68,8 @@ void VGXProtectionVerifier::startObserving() {
       kCheckIntervalSeconds, true,
       weakly(this, [](VGXProtectionVerifier& self) { self.periodicCheck(); }),
       platform::RunLoopMode::Common);
+  // Up to a second late, so that the loop can run it with the hub's tick in one wake-up.
+  timer_->setTolerance(kCheckToleranceSeconds);
 }
 
 void VGXProtectionVerifier::registerHealth() {

@@ -114,6 +114,8 @@ class VGXTriggerBridge : public std::enable_shared_from_this<VGXTriggerBridge> {
   static constexpr double kTickInterval = 60;
   static constexpr double kRestartOnActivityInterval = 30;
   static constexpr double kTickTolerance = 0.05;
+  // How late a tick's timer may fire and still count from when it was due.
+  static constexpr double kTickBeat = 1;
   static constexpr double kFifteenMinutes = 900;
   // How far ahead a duration or date handed to the hub may reach.
   static constexpr double kMaximumAheadSeconds = 10 * 365.25 * 86400;
@@ -336,6 +338,8 @@ class VGXTriggerBridge : public std::enable_shared_from_this<VGXTriggerBridge> {
   mutable std::optional<platform::PropertyValue> configurationSource_;
   mutable TriggerConfiguration configuration_ = TriggerConfiguration::defaultConfiguration();
   std::shared_ptr<platform::Timer> tickTimer_;
+  // While the tick timer's own firing runs: when it was due.
+  std::optional<platform::Date> firingTickDue_;
   platform::ObserverHandle defaultsObserver_;
   std::vector<platform::ObserverHandle> workspaceObservers_;
   std::vector<platform::ObserverHandle> notificationObservers_;

@@ -46,7 +46,11 @@ void VGXTriggerBridge::persistAndPublish(platform::Date at) {
 }
 
 void VGXTriggerBridge::scheduleTickTimer(platform::Date at) {
-  platform::Date fire = at + kTickInterval;
+  // A tick its timer set off counts from when it was due, so that ticks keep one beat with the
+  // program's other timers (and share their wake-ups) rather than drift by each wake-up's delay;
+  // one that came later than a wake-up's delay counts from now.
+  const bool onBeat = firingTickDue_ && at >= *firingTickDue_ && at - *firingTickDue_ <= kTickBeat;
+  platform::Date fire = (onBeat ? *firingTickDue_ : at) + kTickInterval;
   if (const auto wake = controller_.nextWakeDate()) {
     // A wake date already reached is due now: the tick ends what it ends.
     fire = std::min(fire, std::max(*wake, at));
@@ -63,7 +67,11 @@ void VGXTriggerBridge::scheduleTickTimer(platform::Date at) {
   if (tickTimer_ && tickTimer_->isValid() && tickTimer_->fireDate() == fire) return;
   if (tickTimer_) tickTimer_->invalidate();
   tickTimer_ = platform_.mainLoop->makeTimer(
-      fire, 0, false, weakly(this, [](VGXTriggerBridge& bridge) { bridge.tickNow(); }));
+      fire, 0, false, weakly(this, [](VGXTriggerBridge& bridge, platform::Timer& timer) {
+        bridge.firingTickDue_ = timer.fireDate();
+        bridge.tickNow();
+        bridge.firingTickDue_.reset();
+      }));
   tickTimer_->setTolerance(kTickTolerance);
   platform_.mainLoop->addTimer(tickTimer_, platform::RunLoopMode::Common);
 }

@@ -126,6 +126,35 @@ TEST_F(HubPublishTest, TheTickIsArmedForTheEarliestDueMoment) {
   EXPECT_EQ(secondsUntilNextPublish(), VGXTriggerBridge::kTickInterval);
 }
 
+// A tick its timer set off a wake-up's delay late counts from when it was due, so that ticks keep
+// one beat with the program's other timers; one a long while late counts from then.
+TEST_F(HubPublishTest, ATickItsTimerSetOffLateKeepsItsBeatUnlessLong) {
+  struct Row {
+    const char* name;
+    double late;
+    double expectedOffset;
+  };
+  const Row rows[] = {
+      {"on time", 0, 60},
+      {"a wake-up's delay late", 0.3, 59.7},
+      {"long late", 5, 60},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    hub.reset();
+    startHub();
+    platform.runUntilIdle();
+    const auto due = platform.scheduler().timeUntilNext();
+    ASSERT_TRUE(due.has_value());
+    platform.advanceClockWithoutRunning(*due + row.late);
+    platform.runUntilIdle();
+    events.clear();
+    const auto offset = secondsUntilNextPublish();
+    ASSERT_TRUE(offset.has_value());
+    EXPECT_NEAR(*offset, row.expectedOffset, 1e-6);
+  }
+}
+
 TEST_F(HubPublishTest, ABurstOfSettingsChangesIsHandledInOnePass) {
   startHub();
   defaults().set("some.user.setting", 0);

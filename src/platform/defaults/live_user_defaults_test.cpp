@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -387,16 +388,57 @@ TEST_F(LiveUserDefaultsTest, TheFileIsWrittenAndReadOnlyForAChange) {
   }
 }
 
+// Each of the domain's files that another writer changes after a reading is read again at the
+// next one, and a write keeps what the other writer stored.
 TEST_F(LiveUserDefaultsTest, AFileChangedByAnotherWriterIsReadAgain) {
+  struct Row {
+    const char* name;
+    std::function<void(const DefaultsFiles&)> change;
+    std::function<std::optional<PropertyValue>(const LiveUserDefaults&)> read;
+    int expected;
+  };
+  const auto inForce = [](const LiveUserDefaults& d) { return d.object("k"); };
+  const Row rows[] = {
+      {"the user's file",
+       [](auto& f) {
+         putPlist(f.user, {{"k", 2}});
+       },
+       inForce, 2},
+      {"the machine's managed file",
+       [](auto& f) {
+         putPlist(f.managed[0], {{"k", 3}});
+       },
+       inForce, 3},
+      {"the user's managed file, in a folder made meanwhile",
+       [](auto& f) {
+         putPlist(f.managed[1], {{"k", 4}});
+       },
+       inForce, 4},
+      {"the any-user file",
+       [](auto& f) {
+         putPlist(f.anyUser, {{"k", 5}});
+       },
+       [](const LiveUserDefaults& d) { return d.anyUserValue("k"); }, 5},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    putPlist(files.user, {{"k", 1}});
+    LiveUserDefaults defaults(kStandardDomain, files);
+    defaults.synchronize();
+    row.change(files);
+    defaults.synchronize();
+    EXPECT_THAT(row.read(defaults), Optional(PropertyValue(row.expected)));
+    std::filesystem::remove_all(files.managed[1].parent_path());
+    std::filesystem::remove(files.managed[0]);
+    std::filesystem::remove(files.anyUser);
+  }
   putPlist(files.user, {{"k", 1}});
   LiveUserDefaults defaults(kStandardDomain, files);
   defaults.synchronize();
-  putPlist(files.user, {{"k", 2}});
-  defaults.synchronize();
-  EXPECT_THAT(defaults.object("k"), Optional(PropertyValue(2)));
+  putPlist(files.user, {{"k", 2}, {"other", 1}});
   defaults.set("k", 1);
   EXPECT_EQ(decodePropertyList(contentsOf(files.user)),
-            PropertyValue(PropertyDictionary{{"k", 1}}));
+            PropertyValue(PropertyDictionary{{"k", 1}, {"other", 1}}));
 }
 
 }  // namespace

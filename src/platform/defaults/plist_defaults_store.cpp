@@ -126,6 +126,18 @@ std::vector<FileSystem::Path> managedPreferenceFiles(const FileSystem::Path& fol
 PlistDefaultsStore::PlistDefaultsStore(DefaultsFiles files) : files_(std::move(files)) {
   takeOverFormerFile();
   removeStaleTemporaryFiles();
+  std::vector<WatchedFolder> followed;
+  const auto follow = [&](const FileSystem::Path& file) {
+    followed.push_back({file.parent_path(), {file.filename().string()}});
+  };
+  follow(files_.user);
+  for (const auto& managed : files_.managed) follow(managed);
+  follow(files_.anyUser);
+  changes_ = PathChanges::follow(std::move(followed));
+}
+
+bool PlistDefaultsStore::unchanged(std::size_t first, std::size_t count) {
+  return changes_ && !changes_->changed(first, count);
 }
 
 void PlistDefaultsStore::takeOverFormerFile() {
@@ -154,8 +166,12 @@ void PlistDefaultsStore::removeStaleTemporaryFiles() {
 }
 
 std::expected<PropertyDictionary, DefaultsError> PlistDefaultsStore::readUserValues() {
+  if (userAsRead_ && unchanged(0, 1)) return *userAsRead_;
   FolderLock lock(files_.user.parent_path(), false);
-  return readUserLocked();
+  auto values = readUserLocked();
+  userAsRead_.reset();
+  if (changes_ && values) userAsRead_ = *values;
+  return values;
 }
 
 std::expected<PropertyDictionary, DefaultsError> PlistDefaultsStore::readUserLocked() {
@@ -238,6 +254,7 @@ std::expected<void, DefaultsError> PlistDefaultsStore::writeUserValues(
     return std::unexpected(
         DefaultsError{DefaultsError::Kind::WriteFailed, path, encoded.error(), std::nullopt});
   }
+  userAsRead_.reset();
   auto written = FileSystem::writeFileAtomically(files_.user, *encoded, 0600);
   if (!written) {
     log().error("Cannot write defaults: {}", written.error().message);
@@ -248,17 +265,22 @@ std::expected<void, DefaultsError> PlistDefaultsStore::writeUserValues(
 }
 
 PropertyDictionary PlistDefaultsStore::readManagedValues() {
+  if (managedAsRead_ && unchanged(1, files_.managed.size())) return *managedAsRead_;
   PropertyDictionary merged;
   for (const auto& path : files_.managed) {
     for (auto& [key, value] : readSystemFile(path, "managed preferences")) {
       merged[key] = std::move(value);
     }
   }
+  if (changes_) managedAsRead_ = merged;
   return merged;
 }
 
 PropertyDictionary PlistDefaultsStore::readAnyUserValues() {
-  return readSystemFile(files_.anyUser, "preferences");
+  if (anyUserAsRead_ && unchanged(1 + files_.managed.size(), 1)) return *anyUserAsRead_;
+  auto values = readSystemFile(files_.anyUser, "preferences");
+  if (changes_) anyUserAsRead_ = values;
+  return values;
 }
 
 }  // namespace vigilix::platform

@@ -7,6 +7,7 @@
 #include "platform/defaults/defaults_store.h"
 #include "platform/fs/file_system.h"
 #include "platform/fs/file_version.h"
+#include "platform/fs/path_watch.h"
 
 namespace vigilix::platform {
 
@@ -40,7 +41,8 @@ std::vector<FileSystem::Path> managedPreferenceFiles(const FileSystem::Path& fol
 // Keeps the user's values in one XML property list (binary when a value
 // cannot be written exactly as XML; both are read), written atomically and
 // only when a value changed; the file is read again only when it changed
-// since the last reading. A file that cannot be decoded is moved aside and
+// since the last reading, which the files' events tell without looking at them where inotify
+// follows them. A file that cannot be decoded is moved aside and
 // reported, never written over. Opening removes the temporary files that
 // killed writes left beside the user's file. Managed and any-user files belong to the
 // administrator: a damaged one is reported and ignored, but left in place.
@@ -59,8 +61,17 @@ class PlistDefaultsStore final : public DefaultsStore {
   std::expected<PropertyDictionary, DefaultsError> readUserLocked();
   void takeOverFormerFile();
   void removeStaleTemporaryFiles();
+  // Whether no event came for the followed files `first` to `first + count - 1` since the
+  // last asking; false when they are not followed.
+  bool unchanged(std::size_t first, std::size_t count);
 
   DefaultsFiles files_;
+  // The user's file, then each managed one, then the any-user one.
+  std::optional<PathChanges> changes_;
+  // What each reading answered, while its files are followed.
+  std::optional<PropertyDictionary> userAsRead_;
+  std::optional<PropertyDictionary> managedAsRead_;
+  std::optional<PropertyDictionary> anyUserAsRead_;
   // The user's file as last read, and what it held then.
   std::optional<FileVersion> readVersion_;
   PropertyDictionary readValues_;

@@ -29,6 +29,8 @@ bool isFolder(const std::filesystem::path& path) {
   return ::stat(path.c_str(), &facts) == 0 && S_ISDIR(facts.st_mode);
 }
 
+}  // namespace
+
 class PathWatch final : public ObserverToken {
  public:
   PathWatch(std::vector<WatchedFolder> folders, std::function<void()> changed, UniqueFd inotify)
@@ -45,7 +47,8 @@ class PathWatch final : public ObserverToken {
     return armed;
   }
 
-  void readEvents() {
+  // Reads what the kernel queued; true when it concerns a followed entry, which is then marked.
+  bool readEvents() {
     alignas(inotify_event) char buffer[4096];
     bool relevant = false;
     std::vector<Target*> rearm;
@@ -55,27 +58,42 @@ class PathWatch final : public ObserverToken {
       for (ssize_t at = 0; at < length;) {
         const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
         at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-        const std::string entry = event->len > 0 ? event->name : "";
+        const std::string_view entry = event->len > 0 ? event->name : "";
         for (Target& target : targets_) {
-          if (event->wd != target.watch) continue;
-          if ((event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) != 0 ||
-              (!target.next.empty() && entry == target.next)) {
+          // Events were lost: anything may have changed.
+          if ((event->mask & IN_Q_OVERFLOW) != 0) {
+            target.changed = relevant = true;
+          } else if (event->wd != target.watch) {
+            continue;
+          } else if ((event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) != 0 ||
+                     (!target.next.empty() && entry == target.next)) {
             rearm.push_back(&target);
-            relevant = true;
+            target.changed = relevant = true;
           } else if (target.next.empty() &&
-                     (target.names.empty() || target.names.contains(entry))) {
-            relevant = true;
+                     (target.names.empty() || target.names.contains(std::string(entry)))) {
+            target.changed = relevant = true;
           }
         }
       }
     }
     // A folder that appeared may already hold what was looked for.
     for (Target* target : rearm) arm(*target);
-    if (relevant && changed_) changed_();
+    return relevant;
   }
 
   void follow(DescriptorSources& sources) {
-    source_ = sources.add(inotify_.get(), POLLIN, [this](short) { readEvents(); });
+    source_ = sources.add(inotify_.get(), POLLIN, [this](short) {
+      if (readEvents() && changed_) changed_();
+    });
+  }
+
+  bool takeChanges(std::size_t first, std::size_t count) {
+    readEvents();
+    bool changed = false;
+    for (std::size_t index = first; index < first + count && index < targets_.size(); ++index) {
+      changed = std::exchange(targets_[index].changed, false) || changed;
+    }
+    return changed;
   }
 
  private:
@@ -83,7 +101,8 @@ class PathWatch final : public ObserverToken {
     std::filesystem::path folder;
     std::set<std::string> names;
     int watch = -1;
-    std::string next;  // the missing folder below the one watched; empty: the folder itself
+    std::string next;      // the missing folder below the one watched; empty: the folder itself
+    bool changed = false;  // since it was last asked
   };
 
   // Watches the folder, else the nearest folder above it that exists, where only the next
@@ -118,12 +137,16 @@ class PathWatch final : public ObserverToken {
   SourceHandle source_;  // last: it goes first
 };
 
+namespace {
+
+UniqueFd makeInotify() { return UniqueFd(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)); }
+
 }  // namespace
 
 std::optional<ObserverHandle> watchPaths(std::vector<WatchedFolder> folders,
                                          std::function<void()> changed,
                                          DescriptorSources& sources) {
-  UniqueFd inotify(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
+  UniqueFd inotify = makeInotify();
   if (!inotify.valid()) {
     Logger("files").error("Cannot follow files: {}", std::strerror(errno));
     return std::nullopt;
@@ -148,6 +171,24 @@ std::optional<ObserverHandle> watchPath(std::filesystem::path folder,
                                         std::function<void()> changed) {
   return watchPath(std::move(folder), std::move(name), std::move(changed),
                    DescriptorSources::main());
+}
+
+PathChanges::PathChanges(std::unique_ptr<PathWatch> watch) : watch_(std::move(watch)) {}
+PathChanges::~PathChanges() = default;
+PathChanges::PathChanges(PathChanges&&) noexcept = default;
+PathChanges& PathChanges::operator=(PathChanges&&) noexcept = default;
+
+std::optional<PathChanges> PathChanges::follow(std::vector<WatchedFolder> folders) {
+  // Without inotify the caller looks every time, as it would without this.
+  UniqueFd inotify = makeInotify();
+  if (!inotify.valid()) return std::nullopt;
+  auto watch = std::make_unique<PathWatch>(std::move(folders), nullptr, std::move(inotify));
+  if (!watch->arm()) return std::nullopt;
+  return PathChanges(std::move(watch));
+}
+
+bool PathChanges::changed(std::size_t first, std::size_t count) {
+  return watch_->takeChanges(first, count);
 }
 
 }  // namespace vigilix::platform

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -37,5 +39,27 @@ struct WatchedFolder {
 [[nodiscard]] std::optional<ObserverHandle> watchPaths(std::vector<WatchedFolder> folders,
                                                        std::function<void()> changed,
                                                        DescriptorSources& sources);
+
+class PathWatch;
+
+// The same following, looked at when asked rather than woken for: the kernel keeps what
+// happened until `changed` reads it, so a program that asks only when it needs a file wakes
+// for nothing meanwhile, and asking costs one read when nothing happened. Any thread, one at
+// a time. None when inotify cannot be had; the caller then reads the files every time.
+class PathChanges {
+ public:
+  [[nodiscard]] static std::optional<PathChanges> follow(std::vector<WatchedFolder> folders);
+  ~PathChanges();
+  PathChanges(PathChanges&&) noexcept;
+  PathChanges& operator=(PathChanges&&) noexcept;
+
+  // Whether what `folders[first]` to `folders[first + count - 1]` follow may have changed
+  // since this was last asked of them (at first: since `follow`).
+  bool changed(std::size_t first, std::size_t count = 1);
+
+ private:
+  explicit PathChanges(std::unique_ptr<PathWatch> watch);
+  std::unique_ptr<PathWatch> watch_;
+};
 
 }  // namespace vigilix::platform

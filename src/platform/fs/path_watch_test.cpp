@@ -4,6 +4,7 @@
 #include <poll.h>
 
 #include <fstream>
+#include <string_view>
 #include <vector>
 
 #include "testing/temporary_folder.h"
@@ -99,6 +100,47 @@ TEST(PathWatchTest, SeesItsEntryComeAndGoAndNothingElse) {
       sources.deliver();
       EXPECT_EQ(changes - before, row.steps[index].seen ? 1 : 0);
     }
+    fs::remove_all(top);
+  }
+}
+
+// Asked rather than woken: each folder answers for its own entries, once per change.
+TEST(PathWatchTest, ChangesAskedForAnswerEachFolderOnce) {
+  struct Row {
+    const char* name;
+    void (*act)(const fs::path& top);
+    std::vector<bool> changed;  // for "run" and "etc", asked twice each
+  };
+  const Row rows[] = {
+      {"nothing happened", [](const fs::path&) {}, {false, false, false, false}},
+      {"the followed entry of one folder",
+       [](const fs::path& top) { touch(top / "run/state"); },
+       {true, false, false, false}},
+      {"another entry of it",
+       [](const fs::path& top) { touch(top / "run/other"); },
+       {false, false, false, false}},
+      {"one entry of each",
+       [](const fs::path& top) {
+         touch(top / "run/state");
+         fs::create_symlink("zone", top / "etc/localtime");
+       },
+       {true, false, true, false}},
+      {"the missing folder appears",
+       [](const fs::path& top) { fs::create_directory(top / "etc"); },
+       {false, false, true, false}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const fs::path top = testing::makeTemporaryFolder("path-changes");
+    fs::create_directory(top / "run");
+    if (std::string_view(row.name) != "the missing folder appears")
+      fs::create_directory(top / "etc");
+    auto changes = PathChanges::follow({{top / "run", {"state"}}, {top / "etc", {"localtime"}}});
+    ASSERT_TRUE(changes.has_value());
+    row.act(top);
+    const std::vector<bool> seen{changes->changed(0), changes->changed(0), changes->changed(1),
+                                 changes->changed(1)};
+    EXPECT_EQ(seen, row.changed);
     fs::remove_all(top);
   }
 }

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -11,6 +14,7 @@
 #include "testing/fake_proc_tree.h"
 #include "testing/pinned_locale.h"
 #include "testing/scoped_environment.h"
+#include "testing/temporary_root.h"
 
 namespace vigilix::platform {
 namespace {
@@ -117,6 +121,41 @@ TEST(TimeZoneTest, TheHostsZoneIsReadFromTheSystemsFiles) {
     }
     if (row.timezone) root.writeFile("etc/timezone", *row.timezone);
     EXPECT_EQ(hostTimeZoneName(row.tz, root.root()), row.expected);
+  }
+}
+
+// The host's zone, once looked up, is kept until TZ or the files that named it change.
+TEST(TimeZoneTest, TheHostsZoneFollowsItsFilesAndTz) {
+  testing::TemporaryRoot root;
+  const auto zones = root.pathFor("/usr/share/zoneinfo");
+  for (const char* zone : {"Europe/London", "Asia/Tokyo", "Etc/UTC"}) {
+    std::filesystem::create_directories((zones / zone).parent_path());
+    std::ofstream(zones / zone) << "TZif";
+  }
+  std::filesystem::create_directories(root.pathFor("/etc"));
+  const auto link = root.pathFor("/etc/localtime");
+  const auto relink = [&](const char* zone) {
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(zones / zone, link);
+  };
+  relink("Europe/London");
+  ScopedEnvironment tz("TZ", nullptr);
+  struct Row {
+    const char* name;
+    std::function<void()> act;
+    const char* expected;
+  };
+  const Row rows[] = {
+      {"as first read", [] {}, "Europe/London"},
+      {"unchanged", [] {}, "Europe/London"},
+      {"the link replaced", [&] { relink("Asia/Tokyo"); }, "Asia/Tokyo"},
+      {"TZ set", [&] { tz.set("TZ", "Etc/UTC"); }, "Etc/UTC"},
+      {"TZ unset again", [&] { tz.set("TZ", std::nullopt); }, "Asia/Tokyo"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    row.act();
+    EXPECT_EQ(TimeZone::host().identifier(), row.expected);
   }
 }
 

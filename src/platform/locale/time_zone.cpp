@@ -1,11 +1,14 @@
 #include "platform/locale/time_zone.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <mutex>
 #include <string_view>
 
 #include "platform/base/current_instance.h"
 #include "platform/base/text.h"
 #include "platform/fs/file_system.h"
+#include "platform/fs/path_watch.h"
 #include "platform/locale/host_time_zone.h"
 #include "platform/locale/icu_support.h"
 
@@ -39,16 +42,38 @@ std::optional<std::string_view> tzVariable() {
 }  // namespace
 
 TimeZone TimeZone::host() {
-  if (auto name = hostTimeZoneName(tzVariable(), FileSystem::root())) {
-    return TimeZone(std::move(*name));
+  // The host's zone changes only with TZ, the root or the files the lookup reads, so it is
+  // looked up again only then: a calendar is made at every status text.
+  struct Cached {
+    std::mutex mutex;
+    std::optional<std::string> tz;
+    std::filesystem::path root;
+    std::optional<PathChanges> changes;
+    std::optional<TimeZone> zone;
+  };
+  static Cached* const cached = new Cached();
+  std::lock_guard lock(cached->mutex);
+  const auto tz = tzVariable();
+  const std::filesystem::path& root = FileSystem::root();
+  const bool sameInputs = cached->zone && cached->tz == tz && cached->root == root;
+  if (sameInputs && cached->changes && !cached->changes->changed(0)) return *cached->zone;
+  if (!sameInputs || !cached->changes) {
+    // Followed before the reading: a change during it shows at the next lookup.
+    cached->changes = PathChanges::follow({{root / "etc", {"localtime", "timezone"}}});
+    cached->tz = tz ? std::optional<std::string>(*tz) : std::nullopt;
+    cached->root = root;
   }
-  const auto* icu = icu_library::formatting();
-  if (icu == nullptr) return TimeZone::utc();
-  auto detected = icu_support::textOf([&](UChar* out, int32_t capacity, UErrorCode* status) {
-    return icu->hostTimeZone(out, capacity, status);
-  });
-  if (!detected || *detected == u"Etc/Unknown") return TimeZone::utc();
-  return TimeZone::named(utf16ToUtf8(*detected)).value_or(TimeZone::utc());
+  cached->zone = [&] {
+    if (auto name = hostTimeZoneName(tz, root)) return TimeZone(std::move(*name));
+    const auto* icu = icu_library::formatting();
+    if (icu == nullptr) return TimeZone::utc();
+    auto detected = icu_support::textOf([&](UChar* out, int32_t capacity, UErrorCode* status) {
+      return icu->hostTimeZone(out, capacity, status);
+    });
+    if (!detected || *detected == u"Etc/Unknown") return TimeZone::utc();
+    return TimeZone::named(utf16ToUtf8(*detected)).value_or(TimeZone::utc());
+  }();
+  return *cached->zone;
 }
 
 namespace {

@@ -72,12 +72,21 @@ void PollWaiter::wait(std::optional<double> seconds, std::optional<double> wallS
   std::vector<std::shared_ptr<Source>> sources = sources_.snapshot();
   std::erase_if(sources, [](const auto& source) { return source->inCall; });
 
-  struct Polled {
-    std::shared_ptr<Source> source;
-    int index;  // into `fds`, or -1
-    std::optional<double> deadline;
-  };
-  std::vector<pollfd> fds{pollfd{wake_.fd(), POLLIN, 0}};
+  std::vector<pollfd> fds = std::exchange(spareFds_, {});
+  std::vector<Polled> polled = std::exchange(sparePolled_, {});
+  // Handed back emptied, whichever way the wait ends.
+  struct GiveBack {
+    PollWaiter& waiter;
+    std::vector<pollfd>& fds;
+    std::vector<Polled>& polled;
+    ~GiveBack() {
+      fds.clear();
+      polled.clear();
+      waiter.spareFds_ = std::move(fds);
+      waiter.sparePolled_ = std::move(polled);
+    }
+  } giveBack{*this, fds, polled};
+  fds.push_back(pollfd{wake_.fd(), POLLIN, 0});
   bool wallTimerPolled = false;
   if (wallSeconds) {
     if (wallTimer_ >= 0 && armWallTimer(wallTimer_, std::max(*wallSeconds, 0.0))) {
@@ -88,7 +97,6 @@ void PollWaiter::wait(std::optional<double> seconds, std::optional<double> wallS
       seconds = std::min(seconds.value_or(*wallSeconds), std::min(*wallSeconds, 1.0));
     }
   }
-  std::vector<Polled> polled;
   for (auto& source : sources) {
     if (!source->alive) continue;
     source->inCall = true;

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <poll.h>
+
 #include <atomic>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include "platform/base/observer_registry.h"
 #include "platform/runloop/clock.h"
@@ -35,8 +40,18 @@ class PollWaiter final : public LoopWaiter, public DescriptorSources {
     bool inCall = false;  // only the waiting thread touches it
   };
 
+  struct Polled {
+    std::shared_ptr<Source> source;
+    int index;  // into the descriptors polled, or -1
+    std::optional<double> deadline;
+  };
+
   const Clock& clock_;
   WakeEvent wake_;
+  // A wait's lists, kept between waits so that an idle wake-up allocates none; a wait nested
+  // in a dispatch finds them lent out and makes its own.
+  std::vector<pollfd> spareFds_;
+  std::vector<Polled> sparePolled_;
   // The absolute real-time timer; -1 when none could be made (waits on the
   // wall clock then end within a second).
   int wallTimer_ = -1;

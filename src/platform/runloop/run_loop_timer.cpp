@@ -76,8 +76,11 @@ double RunLoopTimer::tolerance() const {
 }
 
 void RunLoopTimer::setTolerance(double seconds) {
+  const auto keepAlive = weak_from_this().lock();
   std::lock_guard lock(mutex_);
   tolerance_ = std::isfinite(seconds) ? std::max(seconds, 0.0) : 0.0;
+  // A scheduled timer waits with its new tolerance from now on.
+  if (entry_) armLocked();
 }
 
 void RunLoopTimer::addToModes(ModeMask modes) {
@@ -97,7 +100,8 @@ void RunLoopTimer::armLocked() {
   if (!valid_ || modes_ == 0 || (firing_ && !movedWhileFiring_)) return;
   // The entry holds the timer: a scheduled timer lives until it is invalidated.
   auto self = shared_from_this();
-  entry_ = loop_.post(ClockKind::Uptime, due_, modes_, [self] { self->fire(); });
+  entry_ = loop_.post(
+      ClockKind::Uptime, due_, modes_, [self] { self->fire(); }, {}, tolerance_);
 }
 
 void RunLoopTimer::fire() {

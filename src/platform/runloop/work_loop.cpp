@@ -49,20 +49,26 @@ ClockKind WorkLoop::kindOfLane(std::size_t lane) {
   return lane > kAllModes ? ClockKind::Wall : ClockKind::Uptime;
 }
 
-WorkLoop::Id WorkLoop::post(ClockKind kind, double due, ModeMask modes, Task task, Task missed) {
+WorkLoop::Id WorkLoop::post(ClockKind kind, double due, ModeMask modes, Task task, Task missed,
+                            double slack) {
   // A due time that is not a number never comes.
   if (std::isnan(due)) due = std::numeric_limits<double>::infinity();
   Id id;
+  bool fromRunner = false;
   {
     std::lock_guard lock(mutex_);
     id = nextId_++;
+    fromRunner = running_ > 0 && runner_ == std::this_thread::get_id();
     const std::size_t lane = laneFor(kind, modes);
     // Work due now comes after everything already due: the hint makes that append constant-time.
     lanes_[lane].emplace_hint(lanes_[lane].end(), Key{due, id},
-                              Work{std::move(task), std::move(missed)});
+                              Work{std::move(task), std::move(missed),
+                                   std::isfinite(slack) ? std::max(slack, 0.0) : 0.0});
     index_.emplace(id, std::pair{lane, due});
   }
-  notifyChanged();
+  // The running loop's own thread looks at its work again before it next waits: waking it
+  // would cost a wake-up's round of its waiter for nothing.
+  if (!fromRunner) notifyChanged();
   return id;
 }
 
@@ -117,6 +123,20 @@ std::optional<WorkLoop::Head> WorkLoop::nextLocked() const {
     if (earlier) best = Head{lane, key, remaining};
   }
   return best;
+}
+
+double WorkLoop::waitLocked(const Head& head) const {
+  double latest = head.remaining + lanes_[head.lane].begin()->second.slack;
+  for (std::size_t lane = 0; lane < kLaneCount; ++lane) {
+    if ((lane % (kAllModes + 1) & mode_) == 0) continue;
+    const ClockKind kind = kindOfLane(lane);
+    for (const auto& [key, work] : lanes_[lane]) {
+      const double remaining = remainingLocked(kind, key.due);
+      if (remaining > latest) break;
+      latest = std::min(latest, remaining + work.slack);
+    }
+  }
+  return latest;
 }
 
 WorkLoop::Work WorkLoop::takeLocked(const Head& head) {
@@ -192,7 +212,7 @@ void WorkLoop::discardAll() {
 
 void WorkLoop::run(std::optional<Date> until) {
   std::unique_lock lock(mutex_);
-  ++running_;
+  if (running_++ == 0) runner_ = std::this_thread::get_id();
   const int stopsBefore = stopRequests_;
   for (;;) {
     if (stopRequests_ != stopsBefore) {
@@ -213,10 +233,12 @@ void WorkLoop::run(std::optional<Date> until) {
         lock.lock();
         continue;
       }
+      // Entries due a little apart run in one wake-up when their slack allows.
+      const double remaining = waitLocked(*head);
       if (kindOfLane(head->lane) == ClockKind::Wall) {
-        wallWait = head->remaining;
+        wallWait = remaining;
       } else {
-        wait = head->remaining;
+        wait = remaining;
       }
     }
     if (until) {
@@ -239,7 +261,7 @@ void WorkLoop::run(std::optional<Date> until) {
       changed_.wait(lock);
     }
   }
-  --running_;
+  if (--running_ == 0) runner_ = {};
 }
 
 void WorkLoop::stop() {

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -57,8 +58,11 @@ class WorkLoop {
 
   // `due` is uptime seconds (Uptime) or seconds since 2001 (Wall). `missed`
   // runs instead of `task` when the machine slept through a wall-clock due
-  // time (only the test platform models that); may be empty.
-  Id post(ClockKind kind, double due, ModeMask modes, Task task, Task missed = {});
+  // time (only the test platform models that); may be empty. `slack`: how
+  // late the entry may run, so that a wait can end when entries due a little
+  // apart are all due, in one wake-up; it never runs early.
+  Id post(ClockKind kind, double due, ModeMask modes, Task task, Task missed = {},
+          double slack = 0);
   // Posts a task due now on the uptime clock, in every mode.
   Id postNow(Task task);
   // False when the entry already ran or was cancelled.
@@ -95,6 +99,7 @@ class WorkLoop {
   struct Work {
     Task task;
     Task missed;
+    double slack = 0;
   };
   // Entries of one clock and one set of modes, in due order. The earliest
   // eligible entry is the earliest of at most a few lane heads.
@@ -110,6 +115,8 @@ class WorkLoop {
   static ClockKind kindOfLane(std::size_t lane);
   double remainingLocked(ClockKind kind, double due) const;
   std::optional<Head> nextLocked() const;
+  // How long a wait for `head` may last: as late as it and every entry due meanwhile allow.
+  double waitLocked(const Head& head) const;
   // Takes the head's entry out of its lane and the index.
   Work takeLocked(const Head& head);
   void notifyChanged();
@@ -124,6 +131,7 @@ class WorkLoop {
   Id nextId_ = 1;
   ModeMask mode_ = kDefaultModeBit;
   int running_ = 0;
+  std::thread::id runner_;  // the thread that runs it, while it runs
   int stopRequests_ = 0;
 };
 

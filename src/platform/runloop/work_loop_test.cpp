@@ -208,5 +208,48 @@ TEST_F(WorkLoopTest, AWaiterIsAskedForTheWholeWaitOnItsClock) {
   }
 }
 
+// A wait lasts as long as the entries due meanwhile allow, so that entries a little apart run in
+// one wake-up; none is run before it is due nor later than its slack.
+TEST_F(WorkLoopTest, AWaitEndsWhenEntriesALittleApartAreAllDue) {
+  struct RecordingWaiter : LoopWaiter {
+    WorkLoop* loop = nullptr;
+    std::optional<double> seconds;
+    void wait(std::optional<double> s, std::optional<double>) override {
+      seconds = s;
+      loop->stop();
+    }
+    void wake() override {}
+  };
+  struct Entry {
+    double due;  // seconds ahead, on the uptime clock
+    double slack;
+  };
+  struct Row {
+    const char* name;
+    std::vector<Entry> entries;
+    double seconds;
+  };
+  const Row rows[] = {
+      {"none has slack", {{60, 0}, {60.03, 0}}, 60},
+      {"the first waits for the second", {{60, 0.05}, {60.03, 0}}, 60.03},
+      {"the first waits as long as its slack", {{60, 0.05}, {60.3, 0}}, 60.05},
+      {"the second's slack does not delay the first", {{60, 0}, {60.03, 1}}, 60},
+      {"the earliest end of all that fall due", {{60, 1}, {60.2, 0.1}, {60.5, 0}}, 60.3},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    RecordingWaiter waiter;
+    WorkLoop waiting(clock, &waiter);
+    waiter.loop = &waiting;
+    for (const Entry& entry : row.entries) {
+      waiting.post(
+          ClockKind::Uptime, up(entry.due), kAllModes, [] {}, {}, entry.slack);
+    }
+    waiting.run(std::nullopt);
+    ASSERT_TRUE(waiter.seconds.has_value());
+    EXPECT_NEAR(*waiter.seconds, row.seconds, 1e-9);
+  }
+}
+
 }  // namespace
 }  // namespace vigilix::platform
