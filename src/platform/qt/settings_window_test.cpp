@@ -166,18 +166,7 @@ TEST_F(SettingsWindowTest, ControlsHaveTheirAccessibleNamesAndRoles) {
       {general.healthButton(), "Check Keep-Awake Health…", QAccessible::Button},
       {general.welcomeButton(), "Show Welcome Again", QAccessible::Button},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    // Rows below the visible part of the form come on screen when scrolled to.
-    general.view()->scrollToVerticalOffset(row.view->frame().minY() - 40);
-    general.view()->layoutSubtreeIfNeeded();
-    WindowRendering::flush();
-    QWidget* widget = widgetOf(row.view);
-    if (!widget) {
-      general.view()->scrollToVerticalOffset(general.view()->maximumVerticalOffset());
-      WindowRendering::flush();
-      widget = widgetOf(row.view);
-    }
+  const auto expectRead = [](const Row& row, QWidget* widget) {
     ASSERT_TRUE(widget);
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
     EXPECT_EQ(accessible->role(), row.role);
@@ -185,6 +174,10 @@ TEST_F(SettingsWindowTest, ControlsHaveTheirAccessibleNamesAndRoles) {
     if (!row.value.empty()) {
       EXPECT_EQ(accessible->text(QAccessible::Value).toStdString(), row.value);
     }
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    expectRead(row, reveal(row.view));  // rows below the form's visible part scrolled to
   }
   // The panes turn with a page tab list, the shown pane's tab selected.
   click(window->tabs()[1]);
@@ -212,14 +205,7 @@ TEST_F(SettingsWindowTest, ControlsHaveTheirAccessibleNamesAndRoles) {
   for (const Row& row : durationRows) {
     SCOPED_TRACE(row.name);
     QWidget* widget = widgetOf(row.view);
-    if (!widget) widget = widgetOf(row.view, sheet->window().get());
-    ASSERT_TRUE(widget);
-    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
-    EXPECT_EQ(accessible->role(), row.role);
-    EXPECT_EQ(accessible->text(QAccessible::Name).toStdString(), row.name);
-    if (!row.value.empty()) {
-      EXPECT_EQ(accessible->text(QAccessible::Value).toStdString(), row.value);
-    }
+    expectRead(row, widget ? widget : widgetOf(row.view, sheet->window().get()));
   }
   sheet->cancelButton()->performClick();
 }
