@@ -82,41 +82,39 @@ TEST_F(ClosedLidSectionWindowTest, EachAvailabilityShowsItsControlsInTheGeneralP
   const std::string services = VGXGuardNames::installPrefix() + "/libexec/vigilix";
   const Row rows[] = {
       {"ready",
-       [](World&, FakeHelperLink&, testing::TestUserDefaults&) {},
+       [](auto&, auto&, auto&) {},
        ready,
        {true, true, true, false, false, false, true, true},
        "",
        true},
       {"hidden",
-       [](World& w, FakeHelperLink& h, testing::TestUserDefaults&) {
+       [](auto& w, auto& h, auto&) {
          w.featureEnabled = false;
          h.state = VGXLidRegistration::notFound;
        },
        hidden,
        {false, false, false, false, false, false, false, false}},
       {"remove_only",
-       [](World& w, FakeHelperLink&, testing::TestUserDefaults&) { w.featureEnabled = false; },
+       [](auto& w, auto&, auto&) { w.featureEnabled = false; },
        removeOnly,
        {true, false, false, false, false, false, false, true}},
       {"unsupported",
-       [](World& w, FakeHelperLink&, testing::TestUserDefaults&) {
-         w.missingServices = {"vigilix-installer"};
-       },
+       [](auto& w, auto&, auto&) { w.missingServices = {"vigilix-installer"}; },
        unsupportedMac,
        {true, true, false, true, false, false, true, true},
        "Needs vigilix-installer in " + services},
       {"unknown_lid",
-       [](World& w, FakeHelperLink&, testing::TestUserDefaults&) { w.lid = {}; },
+       [](auto& w, auto&, auto&) { w.lid = {}; },
        unknownLid,
        {true, true, false, true, false, false, true, true},
        "Couldn't check this computer's lid"},
       {"policy_disabled",
-       [](World& w, FakeHelperLink&, testing::TestUserDefaults&) { w.policyDisabled = true; },
+       [](auto& w, auto&, auto&) { w.policyDisabled = true; },
        policyDisabled,
        {true, true, false, true, false, false, true, true},
        "Managed by your organization."},
       {"elsewhere",
-       [](World& w, FakeHelperLink& h, testing::TestUserDefaults&) {
+       [](auto& w, auto& h, auto&) {
          w.installedInPlace = false;
          h.state = VGXLidRegistration::notFound;
        },
@@ -124,23 +122,19 @@ TEST_F(ClosedLidSectionWindowTest, EachAvailabilityShowsItsControlsInTheGeneralP
        {true, true, false, true, false, false, true, false},
        "Move Vigilix to " + VGXGuardNames::appPath() + " first"},
       {"needs_helper",
-       [](World&, FakeHelperLink& h, testing::TestUserDefaults&) {
-         h.state = VGXLidRegistration::notFound;
-       },
+       [](auto&, auto& h, auto&) { h.state = VGXLidRegistration::notFound; },
        needsHelper,
        {true, true, false, true, false, false, true, false},
        "Needs a helper to be installed",
        true},
       {"needs_approval",
-       [](World&, FakeHelperLink& h, testing::TestUserDefaults&) {
-         h.state = VGXLidRegistration::requiresApproval;
-       },
+       [](auto&, auto& h, auto&) { h.state = VGXLidRegistration::requiresApproval; },
        needsApproval,
        {true, true, false, true, true, false, true, true},
        "Allow Vigilix when the administrator password is asked for",
        true},
       {"turned_off",
-       [](World&, FakeHelperLink& h, testing::TestUserDefaults& d) {
+       [](auto&, auto& h, auto& d) {
          h.state = VGXLidRegistration::notRegistered;
          d.set(Keys::everRegistered, true);
          d.set(Keys::enabled, false);

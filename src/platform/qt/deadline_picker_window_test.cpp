@@ -90,12 +90,6 @@ TEST_F(DeadlinePickerWindowTest, KeysAndButtonsFollowTheModel) {
     bool stillOpen;
   };
   const Row rows[] = {
-      {"Return presses the default button",
-       [](auto& t, auto& p) {
-         QTest::keyClick(t.template widget<QAbstractSpinBox>(p.hoursField()), Qt::Key_Return);
-       },
-       {3600},
-       false},
       {"Escape presses Cancel",
        [](auto& t, auto& p) {
          QTest::keyClick(t.template widget<QAbstractSpinBox>(p.hoursField()), Qt::Key_Escape);
@@ -103,7 +97,7 @@ TEST_F(DeadlinePickerWindowTest, KeysAndButtonsFollowTheModel) {
        {},
        false},
       {"the close button closes the panel", [](auto& t, auto&) { t.dialog()->close(); }, {}, false},
-      {"the up arrow steps the field through the model's delegate",
+      {"the up arrow steps the field through the model's delegate; Return presses Start",
        [](auto& t, auto& p) {
          QTest::keyClick(t.template widget<QAbstractSpinBox>(p.hoursField()), Qt::Key_Up);
          QTest::keyClick(t.template widget<QAbstractSpinBox>(p.hoursField()), Qt::Key_Return);

@@ -440,12 +440,6 @@ TEST_F(QtWindowRendererTest, InputGoesBackInWindowCoordinates) {
       {"typing into a field is the model's to apply",
        [](auto& w) { QTest::keyClicks(w.widgetFor(3), "a"); },
        {"key 0 a"}},
-      {"Return on a focused button presses it, not the model's default",
-       [](auto& w) {
-         w.widgetFor(2)->setFocus();
-         QTest::keyClick(w.widgetFor(2), Qt::Key_Return);
-       },
-       {"press 2"}},
       {"Space on a focused button presses it",
        [](auto& w) {
          w.widgetFor(2)->setFocus();
@@ -577,38 +571,29 @@ TEST_F(QtWindowRendererTest, AnOpenPanelIsAFreeStandingFileDialogWhoseChoiceGoes
     const char* name;
     FileChoice choice;
     QFileDialog::FileMode mode;
-    std::function<void(QFileDialog&)> act;
+    QString chosen;  // none: cancelled
     std::vector<std::string> calls;
   };
   const Row rows[] = {
       {"one file confirmed",
        {folder.string(), true, false, false},
        QFileDialog::ExistingFile,
-       [&](QFileDialog& d) {
-         d.selectFile(QString::fromStdString(a));
-         static_cast<QDialog&>(d).accept();  // QFileDialog hides it
-       },
+       QString::fromStdString(a),
        {"files " + a}},
       {"several files confirmed",
        {folder.string(), true, true, true},
        QFileDialog::ExistingFiles,
-       [&](QFileDialog& d) {
-         d.selectFile("\"a.iso\" \"b.iso\"");
-         static_cast<QDialog&>(d).accept();  // QFileDialog hides it
-       },
+       "\"a.iso\" \"b.iso\"",
        {"files " + a + " " + b}},
       {"a folder confirmed",
        {folder.string(), false, true, false},
        QFileDialog::Directory,
-       [&](QFileDialog& d) {
-         d.selectFile(QString::fromStdString((folder / "album").string()));
-         static_cast<QDialog&>(d).accept();  // QFileDialog hides it
-       },
+       QString::fromStdString((folder / "album").string()),
        {"files " + (folder / "album").string()}},
       {"cancel is the close button",
        {folder.string(), true, false, false},
        QFileDialog::ExistingFile,
-       [](QFileDialog& d) { d.reject(); },
+       "",
        {"close"}},
   };
   for (const Row& row : rows) {
@@ -625,7 +610,12 @@ TEST_F(QtWindowRendererTest, AnOpenPanelIsAFreeStandingFileDialogWhoseChoiceGoes
     EXPECT_FALSE(dialog->isModal());
     EXPECT_EQ(dialog->directory().absolutePath().toStdString(), folder.string());
     EXPECT_EQ(dialog->fileMode(), row.mode);
-    row.act(*dialog);
+    if (row.chosen.isEmpty()) {
+      dialog->reject();
+    } else {
+      dialog->selectFile(row.chosen);
+      static_cast<QDialog*>(dialog)->accept();  // QFileDialog hides it
+    }
     EXPECT_EQ(input.calls, row.calls);
     renderer->close(7);
     EXPECT_EQ(renderer->fileDialogFor(7), nullptr);

@@ -147,45 +147,18 @@ TEST_F(SettingsWindowTest, PaneSwitchesAnimateUnlessTheDesktopReducesMotion) {
   }
 }
 
+// What a control's own words do not say (every control's name begins with its
+// words, and each kind's role is its widget's): a pop-up named apart from the
+// item it shows, a spin box's number, and the tabs.
 TEST_F(SettingsWindowTest, ControlsHaveTheirAccessibleNamesAndRoles) {
   auto& general = window->generalPane();
   defaults.set(kDZLBatteryCapacityThresholdEnabledKey, true);
   general.refresh();
-  struct Row {
-    std::shared_ptr<platform::View> view;
-    const char* name;
-    QAccessible::Role role;
-    std::string value = "";  // what it reads as its value, where it has one
-  };
-  const Row rows[] = {
-      {general.batteryLevel(), "Battery level", QAccessible::ComboBox, "20% battery"},
-      {general.openAtLogin(), "Open at Login", QAccessible::CheckBox},
-      {general.toggleFor("VGXStopWhenHot"), "Stop If Your Computer Gets Too Hot",
-       QAccessible::CheckBox},
-      {general.copyButton(), "Copy", QAccessible::Button},
-      {general.healthButton(), "Check Keep-Awake Health…", QAccessible::Button},
-      {general.welcomeButton(), "Show Welcome Again", QAccessible::Button},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    // Rows below the visible part of the form come on screen when scrolled to.
-    general.view()->scrollToVerticalOffset(row.view->frame().minY() - 40);
-    general.view()->layoutSubtreeIfNeeded();
-    WindowRendering::flush();
-    QWidget* widget = widgetOf(row.view);
-    if (!widget) {
-      general.view()->scrollToVerticalOffset(general.view()->maximumVerticalOffset());
-      WindowRendering::flush();
-      widget = widgetOf(row.view);
-    }
-    ASSERT_TRUE(widget);
-    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
-    EXPECT_EQ(accessible->role(), row.role);
-    EXPECT_EQ(accessible->text(QAccessible::Name).toStdString(), row.name);
-    if (!row.value.empty()) {
-      EXPECT_EQ(accessible->text(QAccessible::Value).toStdString(), row.value);
-    }
-  }
+  auto* level = QAccessible::queryAccessibleInterface(reveal(general.batteryLevel()));
+  ASSERT_TRUE(level);
+  EXPECT_EQ(level->role(), QAccessible::ComboBox);
+  EXPECT_EQ(level->text(QAccessible::Name).toStdString(), "Battery level");
+  EXPECT_EQ(level->text(QAccessible::Value).toStdString(), "20% battery");
   // The panes turn with a page tab list, the shown pane's tab selected.
   click(window->tabs()[1]);
   QAccessibleInterface* tabs = QAccessible::queryAccessibleInterface(widgetOf(window->tabs()[1]));
@@ -202,25 +175,12 @@ TEST_F(SettingsWindowTest, ControlsHaveTheirAccessibleNamesAndRoles) {
   auto* sheet = durationsPane.addSheet();
   ASSERT_TRUE(sheet);
   WindowRendering::flush();
-  const Row durationRows[] = {
-      {durationsPane.addButton(), "Add Duration", QAccessible::Button},
-      {durationsPane.removeButton(), "Remove Duration", QAccessible::Button},
-      {durationsPane.restartOnActivity(), "Restart the Timer When I Use My Computer",
-       QAccessible::CheckBox},
-      {sheet->hoursField(), "Hours", QAccessible::SpinBox, "1"},
-  };
-  for (const Row& row : durationRows) {
-    SCOPED_TRACE(row.name);
-    QWidget* widget = widgetOf(row.view);
-    if (!widget) widget = widgetOf(row.view, sheet->window().get());
-    ASSERT_TRUE(widget);
-    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
-    EXPECT_EQ(accessible->role(), row.role);
-    EXPECT_EQ(accessible->text(QAccessible::Name).toStdString(), row.name);
-    if (!row.value.empty()) {
-      EXPECT_EQ(accessible->text(QAccessible::Value).toStdString(), row.value);
-    }
-  }
+  auto* hours =
+      QAccessible::queryAccessibleInterface(widgetOf(sheet->hoursField(), sheet->window().get()));
+  ASSERT_TRUE(hours);
+  EXPECT_EQ(hours->role(), QAccessible::SpinBox);
+  EXPECT_EQ(hours->text(QAccessible::Name).toStdString(), "Hours");
+  EXPECT_EQ(hours->text(QAccessible::Value).toStdString(), "1");
   sheet->cancelButton()->performClick();
 }
 

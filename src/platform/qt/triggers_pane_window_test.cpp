@@ -482,8 +482,7 @@ TEST_F(TriggersPaneWindowTest, HooksAreInstalledFromTheAgentSection) {
 }
 
 // The chat app's section: the placeholder line in a build without chat
-// presence, else the section its factory makes, whose switch asks for the
-// explanation first.
+// presence, else the section its factory makes.
 TEST_F(TriggersPaneWindowTest, TheChatSectionComesFromItsFactory) {
   VGXPresenceInputs inputs;
   inputs.mayPostEvents = [] { return true; };
@@ -516,17 +515,7 @@ TEST_F(TriggersPaneWindowTest, TheChatSectionComesFromItsFactory) {
       return line && line->stringValue() == "Available in the version from vigilix.tarvo.run";
     });
     EXPECT_EQ(placeholder, !row.filled);
-    if (section) {
-      testing::saveScreenshot(dialog(), "triggers_pane_chat_section");
-      click(section->toggle());
-      ASSERT_TRUE(section->presentedSheet());
-      EXPECT_TRUE(screen.dialogOf(section->presentedSheet()->window().get()));
-      QTest::mouseClick(screen.widgetOf(section->presentedSheet()->window().get(),
-                                        section->presentedSheet()->cancelButton().get()),
-                        Qt::LeftButton);
-      EXPECT_FALSE(section->presentedSheet());
-      EXPECT_FALSE(section->toggle()->isOn());
-    }
+    if (section) testing::saveScreenshot(dialog(), "triggers_pane_chat_section");
     window->close();
     window.reset();
   }

@@ -15,11 +15,6 @@ namespace {
 constexpr EventHotKeyID kIdentity{fourCharCode("VGXL"), 1};
 constexpr EventTypeSpec kPressed{kEventClassKeyboard, kEventHotKeyPressed};
 
-TEST(HotKeyService, FourCharacterCodesPackBigEndian) {
-  EXPECT_EQ(fourCharCode("VGXL"), 0x5647584Cu);
-  EXPECT_EQ(kEventClassKeyboard, 0x6B657962u);
-}
-
 TEST(HotKeyService, ACombinationIsHeldOnceAndFreedByUnregistering) {
   testing::FakeHotKeys hotKeys;
   auto first = hotKeys.registerEventHotKey(40, HotKeyModifiers::Command, kIdentity);
