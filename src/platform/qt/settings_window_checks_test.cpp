@@ -34,6 +34,7 @@
 #include "testing/qt/appearance_check.h"
 #include "testing/qt/layout_check.h"
 #include "testing/qt/test_screen.h"
+#include "testing/settings/recording_triggers_hub.h"
 #include "testing/temporary_root.h"
 #include "testing/test_platform.h"
 
@@ -44,18 +45,7 @@ using platform::View;
 using platform::WindowRendering;
 using testing::CaptionOf;
 
-class IdleHub final : public TriggersSettingsHub {
- public:
-  void reloadConfiguration() override {}
-  void setAutomationEnabled(bool) override {}
-  bool watchFileAt(const std::string&) override { return false; }
-  TriggerPause pause() const override { return TriggerPause::none(); }
-  std::vector<TriggerReason> currentReasons() const override { return {}; }
-  StatusTextContext statusTextContext() const override { return {}; }
-  std::vector<Watch> activeWatches() const override { return {}; }
-  void stopWatch(const std::string&) override {}
-  bool watchApp(std::int32_t) override { return false; }
-};
+using IdleHub = testing::RecordingTriggersHub;
 
 // Each caption of the panes and the control it stands under.
 const std::vector<CaptionOf> kCaptions{

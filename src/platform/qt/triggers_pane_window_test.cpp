@@ -29,6 +29,7 @@
 #include "testing/fake_login_item.h"
 #include "testing/pinned_locale.h"
 #include "testing/qt/test_screen.h"
+#include "testing/settings/recording_triggers_hub.h"
 #include "testing/temporary_root.h"
 #include "testing/test_platform.h"
 
@@ -38,26 +39,7 @@ namespace {
 using platform::WindowRendering;
 using Read = std::function<bool(const TriggerConfiguration&)>;
 
-// The hub as the pane sees it: its watches, and what it was asked.
-class PaneHub final : public TriggersSettingsHub {
- public:
-  void reloadConfiguration() override { ++reloads; }
-  void setAutomationEnabled(bool enabled) override { automation.push_back(enabled); }
-  bool watchFileAt(const std::string&) override { return acceptsWatches; }
-  TriggerPause pause() const override { return TriggerPause::none(); }
-  std::vector<TriggerReason> currentReasons() const override { return {}; }
-  StatusTextContext statusTextContext() const override { return {}; }
-  std::vector<Watch> activeWatches() const override { return watches; }
-  void stopWatch(const std::string& id) override {
-    std::erase_if(watches, [&](const Watch& w) { return w.id.uuidString() == id; });
-  }
-  bool watchApp(std::int32_t) override { return false; }
-
-  int reloads = 0;
-  std::vector<bool> automation;
-  bool acceptsWatches = false;
-  std::vector<Watch> watches;
-};
+using PaneHub = testing::RecordingTriggersHub;
 
 // The settings window on its Triggers tab, shown by the Qt renderer.
 class TriggersPaneWindowTest : public ::testing::Test {

@@ -7,27 +7,14 @@
 
 #include "hub/trigger_configuration_store.h"
 #include "settings/triggers/triggers_conditions_sections.h"
+#include "testing/settings/recording_triggers_hub.h"
 #include "testing/test_platform.h"
 #include "testing/test_user_defaults.h"
 
 namespace vigilix {
 namespace {
 
-class CountingHub final : public TriggersSettingsHub {
- public:
-  void reloadConfiguration() override { ++reloads; }
-  void setAutomationEnabled(bool enabled) override { automation.push_back(enabled); }
-  bool watchFileAt(const std::string&) override { return true; }
-  TriggerPause pause() const override { return TriggerPause::none(); }
-  std::vector<TriggerReason> currentReasons() const override { return {}; }
-  StatusTextContext statusTextContext() const override { return {}; }
-  std::vector<Watch> activeWatches() const override { return {}; }
-  void stopWatch(const std::string&) override {}
-  bool watchApp(std::int32_t) override { return false; }
-
-  int reloads = 0;
-  std::vector<bool> automation;
-};
+using CountingHub = testing::RecordingTriggersHub;
 
 class TriggersPaneControlsTest : public ::testing::Test {
  protected:

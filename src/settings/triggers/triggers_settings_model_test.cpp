@@ -14,6 +14,7 @@
 #include "platform/locale/time_zone.h"
 #include "testing/fake_system.h"
 #include "testing/pinned_locale.h"
+#include "testing/settings/recording_triggers_hub.h"
 #include "testing/temporary_folder.h"
 #include "testing/test_platform.h"
 #include "testing/test_user_defaults.h"
@@ -24,27 +25,7 @@ namespace {
 using Edit = std::function<void(TriggerConfiguration&)>;
 using Strings = std::vector<std::string>;
 
-class RecordingHub final : public TriggersSettingsHub {
- public:
-  void reloadConfiguration() override { ++reloads; }
-  void setAutomationEnabled(bool enabled) override { automation.push_back(enabled); }
-  bool watchFileAt(const std::string& path) override {
-    watched.push_back(path);
-    return acceptsWatches;
-  }
-  TriggerPause pause() const override { return TriggerPause::none(); }
-  std::vector<TriggerReason> currentReasons() const override { return reasons; }
-  StatusTextContext statusTextContext() const override { return {}; }
-  std::vector<Watch> activeWatches() const override { return {}; }
-  void stopWatch(const std::string&) override {}
-  bool watchApp(std::int32_t) override { return false; }
-
-  int reloads = 0;
-  std::vector<bool> automation;
-  bool acceptsWatches = true;
-  Strings watched;
-  std::vector<TriggerReason> reasons;
-};
+using RecordingHub = testing::RecordingTriggersHub;
 
 class TriggersSettingsModelTest : public ::testing::Test {
  protected:
