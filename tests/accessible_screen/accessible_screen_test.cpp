@@ -165,6 +165,8 @@ TEST_F(AccessibleScreenTest, EveryWindowReadsItsControlsWhateverIsScrolled) {
     std::function<bool()> reach;
     std::string window;
     std::vector<Reads> reads;
+    // What a screen reader lands on as it opens: the one focused element, a named control.
+    std::string focused = "";
   };
   std::vector<Reads> general{{"page tab", "General", "", "", {"selected"}},
                              {"check box", "Open at Login", "",
@@ -214,7 +216,8 @@ TEST_F(AccessibleScreenTest, EveryWindowReadsItsControlsWhateverIsScrolled) {
        "Vigilix",
        {{"label", "Install Hooks", "", ""},
         {"push button", "Cancel", "", "", {"enabled"}},
-        {"push button", "Install", "", "", {"enabled"}}}},
+        {"push button", "Install", "", "", {"enabled"}}},
+       "push button Cancel"},
       {"the health sheet",
        [&] {
          return desktop_.press("Vigilix", "Cancel") && desktop_.awaitGone("Vigilix") &&
@@ -224,7 +227,8 @@ TEST_F(AccessibleScreenTest, EveryWindowReadsItsControlsWhateverIsScrolled) {
        "Keep-Awake Health",
        {{"heading", "Keep-Awake Health", "", ""},
         {"push button", "Check Again", "", "", {"enabled"}},
-        {"push button", "Done", "", "", {"enabled"}}}},
+        {"push button", "Done", "", "", {"enabled"}}},
+       "push button Check Again"},
       {"the durations' add sheet",
        [&] {
          return desktop_.press("Keep-Awake Health", "Done") &&
@@ -234,7 +238,8 @@ TEST_F(AccessibleScreenTest, EveryWindowReadsItsControlsWhateverIsScrolled) {
        "Add Duration",
        {{"spin button", "Hours", "1", ""},
         {"spin button", "Minutes", "0", ""},
-        {"push button", "Add", "", "", {"enabled"}}}},
+        {"push button", "Add", "", "", {"enabled"}}},
+       "spin button Hours"},
       {"the reset alert",
        [&] {
          return desktop_.press("Add Duration", "Cancel") && desktop_.awaitGone("Add Duration") &&
@@ -243,13 +248,20 @@ TEST_F(AccessibleScreenTest, EveryWindowReadsItsControlsWhateverIsScrolled) {
        "Vigilix",
        {{"label", "Do you really want to reset the durations to the default values?", "", ""},
         {"push button", "Reset Durations", "", "", {"enabled"}},
-        {"push button", "Cancel", "", "", {"enabled"}}}},
+        {"push button", "Cancel", "", "", {"enabled"}}},
+       "push button Reset Durations"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     ASSERT_TRUE(row.reach()) << logs();
     const auto top = desktop_.elements(row.window);
     EXPECT_EQ(faults(top, row.reads), std::vector<std::string>{}) << describe(top);
+    if (!row.focused.empty()) {
+      std::vector<std::string> focused;
+      for (const AccessibleElement& e : top)
+        if (e.has("focused")) focused.push_back(e.role + " " + e.name);
+      EXPECT_EQ(focused, std::vector<std::string>{row.focused}) << describe(top);
+    }
     if (!desktop_.scroll(row.window, 1)) continue;  // nothing to scroll
     const auto end = desktop_.elements(row.window);
     EXPECT_EQ(faults(end, row.reads), std::vector<std::string>{}) << describe(end);

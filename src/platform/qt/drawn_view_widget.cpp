@@ -348,6 +348,13 @@ void DrawnViewWidget::paintFocus(QPainter& painter) {
   focus.backgroundColor = palette().color(QPalette::Base);
   painter.setRenderHint(QPainter::Antialiasing, false);
   style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+  // A style's focus frame can be a faint tint that a dark palette all but
+  // hides (Fusion's is): outline the control as a focused button is outlined.
+  if (!(focus.state & QStyle::State_KeyboardFocusChange)) return;
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.setPen(QPen(palette().color(QPalette::Highlight), 1.5));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
 }
 
 void DrawnViewWidget::focusInEvent(QFocusEvent* event) {

@@ -19,6 +19,25 @@ namespace vigilix::platform {
 
 namespace {
 
+// The box makes its first button its focus proxy whenever it lays the buttons
+// out, and then reads as focused itself: a screen reader lands on an unnamed
+// panel instead of the button. The focus is the buttons' own.
+class AlertButtonBox final : public QDialogButtonBox {
+ public:
+  using QDialogButtonBox::QDialogButtonBox;
+
+  void addButtonWithoutProxy(QAbstractButton* button, ButtonRole role) {
+    addButton(button, role);
+    setFocusProxy(nullptr);
+  }
+
+ protected:
+  void changeEvent(QEvent* event) override {
+    QDialogButtonBox::changeEvent(event);
+    setFocusProxy(nullptr);
+  }
+};
+
 // A push button whose keyboard focus shows plainly: the style's own mark is
 // a shade of its outline, which the default button already wears and which
 // a dark scheme all but hides.
@@ -169,7 +188,7 @@ void RenderedWindowWidget::arrangeAlertButtons(const RenderedWindow& window) {
   }
   if (buttons.empty()) return;
   if (!buttonBox_) {
-    buttonBox_ = new QDialogButtonBox(this);
+    buttonBox_ = new AlertButtonBox(this);
     buttonBox_->show();
   }
   const int margin = std::max(0, width() - 1 - row.right());
@@ -184,7 +203,7 @@ void RenderedWindowWidget::arrangeAlertButtons(const RenderedWindow& window) {
                                                           : QDialogButtonBox::ActionRole;
     answered = answered || !cancel;
     if (button->parentWidget() == buttonBox_) continue;
-    buttonBox_->addButton(button, role);
+    static_cast<AlertButtonBox*>(buttonBox_)->addButtonWithoutProxy(button, role);
     button->show();
   }
 }
