@@ -75,15 +75,16 @@ TEST_F(GuardServerEndToEndTest, WakeTakesTheLockAgain) {
 
 TEST_F(GuardServerEndToEndTest, WithoutActivationItBindsItsOwnSockets) {
   startGuardOnItsOwnSockets();
+  // An answer means both sockets are set up: the guard serves only once they listen.
+  const auto replies = call(Socket::client, {kStatus});
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_TRUE(replies[0].starts_with(kIdle)) << replies[0];
   struct stat client {};
   struct stat admin {};
   ASSERT_EQ(::stat(socketPath(Socket::client).c_str(), &client), 0);
   ASSERT_EQ(::stat(socketPath(Socket::admin).c_str(), &admin), 0);
   EXPECT_EQ(client.st_mode & 07777, 0666u);
   EXPECT_EQ(admin.st_mode & 07777, 0600u);
-  const auto replies = call(Socket::client, {kStatus});
-  ASSERT_EQ(replies.size(), 1u);
-  EXPECT_TRUE(replies[0].starts_with(kIdle)) << replies[0];
   // The admin socket is root's alone at the file too: another user cannot even connect.
   EXPECT_EQ(call(Socket::admin, {kStatus}, User::nobody, installer_.string()),
             std::vector<std::string>{"connect 13"});

@@ -137,53 +137,25 @@ TEST_F(ControlsTest, FormatterWritesWholeNumbersWithinItsDigits) {
   EXPECT_EQ(field->stringValue(), "5");
 }
 
-TEST_F(ControlsTest, ReturnGoesToAnEnabledDefaultButtonFirst) {
-  auto field = addField("1", Rect(10, 100, 60, 22));
-  int fieldActions = 0;
-  field->setAction([&](Control&) { ++fieldActions; });
-  auto start = Button::withTitle("Start");
-  start->setFrame(Rect(200, 10, 80, 21));
-  start->setKeyEquivalent(KeyEquivalent::Return);
-  int starts = 0;
-  start->setAction([&](Control&) { ++starts; });
-  auto cancel = Button::withTitle("Cancel");
-  cancel->setFrame(Rect(100, 10, 80, 21));
-  cancel->setKeyEquivalent(KeyEquivalent::Escape);
-  int cancels = 0;
-  cancel->setAction([&](Control&) { ++cancels; });
-  window->contentView()->addSubview(start);
-  window->contentView()->addSubview(cancel);
-  window->setDefaultButton(start);
-  window->makeFirstResponder(field.get());
-
-  ui::pressKey(*window, KeyCode::Return);
-  EXPECT_EQ(starts, 1);
-  EXPECT_EQ(fieldActions, 0);
-
-  // A disabled default button lets Return through to the field.
-  start->setEnabled(false);
-  ui::pressKey(*window, KeyCode::Return);
-  EXPECT_EQ(starts, 1);
-  EXPECT_EQ(fieldActions, 1);
-
-  // Escape reaches the button that has it as key equivalent, even with
-  // modifiers that do not match: those leave it alone.
-  ui::pressKey(*window, KeyCode::Escape, ModifierFlags::Shift);
-  EXPECT_EQ(cancels, 0);
-  ui::pressKey(*window, KeyCode::Escape);
-  EXPECT_EQ(cancels, 1);
-}
-
 // As in the desktop's dialogs: Return and Space press a focused push button,
-// Return elsewhere the default button, Escape the cancel button.
+// Return elsewhere the enabled default button, Escape the cancel button (or the
+// button whose key it is) when no modifier is held.
 TEST_F(ControlsTest, KeysPressTheFocusedButtonElseTheDefaultOrCancelButton) {
   struct Row {
     const char* name;
     const char* focused;  // none: the field
     std::uint16_t key;
-    const char* pressed;  // none: no button
+    const char* pressed;  // none: nothing
+    std::uint64_t modifiers = 0;
+    bool defaultEnabled = true;
+    bool cancelByKey = false;  // Done has Escape as its key rather than being the cancel button
   };
   const Row rows[] = {
+      {"Return in a field with the default disabled reaches the field", nullptr, KeyCode::Return,
+       "field", 0, false},
+      {"Shift-Escape presses nothing", nullptr, KeyCode::Escape, nullptr, ModifierFlags::Shift},
+      {"Escape presses the button whose key it is", nullptr, KeyCode::Escape, "Done", 0, true,
+       true},
       {"Return on Cancel presses Cancel", "Cancel", KeyCode::Return, "Cancel"},
       {"Space on Cancel presses Cancel", "Cancel", KeyCode::Space, "Cancel"},
       {"Return on the default button presses it", "Reset", KeyCode::Return, "Reset"},
@@ -195,6 +167,7 @@ TEST_F(ControlsTest, KeysPressTheFocusedButtonElseTheDefaultOrCancelButton) {
   };
   auto field = addField("1", Rect(10, 100, 60, 22));
   std::vector<std::string> presses;
+  field->setAction([&presses](Control&) { presses.push_back("field"); });
   std::map<std::string, std::shared_ptr<Button>> buttons;
   double x = 10;
   for (const char* title : {"Cancel", "Reset", "Done"}) {
@@ -209,15 +182,17 @@ TEST_F(ControlsTest, KeysPressTheFocusedButtonElseTheDefaultOrCancelButton) {
   option->setFrame(Rect(10, 50, 80, 18));
   window->contentView()->addSubview(option);
   window->setDefaultButton(buttons["Reset"]);
-  window->setCancelButton(buttons["Done"]);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     presses.clear();
+    buttons["Reset"]->setEnabled(row.defaultEnabled);
+    window->setCancelButton(row.cancelByKey ? nullptr : buttons["Done"]);
+    buttons["Done"]->setKeyEquivalent(row.cancelByKey ? KeyEquivalent::Escape : "");
     View* focus = row.focused == nullptr                 ? static_cast<View*>(field.get())
                   : std::string(row.focused) == "Option" ? static_cast<View*>(option.get())
                                                          : buttons[row.focused].get();
     ASSERT_TRUE(window->makeFirstResponder(focus));
-    ui::pressKey(*window, row.key);
+    ui::pressKey(*window, row.key, row.modifiers);
     EXPECT_EQ(presses,
               row.pressed ? std::vector<std::string>{row.pressed} : std::vector<std::string>{});
   }
