@@ -635,8 +635,8 @@ class Launch {
 
 // The rows a side-by-side window measures, each beside the minimal programs with its timers:
 // the hub's 60 s tick and the protection's 30 s look; with automation on, the process table's
-// 5 s look; keeping awake, the heat's 10 s look and the protection's look as a read-back of
-// logind's locks, with a lock held.
+// 5 s look, reading each new process's command line; keeping awake, the heat's 10 s look and the
+// protection's look as a read-back of logind's locks, with a lock held.
 struct RowKind {
   const char* label;
   bool automation;
@@ -651,7 +651,7 @@ const std::vector<RowKind>& rowKinds() {
       {"idle, automatic on",
        true,
        Window::idle,
-       {"--every", "60", "--every", "30", "--every", "5"},
+       {"--every", "60", "--every", "30", "--look-at-processes-every", "5"},
        0.05,
        1.5},
       {"keeping awake",

@@ -3,7 +3,8 @@
 // doing nothing else, or, for the protection's read-back, one asynchronous ListInhibitors call
 // to logind. The bench runs it beside each idle row, with the sd-event one (minimal_timers), so
 // that a row is compared with both floors a toolkit program of this kind can have.
-// Usage: minimal_qt_timers [--every SECONDS]... [--list-locks-every SECONDS] [--inhibit WHAT]
+// Usage: minimal_qt_timers [--every SECONDS]... [--list-locks-every SECONDS]
+// [--look-at-processes-every SECONDS] [--inhibit WHAT]
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -17,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "minimal_process_look.h"
+
 namespace {
 
 constexpr const char* kLogind = "org.freedesktop.login1";
@@ -26,10 +29,13 @@ constexpr const char* kLogindManager = "org.freedesktop.login1.Manager";
 struct Timer {
   int milliseconds = 0;
   bool listLocks = false;
+  bool lookAtProcesses = false;
 };
 
 int usage(const char* program) {
-  std::fprintf(stderr, "usage: %s [--every S]... [--list-locks-every S] [--inhibit WHAT]\n",
+  std::fprintf(stderr,
+               "usage: %s [--every S]... [--list-locks-every S] [--look-at-processes-every S] "
+               "[--inhibit WHAT]\n",
                program);
   return 2;
 }
@@ -46,6 +52,8 @@ int main(int argc, char** argv) {
       timers.push_back({static_cast<int>(seconds * 1000)});
     } else if (flag == "--list-locks-every" && seconds > 0) {
       timers.push_back({static_cast<int>(seconds * 1000), true});
+    } else if (flag == "--look-at-processes-every" && seconds > 0) {
+      timers.push_back({static_cast<int>(seconds * 1000), false, true});
     } else if (flag == "--inhibit") {
       inhibit = argv[index + 1];
     } else {
@@ -76,6 +84,7 @@ int main(int argc, char** argv) {
     }
     lock = reply.arguments().first().value<QDBusUnixFileDescriptor>();
   }
+  MinimalProcessLook processes;
   std::vector<std::unique_ptr<QTimer>> running;
   for (const Timer& timer : timers) {
     auto& made = running.emplace_back(std::make_unique<QTimer>());
@@ -88,6 +97,9 @@ int main(int argc, char** argv) {
         system.asyncCall(
             QDBusMessage::createMethodCall(kLogind, kLogindPath, kLogindManager, "ListInhibitors"));
       });
+    }
+    if (timer.lookAtProcesses) {
+      QObject::connect(made.get(), &QTimer::timeout, [&processes] { processes.look(); });
     }
     made->start();
   }

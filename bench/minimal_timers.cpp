@@ -3,7 +3,8 @@
 // else, or, for the protection's read-back, one asynchronous ListInhibitors call to logind.
 // The bench runs it beside each idle row, in the same window, as the floor that row is
 // compared with.
-// Usage: minimal_timers [--every SECONDS]... [--list-locks-every SECONDS] [--inhibit WHAT]
+// Usage: minimal_timers [--every SECONDS]... [--list-locks-every SECONDS]
+// [--look-at-processes-every SECONDS] [--inhibit WHAT]
 #include <systemd/sd-bus.h>
 #include <systemd/sd-event.h>
 #include <unistd.h>
@@ -16,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "minimal_process_look.h"
+
 namespace {
 
 constexpr std::uint64_t kMicroseconds = 1'000'000;
@@ -25,6 +28,7 @@ constexpr std::uint64_t kAccuracy = 50'000;
 struct Timer {
   std::uint64_t every = 0;  // microseconds
   bool listLocks = false;
+  MinimalProcessLook* processes = nullptr;
   sd_bus* system = nullptr;
 };
 
@@ -32,6 +36,7 @@ int listed(sd_bus_message*, void*, sd_bus_error*) { return 0; }
 
 int fired(sd_event_source* source, std::uint64_t due, void* data) {
   auto* timer = static_cast<Timer*>(data);
+  if (timer->processes != nullptr) timer->processes->look();
   if (timer->listLocks && timer->system != nullptr) {
     sd_bus_call_method_async(timer->system, nullptr, "org.freedesktop.login1",
                              "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
@@ -51,6 +56,7 @@ int fail(const char* what, int error) {
 int main(int argc, char** argv) {
   std::vector<Timer> timers;
   std::string inhibit;
+  MinimalProcessLook processes;
   for (int index = 1; index + 1 < argc; index += 2) {
     const std::string flag = argv[index];
     const double seconds = std::atof(argv[index + 1]);
@@ -58,10 +64,14 @@ int main(int argc, char** argv) {
       timers.push_back({static_cast<std::uint64_t>(seconds * kMicroseconds)});
     } else if (flag == "--list-locks-every" && seconds > 0) {
       timers.push_back({static_cast<std::uint64_t>(seconds * kMicroseconds), true});
+    } else if (flag == "--look-at-processes-every" && seconds > 0) {
+      timers.push_back({static_cast<std::uint64_t>(seconds * kMicroseconds), false, &processes});
     } else if (flag == "--inhibit") {
       inhibit = argv[index + 1];
     } else {
-      std::fprintf(stderr, "usage: %s [--every S]... [--list-locks-every S] [--inhibit WHAT]\n",
+      std::fprintf(stderr,
+                   "usage: %s [--every S]... [--list-locks-every S] [--look-at-processes-every S] "
+                   "[--inhibit WHAT]\n",
                    argv[0]);
       return 2;
     }
