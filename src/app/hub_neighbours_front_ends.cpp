@@ -49,8 +49,8 @@ class Pickers : public HubPickers {
     VGXDeadlinePicker::presentUntil(std::move(chosen));
   }
   void presentDownloadPanel(std::function<void(std::vector<std::string> paths)> chosen) override {
-    const auto folder = platform::userDownloadsFolder();
-    vigilix::presentDownloadPanel(folder ? folder->string() : std::string(), std::move(chosen));
+    vigilix::presentDownloadPanel(platform::userDownloadsFolderOrHome().string(),
+                                  std::move(chosen));
   }
 };
 

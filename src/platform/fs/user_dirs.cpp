@@ -96,4 +96,8 @@ std::optional<std::filesystem::path> userDownloadsFolder() {
   return std::nullopt;
 }
 
+std::filesystem::path userDownloadsFolderOrHome() {
+  return userDownloadsFolder().value_or(FileSystem::homeDirectory());
+}
+
 }  // namespace vigilix::platform

@@ -20,5 +20,8 @@ std::optional<std::string> userDirsFolder(std::string_view text, std::string_vie
 // $XDG_CONFIG_HOME/user-dirs.dirs, else ~/Downloads when that folder exists,
 // else none. Includes no file-system header, so that any layer may ask.
 std::optional<std::filesystem::path> userDownloadsFolder();
+// Where a chooser for a download starts: the download folder, else home, never the folder the
+// program happened to be started in.
+std::filesystem::path userDownloadsFolderOrHome();
 
 }  // namespace vigilix::platform

@@ -68,6 +68,7 @@ TEST(UserDirsTest, TheDownloadFolderFallsBackToAnExistingDownloadsFolder) {
     } else {
       EXPECT_EQ(folder, std::nullopt);
     }
+    EXPECT_EQ(userDownloadsFolderOrHome(), row.folder ? home / row.folder : home);
   }
 }
 

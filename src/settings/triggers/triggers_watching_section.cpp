@@ -6,7 +6,6 @@
 #include "platform/base/format_placeholders.h"
 #include "platform/base/localized.h"
 #include "platform/base/text.h"
-#include "platform/fs/file_system.h"
 #include "platform/fs/user_dirs.h"
 #include "platform/runloop/main_thread_check.h"
 #include "platform/system/running_applications.h"
@@ -94,9 +93,7 @@ void VGXTriggersWatchingSection::watchDownload() {
   panel_->setCanChooseFiles(true);
   panel_->setCanChooseDirectories(true);
   panel_->setAllowsMultipleSelection(false);
-  // Without a downloads folder the chooser starts at home, not wherever the program was started.
-  panel_->setDirectory(
-      platform::userDownloadsFolder().value_or(platform::FileSystem::homeDirectory()));
+  panel_->setDirectory(platform::userDownloadsFolderOrHome());
   const std::weak_ptr<bool> alive = alive_;
   panel_->begin([this, alive](platform::ModalResponse response, std::vector<std::string> paths) {
     if (!alive.lock()) return;
