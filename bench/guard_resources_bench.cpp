@@ -1,12 +1,13 @@
 // The built guard as root under a temporary file-system root, a private system
 // bus and a mock logind, measured from outside: idle CPU and wake-ups per
-// minute without a lease and with one renewed every 10 s, then the time a
-// proper client waits for `status` alone, beside a client that never reads its
-// replies, and beside 2,000 silent connections of another user. Its clients
-// are this program, copied to the application's path.
+// minute of a guard without a lease beside one whose lease is renewed every 10 s,
+// in the same windows (and, given --guard, an older build's pair beside them), then
+// the time a proper client waits for `status` alone, beside a client that never reads
+// its replies, and beside 2,000 silent connections of another user. Its clients are
+// this program, copied to the application's path.
 // The guard may open as many descriptors as its unit allows (--nofile, 256).
-// Usage: guard_resources_bench [--quick] [--idle-seconds N] [--requests N] [--guard PROGRAM]
-//                              [--nofile N]
+// Usage: guard_resources_bench [--quick] [--idle-seconds N] [--runs N] [--requests N]
+//                              [--guard PROGRAM] [--beside PROGRAM] [--nofile N]
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -18,8 +19,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -48,10 +51,15 @@ constexpr const char* kHold =
 
 struct Options {
   int idleSeconds = 120;
+  int runs = 3;
   int requests = 300;
   int nofile = 256;
   std::string guard = VIGILIX_GUARD_PROGRAM;
+  std::string beside;  // an older build measured in the same windows; "" for none
 };
+
+// A renewed lease may cost at most this many times the idle guard's CPU.
+constexpr double kLeaseRatioTarget = 2.0;
 
 void say(const std::string& line) {
   std::fputs((line + "\n").c_str(), stdout);
@@ -197,17 +205,6 @@ struct Machine {
   }
 };
 
-void printIdle(const char* what, pid_t guard, int seconds) {
-  const auto before = bench::usageOf(guard);
-  std::this_thread::sleep_for(std::chrono::seconds(seconds));
-  const auto after = bench::usageOf(guard);
-  const double minutes = seconds / 60.0;
-  const double cpuMs = static_cast<double>(after.cpuNanoseconds - before.cpuNanoseconds) / 1e6;
-  std::printf("  %-34s CPU %.4f %% of a core (%.2f ms a minute), %.1f wake-ups a minute\n", what,
-              cpuMs / (seconds * 1000.0) * 100.0, cpuMs / minutes,
-              static_cast<double>(after.voluntarySwitches - before.voluntarySwitches) / minutes);
-}
-
 void printWaits(const char* what, const Machine& machine, int requests, pid_t guard) {
   const fs::path log = machine.root / "ask.log";
   fs::remove(log);
@@ -242,56 +239,141 @@ bool logSays(const fs::path& log, const std::string& text) {
       std::chrono::seconds(30));
 }
 
+// One guard of the idle windows: a build, with or without a client renewing a lease.
+struct IdleGuard {
+  std::string build;  // "" for the one under test, else "beside"
+  bool lease = false;
+  std::unique_ptr<Machine> machine = std::make_unique<Machine>();
+  std::optional<vigilix::testing::TestChildProcess> guard;
+  std::optional<vigilix::testing::TestChildProcess> renewing;
+  bench::ProcessUsage before;
+  std::vector<double> msPerMinute, wakeUpsPerMinute;
+
+  std::string label() const {
+    return std::string(lease ? "a lease renewed every 10 s" : "idle, no lease") +
+           (build.empty() ? "" : " (" + build + ")");
+  }
+};
+
+// Starts `program` in its own root; false, saying why, when it does not come up.
+bool start(IdleGuard& idle, const std::string& program, int nofile) {
+  vigilix::testing::ScopedEnvironment rootVariable("VIGILIX_ROOT", idle.machine->root.string());
+  const std::string limit = std::to_string(nofile);
+  idle.guard.emplace(
+      std::vector<std::string>{"/usr/bin/prlimit", "--nofile=" + limit + ":" + limit, program},
+      idle.machine->root / "guard.log");
+  if (!vigilix::testing::waitUntil([&] { return fs::exists(idle.machine->socket); })) {
+    say("the guard did not start:\n" +
+        vigilix::testing::readFile(idle.machine->root / "guard.log"));
+    return false;
+  }
+  if (!idle.lease) return true;
+  const fs::path log = idle.machine->root / "renew.log";
+  idle.renewing.emplace(idle.machine->clientArguments("renew"), log);
+  if (logSays(log, "held")) return true;
+  say("no lease was granted:\n" + vigilix::testing::readFile(log));
+  return false;
+}
+
+// Every guard through the same windows, so that the machine's load is the same for each; the
+// lease's cost is read as a ratio within each window.
+bool measureIdle(std::deque<IdleGuard>& guards, const Options& options) {
+  std::this_thread::sleep_for(std::chrono::seconds(2));  // past their start-up work
+  const double minutes = options.idleSeconds / 60.0;
+  for (int window = 1; window <= options.runs; ++window) {
+    const double loadBefore = std::atof(bench::loadAverage().c_str());
+    for (auto& idle : guards) idle.before = bench::usageOf(idle.guard->pid());
+    std::this_thread::sleep_for(std::chrono::seconds(options.idleSeconds));
+    const std::string load = bench::loadAverage();
+    const bool quiet = std::max(loadBefore, std::atof(load.c_str())) < 0.5;
+    std::printf("window %d, %d s, %s machine (load average %s at its end)\n", window,
+                options.idleSeconds, quiet ? "quiet" : "loaded", load.c_str());
+    for (auto& idle : guards) {
+      if (!idle.guard->running() || (idle.renewing && !idle.renewing->running())) {
+        say("  " + idle.label() + ": ended");
+        return false;
+      }
+      const auto after = bench::usageOf(idle.guard->pid());
+      idle.msPerMinute.push_back(
+          static_cast<double>(after.cpuNanoseconds - idle.before.cpuNanoseconds) / 1e6 / minutes);
+      idle.wakeUpsPerMinute.push_back(
+          static_cast<double>(after.voluntarySwitches - idle.before.voluntarySwitches) / minutes);
+      std::printf("  %-40s %.3f ms a minute, %.1f wake-ups a minute\n", idle.label().c_str(),
+                  idle.msPerMinute.back(), idle.wakeUpsPerMinute.back());
+    }
+  }
+  std::printf("medians of %d windows, each lease beside its build's idle guard\n", options.runs);
+  for (const auto& leased : guards) {
+    if (!leased.lease) continue;
+    const auto idle = std::ranges::find_if(guards, [&](const IdleGuard& other) {
+      return !other.lease && other.build == leased.build;
+    });
+    std::vector<double> ratios;
+    for (std::size_t window = 0; window < leased.msPerMinute.size(); ++window) {
+      ratios.push_back(idle->msPerMinute[window] > 0
+                           ? leased.msPerMinute[window] / idle->msPerMinute[window]
+                           : 0);
+    }
+    const double ratio = bench::median(ratios);
+    std::printf("  %-40s %.3f ms and %.1f wake-ups a minute, %.2fx the idle guard's %.3f ms",
+                leased.label().c_str(), bench::median(leased.msPerMinute),
+                bench::median(leased.wakeUpsPerMinute), ratio, bench::median(idle->msPerMinute));
+    if (leased.build.empty()) {
+      std::printf("   target <= %.1fx: %s", kLeaseRatioTarget,
+                  ratio <= kLeaseRatioTarget ? "met" : "MISSED");
+    }
+    std::printf("\n");
+  }
+  return true;
+}
+
 int measure(const Options& options) {
   if (::geteuid() != 0) {
     say("guard_resources_bench: the guard runs as root only; skipped");
     return 0;
   }
-  Machine machine;
-  vigilix::testing::ScopedEnvironment rootVariable("VIGILIX_ROOT", machine.root.string());
   vigilix::testing::PrivateSystemBus bus;
   vigilix::testing::DbusMock logind(bus, vigilix::testing::logindInhibitTemplate(),
                                     "org.freedesktop.login1");
   vigilix::testing::addSeatSession("c0", "seat0", 0, "root", true);
   vigilix::testing::addSeatSession("c1", "seat1", 65534, "nobody", true);
-  const std::string limit = std::to_string(options.nofile);
-  vigilix::testing::TestChildProcess guard(
-      {"/usr/bin/prlimit", "--nofile=" + limit + ":" + limit, options.guard},
-      machine.root / "guard.log");
-  if (!vigilix::testing::waitUntil([&] { return fs::exists(machine.socket); })) {
-    say("the guard did not start:\n" + vigilix::testing::readFile(machine.root / "guard.log"));
-    return 1;
+  std::vector<std::pair<std::string, std::string>> builds{{"", options.guard}};
+  if (!options.beside.empty()) builds.emplace_back("beside", options.beside);
+  std::deque<IdleGuard> guards;
+  for (const auto& [build, program] : builds) {
+    for (const bool lease : {false, true}) {
+      auto& idle = guards.emplace_back();
+      idle.build = build;
+      idle.lease = lease;
+      if (!start(idle, program, options.nofile)) return 1;
+    }
   }
-  std::this_thread::sleep_for(std::chrono::seconds(2));  // past its start-up work
-  std::printf("the guard %s (%d descriptors at most), %d s windows; load average %s\n",
-              options.guard.c_str(), options.nofile, options.idleSeconds,
+  std::printf("the guard %s (%d descriptors at most)%s; load average %s\n", options.guard.c_str(),
+              options.nofile, options.beside.empty() ? "" : (", beside " + options.beside).c_str(),
               bench::loadAverage().c_str());
-  printIdle("idle, no lease:", guard.pid(), options.idleSeconds);
-  {
-    const fs::path log = machine.root / "renew.log";
-    vigilix::testing::TestChildProcess renewing(machine.clientArguments("renew"), log);
-    if (!logSays(log, "held")) say("no lease was granted:\n" + vigilix::testing::readFile(log));
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    printIdle("a lease renewed every 10 s:", guard.pid(), options.idleSeconds);
-  }
+  if (!measureIdle(guards, options)) return 1;
+  // The round trips ask the first guard alone.
+  while (guards.size() > 1) guards.pop_back();
+  const Machine& machine = *guards.front().machine;
+  const pid_t guard = guards.front().guard->pid();
 
   std::printf("a proper client's status round trips, %d each (target: under 10 ms)\n",
               options.requests);
-  printWaits("alone:", machine, options.requests, guard.pid());
+  printWaits("alone:", machine, options.requests, guard);
   {
     const fs::path log = machine.root / "stall.log";
     vigilix::testing::TestChildProcess stalling(machine.clientArguments("stall"), log);
     logSays(log, "stalling");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    printWaits("beside a client that never reads:", machine, options.requests, guard.pid());
+    printWaits("beside a client that never reads:", machine, options.requests, guard);
   }
   {
     const fs::path log = machine.root / "flood.log";
     vigilix::testing::TestChildProcess flooding(machine.clientArguments("flood", 2000, true), log);
     logSays(log, "flooding");
-    printWaits("beside 2,000 silent connections:", machine, options.requests, guard.pid());
+    printWaits("beside 2,000 silent connections:", machine, options.requests, guard);
   }
-  if (!guard.running()) say("the guard ended");
+  if (!guards.front().guard->running()) say("the guard ended");
   const std::string log = vigilix::testing::readFile(machine.root / "guard.log");
   if (!log.empty()) say("what the guard logged:\n" + log);
   return 0;
@@ -308,9 +390,14 @@ int main(int argc, char** argv) {
     const bool valued = index + 1 < arguments.size();
     if (flag == "--quick") {
       options.idleSeconds = 30;
+      options.runs = 2;
       options.requests = 100;
     } else if (flag == "--idle-seconds" && valued) {
       options.idleSeconds = std::atoi(arguments[++index].c_str());
+    } else if (flag == "--runs" && valued) {
+      options.runs = std::max(1, std::atoi(arguments[++index].c_str()));
+    } else if (flag == "--beside" && valued) {
+      options.beside = arguments[++index];
     } else if (flag == "--requests" && valued) {
       options.requests = std::atoi(arguments[++index].c_str());
     } else if (flag == "--nofile" && valued) {

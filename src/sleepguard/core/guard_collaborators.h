@@ -80,6 +80,10 @@ struct VGXGuardStore {
   // answers none.
   virtual std::expected<void, VGXGuardError> mark(const VGXGuardFile&, std::uint64_t) { return {}; }
   virtual std::optional<std::uint64_t> markOf(const VGXGuardFile&) { return std::nullopt; }
+  // False only when the record surely did not change since this was last asked of it, so that
+  // a record that seldom comes need not be read at every check. A store that cannot tell
+  // answers true.
+  virtual bool mayHaveChanged(const VGXGuardFile&) { return true; }
   virtual std::expected<void, VGXGuardError> remove(const VGXGuardFile& file) = 0;
   virtual std::expected<void, VGXGuardError> quarantine(const VGXGuardFile& file) = 0;
 };

@@ -33,21 +33,27 @@ std::optional<VGXGuardPolicy> VGXManagedPolicySource::policy(std::uint32_t uid) 
   }
   const auto name = usernameForUID_ ? usernameForUID_(uid) : std::nullopt;
   if (!name || !platform::isSinglePathComponent(*name)) return std::nullopt;
-  const std::vector<std::filesystem::path>* files = nullptr;  // never removed
-  {
-    std::lock_guard held(lock_);
-    auto found = filesByName_.find(*name);
-    if (found == filesByName_.end()) {
-      found =
-          filesByName_
-              .emplace(*name, platform::managedPreferenceFiles(
-                                  root_, std::string(platform::kStandardDomain) + ".plist", *name))
-              .first;
+  std::lock_guard held(lock_);
+  auto found = profilesByName_.find(*name);
+  if (found == profilesByName_.end()) {
+    Profiles made;
+    made.files = platform::managedPreferenceFiles(
+        root_, std::string(platform::kStandardDomain) + ".plist", *name);
+    std::vector<platform::WatchedFolder> folders;
+    for (const auto& file : made.files) {
+      folders.push_back({file.parent_path(), {file.filename().string()}});
     }
-    files = &found->second;
+    made.changes = platform::PathChanges::follow(std::move(folders));
+    found = profilesByName_.emplace(*name, std::move(made)).first;
   }
-  return VGXGuardPolicyCombiner::combine(settings, VGXProfileRead::load(files->at(0)),
-                                         VGXProfileRead::load(files->at(1)));
+  Profiles& profiles = found->second;
+  // Followed from before the first read, so that a change made meanwhile is read next time.
+  if (profiles.read.empty() || !profiles.changes ||
+      profiles.changes->changed(0, profiles.files.size())) {
+    profiles.read.clear();
+    for (const auto& file : profiles.files) profiles.read.push_back(VGXProfileRead::load(file));
+  }
+  return VGXGuardPolicyCombiner::combine(settings, profiles.read.at(0), profiles.read.at(1));
 }
 
 std::optional<std::string> systemUsernameForUID(std::uint32_t uid) {

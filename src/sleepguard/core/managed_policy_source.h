@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/fs/path_watch.h"
 #include "sleepguard/core/guard_collaborators.h"
 #include "sleepguard/core/managed_policy_combiner.h"
+#include "sleepguard/core/managed_policy_profile.h"
 
 namespace vigilix {
 
@@ -35,8 +37,15 @@ class VGXManagedPolicySource final : public VGXGuardPolicySource {
   UsernameLookup usernameForUID_;
   std::mutex lock_;
   std::map<std::uint32_t, VGXUserLidSettings> settingsByUID_;
-  // The profiles of each user name asked for, built once and kept.
-  std::map<std::string, std::vector<std::filesystem::path>, std::less<>> filesByName_;
+  // A user's two profiles (theirs, then everyone's) as last read, read again only when inotify
+  // says one may have changed; every time where inotify cannot be had.
+  struct Profiles {
+    std::vector<std::filesystem::path> files;
+    std::optional<platform::PathChanges> changes;
+    std::vector<VGXProfileRead> read;
+  };
+  // By user name, each built on its first need and kept.
+  std::map<std::string, Profiles, std::less<>> profilesByName_;
 };
 
 // The system user database's name for `uid` (getpwuid_r with a 16384-byte buffer); none when

@@ -13,6 +13,8 @@ namespace {
 constexpr std::uint32_t kSelf = IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF | IN_ONLYDIR;
 // The entry that leads on, made, removed, renamed or changed.
 constexpr std::uint32_t kEntries = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
+// A record of the last directory, also written in place.
+constexpr std::uint32_t kRecords = kEntries | IN_CLOSE_WRITE;
 
 }  // namespace
 
@@ -25,7 +27,7 @@ std::unique_ptr<VGXPathWatch> VGXPathWatch::open() {
 bool VGXPathWatch::add(int fd, const std::string& next) {
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
   const int watch =
-      ::inotify_add_watch(fd_.get(), path.c_str(), next.empty() ? kSelf : kSelf | kEntries);
+      ::inotify_add_watch(fd_.get(), path.c_str(), kSelf | (next.empty() ? kRecords : kEntries));
   if (watch < 0) return false;
   nextOf_[watch] = next;
   return true;
@@ -49,12 +51,23 @@ bool VGXPathWatch::changed() {
         changed_ = true;
       } else if (event->len == 0) {
         changed_ = true;  // the directory itself
-      } else {
-        changed_ = !watched->second.empty() && watched->second == event->name;
+      } else if (!watched->second.empty()) {
+        changed_ = watched->second == event->name;
+      } else if (const auto asked = entries_.find(std::string_view(event->name));
+                 asked != entries_.end()) {
+        asked->second = true;
       }
     }
   }
   return changed_;
+}
+
+bool VGXPathWatch::entryChanged(const std::string& name) {
+  const auto [entry, first] = entries_.try_emplace(name, true);
+  const bool chain = changed();
+  const bool since = entry->second;
+  entry->second = false;
+  return first || chain || since;
 }
 
 }  // namespace vigilix

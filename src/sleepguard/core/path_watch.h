@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/fs/unique_fd.h"
 
@@ -12,7 +13,9 @@ namespace vigilix {
 // since: a directory's own owner, mode, ACL or place, or the entry that leads
 // from one directory to the next. A change to what a directory holds besides
 // that entry (the records of the last one) is not one. Many changes reported
-// at once (an overflow) count as a change. inotify; one thread at a time.
+// at once (an overflow) count as a change. It also tells, of a record of the
+// last directory asked about, whether it may have been made, written, renamed,
+// removed or changed since last asked. inotify; one thread at a time.
 class VGXPathWatch {
  public:
   // None when inotify cannot be had.
@@ -23,6 +26,9 @@ class VGXPathWatch {
   bool add(int fd, const std::string& next);
   // True once anything watched may have changed (and from then on).
   bool changed();
+  // Whether entry `name` of the last directory may have changed since this was last asked of
+  // it: true when first asked, and whenever the chain may have changed.
+  bool entryChanged(const std::string& name);
 
  private:
   explicit VGXPathWatch(platform::UniqueFd fd) : fd_(std::move(fd)) {}
@@ -30,6 +36,8 @@ class VGXPathWatch {
   platform::UniqueFd fd_;
   std::map<int, std::string> nextOf_;  // by watch
   bool changed_ = false;
+  // The entries of the last directory asked about, and whether each changed since.
+  std::map<std::string, bool, std::less<>> entries_;
 };
 
 }  // namespace vigilix

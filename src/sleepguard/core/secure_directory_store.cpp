@@ -95,6 +95,11 @@ bool VGXSecureDirectoryStore::keptIsVerified() const {
   return verified_.valid() && !watch_->changed();
 }
 
+bool VGXSecureDirectoryStore::mayHaveChanged(const VGXGuardFile& file) {
+  std::lock_guard lock(verifiedMutex_);
+  return !keptIsVerified() || watch_->entryChanged(file.fileName());
+}
+
 std::expected<platform::UniqueFd, VGXGuardError> VGXSecureDirectoryStore::walk() const {
   verified_.reset();
   // Watched before each is checked, so that no change after its check is missed.

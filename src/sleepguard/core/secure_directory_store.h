@@ -54,6 +54,8 @@ class VGXSecureDirectoryStore final : public VGXGuardStore {
   std::expected<void, VGXGuardError> mark(const VGXGuardFile& file,
                                           std::uint64_t nanoseconds) override;
   std::optional<std::uint64_t> markOf(const VGXGuardFile& file) override;
+  // Told by the watch on the directory: always true where changes cannot be followed.
+  bool mayHaveChanged(const VGXGuardFile& file) override;
   // A missing record is success.
   std::expected<void, VGXGuardError> remove(const VGXGuardFile& file) override;
   // Renames the record to "<name>.corrupt-<UUID>" in the directory.

@@ -311,6 +311,65 @@ TEST(SecureDirectoryStoreWalkTest, TheChainIsWalkedAgainOnlyWhenItMayHaveChanged
   }
 }
 
+// A record another program may put in place (the installer's maintenance record) is read
+// again only when something may have changed it; the store's own work on other records and
+// what happens beside the state folder change nothing.
+TEST(SecureDirectoryStoreWalkTest, ARecordMayHaveChangedOnlyWhenItOrTheChainDid) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  using Change = std::function<void(const StateTree&, VGXSecureDirectoryStore&)>;
+  const auto rename = [](const StateTree& t, std::string_view to) {
+    t.putRecord("staged", "{}");
+    fs::rename(t.record("staged"), t.record(to));
+  };
+  struct Row {
+    const char* name;
+    Change change;
+    bool changed;
+  };
+  const Row rows[] = {
+      {"nothing", [](const StateTree&, VGXSecureDirectoryStore&) {}, false},
+      {"other records written, marked and removed",
+       [](const StateTree&, VGXSecureDirectoryStore& store) {
+         ASSERT_TRUE(store.write(VGXGuardFile::journal(), bytesOf("{}")).has_value());
+         ASSERT_TRUE(store.mark(VGXGuardFile::journal(), 7).has_value());
+         ASSERT_TRUE(store.remove(VGXGuardFile::journal()).has_value());
+       },
+       false},
+      {"another program's record renamed into place",
+       [&](const StateTree& t, VGXSecureDirectoryStore&) { rename(t, "maintenance.json"); }, true},
+      {"written in place",
+       [](const StateTree& t, VGXSecureDirectoryStore&) { t.putRecord("maintenance.json", "{}"); },
+       true},
+      {"its mode changed",
+       [](const StateTree& t, VGXSecureDirectoryStore&) {
+         fs::permissions(t.record("maintenance.json"), fs::perms(0644));
+       },
+       true},
+      {"removed",
+       [](const StateTree& t, VGXSecureDirectoryStore&) {
+         fs::remove(t.record("maintenance.json"));
+       },
+       true},
+      {"the state folder moved aside and made anew",
+       [](const StateTree& t, VGXSecureDirectoryStore&) {
+         fs::rename(t.dir(), t.root() / "var/lib/aside");
+         fs::create_directory(t.dir());
+       },
+       true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    StateTree tree;
+    tree.putRecord("maintenance.json", "{}");
+    auto store = VGXSecureDirectoryStore::create(kVGXGuardStateDirectory);
+    ASSERT_TRUE(store.has_value());
+    EXPECT_TRUE((*store)->mayHaveChanged(VGXGuardFile::maintenance()));  // never asked
+    EXPECT_FALSE((*store)->mayHaveChanged(VGXGuardFile::maintenance()));
+    row.change(tree, **store);
+    EXPECT_EQ((*store)->mayHaveChanged(VGXGuardFile::maintenance()), row.changed);
+  }
+}
+
 TEST_F(SecureDirectoryStoreTest, OnlyRootsPrivateSingleLinkRecordsAreRead) {
   struct Row {
     const char* name;

@@ -59,7 +59,12 @@ std::optional<std::uint64_t> VGXSleepGuardCore::leaseExpiresAt() {
 }
 
 bool VGXSleepGuardCore::maintenancePending() {
-  if (store_.read(VGXGuardFile::maintenance()).kind == VGXFileRead::Kind::absent) return false;
+  // The installer's record comes seldom: it is read again only when it may have come or gone.
+  const bool mayHaveChanged = store_.mayHaveChanged(VGXGuardFile::maintenance());
+  if (mayHaveChanged || !maintenanceAbsent_) {
+    maintenanceAbsent_ = store_.read(VGXGuardFile::maintenance()).kind == VGXFileRead::Kind::absent;
+  }
+  if (maintenanceAbsent_) return false;
   maintenance_ = true;
   return true;
 }

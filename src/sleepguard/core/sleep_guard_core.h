@@ -113,7 +113,7 @@ class VGXSleepGuardCore {
 
   // Shared checks (sleep_guard_core.cpp).
   std::uint64_t now() { return clock_.continuousNanoseconds(); }
-  // Reads "maintenance.json"; anything but absent sets `maintenance_`.
+  // Reads "maintenance.json" when it may have changed; anything but absent sets `maintenance_`.
   bool maintenancePending();
   // The maintenance and drain refusals shared by hold, renew and preflight.
   std::optional<VGXGuardError> maintenanceRefusal();
@@ -147,6 +147,8 @@ class VGXSleepGuardCore {
   std::optional<std::uint32_t> lastUID_;
   bool drain_ = false;
   bool maintenance_ = false;
+  // "maintenance.json" was absent when last read.
+  bool maintenanceAbsent_ = false;
   std::optional<std::uint64_t> lastClearAttempt_;
   std::optional<std::uint64_t> sleepOffset_;
   bool pendingWake_ = false;
