@@ -97,7 +97,8 @@ bool VGXSecureDirectoryStore::keptIsVerified() const {
 
 bool VGXSecureDirectoryStore::mayHaveChanged(const VGXGuardFile& file) {
   std::lock_guard lock(verifiedMutex_);
-  return !keptIsVerified() || watch_->entryChanged(file.fileName());
+  // The entry's answer takes in the chain's, with one look at the events.
+  return !verified_.valid() || !watch_ || watch_->entryChanged(file.fileName());
 }
 
 std::expected<platform::UniqueFd, VGXGuardError> VGXSecureDirectoryStore::walk() const {
