@@ -8,11 +8,13 @@
 // minimal programs with the row's timers (sd-event, and QtCore/QtDBus), as ratios, and, under
 // callgrind, instructions per idle minute; then request round trips and the `vigilix` tool's
 // start-up against /bin/true; then the same idle figures under a storm of clock steps, and
-// after a first launch on an Xvfb screen whose windows were closed; last, one table of each
-// figure against its target. A part that measures nothing says so and fails the run.
+// after a first launch on an Xvfb screen whose windows were closed; automatic keep-awake on
+// with the process table topped up to 400, then 4,000 of the desktop user's own processes, a
+// build's churn among them, each beside its minimal programs; last, one table of each figure
+// against its target. A part that measures nothing says so and fails the run.
 // Usage: app_resources_bench [--quick] [--idle-seconds N] [--runs N] [--requests N]
-// [--callgrind-seconds N] [--tool-runs N] [--only idle|awake|storm|first-launch]
-// [--app PROGRAM] [--tool PROGRAM]
+// [--callgrind-seconds N] [--tool-runs N]
+// [--only idle|awake|storm|processes|first-launch] [--app PROGRAM] [--tool PROGRAM]
 #include <fmt/format.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -43,6 +45,7 @@
 #include "dbus/test_child_process.h"
 #include "platform/notifications/dbus_notification_center.h"
 #include "platform/runloop/live_run_loop.h"
+#include "process_crowd.h"
 #include "process_usage.h"
 #include "testing/scoped_environment.h"
 #include "testing/temporary_folder.h"
@@ -68,7 +71,8 @@ struct Options {
   int requests = 1000;
   int callgrindSeconds = 60;  // 0: no run under callgrind
   int toolRuns = 300;
-  std::string only;  // "idle", "awake", "storm" or "first-launch": that part alone
+  bool quick = false;
+  std::string only;  // "idle", "awake", "storm", "processes" or "first-launch": that part alone
   std::string program = VIGILIX_APP_PROGRAM;
   std::string tool = VIGILIX_TOOL_PROGRAM;
   std::string beside;  // another build, measured in the same windows (an earlier one)
@@ -641,28 +645,52 @@ struct RowKind {
   const char* label;
   bool automation;
   Window window;
+  std::size_t processes;  // the machine's table topped up to this many; 0: as it is
   std::vector<std::string> minimalArguments;
   double cpuTarget;  // % of one core; 0: none
   double ratioTarget;
 };
 const std::vector<RowKind>& rowKinds() {
   static const std::vector<RowKind> kinds{
-      {"idle, automatic off", false, Window::idle, {"--every", "60", "--every", "30"}, 0.01, 1.5},
+      {"idle, automatic off",
+       false,
+       Window::idle,
+       0,
+       {"--every", "60", "--every", "30"},
+       0.01,
+       1.5},
       {"idle, automatic on",
        true,
        Window::idle,
+       0,
        {"--every", "60", "--every", "30", "--look-at-processes-every", "5"},
        0.05,
        1.5},
+      {"idle, automatic on, 400 processes",
+       true,
+       Window::idle,
+       400,
+       {"--every", "60", "--every", "30", "--look-at-processes-every", "5"},
+       0,
+       1.5},
+      {"idle, automatic on, 4,000 processes",
+       true,
+       Window::idle,
+       4000,
+       {"--every", "60", "--every", "30", "--look-at-processes-every", "5"},
+       0,
+       1.7},
       {"keeping awake",
        false,
        Window::keepingAwake,
+       0,
        {"--every", "60", "--every", "10", "--list-locks-every", "30", "--inhibit", "sleep"},
        0.05,
        1.5},
       {"off, under a clock-step storm",
        false,
        Window::clockStorm,
+       0,
        {"--every", "60", "--every", "30"},
        0,
        0},
@@ -691,14 +719,35 @@ struct WindowFigures {
   std::string load;
   bool quiet = false;  // a 1-minute load below 0.5 through the window
   std::vector<RowFigures> rows;
-  double peerCpuPercent = 0;  // systemd-inhibit holding a lock through the window
+  std::size_t processes = 0;  // listed at its end, whoever's
+  bool peer = false;          // systemd-inhibit held a lock through the window:
+  double peerCpuPercent = 0;
   double peerWakeUpsPerMinute = 0;
 };
 
 double oneMinuteLoad() { return std::atof(bench::loadAverage().c_str()); }
 
-// Starts every row of every build, then measures them all through one window.
-std::optional<WindowFigures> sideBySide(const Options& options) {
+// Whether the part `only` names (none: every part) measures the row: the idle part every row
+// over the machine's own table, the processes part those over a table topped up.
+bool inPart(const RowKind& kind, const std::string& only) {
+  if (only.empty()) return true;
+  if (kind.processes > 0) return only == "processes";
+  return only == "idle" || (only == "awake" && kind.window == Window::keepingAwake) ||
+         (only == "storm" && kind.window == Window::clockStorm);
+}
+
+// The table sizes of the processes part, each measured in windows of its own.
+constexpr std::array<std::size_t, 2> kCrowdSizes{400, 4000};
+// Where builds run, about 50 processes a pass are new at the trigger monitor's 5 s pace: ten
+// replaced a second, so that every pass meets that many new ones among the same crowd.
+constexpr int kReplacedPerSecond = 10;
+
+// Starts every row of every build over a table of `processes` (0: the machine's own), then
+// measures them all through one window.
+std::optional<WindowFigures> sideBySide(const Options& options, std::size_t processes = 0) {
+  // Started first, so that each program's start already meets the whole table.
+  std::optional<bench::ProcessCrowd> crowd;
+  if (processes > 0) crowd.emplace(processes, kReplacedPerSecond);
   std::vector<std::pair<std::string, std::string>> builds{{"", options.program}};
   if (!options.beside.empty()) builds.emplace_back("beside", options.beside);
   struct Started {
@@ -714,10 +763,7 @@ std::optional<WindowFigures> sideBySide(const Options& options) {
   try {
     for (const auto& [build, program] : builds) {
       for (const RowKind& kind : rowKinds()) {
-        if (!options.only.empty() && options.only != "idle" &&
-            !(options.only == "awake" && kind.window == Window::keepingAwake) &&
-            !(options.only == "storm" && kind.window == Window::clockStorm))
-          continue;
+        if (kind.processes != processes || !inPart(kind, options.only)) continue;
         Started entry;
         entry.row.build = build;
         entry.row.kind = &kind;
@@ -808,6 +854,7 @@ std::optional<WindowFigures> sideBySide(const Options& options) {
     window.rows.push_back(entry.row);
   }
   if (peer) {
+    window.peer = true;
     const auto peerAfter = bench::usageOf(peer->pid());
     window.peerCpuPercent = percentOf(peerBefore.cpuNanoseconds, peerAfter.cpuNanoseconds);
     window.peerWakeUpsPerMinute =
@@ -815,31 +862,40 @@ std::optional<WindowFigures> sideBySide(const Options& options) {
   }
   window.load = bench::loadAverage();
   window.quiet = std::max(loadBefore, oneMinuteLoad()) < 0.5;
+  window.processes = bench::processesListed();
   stopAll();
   return window;
 }
 
 void printWindow(const WindowFigures& window, int number, const Options& options) {
-  std::printf("side-by-side window %d, %d s, %s machine (load average %s at its end)\n", number,
-              options.idleSeconds, window.quiet ? "quiet" : "loaded", window.load.c_str());
-  std::printf("  %-40s %9s %8s %9s %7s | %9s %8s %6s | %9s %8s %6s\n", "row", "CPU %", "ms/min",
-              "wake/min", "RSS MB", "sd-event %", "wake/min", "ratio", "Qt %", "wake/min", "ratio");
+  std::printf(
+      "side-by-side window %d, %d s, %s machine, %zu processes (load average %s at its end)\n",
+      number, options.idleSeconds, window.quiet ? "quiet" : "loaded", window.processes,
+      window.load.c_str());
+  std::printf("  %-44s %9s %8s %9s %7s | %9s %8s %6s | %9s %8s %6s | %s\n", "row", "CPU %",
+              "ms/min", "wake/min", "RSS MB", "sd-event %", "wake/min", "ratio", "Qt %", "wake/min",
+              "ratio", "target");
   for (const RowFigures& row : window.rows) {
     const std::string label =
         std::string(row.kind->label) + (row.build.empty() ? "" : " (" + row.build + ")");
     if (!row.app.measured) {
-      std::printf("  %-40s FAILED: %s\n", label.c_str(),
+      std::printf("  %-44s FAILED: %s\n", label.c_str(),
                   row.app.ended ? "the program ended" : "not measured");
       continue;
     }
-    std::printf("  %-40s %9.5f %8.3f %9.1f %7.2f | %9.5f %8.1f %5.1fx | %9.5f %8.1f %5.1fx\n",
+    const std::string target = row.kind->ratioTarget > 0 && row.build.empty()
+                                   ? fmt::format("<= {:.1f}x", row.kind->ratioTarget)
+                                   : "";
+    std::printf("  %-44s %9.5f %8.3f %9.1f %7.2f | %9.5f %8.1f %5.1fx | %9.5f %8.1f %5.1fx | %s\n",
                 label.c_str(), row.app.cpuPercent, row.app.cpuMillisecondsPerMinute,
                 row.app.wakeUpsPerMinute, row.app.rssMB, row.minimalCpuPercent[0],
                 row.minimalWakeUpsPerMinute[0], row.ratio(0), row.minimalCpuPercent[1],
-                row.minimalWakeUpsPerMinute[1], row.ratio(1));
+                row.minimalWakeUpsPerMinute[1], row.ratio(1), target.c_str());
   }
-  std::printf("  %-40s %9.5f %8s %9.1f\n", "systemd-inhibit", window.peerCpuPercent, "",
-              window.peerWakeUpsPerMinute);
+  if (window.peer) {
+    std::printf("  %-44s %9.5f %8s %9.1f\n", "systemd-inhibit", window.peerCpuPercent, "",
+                window.peerWakeUpsPerMinute);
+  }
   // The storm beside the quiet program it is compared with, in this same window.
   for (const RowFigures& storm : window.rows) {
     if (storm.kind->window != Window::clockStorm || !storm.app.measured) continue;
@@ -847,7 +903,7 @@ void printWindow(const WindowFigures& window, int number, const Options& options
       if (off.build != storm.build || off.kind != &rowKinds().front() || !off.app.measured)
         continue;
       std::printf(
-          "  %-40s %+.1f wake-ups and %+.3f ms a minute, %.0f \"The clock was set.\" "
+          "  %-44s %+.1f wake-ups and %+.3f ms a minute, %.0f \"The clock was set.\" "
           "lines (target: unchanged by steps)\n",
           ("the storm's cost" + (storm.build.empty() ? "" : " (" + storm.build + ")")).c_str(),
           storm.app.wakeUpsPerMinute - off.app.wakeUpsPerMinute,
@@ -869,11 +925,14 @@ void printSideBySideTable(const std::vector<WindowFigures>& windows) {
     if (regime.empty()) continue;
     std::vector<double> peerCpu, peerWakeUps;
     for (const auto* window : regime) {
+      if (!window->peer) continue;
       peerCpu.push_back(window->peerCpuPercent);
       peerWakeUps.push_back(window->peerWakeUpsPerMinute);
     }
-    std::printf("  %-40s %.4f %%, %.1f wake-ups/min\n", "systemd-inhibit", median(peerCpu),
-                median(peerWakeUps));
+    if (!peerCpu.empty()) {
+      std::printf("  %-44s %.4f %%, %.1f wake-ups/min\n", "systemd-inhibit", median(peerCpu),
+                  median(peerWakeUps));
+    }
     for (const std::string build : {"", "beside"}) {
       for (const RowKind& kind : rowKinds()) {
         std::vector<double> cpu, ratio, qtRatio, wakeUps, minimalWakeUps, qtWakeUps;
@@ -891,16 +950,19 @@ void printSideBySideTable(const std::vector<WindowFigures>& windows) {
         if (cpu.empty()) continue;
         const std::string label = kind.label + (build.empty() ? "" : " (" + build + ")");
         std::printf(
-            "  %-40s %.4f %%, %.1f wake-ups/min; %.1fx the sd-event program (%.1f/min), %.1fx "
+            "  %-44s %.4f %%, %.1f wake-ups/min; %.1fx the sd-event program (%.1f/min), %.1fx "
             "the Qt one (%.1f/min)",
             label.c_str(), median(cpu), median(wakeUps), median(ratio), median(minimalWakeUps),
             median(qtRatio), median(qtWakeUps));
-        if (kind.cpuTarget > 0 && build.empty()) {
+        if (kind.ratioTarget > 0 && build.empty()) {
           // A window shorter than the timers' period gives no floor to compare with.
           const bool floor = median(ratio) > 0;
-          std::printf("   target < %.2f %% and <= %.1fx: %s", kind.cpuTarget, kind.ratioTarget,
+          const std::string cpuTarget =
+              kind.cpuTarget > 0 ? fmt::format("< {:.2f} % and ", kind.cpuTarget) : "";
+          std::printf("   target %s<= %.1fx: %s", cpuTarget.c_str(), kind.ratioTarget,
                       !floor ? "not measured (no floor in the window)"
-                      : median(cpu) < kind.cpuTarget && median(ratio) <= kind.ratioTarget
+                      : (kind.cpuTarget <= 0 || median(cpu) < kind.cpuTarget) &&
+                              median(ratio) <= kind.ratioTarget
                           ? "met"
                           : "MISSED");
         }
@@ -1031,6 +1093,7 @@ int main(int argc, char** argv) {
   for (int index = 1; index < argc; ++index) {
     const std::string flag = argv[index];
     if (flag == "--quick") {
+      options.quick = true;
       options.idleSeconds = 30;
       options.requests = 200;
       options.callgrindSeconds = 20;
@@ -1060,8 +1123,9 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr,
                    "usage: %s [--quick] [--idle-seconds N] [--runs N] [--requests N] "
-                   "[--callgrind-seconds N] [--tool-runs N] [--only idle|awake|storm|first-launch] "
-                   "[--app PROGRAM] [--tool PROGRAM] [--beside PROGRAM]\n",
+                   "[--callgrind-seconds N] [--tool-runs N] "
+                   "[--only idle|awake|storm|processes|first-launch] [--app PROGRAM] "
+                   "[--tool PROGRAM] [--beside PROGRAM]\n",
                    argv[0]);
       return 2;
     }
@@ -1079,17 +1143,25 @@ int main(int argc, char** argv) {
     };
     // Every idle row side by side, each beside its minimal program, in each window.
     std::vector<WindowFigures> windows;
-    if (wanted("idle") || wanted("awake") || wanted("storm")) {
-      for (int index = 0; index < options.runs; ++index) {
-        auto window = sideBySide(options);
-        if (!window) {
-          failed = 1;
-          continue;
-        }
-        printWindow(*window, index + 1, options);
-        failed |= std::ranges::any_of(window->rows, [](auto& row) { return !row.app.measured; });
-        windows.push_back(std::move(*window));
+    const auto measureWindow = [&](std::size_t processes) {
+      auto window = sideBySide(options, processes);
+      if (!window) {
+        failed = 1;
+        return;
       }
+      printWindow(*window, static_cast<int>(windows.size()) + 1, options);
+      failed |= std::ranges::any_of(window->rows, [](auto& row) { return !row.app.measured; });
+      windows.push_back(std::move(*window));
+    };
+    for (int index = 0;
+         (wanted("idle") || wanted("awake") || wanted("storm")) && index < options.runs; ++index) {
+      measureWindow(0);
+    }
+    // Automatic keep-awake on over a larger table, one window for each size; a quick run
+    // takes one of each.
+    for (int index = 0; wanted("processes") && index < (options.quick ? 1 : options.runs);
+         ++index) {
+      for (const std::size_t processes : kCrowdSizes) measureWindow(processes);
     }
     if (wanted("idle")) {
       // Requests and the tool, against a program started for them alone.

@@ -22,20 +22,14 @@
 #include <thread>
 #include <vector>
 
+#include "process_crowd.h"
 #include "triggers/live_system_sampler.h"
 #include "triggers/sample_inputs.h"
 
 namespace vigilix {
 namespace {
 
-std::size_t processesListed() {
-  std::size_t count = 0;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    count += name.find_first_not_of("0123456789") == std::string::npos ? 1 : 0;
-  }
-  return count;
-}
+using bench::processesListed;
 
 // Who owns the fillers and takes the desktop-user passes: nobody, and another system user.
 constexpr uid_t kDesktopUser = 65534;
