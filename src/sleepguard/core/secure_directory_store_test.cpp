@@ -258,49 +258,76 @@ TEST(SecureDirectoryStoreRefusalTest, AnUnsafeChainIsRefusedByEveryOperation) {
 }
 
 // The chain is walked again only when something on it may have changed; what
-// the store does inside the state folder changes nothing on it.
-TEST(SecureDirectoryStoreWalkTest, TheChainIsWalkedAgainOnlyWhenItMayHaveChanged) {
+// the store does inside the state folder changes nothing on it. A record another program may
+// put in place (the installer's maintenance record) may have changed only when it, or the
+// chain, did.
+TEST(SecureDirectoryStoreWalkTest, TheChainIsWalkedAgainAndARecordReadAgainOnlyAfterAChange) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  using Change = std::function<void(const StateTree&, VGXSecureDirectoryStore&)>;
   struct Row {
     const char* name;
-    std::function<void(const StateTree&, VGXSecureDirectoryStore&)> change;
+    Change change;
     bool walked;
+    bool recordChanged;
   };
   const Row rows[] = {
-      {"nothing", [](const StateTree&, VGXSecureDirectoryStore&) {}, false},
-      {"records written, marked and removed",
+      {"nothing", [](const StateTree&, VGXSecureDirectoryStore&) {}, false, false},
+      {"other records written, marked and removed",
        [](const StateTree&, VGXSecureDirectoryStore& store) {
          ASSERT_TRUE(store.write(VGXGuardFile::install(), bytesOf("{}")).has_value());
          ASSERT_TRUE(store.mark(VGXGuardFile::install(), 7).has_value());
          ASSERT_TRUE(store.remove(VGXGuardFile::install()).has_value());
        },
-       false},
+       false, false},
       {"another folder made beside one on the way",
        [](const StateTree& t, VGXSecureDirectoryStore&) {
          fs::create_directory(t.root() / "var/cache");
        },
-       false},
+       false, false},
+      {"the record renamed into place by another program",
+       [](const StateTree& t, VGXSecureDirectoryStore&) {
+         t.putRecord("staged", "{}");
+         fs::rename(t.record("staged"), t.record("maintenance.json"));
+       },
+       false, true},
+      {"the record written in place",
+       [](const StateTree& t, VGXSecureDirectoryStore&) { t.putRecord("maintenance.json", "{}"); },
+       false, true},
+      {"the record's mode changed",
+       [](const StateTree& t, VGXSecureDirectoryStore&) {
+         fs::permissions(t.record("maintenance.json"), fs::perms(0644));
+       },
+       false, true},
+      {"the record removed",
+       [](const StateTree& t, VGXSecureDirectoryStore&) {
+         fs::remove(t.record("maintenance.json"));
+       },
+       false, true},
       {"the state folder's mode set",
-       [](const StateTree& t, VGXSecureDirectoryStore&) { t.touch(); }, true},
+       [](const StateTree& t, VGXSecureDirectoryStore&) { t.touch(); }, true, true},
       {"a folder on the way made writable by its group",
        [](const StateTree& t, VGXSecureDirectoryStore&) {
          fs::permissions(t.root() / "var", fs::perms(0775));
        },
-       true},
+       true, true},
       {"the state folder moved aside and made anew",
        [](const StateTree& t, VGXSecureDirectoryStore&) {
          fs::rename(t.dir(), t.root() / "var/lib/aside");
          fs::create_directory(t.dir());
        },
-       true},
+       true, true},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     StateTree tree;
     tree.putRecord("journal.json", "{}");
+    tree.putRecord("maintenance.json", "{}");
     auto store = VGXSecureDirectoryStore::create(kVGXGuardStateDirectory);
     ASSERT_TRUE(store.has_value());
+    EXPECT_TRUE((*store)->mayHaveChanged(VGXGuardFile::maintenance()));  // never asked
+    EXPECT_FALSE((*store)->mayHaveChanged(VGXGuardFile::maintenance()));
     row.change(tree, **store);
+    EXPECT_EQ((*store)->mayHaveChanged(VGXGuardFile::maintenance()), row.recordChanged);
     // A walk fails at its first step.
     FsFaults::inject(FsFault::failing(FsCall::statPath, EACCES));
     const auto read = (*store)->read(VGXGuardFile::journal());
@@ -308,65 +335,6 @@ TEST(SecureDirectoryStoreWalkTest, TheChainIsWalkedAgainOnlyWhenItMayHaveChanged
     EXPECT_EQ(
         read == VGXFileRead::storeError(VGXGuardError::io("lstat root: errno 13").description()),
         row.walked);
-  }
-}
-
-// A record another program may put in place (the installer's maintenance record) is read
-// again only when something may have changed it; the store's own work on other records and
-// what happens beside the state folder change nothing.
-TEST(SecureDirectoryStoreWalkTest, ARecordMayHaveChangedOnlyWhenItOrTheChainDid) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
-  using Change = std::function<void(const StateTree&, VGXSecureDirectoryStore&)>;
-  const auto rename = [](const StateTree& t, std::string_view to) {
-    t.putRecord("staged", "{}");
-    fs::rename(t.record("staged"), t.record(to));
-  };
-  struct Row {
-    const char* name;
-    Change change;
-    bool changed;
-  };
-  const Row rows[] = {
-      {"nothing", [](const StateTree&, VGXSecureDirectoryStore&) {}, false},
-      {"other records written, marked and removed",
-       [](const StateTree&, VGXSecureDirectoryStore& store) {
-         ASSERT_TRUE(store.write(VGXGuardFile::journal(), bytesOf("{}")).has_value());
-         ASSERT_TRUE(store.mark(VGXGuardFile::journal(), 7).has_value());
-         ASSERT_TRUE(store.remove(VGXGuardFile::journal()).has_value());
-       },
-       false},
-      {"another program's record renamed into place",
-       [&](const StateTree& t, VGXSecureDirectoryStore&) { rename(t, "maintenance.json"); }, true},
-      {"written in place",
-       [](const StateTree& t, VGXSecureDirectoryStore&) { t.putRecord("maintenance.json", "{}"); },
-       true},
-      {"its mode changed",
-       [](const StateTree& t, VGXSecureDirectoryStore&) {
-         fs::permissions(t.record("maintenance.json"), fs::perms(0644));
-       },
-       true},
-      {"removed",
-       [](const StateTree& t, VGXSecureDirectoryStore&) {
-         fs::remove(t.record("maintenance.json"));
-       },
-       true},
-      {"the state folder moved aside and made anew",
-       [](const StateTree& t, VGXSecureDirectoryStore&) {
-         fs::rename(t.dir(), t.root() / "var/lib/aside");
-         fs::create_directory(t.dir());
-       },
-       true},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.name);
-    StateTree tree;
-    tree.putRecord("maintenance.json", "{}");
-    auto store = VGXSecureDirectoryStore::create(kVGXGuardStateDirectory);
-    ASSERT_TRUE(store.has_value());
-    EXPECT_TRUE((*store)->mayHaveChanged(VGXGuardFile::maintenance()));  // never asked
-    EXPECT_FALSE((*store)->mayHaveChanged(VGXGuardFile::maintenance()));
-    row.change(tree, **store);
-    EXPECT_EQ((*store)->mayHaveChanged(VGXGuardFile::maintenance()), row.changed);
   }
 }
 
