@@ -1,20 +1,26 @@
 // The core on the machine's own clock and on the live power and heat readers
-// over a /sys fixture: what a hold meets in the running guard.
+// over a /sys fixture, and on the live record store: what a hold meets in the running guard.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 
 #include "platform/power/live_power_source.h"
 #include "platform/power/live_thermal_monitor.h"
+#include "sleepguard/core/secure_directory_store.h"
 #include "sleepguard/core/sleep_guard_core.h"
 #include "sleepguard/core/system_clock.h"
 #include "sleepguard/core/system_sensors.h"
 #include "sleepguard/testing/fake_guard_policy.h"
 #include "sleepguard/testing/fake_guard_runner.h"
+#include "sleepguard/testing/fake_guard_sensors.h"
 #include "sleepguard/testing/fake_guard_store.h"
 #include "testing/fake_proc_tree.h"
+#include "testing/temporary_root.h"
 
 namespace vigilix {
 inline void PrintTo(const VGXGuardError& error, std::ostream* os) { *os << error.description(); }
@@ -65,6 +71,39 @@ TEST(LiveGuardCoreTest, HoldsOnTheLiveClockAndSensors) {
     EXPECT_TRUE(core.release(501, grant->token).has_value());
     EXPECT_FALSE(runner.sleepDisabled);
   }
+}
+
+// The store reads the installer's record again only when inotify says it may have changed:
+// one renamed into place while a lease is held still refuses the very next renewal.
+TEST(LiveGuardCoreTest, TheInstallersRecordRefusesTheNextRenewal) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  namespace fs = std::filesystem;
+  testing::TemporaryRoot tree;
+  const fs::path state = tree.pathFor(kVGXGuardStateDirectory);
+  fs::create_directories(state);
+  for (const auto* folder : {"/var", "/var/lib", "/var/lib/vigilix"}) {
+    fs::permissions(tree.pathFor(folder), fs::perms(0755));
+  }
+  auto store = VGXSecureDirectoryStore::create(kVGXGuardStateDirectory);
+  ASSERT_TRUE(store.has_value());
+  testing::FakeGuardClock clock;
+  testing::FakeGuardSensors sensors(clock);
+  testing::FakeGuardRunner runner;
+  testing::FakeGuardPolicySource policies;
+  policies.policies[501] = VGXGuardPolicy{false, 20, 3600, 86400};
+  VGXSleepGuardCore core(runner, sensors, clock, **store, policies, "1.2", 30, 30);
+
+  const auto grant = core.hold(501, true);
+  ASSERT_TRUE(grant.has_value());
+  for (int renewal = 0; renewal < 3; ++renewal) {
+    EXPECT_TRUE(core.renew(501, grant->token).has_value());
+  }
+  std::ofstream(state / "staged")
+      << R"({"txID":"T1","op":"update","phase":"staged","installGeneration":"G7"})";
+  fs::permissions(state / "staged", fs::perms(0600));
+  fs::rename(state / "staged", state / "maintenance.json");
+  const auto refused = core.renew(501, grant->token);
+  EXPECT_EQ(refused ? std::nullopt : std::optional(refused.error()), VGXGuardError::maintenance());
 }
 
 }  // namespace
