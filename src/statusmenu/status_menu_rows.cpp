@@ -1,4 +1,5 @@
 #include "hub/trigger_bridge.h"
+#include "menubar/awake_status_text.h"
 #include "menubar/menu_header_model.h"
 #include "platform/base/localized.h"
 #include "platform/runloop/clock.h"
@@ -29,7 +30,7 @@ std::vector<VGXAutomaticRow> VGXStatusMenu::automaticRows(const VGXTriggerBridge
     return reason && reason->kind() == TriggerReason::Kind::focus;
   };
   if (isFocus(snapshot.primary.reason()) || isFocus(snapshot.alsoActive)) {
-    rows.push_back({platform::localized("While your Focus is on", "Trigger reason"), std::nullopt});
+    rows.push_back({AwakeStatusText::reasonClause(TriggerReason::focus(), context), std::nullopt});
   }
   if (hub.isAutomationEnabled() && snapshot.pause.isNone()) {
     StatusTextContext triggerContext = context;
