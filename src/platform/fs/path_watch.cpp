@@ -23,6 +23,10 @@ constexpr std::uint32_t kFolderEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | 
 // Above a missing folder only the next folder's arrival counts.
 constexpr std::uint32_t kAncestorEvents =
     IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+// Above a folder that exists, the entry leading down to it made, removed or renamed: a folder
+// or link on the way swapped for another.
+constexpr std::uint32_t kWayEvents =
+    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR | IN_MASK_ADD;
 
 bool isFolder(const std::filesystem::path& path) {
   struct stat facts {};
@@ -33,11 +37,18 @@ bool isFolder(const std::filesystem::path& path) {
 
 class PathWatch final : public ObserverToken {
  public:
-  PathWatch(std::vector<WatchedFolder> folders, std::function<void()> changed, UniqueFd inotify)
-      : changed_(std::move(changed)), inotify_(std::move(inotify)) {
+  // `followTheWay`: the folders above each followed one are watched too, which only a watch
+  // asked on demand can afford (an event there would wake the other kind for nothing).
+  PathWatch(std::vector<WatchedFolder> folders, std::function<void()> changed, UniqueFd inotify,
+            bool followTheWay)
+      : changed_(std::move(changed)), inotify_(std::move(inotify)), followTheWay_(followTheWay) {
     for (WatchedFolder& folder : folders) {
-      targets_.push_back(
-          {std::move(folder.folder).lexically_normal(), std::move(folder.names), -1, {}});
+      targets_.push_back({std::move(folder.folder).lexically_normal(),
+                          std::move(folder.names),
+                          -1,
+                          {},
+                          false,
+                          {}});
     }
   }
 
@@ -62,6 +73,11 @@ class PathWatch final : public ObserverToken {
         for (Target& target : targets_) {
           // Events were lost: anything may have changed.
           if ((event->mask & IN_Q_OVERFLOW) != 0) {
+            target.changed = relevant = true;
+          } else if (std::ranges::any_of(target.way, [&](const auto& above) {
+                       return above.first == event->wd && above.second == entry;
+                     })) {
+            rearm.push_back(&target);
             target.changed = relevant = true;
           } else if (event->wd != target.watch) {
             continue;
@@ -103,6 +119,8 @@ class PathWatch final : public ObserverToken {
     int watch = -1;
     std::string next;      // the missing folder below the one watched; empty: the folder itself
     bool changed = false;  // since it was last asked
+    // Each folder above the one watched, with the entry that leads down (followTheWay_).
+    std::vector<std::pair<int, std::string>> way;
   };
 
   // Watches the folder, else the nearest folder above it that exists, where only the next
@@ -128,12 +146,19 @@ class PathWatch final : public ObserverToken {
       Logger("files").error("Cannot follow {}: {}", at.string(), std::strerror(errno));
       return false;
     }
+    // The watches above stay (they are shared and few); a folder swapped is met again here.
+    target.way.clear();
+    for (; followTheWay_ && at.has_relative_path(); at = at.parent_path()) {
+      const int above = ::inotify_add_watch(inotify_.get(), at.parent_path().c_str(), kWayEvents);
+      if (above >= 0) target.way.emplace_back(above, at.filename().string());
+    }
     return true;
   }
 
   std::vector<Target> targets_;
   std::function<void()> changed_;
   UniqueFd inotify_;
+  bool followTheWay_;
   SourceHandle source_;  // last: it goes first
 };
 
@@ -151,8 +176,8 @@ std::optional<ObserverHandle> watchPaths(std::vector<WatchedFolder> folders,
     Logger("files").error("Cannot follow files: {}", std::strerror(errno));
     return std::nullopt;
   }
-  auto watch =
-      std::make_unique<PathWatch>(std::move(folders), std::move(changed), std::move(inotify));
+  auto watch = std::make_unique<PathWatch>(std::move(folders), std::move(changed),
+                                           std::move(inotify), false);
   if (!watch->arm()) return std::nullopt;
   watch->follow(sources);
   return watch;
@@ -182,7 +207,7 @@ std::optional<PathChanges> PathChanges::follow(std::vector<WatchedFolder> folder
   // Without inotify the caller looks every time, as it would without this.
   UniqueFd inotify = makeInotify();
   if (!inotify.valid()) return std::nullopt;
-  auto watch = std::make_unique<PathWatch>(std::move(folders), nullptr, std::move(inotify));
+  auto watch = std::make_unique<PathWatch>(std::move(folders), nullptr, std::move(inotify), true);
   if (!watch->arm()) return std::nullopt;
   return PathChanges(std::move(watch));
 }

@@ -45,7 +45,9 @@ class PathWatch;
 // The same following, looked at when asked rather than woken for: the kernel keeps what
 // happened until `changed` reads it, so a program that asks only when it needs a file wakes
 // for nothing meanwhile, and asking costs one read when nothing happened. Any thread, one at
-// a time. None when inotify cannot be had; the caller then reads the files every time.
+// a time. The folders on the way down are followed too: one above swapped for another (a folder
+// renamed into place, a link pointed elsewhere) is a change of everything below it. None when
+// inotify cannot be had; the caller then reads the files every time.
 class PathChanges {
  public:
   [[nodiscard]] static std::optional<PathChanges> follow(std::vector<WatchedFolder> folders);

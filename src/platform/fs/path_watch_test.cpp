@@ -128,6 +128,15 @@ TEST(PathWatchTest, ChangesAskedForAnswerEachFolderOnce) {
       {"the missing folder appears",
        [](const fs::path& top) { fs::create_directory(top / "etc"); },
        {false, false, true, false}},
+      {"a folder above both swapped for another that holds both",
+       [](const fs::path& top) {
+         fs::rename(top, top.string() + "-aside");
+         fs::create_directories(top / "run");
+         fs::create_directories(top / "etc");
+         touch(top / "run/state");
+         fs::create_symlink("zone", top / "etc/localtime");
+       },
+       {true, false, true, false}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -142,6 +151,7 @@ TEST(PathWatchTest, ChangesAskedForAnswerEachFolderOnce) {
                                  changes->changed(1)};
     EXPECT_EQ(seen, row.changed);
     fs::remove_all(top);
+    fs::remove_all(top.string() + "-aside");
   }
 }
 
