@@ -37,7 +37,7 @@ class VGXManagedPolicySource final : public VGXGuardPolicySource {
   UsernameLookup usernameForUID_;
   std::mutex lock_;
   std::map<std::uint32_t, VGXUserLidSettings> settingsByUID_;
-  // A user's two profiles (theirs, then everyone's) as last read, read again only when inotify
+  // A user's two profiles (everyone's, then theirs) as last read, read again only when inotify
   // says one may have changed; every time where inotify cannot be had.
   struct Profiles {
     std::vector<std::filesystem::path> files;
