@@ -15,10 +15,6 @@ namespace vigilix {
 
 namespace {
 
-constexpr std::string_view kDisableKey = VGXClosedLidKeys::disableByPolicy;
-constexpr std::string_view kFloorKey = VGXClosedLidKeys::batteryFloor;
-constexpr std::string_view kCapKey = VGXClosedLidKeys::batteryCapHours;
-
 // A key's value in one of three states: missing, present and usable, or of the wrong kind.
 template <class T>
 struct Field {
@@ -90,11 +86,12 @@ std::optional<VGXManagedLidValues> interpretProfile(const VGXProfileRead& profil
   if (!decoded || !decoded->isDictionary()) return std::nullopt;
   const auto& values = std::get<platform::PropertyDictionary>(decoded->value);
 
-  const auto disabled = booleanField(values, kDisableKey);
-  const auto floor = wholeNumberField(values, kFloorKey, kVGXLowestBatteryFloorPercent,
-                                      kVGXHighestBatteryFloorPercent);
-  const auto cap =
-      wholeNumberField(values, kCapKey, kVGXShortestManagedCapHours, kVGXLongestManagedCapHours);
+  const auto disabled = booleanField(values, VGXClosedLidKeys::disableByPolicy);
+  const auto floor =
+      wholeNumberField(values, VGXClosedLidKeys::batteryFloor, kVGXLowestBatteryFloorPercent,
+                       kVGXHighestBatteryFloorPercent);
+  const auto cap = wholeNumberField(values, VGXClosedLidKeys::batteryCapHours,
+                                    kVGXShortestManagedCapHours, kVGXLongestManagedCapHours);
   if (disabled.invalid || floor.invalid || cap.invalid) return std::nullopt;
   return VGXManagedLidValues{disabled.value.value_or(false), floor.value, cap.value};
 }

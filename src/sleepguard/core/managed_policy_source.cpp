@@ -1,15 +1,14 @@
 #include "sleepguard/core/managed_policy_source.h"
 
 #include <pwd.h>
-#include <sys/stat.h>
 
 #include <map>
 #include <memory>
-#include <tuple>
 #include <vector>
 
 #include "platform/defaults/plist_defaults_store.h"
 #include "platform/defaults/user_defaults.h"
+#include "platform/fs/file_version.h"
 #include "platform/fs/path_component.h"
 
 namespace vigilix {
@@ -69,28 +68,23 @@ std::optional<std::string> systemUsernameForUID(std::uint32_t uid) {
 
 VGXManagedPolicySource::UsernameLookup cachedUsernames(
     VGXManagedPolicySource::UsernameLookup lookup, std::filesystem::path database) {
-  using Facts = std::tuple<dev_t, ino_t, off_t, std::int64_t, std::int64_t>;
   struct Cache {
     std::mutex lock;
-    std::optional<Facts> facts;
+    std::optional<platform::FileVersion> version;
     std::map<std::uint32_t, std::string> names;
   };
   return [lookup = std::move(lookup), database = std::move(database),
           cache = std::make_shared<Cache>()](std::uint32_t uid) -> std::optional<std::string> {
-    struct stat found {};
-    std::optional<Facts> facts;
-    if (::stat(database.c_str(), &found) == 0) {
-      facts = Facts{found.st_dev, found.st_ino, found.st_size, found.st_mtim.tv_sec,
-                    found.st_mtim.tv_nsec};
-    }
+    const auto found = platform::versionOfPath(database);
+    const auto version = found ? std::optional(*found) : std::nullopt;
     std::lock_guard held(cache->lock);
-    if (!facts || facts != cache->facts) {
+    if (!version || version != cache->version) {
       cache->names.clear();
-      cache->facts = facts;
+      cache->version = version;
     }
     if (auto known = cache->names.find(uid); known != cache->names.end()) return known->second;
     auto name = lookup(uid);
-    if (name && facts) cache->names.emplace(uid, *name);
+    if (name && version) cache->names.emplace(uid, *name);
     return name;
   };
 }

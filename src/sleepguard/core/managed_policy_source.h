@@ -37,7 +37,7 @@ class VGXManagedPolicySource final : public VGXGuardPolicySource {
   UsernameLookup usernameForUID_;
   std::mutex lock_;
   std::map<std::uint32_t, VGXUserLidSettings> settingsByUID_;
-  // A user's two profiles (theirs, then everyone's) as last read, read again only when inotify
+  // A user's two profiles (everyone's, then theirs) as last read, read again only when inotify
   // says one may have changed; every time where inotify cannot be had.
   struct Profiles {
     std::vector<std::filesystem::path> files;
@@ -52,9 +52,9 @@ class VGXManagedPolicySource final : public VGXGuardPolicySource {
 // the lookup fails or finds no entry or no name.
 std::optional<std::string> systemUsernameForUID(std::uint32_t uid);
 
-// `lookup`, with each name found kept while `database` (the user database's file) is the same
-// file with the same size and modification time: the guard asks for the holder's name at each
-// check. A user without a name is asked about again. Thread-safe.
+// `lookup`, with each name found kept while `database` (the user database's file) keeps its
+// platform::FileVersion: the guard asks for the holder's name at each check. A user without a name
+// is asked about again. Thread-safe.
 VGXManagedPolicySource::UsernameLookup cachedUsernames(
     VGXManagedPolicySource::UsernameLookup lookup, std::filesystem::path database);
 
