@@ -16,13 +16,12 @@ using Keys = std::span<const std::string_view>;
 constexpr std::size_t kMaximumHoldID = 200;
 constexpr std::size_t kMaximumCorr = 128;
 
-// A tool no row names keys its sessions as most do, and names no turns.
-constexpr std::string_view kSessionKeys[] = {"session_id", "sessionId"};
 constexpr std::string_view kAgentKeys[] = {"agent_id", "agentId"};
 
+// A tool no row names keys its sessions as most do, and names no turns.
 Keys sessionKeys(std::string_view tool) {
   const VGXAgentToolFacts* row = agentToolFacts(tool);
-  return row ? row->sessionKeys : Keys(kSessionKeys);
+  return row ? row->sessionKeys : Keys(agent_tool_rows::kSessionKeys);
 }
 
 Keys correlationKeys(std::string_view tool) {
