@@ -166,11 +166,10 @@ void PlistDefaultsStore::removeStaleTemporaryFiles() {
 }
 
 std::expected<PropertyDictionary, DefaultsError> PlistDefaultsStore::readUserValues() {
-  if (userAsRead_ && unchanged(0, 1)) return *userAsRead_;
+  if (userFollowed_ && unchanged(0, 1)) return readValues_;
   FolderLock lock(files_.user.parent_path(), false);
   auto values = readUserLocked();
-  userAsRead_.reset();
-  if (changes_ && values) userAsRead_ = *values;
+  userFollowed_ = changes_ && values;
   return values;
 }
 
@@ -188,6 +187,7 @@ std::expected<PropertyDictionary, DefaultsError> PlistDefaultsStore::readUserLoc
       readValues_ = outcome.values;
       return std::move(outcome.values);
     case Decoded::Missing:
+      readValues_.clear();
       return PropertyDictionary{};
     case Decoded::Unreadable:
       log().error("Cannot read defaults: {}", outcome.message);
@@ -254,7 +254,7 @@ std::expected<void, DefaultsError> PlistDefaultsStore::writeUserValues(
     return std::unexpected(
         DefaultsError{DefaultsError::Kind::WriteFailed, path, encoded.error(), std::nullopt});
   }
-  userAsRead_.reset();
+  userFollowed_ = false;
   auto written = FileSystem::writeFileAtomically(files_.user, *encoded, 0600);
   if (!written) {
     log().error("Cannot write defaults: {}", written.error().message);

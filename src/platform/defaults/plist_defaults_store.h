@@ -68,13 +68,14 @@ class PlistDefaultsStore final : public DefaultsStore {
   DefaultsFiles files_;
   // The user's file, then each managed one, then the any-user one.
   std::optional<PathChanges> changes_;
-  // What each reading answered, while its files are followed.
-  std::optional<PropertyDictionary> userAsRead_;
+  // What the managed and any-user readings answered, while their files are followed.
   std::optional<PropertyDictionary> managedAsRead_;
   std::optional<PropertyDictionary> anyUserAsRead_;
-  // The user's file as last read, and what it held then.
+  // The user's file as last read, and what it held then (nothing when it was missing).
   std::optional<FileVersion> readVersion_;
   PropertyDictionary readValues_;
+  // Whether readValues_ is what the last reading answered and the file is followed since.
+  bool userFollowed_ = false;
 };
 
 }  // namespace vigilix::platform

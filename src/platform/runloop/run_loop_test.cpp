@@ -32,6 +32,7 @@ TEST_F(RunLoopTest, OneShotFiresAtItsFireDateNeverEarlierAndOnlyOnce) {
   timer->setTolerance(-1);
   EXPECT_EQ(timer->tolerance(), 0) << "a negative tolerance means none";
   timer->setTolerance(5);
+  EXPECT_EQ(timer->tolerance(), 5);
 
   platform.advance(9.999);
   EXPECT_TRUE(fireTimes.empty());

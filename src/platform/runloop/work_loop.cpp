@@ -58,7 +58,7 @@ WorkLoop::Id WorkLoop::post(ClockKind kind, double due, ModeMask modes, Task tas
   {
     std::lock_guard lock(mutex_);
     id = nextId_++;
-    fromRunner = running_ > 0 && runner_ == std::this_thread::get_id();
+    fromRunner = running_ > 0 && !inWait_ && runner_ == std::this_thread::get_id();
     const std::size_t lane = laneFor(kind, modes);
     // Work due now comes after everything already due: the hint makes that append constant-time.
     lanes_[lane].emplace_hint(lanes_[lane].end(), Key{due, id},
@@ -251,10 +251,13 @@ void WorkLoop::run(std::optional<Date> until) {
     if (wait) wait = std::clamp(*wait, 0.0, kLongestWait);
     if (wallWait) wallWait = std::clamp(*wallWait, 0.0, kLongestWait);
     if (waiter_ != nullptr) {
-      // Posts made meanwhile signal the waiter, so none is missed unlocked.
+      // Posts made meanwhile signal the waiter, so none is missed unlocked: those of this
+      // thread too, which the waiter's own callbacks may make before it sleeps.
+      const bool wasInWait = std::exchange(inWait_, true);
       lock.unlock();
       waiter_->wait(wait, wallWait);
       lock.lock();
+      inWait_ = wasInWait;
     } else if (wait) {
       changed_.wait_for(lock, std::chrono::duration<double>(*wait));
     } else {

@@ -132,6 +132,7 @@ class WorkLoop {
   ModeMask mode_ = kDefaultModeBit;
   int running_ = 0;
   std::thread::id runner_;  // the thread that runs it, while it runs
+  bool inWait_ = false;     // while that thread is in the waiter's wait
   int stopRequests_ = 0;
 };
 

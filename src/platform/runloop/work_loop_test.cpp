@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/runloop/loop_waiter.h"
+#include "platform/runloop/poll_waiter.h"
 #include "testing/virtual_clock.h"
 
 namespace vigilix::platform {
@@ -206,6 +211,43 @@ TEST_F(WorkLoopTest, AWaiterIsAskedForTheWholeWaitOnItsClock) {
     EXPECT_EQ(waiter.seconds, row.seconds);
     EXPECT_EQ(waiter.wallSeconds, row.wallSeconds);
   }
+}
+
+// Work that the waiter's own callbacks post before it sleeps ends that sleep, as work from any
+// other thread does: otherwise it would wait for whatever woke the loop next.
+TEST_F(WorkLoopTest, WorkPostedFromTheWaitersOwnCallbackEndsTheWait) {
+  PollWaiter waiter(clock);
+  WorkLoop waiting(clock, &waiter);
+  waiting.post(ClockKind::Uptime, up(3600), kAllModes, record("an hour ahead"));
+  // At the second wait: the first ends at once on the wakes that making the loop left.
+  int prepared = 0;
+  const SourceHandle source = waiter.add(
+      [&] {
+        if (++prepared == 2) {
+          waiting.postNow([&] {
+            events.push_back("ran");
+            waiting.stop();
+          });
+        }
+        return DescriptorInterest{};
+      },
+      [](short) {});
+  // Stops a loop left asleep, so that the fault fails the test rather than hangs it.
+  std::mutex mutex;
+  std::condition_variable done;
+  bool finished = false;
+  std::thread watchdog([&] {
+    std::unique_lock lock(mutex);
+    if (!done.wait_for(lock, std::chrono::seconds(30), [&] { return finished; })) waiting.stop();
+  });
+  waiting.run();
+  {
+    std::lock_guard lock(mutex);
+    finished = true;
+  }
+  done.notify_all();
+  watchdog.join();
+  EXPECT_EQ(events, std::vector<std::string>{"ran"});
 }
 
 // A wait lasts as long as the entries due meanwhile allow, so that entries a little apart run in

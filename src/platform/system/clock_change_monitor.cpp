@@ -1,7 +1,6 @@
 #include "platform/system/clock_change_monitor.h"
 
 #include <poll.h>
-#include <sys/inotify.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -9,10 +8,12 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "platform/base/logger.h"
 #include "platform/fs/file_system.h"
+#include "platform/fs/path_watch.h"
 #include "platform/notifications/notification_center.h"
 #include "platform/runloop/main_thread_check.h"
 
@@ -45,16 +46,14 @@ std::unique_ptr<ClockChangeMonitor> ClockChangeMonitor::start(DescriptorSources&
   } else {
     log().error("A set clock cannot be seen: {}", std::strerror(errno));
   }
-  const std::string folder = FileSystem::pathFor("/etc").string();
-  self->zone_ = UniqueFd(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
-  if (self->zone_.valid() &&
-      ::inotify_add_watch(self->zone_.get(), folder.c_str(),
-                          IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE | IN_ATTRIB) >= 0) {
-    self->zoneSource_ =
-        sources.add(self->zone_.get(), POLLIN, [self](short) { self->zoneFolderChanged(); });
-  } else {
-    log().error("A new time zone cannot be seen in {}: {}", folder, std::strerror(errno));
-  }
+  // The folder, so that a replaced link is seen too; the log says why when it cannot be.
+  self->zoneWatch_ = watchPath(
+      FileSystem::pathFor("/etc"), std::string(kZoneFile),
+      [] {
+        log().log("The time zone changed.");
+        NotificationCenter::defaultCenter().post(kSystemTimeZoneDidChangeNotification);
+      },
+      sources);
   return monitor;
 }
 
@@ -74,23 +73,6 @@ void ClockChangeMonitor::clockFired() {
   // Armed again before the clock is read, so that a set after the reading is not missed.
   if (!armClock()) log().error("A set clock is no longer seen: {}", std::strerror(errno));
   filter_->clockWasSet();
-}
-
-void ClockChangeMonitor::zoneFolderChanged() {
-  alignas(inotify_event) char buffer[4096];
-  bool zoneChanged = false;
-  for (;;) {
-    const ssize_t length = ::read(zone_.get(), buffer, sizeof buffer);
-    if (length <= 0) break;
-    for (ssize_t at = 0; at < length;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-      if (event->len > 0 && std::string_view(event->name) == kZoneFile) zoneChanged = true;
-      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-    }
-  }
-  if (!zoneChanged) return;
-  log().log("The time zone changed.");
-  NotificationCenter::defaultCenter().post(kSystemTimeZoneDidChangeNotification);
 }
 
 }  // namespace vigilix::platform

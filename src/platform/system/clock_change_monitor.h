@@ -1,7 +1,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
+#include "platform/base/observer_token.h"
 #include "platform/fs/unique_fd.h"
 #include "platform/runloop/descriptor_sources.h"
 #include "platform/system/clock_change_filter.h"
@@ -31,13 +33,11 @@ class ClockChangeMonitor {
   ClockChangeMonitor() = default;
   bool armClock();
   void clockFired();
-  void zoneFolderChanged();
 
   std::unique_ptr<ClockChangeFilter> filter_;
   UniqueFd clock_;
-  UniqueFd zone_;
   SourceHandle clockSource_;
-  SourceHandle zoneSource_;
+  std::optional<ObserverHandle> zoneWatch_;
 };
 
 }  // namespace vigilix::platform
