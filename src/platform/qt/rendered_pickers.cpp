@@ -77,11 +77,7 @@ QWidget* RenderedWindowWidget::makeTimeOfDay(std::uint64_t id) {
 void RenderedWindowWidget::updateNumberField(QWidget* widget, const RenderedView& view) {
   auto* box = static_cast<NumberBox*>(widget);
   box->showView(view);
-  if (view.focused) {
-    const int start = qtPosition(view.text, view.selectionStart);
-    const int end = qtPosition(view.text, view.selectionStart + view.selectionLength);
-    box->lineEdit()->setSelection(start, end - start);
-  }
+  showModelSelection(box->lineEdit(), view);
 }
 
 void RenderedWindowWidget::updatePopUp(QComboBox* combo, const RenderedView& view) {

@@ -6,13 +6,16 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDateTime>
+#include <QLineEdit>
 #include <QRect>
 #include <QTableWidget>
 #include <cmath>
 
 #include "platform/base/date.h"
 #include "platform/qt/number_box.h"
+#include "platform/qt/qt_style.h"
 #include "platform/ui/geometry.h"
+#include "platform/ui/rendered_window.h"
 
 namespace vigilix::platform {
 
@@ -29,6 +32,14 @@ inline QDateTime qtDateTime(Date date) {
 
 inline Date modelDate(const QDateTime& date) {
   return Date::fromTimeIntervalSince1970(static_cast<double>(date.toMSecsSinceEpoch()) / 1000);
+}
+
+// The model's selection in the line of a field it is editing.
+inline void showModelSelection(QLineEdit* line, const RenderedView& view) {
+  if (!view.focused) return;
+  const int start = qtPosition(view.text, view.selectionStart);
+  const int end = qtPosition(view.text, view.selectionStart + view.selectionLength);
+  line->setSelection(start, end - start);
 }
 
 // The model view a table shows, kept on the table for its viewport's clicks.
