@@ -3,16 +3,10 @@
 // What the files of the rendered window share: conversions between the
 // model's values and the toolkit's, and the marks the widgets carry.
 
-#include <QAbstractButton>
-#include <QComboBox>
-#include <QDateTime>
 #include <QLineEdit>
 #include <QRect>
-#include <QTableWidget>
 #include <cmath>
 
-#include "platform/base/date.h"
-#include "platform/qt/number_box.h"
 #include "platform/qt/qt_style.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/rendered_window.h"
@@ -23,15 +17,6 @@ inline QRect rounded(const Rect& rect) {
   return QRect(
       static_cast<int>(std::lround(rect.minX())), static_cast<int>(std::lround(rect.minY())),
       static_cast<int>(std::lround(rect.width())), static_cast<int>(std::lround(rect.height())));
-}
-
-inline QDateTime qtDateTime(Date date) {
-  return QDateTime::fromMSecsSinceEpoch(
-      static_cast<qint64>(std::llround(date.timeIntervalSince1970() * 1000)));
-}
-
-inline Date modelDate(const QDateTime& date) {
-  return Date::fromTimeIntervalSince1970(static_cast<double>(date.toMSecsSinceEpoch()) / 1000);
 }
 
 // The model's selection in the line of a field it is editing.
@@ -48,17 +33,5 @@ inline constexpr const char* kViewProperty = "vigilixView";
 inline constexpr const char* kModelDefaultProperty = "vigilixDefault";
 // A control's focus proxy, watched only for the focus coming into it.
 inline constexpr const char* kFocusOnlyProperty = "vigilixFocusOnly";
-
-inline QTableWidget* tableOfViewport(QWidget* widget) {
-  auto* table = widget ? qobject_cast<QTableWidget*>(widget->parentWidget()) : nullptr;
-  return table && table->viewport() == widget ? table : nullptr;
-}
-
-// Widgets that take the pointer themselves and report what it did by their
-// signals.
-inline bool takesPointer(QWidget* widget) {
-  return qobject_cast<QAbstractButton*>(widget) || qobject_cast<QComboBox*>(widget) ||
-         dynamic_cast<NumberBox*>(widget);
-}
 
 }  // namespace vigilix::platform
