@@ -7,7 +7,6 @@
 #include <QStyleOption>
 #include <QTabBar>
 #include <algorithm>
-#include <cmath>
 
 #include "platform/qt/card_button.h"
 #include "platform/qt/disclosure_accessible.h"
@@ -180,11 +179,7 @@ void RenderedWindowWidget::arrangeAlertButtons(const RenderedWindow& window) {
     if (view.kind != RenderedView::Kind::Button) continue;
     auto* button = static_cast<QPushButton*>(children_.at(view.id).widget);
     buttons.emplace_back(&view, button);
-    const QRect frame(static_cast<int>(std::lround(view.frame.minX())),
-                      static_cast<int>(std::lround(view.frame.minY())),
-                      static_cast<int>(std::lround(view.frame.width())),
-                      static_cast<int>(std::lround(view.frame.height())));
-    row = row.united(frame);
+    row = row.united(rounded(view.frame));
   }
   if (buttons.empty()) return;
   if (!buttonBox_) {

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QPushButton>
+#include <QTabBar>
 #include <algorithm>
 
 #include "platform/qt/key_events.h"

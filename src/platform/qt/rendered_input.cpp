@@ -1,4 +1,5 @@
 // The person's pointer, wheel, keys and dropped files, sent to the model.
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDropEvent>
@@ -33,6 +34,18 @@ bool editorKeepsKey(int key) {
 bool spinBoxKeepsKey(int key) {
   return key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp ||
          key == Qt::Key_PageDown;
+}
+
+QTableWidget* tableOfViewport(QWidget* widget) {
+  auto* table = widget ? qobject_cast<QTableWidget*>(widget->parentWidget()) : nullptr;
+  return table && table->viewport() == widget ? table : nullptr;
+}
+
+// Widgets that take the pointer themselves and report what it did by their
+// signals.
+bool takesPointer(QWidget* widget) {
+  return qobject_cast<QAbstractButton*>(widget) || qobject_cast<QComboBox*>(widget) ||
+         dynamic_cast<NumberBox*>(widget);
 }
 
 bool isMouse(const QEvent* event) {

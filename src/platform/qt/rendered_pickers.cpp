@@ -2,7 +2,9 @@
 #include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <cmath>
 
+#include "platform/base/date.h"
 #include "platform/qt/drawn_view_widget.h"
 #include "platform/qt/number_box.h"
 #include "platform/qt/qt_style.h"
@@ -11,6 +13,19 @@
 #include "platform/qt/time_of_day_edit.h"
 
 namespace vigilix::platform {
+
+namespace {
+
+QDateTime qtDateTime(Date date) {
+  return QDateTime::fromMSecsSinceEpoch(
+      static_cast<qint64>(std::llround(date.timeIntervalSince1970() * 1000)));
+}
+
+Date modelDate(const QDateTime& date) {
+  return Date::fromTimeIntervalSince1970(static_cast<double>(date.toMSecsSinceEpoch()) / 1000);
+}
+
+}  // namespace
 
 void configureDateEditor(QDateTimeEdit* editor) {
   // The locale's own short date and time, as the rest of the desktop shows
@@ -77,11 +92,7 @@ QWidget* RenderedWindowWidget::makeTimeOfDay(std::uint64_t id) {
 void RenderedWindowWidget::updateNumberField(QWidget* widget, const RenderedView& view) {
   auto* box = static_cast<NumberBox*>(widget);
   box->showView(view);
-  if (view.focused) {
-    const int start = qtPosition(view.text, view.selectionStart);
-    const int end = qtPosition(view.text, view.selectionStart + view.selectionLength);
-    box->lineEdit()->setSelection(start, end - start);
-  }
+  showModelSelection(box->lineEdit(), view);
 }
 
 void RenderedWindowWidget::updatePopUp(QComboBox* combo, const RenderedView& view) {

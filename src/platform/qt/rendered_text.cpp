@@ -9,6 +9,7 @@
 
 #include "platform/qt/drawn_view_widget.h"
 #include "platform/qt/qt_style.h"
+#include "platform/qt/rendered_window_parts.h"
 #include "platform/qt/rendered_window_widget.h"
 
 namespace vigilix::platform {
@@ -79,11 +80,7 @@ QWidget* RenderedWindowWidget::makeText(const RenderedView& view) {
 
 void RenderedWindowWidget::updateTextField(QLineEdit* editor, const RenderedView& view) {
   if (editor->text() != qtString(view.text)) editor->setText(qtString(view.text));
-  if (view.focused) {
-    int start = qtPosition(view.text, view.selectionStart);
-    int end = qtPosition(view.text, view.selectionStart + view.selectionLength);
-    editor->setSelection(start, end - start);
-  }
+  showModelSelection(editor, view);
 }
 
 void RenderedWindowWidget::updateLabel(QLabel* label, const RenderedView& view) {

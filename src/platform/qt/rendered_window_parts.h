@@ -3,16 +3,13 @@
 // What the files of the rendered window share: conversions between the
 // model's values and the toolkit's, and the marks the widgets carry.
 
-#include <QAbstractButton>
-#include <QComboBox>
-#include <QDateTime>
+#include <QLineEdit>
 #include <QRect>
-#include <QTableWidget>
 #include <cmath>
 
-#include "platform/base/date.h"
-#include "platform/qt/number_box.h"
+#include "platform/qt/qt_style.h"
 #include "platform/ui/geometry.h"
+#include "platform/ui/rendered_window.h"
 
 namespace vigilix::platform {
 
@@ -22,13 +19,12 @@ inline QRect rounded(const Rect& rect) {
       static_cast<int>(std::lround(rect.width())), static_cast<int>(std::lround(rect.height())));
 }
 
-inline QDateTime qtDateTime(Date date) {
-  return QDateTime::fromMSecsSinceEpoch(
-      static_cast<qint64>(std::llround(date.timeIntervalSince1970() * 1000)));
-}
-
-inline Date modelDate(const QDateTime& date) {
-  return Date::fromTimeIntervalSince1970(static_cast<double>(date.toMSecsSinceEpoch()) / 1000);
+// The model's selection in the line of a field it is editing.
+inline void showModelSelection(QLineEdit* line, const RenderedView& view) {
+  if (!view.focused) return;
+  const int start = qtPosition(view.text, view.selectionStart);
+  const int end = qtPosition(view.text, view.selectionStart + view.selectionLength);
+  line->setSelection(start, end - start);
 }
 
 // The model view a table shows, kept on the table for its viewport's clicks.
@@ -37,17 +33,5 @@ inline constexpr const char* kViewProperty = "vigilixView";
 inline constexpr const char* kModelDefaultProperty = "vigilixDefault";
 // A control's focus proxy, watched only for the focus coming into it.
 inline constexpr const char* kFocusOnlyProperty = "vigilixFocusOnly";
-
-inline QTableWidget* tableOfViewport(QWidget* widget) {
-  auto* table = widget ? qobject_cast<QTableWidget*>(widget->parentWidget()) : nullptr;
-  return table && table->viewport() == widget ? table : nullptr;
-}
-
-// Widgets that take the pointer themselves and report what it did by their
-// signals.
-inline bool takesPointer(QWidget* widget) {
-  return qobject_cast<QAbstractButton*>(widget) || qobject_cast<QComboBox*>(widget) ||
-         dynamic_cast<NumberBox*>(widget);
-}
 
 }  // namespace vigilix::platform

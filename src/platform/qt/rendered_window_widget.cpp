@@ -189,11 +189,7 @@ void RenderedWindowWidget::update(QWidget* widget, const RenderedView& view) {
     return;
   }
   // A button in the alert's button box is where the box puts it.
-  if (widget->parentWidget() == this)
-    widget->setGeometry(static_cast<int>(std::lround(view.frame.minX())),
-                        static_cast<int>(std::lround(view.frame.minY())),
-                        static_cast<int>(std::lround(view.frame.width())),
-                        static_cast<int>(std::lround(view.frame.height())));
+  if (widget->parentWidget() == this) widget->setGeometry(rounded(view.frame));
   showClippedPart(widget, view);
   widget->setEnabled(view.enabled);
   // A block of text keeps its fixed-width font: set anew, its lines would be

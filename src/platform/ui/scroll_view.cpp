@@ -59,4 +59,26 @@ void ScrollView::layout() {
   document_->setFrameOrigin(Point{0, -offset_});
 }
 
+void scrollToShow(const View& view, bool centred) {
+  for (View* above = view.superview(); above; above = above->superview()) {
+    auto* scroll = dynamic_cast<ScrollView*>(above);
+    if (!scroll || !scroll->documentView()) continue;
+    const View* document = scroll->documentView().get();
+    const double a = view.convertPointToView(Point{0, 0}, document).y;
+    const double b = view.convertPointToView(Point{0, view.frame().height()}, document).y;
+    const double top = std::min(a, b);
+    const double bottom = std::max(a, b);
+    const double shown = scroll->frame().height();
+    const double offset = scroll->verticalOffset();
+    if (centred && (top < offset || bottom > offset + shown)) {
+      scroll->scrollToVerticalOffset(top - (shown - (bottom - top)) / 2);
+    } else if (top < offset) {
+      scroll->scrollToVerticalOffset(top);
+    } else if (bottom > offset + shown) {
+      scroll->scrollToVerticalOffset(bottom - shown);
+    }
+    scroll->layoutSubtreeIfNeeded();
+  }
+}
+
 }  // namespace vigilix::platform

@@ -41,4 +41,8 @@ class ScrollView : public View {
   double offset_ = 0;
 };
 
+// Scrolls every scrolling view above `view` so that it shows whole: just far
+// enough, or with it in the middle where `centred`.
+void scrollToShow(const View& view, bool centred = false);
+
 }  // namespace vigilix::platform

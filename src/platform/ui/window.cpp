@@ -199,26 +199,6 @@ void collectKeyViews(View& view, std::vector<View*>& out) {
   for (const auto& child : view.subviews()) collectKeyViews(*child, out);
 }
 
-// Scrolls every scrolling view above `view` so that it shows whole.
-void scrollToShow(const View& view) {
-  for (View* above = view.superview(); above; above = above->superview()) {
-    auto* scroll = dynamic_cast<ScrollView*>(above);
-    if (!scroll || !scroll->documentView()) continue;
-    const View* document = scroll->documentView().get();
-    const double a = view.convertPointToView(Point{0, 0}, document).y;
-    const double b = view.convertPointToView(Point{0, view.frame().height()}, document).y;
-    const double top = std::min(a, b);
-    const double bottom = std::max(a, b);
-    const double shown = scroll->frame().height();
-    if (top < scroll->verticalOffset()) {
-      scroll->scrollToVerticalOffset(top);
-    } else if (bottom > scroll->verticalOffset() + shown) {
-      scroll->scrollToVerticalOffset(bottom - shown);
-    }
-    scroll->layoutSubtreeIfNeeded();
-  }
-}
-
 }  // namespace
 
 View* Window::keyViewInReadingOrder(const View* from, bool forward) const {

@@ -525,35 +525,13 @@ bool WindowRendering::popUpMenuUnder(std::shared_ptr<Menu> menu, const View& but
   return popUp(std::move(menu), std::nullopt, &button, std::move(didClose));
 }
 
-namespace {
-
-// Scrolls `view` into sight in the scroll views that hold it, as far as each can.
-void scrollIntoSight(const View& view) {
-  for (View* up = view.superview(); up; up = up->superview()) {
-    auto* scroll = dynamic_cast<ScrollView*>(up);
-    if (!scroll || !scroll->documentView()) continue;
-    const View* document = scroll->documentView().get();
-    const double a = view.convertPointToView({0, 0}, document).y;
-    const double b = view.convertPointToView({0, view.frame().height()}, document).y;
-    const double top = std::min(a, b);
-    const double bottom = std::max(a, b);
-    const double shown = scroll->frame().height();
-    const double offset = scroll->verticalOffset();
-    if (top >= offset && bottom <= offset + shown) continue;
-    scroll->scrollToVerticalOffset(
-        std::clamp(top - (shown - (bottom - top)) / 2, 0.0, scroll->maximumVerticalOffset()));
-  }
-}
-
-}  // namespace
-
 bool WindowRendering::popUp(std::shared_ptr<Menu> menu, std::optional<Point> at, const View* under,
                             std::function<void()> didClose) {
   if (!menu || !makeRenderer()) return false;
   if (under) {
     // A button pressed while scrolled out of sight (as assistive technology
     // may) comes into sight first, so that its menu opens beside it.
-    scrollIntoSight(*under);
+    scrollToShow(*under, /*centred=*/true);
     flush();
   }
   auto& s = state();
