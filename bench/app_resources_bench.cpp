@@ -1094,9 +1094,11 @@ int main(int argc, char** argv) {
     const std::string flag = argv[index];
     if (flag == "--quick") {
       options.quick = true;
-      options.idleSeconds = 30;
+      // Still two of the hub's 60 s ticks a window, one under callgrind: a shorter window can
+      // hold none and compare only the 30 s look with the minimal programs'.
+      options.idleSeconds = 120;
       options.requests = 200;
-      options.callgrindSeconds = 20;
+      options.callgrindSeconds = 60;
       options.toolRuns = 100;
       continue;
     }
