@@ -98,8 +98,9 @@ class TallySink : public LogSink {
 
  private:
   std::size_t& total_;
-  LogSink* previous_;
+  // Set before the sink is installed: a count zeroed after it could drop writes already made.
   std::size_t count_ = 0;  // only touched under the sink lock or after the swap
+  LogSink* previous_;
 };
 
 TEST(LoggerTest, SwappingSinksWhileAnotherThreadLogsLosesNothing) {
