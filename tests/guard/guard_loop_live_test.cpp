@@ -213,8 +213,13 @@ TEST_F(GuardLoopLiveTest, WhoLeavesTheSeatLosesLeaseAndConnection) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     addSeatSession(row.session, "seat0", 0, "root", true);
-    const UniqueFd client = admitted();
-    ASSERT_FALSE(tokenOf(hold(client)).empty());
+    // The guard may still know the fixture's session, gone a moment ago, and not yet the new
+    // one: a status can pass before the person is seated again, so a hold is what is awaited.
+    UniqueFd client;
+    ASSERT_TRUE(stepUntil([&] {
+      client = connect();
+      return !tokenOf(hold(client)).empty();
+    }));
     ASSERT_TRUE(holdsSleepSwitch());
 
     row.leave(row.session);
