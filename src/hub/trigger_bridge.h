@@ -340,6 +340,8 @@ class VGXTriggerBridge : public std::enable_shared_from_this<VGXTriggerBridge> {
   std::shared_ptr<platform::Timer> tickTimer_;
   // While the tick timer's own firing runs: when it was due.
   std::optional<platform::Date> firingTickDue_;
+  // The fire date the tick timer was last set for; none while it fires and has not moved.
+  std::optional<platform::Date> tickFire_;
   platform::ObserverHandle defaultsObserver_;
   std::vector<platform::ObserverHandle> workspaceObservers_;
   std::vector<platform::ObserverHandle> notificationObservers_;

@@ -32,7 +32,11 @@ std::optional<platform::Date> scheduleEnd(const TriggerConfiguration& configurat
 
 StatusTextContext VGXTriggerBridge::statusTextContext() const {
   if (platform::DispatchQueue::isMainThread() && publishingContext_) return *publishingContext_;
-  StatusTextContext context{.now = now(), .calendar = platform_.calendar()};
+  platform::Calendar calendar = platform_.calendar();
+  // The calendar's locale, not the environment's read a second time.
+  platform::Locale locale = calendar.locale();
+  StatusTextContext context{
+      .now = now(), .calendar = std::move(calendar), .locale = std::move(locale)};
   context.scheduleEnd = scheduleEnd(triggerConfiguration(), context.now, context.calendar);
   context.appName = &VGXTriggerBridge::appDisplayName;
   context.lowPowerModeBlocks = controller_.lowPowerModeEnabled();

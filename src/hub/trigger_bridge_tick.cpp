@@ -63,12 +63,19 @@ void VGXTriggerBridge::scheduleTickTimer(platform::Date at) {
   if (const auto resumes = controller_.heatResumesAt(); resumes && *resumes > at) {
     fire = std::min(fire, *resumes);
   }
-  // The same tick asks again once it has published; a timer already set for then stands.
-  if (tickTimer_ && tickTimer_->isValid() && tickTimer_->fireDate() == fire) return;
-  if (tickTimer_) tickTimer_->invalidate();
+  // The same tick asks again once it has published; a timer already set for then stands. The
+  // one timer is moved rather than made anew.
+  if (tickTimer_ && tickTimer_->isValid()) {
+    if (tickFire_ != fire) tickTimer_->setFireDate(fire);
+    tickFire_ = fire;
+    return;
+  }
+  tickFire_ = fire;
   tickTimer_ = platform_.mainLoop->makeTimer(
       fire, 0, false, weakly(this, [](VGXTriggerBridge& bridge, platform::Timer& timer) {
         bridge.firingTickDue_ = timer.fireDate();
+        // A one-shot ends once it has fired unless the tick moves it, even to the same date.
+        bridge.tickFire_.reset();
         bridge.tickNow();
         bridge.firingTickDue_.reset();
       }));
