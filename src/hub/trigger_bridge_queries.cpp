@@ -32,12 +32,17 @@ std::optional<platform::Date> scheduleEnd(const TriggerConfiguration& configurat
 
 StatusTextContext VGXTriggerBridge::statusTextContext() const {
   if (platform::DispatchQueue::isMainThread() && publishingContext_) return *publishingContext_;
-  platform::Calendar calendar = platform_.calendar();
+  StatusTextContext context{.now = now()};
+  const auto calendar = platform::OnFirstRead<platform::Calendar>::made(platform_.calendar);
+  context.calendar = calendar;
   // The calendar's locale, not the environment's read a second time.
-  platform::Locale locale = calendar.locale();
-  StatusTextContext context{
-      .now = now(), .calendar = std::move(calendar), .locale = std::move(locale)};
-  context.scheduleEnd = scheduleEnd(triggerConfiguration(), context.now, context.calendar);
+  context.locale =
+      platform::OnFirstRead<platform::Locale>::made([calendar] { return calendar->locale(); });
+  context.scheduleEnd = platform::OnFirstRead<std::optional<platform::Date>>::made(
+      [hub = weak_from_this(), at = context.now, calendar]() -> std::optional<platform::Date> {
+        const auto bridge = hub.lock();
+        return bridge ? scheduleEnd(bridge->triggerConfiguration(), at, *calendar) : std::nullopt;
+      });
   context.appName = &VGXTriggerBridge::appDisplayName;
   context.lowPowerModeBlocks = controller_.lowPowerModeEnabled();
   context.batteryThreshold = DZLKeys::dzl_batteryCapacityThreshold(defaults_);

@@ -64,10 +64,10 @@ std::string nameOf(const std::string& bundleIdentifier, const StatusTextContext&
 
 std::string AwakeStatusText::endTime(platform::Date date, const StatusTextContext& context) {
   platform::DateFormatter formatter;
-  formatter.setLocale(context.locale);
-  formatter.setCalendar(context.calendar);
+  formatter.setLocale(*context.locale);
+  formatter.setCalendar(*context.calendar);
   formatter.setTimeStyle(platform::DateFormatStyle::shortStyle);
-  formatter.setDateStyle(context.calendar.isDateInSameDayAsDate(date, context.now)
+  formatter.setDateStyle(context.calendar->isDateInSameDayAsDate(date, context.now)
                              ? platform::DateFormatStyle::noStyle
                              : platform::DateFormatStyle::shortStyle);
   return formatter.stringFromDate(date);
@@ -76,7 +76,7 @@ std::string AwakeStatusText::endTime(platform::Date date, const StatusTextContex
 std::string AwakeStatusText::remaining(platform::Date until, const StatusTextContext& context,
                                        RemainingStyle style) {
   platform::Calendar calendar;
-  calendar.setLocale(context.locale);
+  calendar.setLocale(*context.locale);
   platform::DateComponentsFormatter formatter;
   formatter.setCalendar(calendar);
   formatter.setMaximumUnitCount(2);
@@ -131,9 +131,8 @@ std::string AwakeStatusText::reasonClause(const TriggerReason& reason,
     case Kind::cpuUsage:
       return localized("CPU is busy", "Trigger reason");
     case Kind::schedule:
-      if (context.scheduleEnd) {
-        return fill("scheduled until %@", "Trigger reason; end time",
-                    endTime(*context.scheduleEnd, context));
+      if (const auto& end = *context.scheduleEnd) {
+        return fill("scheduled until %@", "Trigger reason; end time", endTime(*end, context));
       }
       return localized("scheduled", "Trigger reason when the schedule end is unknown");
     case Kind::focus:

@@ -8,6 +8,7 @@
 
 #include "keepawake/awake_state.h"
 #include "platform/base/date.h"
+#include "platform/base/on_first_read.h"
 #include "platform/locale/calendar.h"
 #include "platform/locale/locale.h"
 #include "triggers/trigger_reason.h"
@@ -93,12 +94,16 @@ struct AwakeStatusText {
 
 // Everything the status texts read besides the keep-awake state, gathered
 // once per refresh so that every surface describes the same moment.
+// Those that few texts read are made when first read: most statuses read none of them.
 struct StatusTextContext {
   platform::Date now;
-  platform::Calendar calendar;  // its time zone decides days and times
-  platform::Locale locale = platform::Locale::current();
+  // Its time zone decides days and times.
+  platform::OnFirstRead<platform::Calendar> calendar =
+      platform::OnFirstRead<platform::Calendar>::made([] { return platform::Calendar(); });
+  platform::OnFirstRead<platform::Locale> locale =
+      platform::OnFirstRead<platform::Locale>::made(&platform::Locale::current);
   // The end of the schedule window in force, when known.
-  std::optional<platform::Date> scheduleEnd = std::nullopt;
+  platform::OnFirstRead<std::optional<platform::Date>> scheduleEnd = std::nullopt;
   // Asked for appRunning and watchedApp only; an empty one shows the
   // identifier. By default: the running applications.
   AppNameResolver appName = AwakeStatusText::defaultAppName;

@@ -299,7 +299,9 @@ TEST_F(StatusTextTest, EndTimeShowsTheDateOnlyOnOtherDaysOfTheCalendarsZone) {
     SCOPED_TRACE(row.name);
     StatusTextContext context = this->context(/*british=*/true);
     const Date date = context.now + row.in;
-    context.calendar.setTimeZone(*platform::TimeZone::named(row.zone));
+    platform::Calendar calendar = *context.calendar;
+    calendar.setTimeZone(*platform::TimeZone::named(row.zone));
+    context.calendar = calendar;
     context.now = context.now + row.nowShift;
     EXPECT_EQ(AwakeStatusText::endTime(date, context), row.text);
   }

@@ -14,7 +14,7 @@ std::vector<VGXAutomaticRow> VGXStatusMenu::automaticRows(const VGXTriggerBridge
   const AwakeSnapshot snapshot = hub.snapshot();
   StatusTextContext context = hub.statusTextContext();
   context.now = now;
-  context.scheduleEnd.reset();
+  context.scheduleEnd = std::nullopt;
   std::vector<VGXAutomaticRow> rows;
 
   if (auto pause = VGXMenuHeaderModel::automaticPauseText(snapshot.pause, context)) {

@@ -30,7 +30,7 @@ class PinnedTextTest : public ::testing::Test {
       resolved_.push_back(id);
       return "Name of " + id;
     };
-    context.now = *context.calendar.dateFromComponents(
+    context.now = *context.calendar->dateFromComponents(
         {.year = 2026, .month = 12, .day = 10, .hour = 15, .minute = 25});
     return context;
   }
