@@ -8,8 +8,10 @@
 
 namespace vigilix::platform {
 
-// What a source waits for in the next poll: `fd` (negative: none) for poll(2)
-// `events`, and a deadline in uptime seconds (CLOCK_MONOTONIC), if any.
+// What a source waits for in the next wait: `fd` (negative: none) for poll(2)
+// `events`, and a deadline in uptime seconds (CLOCK_MONOTONIC), if any. The
+// loop follows the file it first saw under a number: a source that opens
+// another under the same number names none for a wait in between.
 struct DescriptorInterest {
   int fd = -1;
   short events = 0;

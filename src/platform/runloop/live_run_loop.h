@@ -32,7 +32,7 @@ class LiveRunLoop final : public MainRunLoop {
 };
 
 // The live implementation: the main run loop and main queue on the main
-// thread, waiting in poll(2) on a wake event and the main descriptor sources;
+// thread, waiting in epoll(7) on a wake event and the main descriptor sources;
 // a worker thread per serial queue, one timer thread where timer sources wait
 // for their due times, and one thread polling process sources.
 class LivePlatform final : public RunLoopPlatform {

@@ -5,7 +5,7 @@
 namespace vigilix::platform {
 
 // How a work loop's thread waits when nothing is due. Without one the loop
-// waits on a condition variable; the live main loop waits in poll(2).
+// waits on a condition variable; the live main loop waits in epoll(7).
 class LoopWaiter {
  public:
   virtual ~LoopWaiter() = default;

@@ -1,22 +1,54 @@
 #include "platform/runloop/poll_waiter.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
+#include <span>
 #include <utility>
 
 namespace vigilix::platform {
 
 namespace {
 
-// Rounded up, so that a poll never ends just before what it waits for and spins.
-int pollTimeout(std::optional<double> seconds) {
+// Sources' revents stay poll(2)'s: the bits are epoll's own on Linux.
+static_assert(EPOLLIN == POLLIN && EPOLLPRI == POLLPRI && EPOLLOUT == POLLOUT &&
+              EPOLLERR == POLLERR && EPOLLHUP == POLLHUP && EPOLLRDHUP == POLLRDHUP);
+
+// Keys of the waiter's own descriptors; sources count on from there.
+constexpr std::uint64_t kWakeKey = 0;
+constexpr std::uint64_t kWallTimerKey = 1;
+constexpr std::uint64_t kFirstSourceSerial = 2;
+
+// One-shot: a registration fires once until armed again at the next wait, which keeps
+// poll's level-triggered report for the sources that ask again, while a registration that
+// outlived its source (its file still open elsewhere, its number taken by another) or belongs
+// to a source in a call further out cannot end wait after wait.
+std::uint32_t epollEvents(short events) {
+  return std::uint32_t{static_cast<unsigned short>(events)} | EPOLLONESHOT;
+}
+
+short pollEvents(std::uint32_t events) { return static_cast<short>(events & 0xffffU); }
+
+// What poll(2) reports at once for a descriptor that epoll refuses.
+short refusedEvents(int error, short events) {
+  if (error == EBADF) return POLLNVAL;
+  // A regular file or a folder, which poll reports always ready.
+  if (error == EPERM) return static_cast<short>(events & (POLLIN | POLLOUT));
+  return POLLERR;
+}
+
+// Rounded up, so that a wait never ends just before what it waits for and spins.
+int waitTimeout(std::optional<double> seconds) {
   if (!seconds) return -1;
   const double milliseconds = std::ceil(std::max(*seconds, 0.0) * 1000.0);
   return static_cast<int>(std::min(milliseconds, double{std::numeric_limits<int>::max()}));
@@ -41,6 +73,13 @@ bool armWallTimer(int timer, double seconds) {
   return timerfd_settime(timer, TFD_TIMER_ABSTIME, &due, nullptr) == 0;
 }
 
+bool addKey(int epoll, int fd, std::uint64_t key) {
+  epoll_event event{};
+  event.events = EPOLLIN;
+  event.data.u64 = key;
+  return epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &event) == 0;
+}
+
 }  // namespace
 
 SourceHandle DescriptorSources::add(int fd, short events, Dispatch dispatch) {
@@ -52,85 +91,204 @@ SourceHandle DescriptorSources::add(int fd, short events, Dispatch dispatch) {
 }
 
 PollWaiter::PollWaiter(const Clock& clock)
-    : clock_(clock), wallTimer_(timerfd_create(CLOCK_REALTIME, TFD_CLOEXEC | TFD_NONBLOCK)) {}
+    : clock_(clock),
+      epoll_(epoll_create1(EPOLL_CLOEXEC)),
+      wallTimer_(timerfd_create(CLOCK_REALTIME, TFD_CLOEXEC | TFD_NONBLOCK)),
+      nextSerial_(kFirstSourceSerial) {
+  // A loop that cannot wait would hang or spin.
+  if (epoll_ < 0 || !addKey(epoll_, wake_.fd(), kWakeKey)) std::abort();
+  if (wallTimer_ >= 0 && !addKey(epoll_, wallTimer_, kWallTimerKey)) {
+    close(wallTimer_);
+    wallTimer_ = -1;
+  }
+}
 
 PollWaiter::~PollWaiter() {
+  for (const Registration& registration : registrations_) {
+    if (registration.fd != registration.sourceFd) close(registration.fd);
+  }
   if (wallTimer_ >= 0) close(wallTimer_);
+  close(epoll_);
 }
 
 SourceHandle PollWaiter::add(Prepare prepare, Dispatch dispatch) {
   auto source = std::make_shared<Source>();
   source->prepare = std::move(prepare);
   source->dispatch = std::move(dispatch);
+  source->serial = nextSerial_.fetch_add(1, std::memory_order_relaxed);
   SourceHandle handle = sources_.add(std::move(source));
   // A loop already waiting must take the new descriptor in.
   wake_.signal();
   return handle;
 }
 
-void PollWaiter::wait(std::optional<double> seconds, std::optional<double> wallSeconds) {
-  std::vector<std::shared_ptr<Source>> sources = sources_.snapshot();
-  std::erase_if(sources, [](const auto& source) { return source->inCall; });
+std::vector<PollWaiter::Registration>::iterator PollWaiter::registrationOf(std::uint64_t serial) {
+  return std::ranges::lower_bound(registrations_, serial, {}, &Registration::serial);
+}
 
-  std::vector<pollfd> fds = std::exchange(spareFds_, {});
+bool PollWaiter::setWallTimer(std::optional<double> seconds) {
+  if (wallTimer_ < 0) return false;
+  if (!seconds) {
+    // Left armed, it would end a later wait for nothing.
+    if (wallTimerArmed_) {
+      const itimerspec off{};
+      timerfd_settime(wallTimer_, 0, &off, nullptr);
+      wallTimerArmed_ = false;
+    }
+    return true;
+  }
+  wallTimerArmed_ = armWallTimer(wallTimer_, *seconds);
+  return wallTimerArmed_;
+}
+
+void PollWaiter::prepareSources(std::vector<Polled>& polled) {
+  for (auto& source : sources_.snapshot()) {
+    if (source->alive) polled.push_back(Polled{std::move(source), {}});
+  }
+  std::ranges::sort(polled, {}, [](const Polled& entry) { return entry.source->serial; });
+  for (Polled& entry : polled) {
+    Source& source = *entry.source;
+    entry.skipped = source.inCall;
+    // One gone meanwhile names no descriptor, so that its registration goes.
+    if (entry.skipped || !source.alive) continue;
+    source.inCall = true;
+    entry.interest = source.prepare();
+    source.inCall = false;
+  }
+}
+
+void PollWaiter::dropRegistrations(const std::vector<Polled>& polled) {
+  auto entry = polled.begin();
+  bool dropped = false;
+  for (Registration& registration : registrations_) {
+    while (entry != polled.end() && entry->source->serial < registration.serial) ++entry;
+    if (entry != polled.end() && entry->source->serial == registration.serial &&
+        (entry->skipped || entry->interest.fd == registration.sourceFd)) {
+      continue;
+    }
+    unregister(registration);
+    registration.serial = kWakeKey;  // no source's: erased below
+    dropped = true;
+  }
+  if (dropped)
+    std::erase_if(registrations_, [](const auto& gone) { return gone.serial == kWakeKey; });
+}
+
+void PollWaiter::unregister(Registration& gone) {
+  if (gone.registered) epoll_ctl(epoll_, EPOLL_CTL_DEL, gone.fd, nullptr);
+  if (gone.fd != gone.sourceFd) {
+    close(gone.fd);
+    return;
+  }
+  // The source may have closed its descriptor and the number now name another file, whose
+  // registration that deletion then took out: whoever has the number registers it again.
+  for (Registration& other : registrations_) {
+    if (&other != &gone && other.fd == gone.fd) other.registered = false;
+  }
+}
+
+void PollWaiter::registerSources(std::vector<Polled>& polled) {
+  for (Polled& entry : polled) {
+    const DescriptorInterest& interest = entry.interest;
+    if (entry.skipped || interest.fd < 0) continue;
+    const std::uint64_t serial = entry.source->serial;
+    auto registration = registrationOf(serial);
+    if (registration == registrations_.end() || registration->serial != serial) {
+      // epoll takes a file once under one number: a second source on it gets another number.
+      const bool taken = std::ranges::any_of(
+          registrations_, [&](const Registration& other) { return other.fd == interest.fd; });
+      const int fd = taken ? fcntl(interest.fd, F_DUPFD_CLOEXEC, 0) : interest.fd;
+      if (fd < 0) {
+        entry.revents = refusedEvents(errno, interest.events);
+        continue;
+      }
+      registration = registrations_.insert(registration, Registration{serial, interest.fd, fd});
+    }
+    Registration& wanted = *registration;
+    if (wanted.registered && wanted.armed && wanted.events == interest.events) continue;
+    epoll_event event{};
+    event.events = epollEvents(interest.events);
+    event.data.u64 = serial;
+    int result =
+        epoll_ctl(epoll_, wanted.registered ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, wanted.fd, &event);
+    // Its file closed (and the registration with it) and the number opened again; or the
+    // number's file left registered under a source since gone.
+    if (result != 0 && errno == (wanted.registered ? ENOENT : EEXIST)) {
+      result =
+          epoll_ctl(epoll_, wanted.registered ? EPOLL_CTL_ADD : EPOLL_CTL_MOD, wanted.fd, &event);
+    }
+    wanted.registered = result == 0;
+    wanted.armed = wanted.registered;
+    wanted.events = interest.events;
+    if (result != 0) entry.revents = refusedEvents(errno, interest.events);
+  }
+}
+
+void PollWaiter::wait(std::optional<double> seconds, std::optional<double> wallSeconds) {
+  std::vector<epoll_event> events = std::exchange(spareEvents_, {});
   std::vector<Polled> polled = std::exchange(sparePolled_, {});
   // Handed back emptied, whichever way the wait ends.
   struct GiveBack {
     PollWaiter& waiter;
-    std::vector<pollfd>& fds;
+    std::vector<epoll_event>& events;
     std::vector<Polled>& polled;
     ~GiveBack() {
-      fds.clear();
+      events.clear();
       polled.clear();
-      waiter.spareFds_ = std::move(fds);
+      waiter.spareEvents_ = std::move(events);
       waiter.sparePolled_ = std::move(polled);
     }
-  } giveBack{*this, fds, polled};
-  fds.push_back(pollfd{wake_.fd(), POLLIN, 0});
-  bool wallTimerPolled = false;
-  if (wallSeconds) {
-    if (wallTimer_ >= 0 && armWallTimer(wallTimer_, std::max(*wallSeconds, 0.0))) {
-      fds.push_back(pollfd{wallTimer_, POLLIN, 0});
-      wallTimerPolled = true;
-    } else {
-      // Without the timer a set clock goes unnoticed for at most a second.
-      seconds = std::min(seconds.value_or(*wallSeconds), std::min(*wallSeconds, 1.0));
-    }
+  } giveBack{*this, events, polled};
+  if (!setWallTimer(wallSeconds ? std::optional(std::max(*wallSeconds, 0.0)) : std::nullopt) &&
+      wallSeconds) {
+    // Without the timer a set clock goes unnoticed for at most a second.
+    seconds = std::min(seconds.value_or(*wallSeconds), std::min(*wallSeconds, 1.0));
   }
-  for (auto& source : sources) {
-    if (!source->alive) continue;
-    source->inCall = true;
-    const DescriptorInterest interest = source->prepare();
-    source->inCall = false;
-    int index = -1;
-    if (interest.fd >= 0) {
-      index = static_cast<int>(fds.size());
-      fds.push_back(pollfd{interest.fd, interest.events, 0});
-    }
-    if (interest.deadline) {
-      const double remaining = *interest.deadline - clock_.uptime();
+  prepareSources(polled);
+  dropRegistrations(polled);
+  registerSources(polled);
+  for (const Polled& entry : polled) {
+    if (entry.revents != 0) seconds = 0;
+    if (entry.interest.deadline) {
+      const double remaining = *entry.interest.deadline - clock_.uptime();
       seconds = std::min(seconds.value_or(remaining), remaining);
     }
-    polled.push_back(Polled{std::move(source), index, interest.deadline});
   }
 
+  // Each registration reports once a wait; more ready ones are read at the next.
+  events.resize(registrations_.size() + 2);
+  const int count =
+      epoll_wait(epoll_, events.data(), static_cast<int>(events.size()), waitTimeout(seconds));
   // EINTR and the like: the loop looks at its work again and comes back.
-  if (poll(fds.data(), fds.size(), pollTimeout(seconds)) < 0) return;
-  if (fds[0].revents != 0) wake_.drain();
-  if (wallTimerPolled && fds[1].revents != 0) {
-    // Expired: read, so that it polls quiet until armed again.
-    std::uint64_t expirations = 0;
-    [[maybe_unused]] const auto ignored = read(wallTimer_, &expirations, sizeof expirations);
+  if (count < 0) return;
+  for (const epoll_event& event : std::span(events).first(static_cast<std::size_t>(count))) {
+    const std::uint64_t key = event.data.u64;
+    if (key == kWakeKey) {
+      wake_.drain();
+    } else if (key == kWallTimerKey) {
+      // Expired: read, so that it is quiet until armed again.
+      std::uint64_t expirations = 0;
+      [[maybe_unused]] const auto ignored = read(wallTimer_, &expirations, sizeof expirations);
+      wallTimerArmed_ = false;
+    } else {
+      if (auto fired = registrationOf(key); fired != registrations_.end() && fired->serial == key)
+        fired->armed = false;
+      const auto ready = std::ranges::lower_bound(
+          polled, key, {}, [](const Polled& entry) { return entry.source->serial; });
+      if (ready != polled.end() && ready->source->serial == key)
+        ready->revents |= pollEvents(event.events);
+    }
   }
 
   const double now = clock_.uptime();
-  for (auto& [source, index, deadline] : polled) {
-    const short revents = index >= 0 ? fds[static_cast<std::size_t>(index)].revents : short{0};
-    if (revents == 0 && !(deadline && *deadline <= now)) continue;
-    if (!source->alive || source->inCall) continue;
-    source->inCall = true;
-    source->dispatch(revents);
-    source->inCall = false;
+  for (Polled& entry : polled) {
+    const auto& deadline = entry.interest.deadline;
+    if (entry.skipped || (entry.revents == 0 && !(deadline && *deadline <= now))) continue;
+    Source& source = *entry.source;
+    if (!source.alive || source.inCall) continue;
+    source.inCall = true;
+    source.dispatch(entry.revents);
+    source.inCall = false;
   }
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <poll.h>
+#include <sys/epoll.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -15,16 +16,20 @@
 
 namespace vigilix::platform {
 
-// Waits in poll(2) on a wake event and the registered descriptor sources,
+// Waits in epoll(7) on a wake event and the registered descriptor sources,
 // whose callbacks it runs on the waiting thread. The live main loop's waiter.
-// Wall-clock waits go to an absolute real-time timer, so an idle loop wakes
-// only when something is due: the kernel moves it with a set clock, which
-// wakes the loop only when the set makes it due.
+// Its interest list lives as long as it does, so an idle wake-up touches no
+// descriptor whose interest did not change. Wall-clock waits go to an absolute
+// real-time timer, so an idle loop wakes only when something is due: the
+// kernel moves it with a set clock, which wakes the loop only when the set
+// makes it due.
 class PollWaiter final : public LoopWaiter, public DescriptorSources {
  public:
   // `clock` gives the uptime that source deadlines are measured on.
   explicit PollWaiter(const Clock& clock);
   ~PollWaiter() override;
+  PollWaiter(const PollWaiter&) = delete;
+  PollWaiter& operator=(const PollWaiter&) = delete;
 
   void wait(std::optional<double> seconds, std::optional<double> wallSeconds) override;
   void wake() override { wake_.signal(); }
@@ -36,25 +41,52 @@ class PollWaiter final : public LoopWaiter, public DescriptorSources {
   struct Source {
     Prepare prepare;
     Dispatch dispatch;
+    std::uint64_t serial = 0;
     std::atomic<bool> alive{true};
     bool inCall = false;  // only the waiting thread touches it
   };
 
   struct Polled {
     std::shared_ptr<Source> source;
-    int index;  // into the descriptors polled, or -1
-    std::optional<double> deadline;
+    DescriptorInterest interest;
+    short revents = 0;
+    bool skipped = false;  // in a call further out: neither prepared nor dispatched
   };
+
+  // A source's entry in the interest list, keyed by its serial: a source
+  // gone by the time its event is read is not found, and no fd number reused
+  // meanwhile can lead its event to another source.
+  struct Registration {
+    std::uint64_t serial;
+    int sourceFd;  // the descriptor the source named
+    int fd;        // the one registered: `sourceFd`, or a duplicate when another source has it
+    short events = 0;
+    bool registered = false;
+    bool armed = false;  // false once it fired: one-shot, re-armed at the next wait
+  };
+
+  void prepareSources(std::vector<Polled>& polled);
+  void dropRegistrations(const std::vector<Polled>& polled);
+  void registerSources(std::vector<Polled>& polled);
+  void unregister(Registration& registration);
+  std::vector<Registration>::iterator registrationOf(std::uint64_t serial);
+  // Arms the wall timer for this wait, or disarms it; false when it cannot be armed.
+  bool setWallTimer(std::optional<double> seconds);
 
   const Clock& clock_;
   WakeEvent wake_;
-  // A wait's lists, kept between waits so that an idle wake-up allocates none; a wait nested
-  // in a dispatch finds them lent out and makes its own.
-  std::vector<pollfd> spareFds_;
-  std::vector<Polled> sparePolled_;
+  int epoll_;
   // The absolute real-time timer; -1 when none could be made (waits on the
   // wall clock then end within a second).
   int wallTimer_ = -1;
+  bool wallTimerArmed_ = false;
+  std::atomic<std::uint64_t> nextSerial_;
+  // Sorted by serial; only the waiting thread touches it.
+  std::vector<Registration> registrations_;
+  // A wait's lists, kept between waits so that an idle wake-up allocates none; a wait nested
+  // in a dispatch finds them lent out and makes its own.
+  std::vector<epoll_event> spareEvents_;
+  std::vector<Polled> sparePolled_;
   detail::ObserverRegistry<Source> sources_;
 };
 

@@ -36,7 +36,7 @@ using ClockKind = DispatchTimerSource::ClockKind;
 // post or cancel; tasks run unlocked on the thread that drives the loop.
 // The live main loop and each live serial queue drive one with `run`; the
 // test platform drives one on virtual time. `run` waits on a condition
-// variable, or in the waiter when one is given (the live main loop's poll).
+// variable, or in the waiter when one is given (the live main loop's epoll).
 class WorkLoop {
  public:
   using Id = std::uint64_t;

@@ -1,9 +1,15 @@
 #include "platform/runloop/work_loop.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -11,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/runloop/live_clock.h"
 #include "platform/runloop/loop_waiter.h"
 #include "platform/runloop/poll_waiter.h"
 #include "testing/virtual_clock.h"
@@ -290,6 +297,118 @@ TEST_F(WorkLoopTest, AWaitEndsWhenEntriesALittleApartAreAllDue) {
     waiting.run(std::nullopt);
     ASSERT_TRUE(waiter.seconds.has_value());
     EXPECT_NEAR(*waiter.seconds, row.seconds, 1e-9);
+  }
+}
+
+// The waiter keeps its registrations between waits, yet each source hears of the descriptor it
+// names at this wait only, and a ready one it is not told of does not end wait after wait.
+TEST(PollWaiterTest, EachSourceHearsOfWhatItNamesAtThisWait) {
+  struct World {
+    PollWaiter waiter{LiveClock::shared()};
+    std::vector<std::string> log;
+    std::vector<int> open;
+    ~World() {
+      for (int fd : open) ::close(fd);
+    }
+    // Two connected ends, each writable, readable once the other wrote.
+    std::array<int, 2> pair() {
+      std::array<int, 2> ends{-1, -1};
+      EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends.data()),
+                0);
+      open.insert(open.end(), ends.begin(), ends.end());
+      return ends;
+    }
+    SourceHandle source(std::string name, const DescriptorInterest& interest,
+                        std::function<void()> then = {}) {
+      return waiter.add([&interest] { return interest; },
+                        [=, this](short revents) {
+                          log.push_back(name + (revents & POLLIN ? " in" : "") +
+                                        (revents & POLLOUT ? " out" : ""));
+                          if (then) then();
+                        });
+    }
+    void waitNow() { waiter.wait(0.0, std::nullopt); }
+    // Until a deadline shortly ahead: many waits when a ready descriptor keeps ending them.
+    void waitOut() {
+      bool due = false;
+      const double at = LiveClock::shared().uptime() + 0.1;
+      const SourceHandle deadline = waiter.add(
+          [at] {
+            return DescriptorInterest{-1, 0, at};
+          },
+          [&](short) { due = true; });
+      int waits = 0;
+      for (; !due && waits < 50; ++waits) waiter.wait(std::nullopt, std::nullopt);
+      log.push_back(waits <= 2 ? "few waits" : std::to_string(waits) + " waits");
+    }
+  };
+  struct Row {
+    const char* name;
+    std::function<void(World&)> script;
+    std::vector<std::string> log;
+  };
+  const Row rows[] = {
+      {"a number closed and taken by a new source, the old file open and ready elsewhere",
+       [](World& w) {
+         const auto [number, oldPeer] = w.pair();
+         const DescriptorInterest interest{number, POLLIN, std::nullopt};
+         SourceHandle old = w.source("old", interest);
+         w.waitNow();
+         w.open.push_back(::dup(number));
+         old.reset();
+         const auto [fresh, freshPeer] = w.pair();
+         ASSERT_EQ(::dup3(fresh, number, O_CLOEXEC), number);
+         char byte = 0;
+         const SourceHandle taker =
+             w.source("new", interest, [&, fd = number] { EXPECT_EQ(::read(fd, &byte, 1), 1); });
+         EXPECT_EQ(::write(oldPeer, "x", 1), 1);
+         EXPECT_EQ(::write(freshPeer, "x", 1), 1);
+         w.waitOut();
+       },
+       {"new in", "few waits"}},
+      {"an interest that changes between waits, readable from the fourth on",
+       [](World& w) {
+         const auto [end, peer] = w.pair();
+         DescriptorInterest interest;
+         const SourceHandle source = w.source("s", interest);
+         for (const int events : {POLLIN, POLLOUT, POLLIN, 0, POLLIN, POLLOUT, POLLOUT}) {
+           EXPECT_TRUE(events != 0 || ::write(peer, "x", 1) == 1);
+           interest = {events != 0 ? end : -1, static_cast<short>(events), std::nullopt};
+           w.waitNow();
+         }
+       },
+       {"s out", "s in", "s out", "s out"}},
+      {"two sources on one descriptor, then the first gone",
+       [](World& w) {
+         const auto [end, peer] = w.pair();
+         EXPECT_EQ(::write(peer, "x", 1), 1);
+         const DescriptorInterest interest{end, POLLIN, std::nullopt};
+         SourceHandle first = w.source("first", interest);
+         const SourceHandle second = w.source("second", interest);
+         w.waitNow();
+         w.waitNow();
+         first.reset();
+         w.waitNow();
+       },
+       {"first in", "second in", "first in", "second in", "second in"}},
+      {"a wait nested in the call of a source whose descriptor stays ready",
+       [](World& w) {
+         const auto [end, peer] = w.pair();
+         EXPECT_EQ(::write(peer, "x", 1), 1);
+         const DescriptorInterest interest{end, POLLIN, std::nullopt};
+         int calls = 0;
+         const SourceHandle source = w.source("ready", interest, [&] {
+           if (++calls == 1) w.waitOut();
+         });
+         w.waitNow();
+       },
+       {"ready in", "few waits"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    World world;
+    row.script(world);
+    EXPECT_EQ(world.log, row.log);
   }
 }
 
