@@ -5,9 +5,9 @@
 #include <string>
 #include <thread>
 
+#include "platform/runloop/epoll_waiter.h"
 #include "platform/runloop/live_clock.h"
 #include "platform/runloop/main_run_loop.h"
-#include "platform/runloop/poll_waiter.h"
 #include "platform/runloop/run_loop_platform.h"
 #include "platform/runloop/work_loop.h"
 #include "platform/runloop/work_loop_queue.h"
@@ -57,7 +57,7 @@ class LivePlatform final : public RunLoopPlatform {
  private:
   LivePlatform();
 
-  PollWaiter mainWaiter_;
+  EpollWaiter mainWaiter_;
   WorkLoop mainLoop_;
   LiveRunLoop runLoop_;
   WorkLoopQueue mainQueue_;

@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/runloop/epoll_waiter.h"
 #include "platform/runloop/live_clock.h"
 #include "platform/runloop/loop_waiter.h"
-#include "platform/runloop/poll_waiter.h"
 #include "testing/virtual_clock.h"
 
 namespace vigilix::platform {
@@ -223,7 +223,7 @@ TEST_F(WorkLoopTest, AWaiterIsAskedForTheWholeWaitOnItsClock) {
 // Work that the waiter's own callbacks post before it sleeps ends that sleep, as work from any
 // other thread does: otherwise it would wait for whatever woke the loop next.
 TEST_F(WorkLoopTest, WorkPostedFromTheWaitersOwnCallbackEndsTheWait) {
-  PollWaiter waiter(clock);
+  EpollWaiter waiter(clock);
   WorkLoop waiting(clock, &waiter);
   waiting.post(ClockKind::Uptime, up(3600), kAllModes, record("an hour ahead"));
   // At the second wait: the first ends at once on the wakes that making the loop left.
@@ -302,9 +302,9 @@ TEST_F(WorkLoopTest, AWaitEndsWhenEntriesALittleApartAreAllDue) {
 
 // The waiter keeps its registrations between waits, yet each source hears of the descriptor it
 // names at this wait only, and a ready one it is not told of does not end wait after wait.
-TEST(PollWaiterTest, EachSourceHearsOfWhatItNamesAtThisWait) {
+TEST(EpollWaiterTest, EachSourceHearsOfWhatItNamesAtThisWait) {
   struct World {
-    PollWaiter waiter{LiveClock::shared()};
+    EpollWaiter waiter{LiveClock::shared()};
     std::vector<std::string> log;
     std::vector<int> open;
     ~World() {

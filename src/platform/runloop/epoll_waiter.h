@@ -23,13 +23,13 @@ namespace vigilix::platform {
 // real-time timer, so an idle loop wakes only when something is due: the
 // kernel moves it with a set clock, which wakes the loop only when the set
 // makes it due.
-class PollWaiter final : public LoopWaiter, public DescriptorSources {
+class EpollWaiter final : public LoopWaiter, public DescriptorSources {
  public:
   // `clock` gives the uptime that source deadlines are measured on.
-  explicit PollWaiter(const Clock& clock);
-  ~PollWaiter() override;
-  PollWaiter(const PollWaiter&) = delete;
-  PollWaiter& operator=(const PollWaiter&) = delete;
+  explicit EpollWaiter(const Clock& clock);
+  ~EpollWaiter() override;
+  EpollWaiter(const EpollWaiter&) = delete;
+  EpollWaiter& operator=(const EpollWaiter&) = delete;
 
   void wait(std::optional<double> seconds, std::optional<double> wallSeconds) override;
   void wake() override { wake_.signal(); }

@@ -1,4 +1,4 @@
-#include "platform/runloop/poll_waiter.h"
+#include "platform/runloop/epoll_waiter.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -90,7 +90,7 @@ SourceHandle DescriptorSources::add(int fd, short events, Dispatch dispatch) {
       std::move(dispatch));
 }
 
-PollWaiter::PollWaiter(const Clock& clock)
+EpollWaiter::EpollWaiter(const Clock& clock)
     : clock_(clock),
       epoll_(epoll_create1(EPOLL_CLOEXEC)),
       wallTimer_(timerfd_create(CLOCK_REALTIME, TFD_CLOEXEC | TFD_NONBLOCK)),
@@ -103,7 +103,7 @@ PollWaiter::PollWaiter(const Clock& clock)
   }
 }
 
-PollWaiter::~PollWaiter() {
+EpollWaiter::~EpollWaiter() {
   for (const Registration& registration : registrations_) {
     if (registration.fd != registration.sourceFd) close(registration.fd);
   }
@@ -111,7 +111,7 @@ PollWaiter::~PollWaiter() {
   close(epoll_);
 }
 
-SourceHandle PollWaiter::add(Prepare prepare, Dispatch dispatch) {
+SourceHandle EpollWaiter::add(Prepare prepare, Dispatch dispatch) {
   auto source = std::make_shared<Source>();
   source->prepare = std::move(prepare);
   source->dispatch = std::move(dispatch);
@@ -122,11 +122,11 @@ SourceHandle PollWaiter::add(Prepare prepare, Dispatch dispatch) {
   return handle;
 }
 
-std::vector<PollWaiter::Registration>::iterator PollWaiter::registrationOf(std::uint64_t serial) {
+std::vector<EpollWaiter::Registration>::iterator EpollWaiter::registrationOf(std::uint64_t serial) {
   return std::ranges::lower_bound(registrations_, serial, {}, &Registration::serial);
 }
 
-bool PollWaiter::setWallTimer(std::optional<double> seconds) {
+bool EpollWaiter::setWallTimer(std::optional<double> seconds) {
   if (wallTimer_ < 0) return false;
   if (!seconds) {
     // Left armed, it would end a later wait for nothing.
@@ -141,7 +141,7 @@ bool PollWaiter::setWallTimer(std::optional<double> seconds) {
   return wallTimerArmed_;
 }
 
-void PollWaiter::prepareSources(std::vector<Polled>& polled) {
+void EpollWaiter::prepareSources(std::vector<Polled>& polled) {
   for (auto& source : sources_.snapshot()) {
     if (source->alive) polled.push_back(Polled{std::move(source), {}});
   }
@@ -157,7 +157,7 @@ void PollWaiter::prepareSources(std::vector<Polled>& polled) {
   }
 }
 
-void PollWaiter::dropRegistrations(const std::vector<Polled>& polled) {
+void EpollWaiter::dropRegistrations(const std::vector<Polled>& polled) {
   auto entry = polled.begin();
   bool dropped = false;
   for (Registration& registration : registrations_) {
@@ -174,7 +174,7 @@ void PollWaiter::dropRegistrations(const std::vector<Polled>& polled) {
     std::erase_if(registrations_, [](const auto& gone) { return gone.serial == kWakeKey; });
 }
 
-void PollWaiter::unregister(Registration& gone) {
+void EpollWaiter::unregister(Registration& gone) {
   if (gone.registered) epoll_ctl(epoll_, EPOLL_CTL_DEL, gone.fd, nullptr);
   if (gone.fd != gone.sourceFd) {
     close(gone.fd);
@@ -187,7 +187,7 @@ void PollWaiter::unregister(Registration& gone) {
   }
 }
 
-void PollWaiter::registerSources(std::vector<Polled>& polled) {
+void EpollWaiter::registerSources(std::vector<Polled>& polled) {
   for (Polled& entry : polled) {
     const DescriptorInterest& interest = entry.interest;
     if (entry.skipped || interest.fd < 0) continue;
@@ -224,12 +224,12 @@ void PollWaiter::registerSources(std::vector<Polled>& polled) {
   }
 }
 
-void PollWaiter::wait(std::optional<double> seconds, std::optional<double> wallSeconds) {
+void EpollWaiter::wait(std::optional<double> seconds, std::optional<double> wallSeconds) {
   std::vector<epoll_event> events = std::exchange(spareEvents_, {});
   std::vector<Polled> polled = std::exchange(sparePolled_, {});
   // Handed back emptied, whichever way the wait ends.
   struct GiveBack {
-    PollWaiter& waiter;
+    EpollWaiter& waiter;
     std::vector<epoll_event>& events;
     std::vector<Polled>& polled;
     ~GiveBack() {
