@@ -15,6 +15,7 @@
 // Usage: app_resources_bench [--quick] [--idle-seconds N] [--runs N] [--requests N]
 // [--callgrind-seconds N] [--tool-runs N]
 // [--only idle|awake|storm|processes|first-launch] [--app PROGRAM] [--tool PROGRAM]
+// [--beside PROGRAM] [--keep-dumps FOLDER] [--callgrind-awake]
 #include <fmt/format.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -75,7 +76,9 @@ struct Options {
   std::string only;  // "idle", "awake", "storm", "processes" or "first-launch": that part alone
   std::string program = VIGILIX_APP_PROGRAM;
   std::string tool = VIGILIX_TOOL_PROGRAM;
-  std::string beside;  // another build, measured in the same windows (an earlier one)
+  std::string beside;     // another build, measured in the same windows (an earlier one)
+  std::string keepDumps;  // a folder the callgrind dumps are copied to, for callgrind_annotate
+  bool callgrindAwake = false;  // the callgrind window keeps the computer awake
 };
 
 // One run's idle figures, per minute where a rate.
@@ -181,6 +184,20 @@ long long dumpedInstructions(const std::filesystem::path& folder) {
     }
   }
   return total;
+}
+
+// Each window's dumps in a folder of their own, named for the automation setting and the run.
+void keepDumps(const std::filesystem::path& dumps, const std::filesystem::path& into,
+               bool automation) {
+  const auto folder =
+      into / ((automation ? "on-" : "off-") + std::to_string(::getpid()) + "-" +
+              std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+  std::filesystem::create_directories(folder);
+  for (const auto& entry : std::filesystem::directory_iterator(dumps)) {
+    if (entry.path().filename().string().rfind("callgrind.out", 0) != 0) continue;
+    std::filesystem::copy_file(entry.path(), folder / entry.path().filename());
+  }
+  std::printf("  callgrind dumps kept in %s\n", folder.c_str());
 }
 
 void printTimes(const char* what, const bench::TimedRuns& runs) {
@@ -304,7 +321,8 @@ int run(const Options& options, bool automation, Window window, bool askRequests
   const int requests = askRequests ? options.requests : 0;
   const bool firstLaunch = window == Window::firstLaunch;
   const auto home = testing::makeTemporaryFolder("vigilix-bench-home");
-  storeSettings(home, automation, firstLaunch, window == Window::keepingAwake);
+  storeSettings(home, automation, firstLaunch,
+                window == Window::keepingAwake || (callgrind && options.callgrindAwake));
   std::optional<testing::XvfbDisplay> screen;
   std::optional<testing::ScopedEnvironment> display;
   if (firstLaunch) {
@@ -462,6 +480,7 @@ int run(const Options& options, bool automation, Window window, bool askRequests
   if (callgrind) {
     if (!control("--dump")) std::fprintf(stderr, "callgrind_control failed\n");
     figures.instructionsPerMinute = static_cast<double>(dumpedInstructions(dumps)) / minutes;
+    if (!options.keepDumps.empty()) keepDumps(dumps, options.keepDumps, automation);
     figures.measured = figures.instructionsPerMinute > 0;
     return finish(figures.measured ? 0 : 1);
   }
@@ -1122,12 +1141,18 @@ int main(int argc, char** argv) {
       options.tool = argv[index + 1];
     } else if (flag == "--beside" && hasValue) {
       options.beside = argv[index + 1];
+    } else if (flag == "--keep-dumps" && hasValue) {
+      options.keepDumps = argv[index + 1];
+    } else if (flag == "--callgrind-awake") {
+      options.callgrindAwake = true;
+      continue;
     } else {
       std::fprintf(stderr,
                    "usage: %s [--quick] [--idle-seconds N] [--runs N] [--requests N] "
                    "[--callgrind-seconds N] [--tool-runs N] "
                    "[--only idle|awake|storm|processes|first-launch] [--app PROGRAM] "
-                   "[--tool PROGRAM] [--beside PROGRAM]\n",
+                   "[--tool PROGRAM] [--beside PROGRAM] [--keep-dumps FOLDER] "
+                   "[--callgrind-awake]\n",
                    argv[0]);
       return 2;
     }
