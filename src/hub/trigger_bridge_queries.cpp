@@ -32,20 +32,25 @@ std::optional<platform::Date> scheduleEnd(const TriggerConfiguration& configurat
 
 StatusTextContext VGXTriggerBridge::statusTextContext() const {
   if (platform::DispatchQueue::isMainThread() && publishingContext_) return *publishingContext_;
-  StatusTextContext context{.now = now()};
+  const platform::Date at = now();
   const auto calendar = platform::OnFirstRead<platform::Calendar>::made(platform_.calendar);
-  context.calendar = calendar;
-  // The calendar's locale, not the environment's read a second time.
-  context.locale =
-      platform::OnFirstRead<platform::Locale>::made([calendar] { return calendar->locale(); });
-  context.scheduleEnd = platform::OnFirstRead<std::optional<platform::Date>>::made(
-      [hub = weak_from_this(), at = context.now, calendar]() -> std::optional<platform::Date> {
-        const auto bridge = hub.lock();
-        return bridge ? scheduleEnd(bridge->triggerConfiguration(), at, *calendar) : std::nullopt;
-      });
-  context.appName = &VGXTriggerBridge::appDisplayName;
-  context.lowPowerModeBlocks = controller_.lowPowerModeEnabled();
-  context.batteryThreshold = DZLKeys::dzl_batteryCapacityThreshold(defaults_);
+  // Every field given here, so that none is first made by its default and then replaced.
+  StatusTextContext context{
+      .now = at,
+      .calendar = calendar,
+      // The calendar's locale, not the environment's read a second time.
+      .locale =
+          platform::OnFirstRead<platform::Locale>::made([calendar] { return calendar->locale(); }),
+      .scheduleEnd = platform::OnFirstRead<std::optional<platform::Date>>::made(
+          [hub = weak_from_this(), at, calendar]() -> std::optional<platform::Date> {
+            const auto bridge = hub.lock();
+            return bridge ? scheduleEnd(bridge->triggerConfiguration(), at, *calendar)
+                          : std::nullopt;
+          }),
+      .appName = &VGXTriggerBridge::appDisplayName,
+      .lowPowerModeBlocks = controller_.lowPowerModeEnabled(),
+      .batteryThreshold = DZLKeys::dzl_batteryCapacityThreshold(defaults_),
+  };
   return context;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <concepts>
-#include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace vigilix::platform {
@@ -18,10 +18,13 @@ class OnFirstRead {
   template <typename U = T>
   requires std::constructible_from<T, U&&> OnFirstRead(
       U&& value)  // NOLINT(google-explicit-constructor): stands in for T
-      : state_(std::make_shared<State>(State{{}, T(std::forward<U>(value))})) {}
+      : state_(std::make_shared<Given>(T(std::forward<U>(value)))) {}
 
-  static OnFirstRead made(std::function<T()> make) {
-    return OnFirstRead(std::make_shared<State>(State{std::move(make), std::nullopt}));
+  // The maker lives in the one allocation with the value: a context of several such values is
+  // built at every publish.
+  template <std::invocable F>
+  static OnFirstRead made(F&& make) {
+    return OnFirstRead(std::make_shared<Made<std::decay_t<F>>>(std::forward<F>(make)));
   }
 
   const T& operator*() const {
@@ -32,8 +35,19 @@ class OnFirstRead {
 
  private:
   struct State {
-    std::function<T()> make;
+    virtual ~State() = default;
+    virtual T make() = 0;
     std::optional<T> value;
+  };
+  struct Given final : State {
+    explicit Given(T given) { this->value = std::move(given); }
+    T make() override { return *this->value; }
+  };
+  template <typename F>
+  struct Made final : State {
+    explicit Made(F maker) : maker(std::move(maker)) {}
+    T make() override { return maker(); }
+    F maker;
   };
   explicit OnFirstRead(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
