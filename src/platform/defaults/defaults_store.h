@@ -1,6 +1,7 @@
 #pragma once
 
 #include <expected>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -32,7 +33,7 @@ struct DefaultsError {
 };
 
 // Changes to the user's values: a value to store, or none to remove the key.
-using DefaultsChanges = std::map<std::string, std::optional<PropertyValue>>;
+using DefaultsChanges = std::map<std::string, std::optional<PropertyValue>, std::less<>>;
 
 // Where the values of one domain are kept.
 class DefaultsStore {
