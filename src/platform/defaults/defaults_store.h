@@ -51,6 +51,9 @@ class DefaultsStore {
   virtual PropertyDictionary readManagedValues() = 0;
   // The values set for any user on this host.
   virtual PropertyDictionary readAnyUserValues() = 0;
+  // Whether every layer is known, without looking at what is stored, to hold what its last
+  // reading answered; false when the store cannot tell. After false the next readings look.
+  virtual bool unchangedSinceRead() { return false; }
 };
 
 }  // namespace vigilix::platform

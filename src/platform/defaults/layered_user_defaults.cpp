@@ -53,6 +53,7 @@ void LayeredUserDefaults::write(std::string_view key, std::optional<PropertyValu
       user_.erase(found);
     }
     pending_.insert_or_assign(std::string(key), std::move(value));
+    userAsRead_ = false;
     flushLocked();
     deliverLocked(changedLocked(before));
   }
@@ -69,6 +70,8 @@ void LayeredUserDefaults::registerDefaults(const PropertyDictionary& defaults) {
 
 bool LayeredUserDefaults::synchronize() {
   std::lock_guard lock(mutex_);
+  // Nothing to write and no change to read: every layer stands as it was read.
+  if (pending_.empty() && userAsRead_ && store_->unchangedSinceRead()) return true;
   const Observed before = observedLocked();
   bool ok = flushLocked();
   ok = readUserLocked() && ok;
@@ -167,6 +170,7 @@ bool LayeredUserDefaults::flushLocked() {
 
 bool LayeredUserDefaults::readUserLocked() {
   auto stored = store_->readUserValues();
+  userAsRead_ = stored && pending_.empty();
   if (stored) {
     user_ = std::move(*stored);
     applyChanges(user_, pending_);

@@ -72,6 +72,8 @@ class LayeredUserDefaults : public UserDefaults {
   PropertyDictionary managed_;
   PropertyDictionary anyUser_;
   DefaultsChanges pending_;
+  // Whether user_ is just what the store's last reading answered.
+  bool userAsRead_ = false;
   std::optional<DefaultsError> lastError_;
 };
 
