@@ -20,6 +20,14 @@ std::optional<T> valueOf(const std::optional<PropertyValue>& value) {
   return std::nullopt;
 }
 
+// A value looked up for its caller alone is handed over rather than copied.
+template <typename T>
+std::optional<T> valueOf(std::optional<PropertyValue>&& value) {
+  if (!value) return std::nullopt;
+  if (auto* held = std::get_if<T>(&value->value)) return std::move(*held);
+  return std::nullopt;
+}
+
 shared_defaults::Factory liveFactory() {
   return [](const std::string& name, bool isSuite) {
     return std::make_shared<LiveUserDefaults>(name, isSuite);
