@@ -30,6 +30,7 @@ LayeredUserDefaults::LayeredUserDefaults(std::string domain, std::unique_ptr<Def
   readUserLocked();
   managed_ = store_->readManagedValues();
   anyUser_ = store_->readAnyUserValues();
+  layersChangedLocked();
 }
 
 std::optional<PropertyValue> LayeredUserDefaults::object(std::string_view key) const {
@@ -52,6 +53,7 @@ void LayeredUserDefaults::write(std::string_view key, std::optional<PropertyValu
     } else if (auto found = user_.find(key); found != user_.end()) {
       user_.erase(found);
     }
+    layersChangedLocked();
     pending_.insert_or_assign(std::string(key), std::move(value));
     userAsRead_ = false;
     flushLocked();
@@ -65,6 +67,7 @@ void LayeredUserDefaults::registerDefaults(const PropertyDictionary& defaults) {
   std::lock_guard lock(mutex_);
   const Observed before = observedLocked();
   for (const auto& [key, value] : defaults) registration_[key] = value;
+  layersChangedLocked();
   deliverLocked(changedLocked(before));
 }
 
@@ -77,6 +80,7 @@ bool LayeredUserDefaults::synchronize() {
   ok = readUserLocked() && ok;
   managed_ = store_->readManagedValues();
   anyUser_ = store_->readAnyUserValues();
+  layersChangedLocked();
   deliverLocked(changedLocked(before));
   return ok;
 }
@@ -86,6 +90,7 @@ void LayeredUserDefaults::reloadSystemLayers() {
   const Observed before = observedLocked();
   managed_ = store_->readManagedValues();
   anyUser_ = store_->readAnyUserValues();
+  layersChangedLocked();
   deliverLocked(changedLocked(before));
 }
 
@@ -122,9 +127,17 @@ bool LayeredUserDefaults::hasPendingChanges() const {
 }
 
 std::optional<PropertyValue> LayeredUserDefaults::inForceLocked(std::string_view key) const {
-  if (auto managed = lookup(managed_, key)) return managed;
-  if (auto user = lookup(user_, key)) return user;
-  return lookup(registration_, key);
+  if (inForceStale_) {
+    inForce_.clear();
+    // Each layer over the one below it.
+    for (const PropertyDictionary* layer : {&registration_, &user_, &managed_}) {
+      for (const auto& [name, value] : *layer) inForce_.insert_or_assign(name, &value);
+    }
+    inForceStale_ = false;
+  }
+  const auto found = inForce_.find(key);
+  if (found == inForce_.end()) return std::nullopt;
+  return *found->second;
 }
 
 LayeredUserDefaults::Observed LayeredUserDefaults::observedLocked() const {
@@ -171,6 +184,7 @@ bool LayeredUserDefaults::flushLocked() {
 bool LayeredUserDefaults::readUserLocked() {
   auto stored = store_->readUserValues();
   userAsRead_ = stored && pending_.empty();
+  layersChangedLocked();
   if (stored) {
     user_ = std::move(*stored);
     applyChanges(user_, pending_);

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -52,6 +54,8 @@ class LayeredUserDefaults : public UserDefaults {
   using Observed = std::vector<std::pair<std::shared_ptr<KeyEntry>, std::optional<PropertyValue>>>;
 
   std::optional<PropertyValue> inForceLocked(std::string_view key) const;
+  // Called whenever a layer changes, before the next lookup.
+  void layersChangedLocked() { inForceStale_ = true; }
   Observed observedLocked() const;
   Observed changedLocked(const Observed& before) const;
   // Queued while the lock is held, so that observers are told the changes
@@ -74,6 +78,10 @@ class LayeredUserDefaults : public UserDefaults {
   DefaultsChanges pending_;
   // Whether user_ is just what the store's last reading answered.
   bool userAsRead_ = false;
+  // Where each key's value in force lies in the layers, made again at the first lookup after
+  // a layer changed: a lookup is one hash rather than a search of each layer.
+  mutable std::unordered_map<std::string_view, const PropertyValue*> inForce_;
+  mutable bool inForceStale_ = true;
   std::optional<DefaultsError> lastError_;
 };
 
