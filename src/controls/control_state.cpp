@@ -1,6 +1,7 @@
 #include "controls/control_state.h"
 
 #include <string>
+#include <utility>
 
 #include "platform/base/format_placeholders.h"
 #include "platform/base/localized.h"
@@ -29,12 +30,18 @@ VGXControlState::VGXControlState(bool isAwake, std::optional<platform::Date> unt
 // Stored form -----------------------------------------------------------------
 
 std::expected<platform::Bytes, json::EncodingError> VGXControlState::encode() const {
+  // The application stores the same state again at every tick. Equal states encode alike (a
+  // negative zero is written as zero, and a NaN end, which fails, equals nothing).
+  thread_local std::optional<std::pair<VGXControlState, platform::Bytes>> last;
+  if (last && last->first == *this) return last->second;
   json::Value object = json::Value::object();
   object[kIsAwakeKey] = isAwake_;
   if (until_) object[kUntilKey] = json::encodeDate(*until_);
   auto text = json::write(object);
   if (!text) return std::unexpected(text.error());
-  return platform::Bytes(text->begin(), text->end());
+  platform::Bytes bytes(text->begin(), text->end());
+  last.emplace(*this, bytes);
+  return bytes;
 }
 
 std::expected<VGXControlState, json::DecodingError> VGXControlState::decode(
@@ -80,8 +87,10 @@ bool VGXControlState::write(platform::UserDefaults* defaults) const {
   defaults->synchronize();
   // The bytes this would write stand for this state without being decoded; other bytes may
   // still decode to it. Undecodable stored data counts as not awake with no end.
-  if (defaults->dataValue(defaultsKey) == *data) return false;
-  if (const auto stored = storedState(*defaults); stored && *stored == *this) return false;
+  if (const auto stored = defaults->dataValue(defaultsKey)) {
+    if (*stored == *data) return false;
+    if (decode(*stored).value_or(VGXControlState()) == *this) return false;
+  }
   defaults->set(defaultsKey, std::move(*data));
   defaults->synchronize();
   return true;

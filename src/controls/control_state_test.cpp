@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <limits>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "platform/defaults/live_user_defaults.h"
+#include "platform/defaults/property_list_codec.h"
 #include "testing/in_process_notification_bus.h"
 #include "testing/pinned_locale.h"
+#include "testing/temporary_root.h"
 #include "testing/test_platform.h"
 #include "testing/test_user_defaults.h"
 
@@ -18,6 +22,7 @@ namespace {
 using platform::Bytes;
 using platform::Date;
 using platform::PropertyDictionary;
+using platform::PropertyValue;
 
 Bytes bytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
 std::string text(const Bytes& data) { return std::string(data.begin(), data.end()); }
@@ -115,6 +120,44 @@ TEST_F(ControlStateTest, WriteStoresOnlyChangesAndTakesUndecodableDataAsOff) {
   suite_.set(VGXControlState::defaultsKey, 7);
   EXPECT_TRUE(VGXControlState().write(&suite_));
   EXPECT_EQ(storedText(), R"({"isAwake":false})");
+}
+
+// The other process or a person may rewrite or remove the shared file between two writes:
+// the next write still sees it, and stores again only when what is stored decodes otherwise.
+TEST(ControlStateFileTest, AWriteSeesWhatAnotherWriterLeftInTheFile) {
+  struct Row {
+    const char* name;
+    std::optional<PropertyDictionary> leftInFile;  // none: the file removed
+    bool rewritten;
+  };
+  const Row rows[] = {
+      {"the file removed", std::nullopt, true},
+      {"another state", PropertyDictionary{{kControlStateKey, bytes(R"({"isAwake":false})")}},
+       true},
+      {"the key removed", PropertyDictionary{{"other", 1}}, true},
+      {"the same state in other bytes",
+       PropertyDictionary{{kControlStateKey, bytes(R"({"until":1000,"isAwake":true})")}}, false},
+  };
+  const VGXControlState timed(true, Date(1000));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    testing::TestPlatform platform;
+    testing::TemporaryRoot root;
+    const auto files = platform::defaultsFilesFor(VGXControlState::appGroup, true, "tester");
+    platform::LiveUserDefaults suite(VGXControlState::appGroup, files);
+    ASSERT_TRUE(timed.write(&suite));
+    EXPECT_FALSE(timed.write(&suite));
+    if (row.leftInFile) {
+      const auto encoded = platform::encodePropertyList(PropertyValue(*row.leftInFile),
+                                                        platform::PropertyListFormat::Xml);
+      ASSERT_TRUE(platform::FileSystem::writeFileAtomically(files.user, *encoded).has_value());
+    } else {
+      ASSERT_TRUE(std::filesystem::remove(files.user));
+    }
+    EXPECT_EQ(timed.write(&suite), row.rewritten);
+    platform::LiveUserDefaults extension(VGXControlState::appGroup, files);
+    EXPECT_EQ(VGXControlState::read(&extension), timed);
+  }
 }
 
 TEST_F(ControlStateTest, PostRequestStoresTheRecordAndAnnouncesIt) {

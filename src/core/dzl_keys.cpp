@@ -4,12 +4,13 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <string_view>
 
 namespace vigilix::DZLKeys {
 
 namespace {
 
-bool readBool(const platform::UserDefaults& defaults, const char* key) {
+bool readBool(const platform::UserDefaults& defaults, std::string_view key) {
   return defaults.boolValue(key).value_or(false);
 }
 

@@ -26,14 +26,14 @@ Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
 class CountingDefaults final : public platform::UserDefaults {
  public:
   const std::string& domain() const override { return inner.domain(); }
-  std::optional<PropertyValue> object(const std::string& key) const override {
+  std::optional<PropertyValue> object(std::string_view key) const override {
     return inner.object(key);
   }
-  void set(const std::string& key, PropertyValue value) override {
+  void set(std::string_view key, PropertyValue value) override {
     ++writes;
     inner.set(key, std::move(value));
   }
-  void remove(const std::string& key) override {
+  void remove(std::string_view key) override {
     ++writes;
     inner.remove(key);
   }
@@ -41,14 +41,14 @@ class CountingDefaults final : public platform::UserDefaults {
     inner.registerDefaults(d);
   }
   bool synchronize() override { return inner.synchronize(); }
-  bool objectIsForced(const std::string& key) const override { return inner.objectIsForced(key); }
-  std::optional<PropertyValue> userValue(const std::string& key) const override {
+  bool objectIsForced(std::string_view key) const override { return inner.objectIsForced(key); }
+  std::optional<PropertyValue> userValue(std::string_view key) const override {
     return inner.userValue(key);
   }
-  std::optional<PropertyValue> anyUserValue(const std::string& key) const override {
+  std::optional<PropertyValue> anyUserValue(std::string_view key) const override {
     return inner.anyUserValue(key);
   }
-  platform::ObserverHandle observeKey(const std::string& key, KeyObserver handler) override {
+  platform::ObserverHandle observeKey(std::string_view key, KeyObserver handler) override {
     return inner.observeKey(key, std::move(handler));
   }
 

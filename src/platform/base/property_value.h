@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <map>
 #include <memory>
@@ -14,7 +15,8 @@ namespace vigilix::platform {
 
 struct PropertyValue;
 using PropertyArray = std::vector<PropertyValue>;
-using PropertyDictionary = std::map<std::string, PropertyValue>;
+// Keys are looked up by any text (std::less<>), with no std::string made for the lookup.
+using PropertyDictionary = std::map<std::string, PropertyValue, std::less<>>;
 using Bytes = std::vector<std::uint8_t>;
 
 // A property-list value. Booleans, integers and reals are distinct kinds:

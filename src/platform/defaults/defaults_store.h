@@ -1,6 +1,7 @@
 #pragma once
 
 #include <expected>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -32,7 +33,7 @@ struct DefaultsError {
 };
 
 // Changes to the user's values: a value to store, or none to remove the key.
-using DefaultsChanges = std::map<std::string, std::optional<PropertyValue>>;
+using DefaultsChanges = std::map<std::string, std::optional<PropertyValue>, std::less<>>;
 
 // Where the values of one domain are kept.
 class DefaultsStore {
@@ -50,6 +51,9 @@ class DefaultsStore {
   virtual PropertyDictionary readManagedValues() = 0;
   // The values set for any user on this host.
   virtual PropertyDictionary readAnyUserValues() = 0;
+  // Whether every layer is known, without looking at what is stored, to hold what its last
+  // reading answered; false when the store cannot tell. After false the next readings look.
+  virtual bool unchangedSinceRead() { return false; }
 };
 
 }  // namespace vigilix::platform

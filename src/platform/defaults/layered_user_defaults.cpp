@@ -6,7 +6,7 @@ namespace vigilix::platform {
 
 namespace {
 
-std::optional<PropertyValue> lookup(const PropertyDictionary& layer, const std::string& key) {
+std::optional<PropertyValue> lookup(const PropertyDictionary& layer, std::string_view key) {
   auto found = layer.find(key);
   if (found == layer.end()) return std::nullopt;
   return found->second;
@@ -30,29 +30,32 @@ LayeredUserDefaults::LayeredUserDefaults(std::string domain, std::unique_ptr<Def
   readUserLocked();
   managed_ = store_->readManagedValues();
   anyUser_ = store_->readAnyUserValues();
+  layersChangedLocked();
 }
 
-std::optional<PropertyValue> LayeredUserDefaults::object(const std::string& key) const {
+std::optional<PropertyValue> LayeredUserDefaults::object(std::string_view key) const {
   std::lock_guard lock(mutex_);
   return inForceLocked(key);
 }
 
-void LayeredUserDefaults::set(const std::string& key, PropertyValue value) {
+void LayeredUserDefaults::set(std::string_view key, PropertyValue value) {
   write(key, std::move(value));
 }
 
-void LayeredUserDefaults::remove(const std::string& key) { write(key, std::nullopt); }
+void LayeredUserDefaults::remove(std::string_view key) { write(key, std::nullopt); }
 
-void LayeredUserDefaults::write(const std::string& key, std::optional<PropertyValue> value) {
+void LayeredUserDefaults::write(std::string_view key, std::optional<PropertyValue> value) {
   {
     std::lock_guard lock(mutex_);
     const Observed before = observedLocked();
     if (value) {
-      user_[key] = *value;
-    } else {
-      user_.erase(key);
+      user_.insert_or_assign(std::string(key), *value);
+    } else if (auto found = user_.find(key); found != user_.end()) {
+      user_.erase(found);
     }
-    pending_[key] = std::move(value);
+    layersChangedLocked();
+    pending_.insert_or_assign(std::string(key), std::move(value));
+    userAsRead_ = false;
     flushLocked();
     deliverLocked(changedLocked(before));
   }
@@ -64,16 +67,20 @@ void LayeredUserDefaults::registerDefaults(const PropertyDictionary& defaults) {
   std::lock_guard lock(mutex_);
   const Observed before = observedLocked();
   for (const auto& [key, value] : defaults) registration_[key] = value;
+  layersChangedLocked();
   deliverLocked(changedLocked(before));
 }
 
 bool LayeredUserDefaults::synchronize() {
   std::lock_guard lock(mutex_);
+  // Nothing to write and no change to read: every layer stands as it was read.
+  if (pending_.empty() && userAsRead_ && store_->unchangedSinceRead()) return true;
   const Observed before = observedLocked();
   bool ok = flushLocked();
   ok = readUserLocked() && ok;
   managed_ = store_->readManagedValues();
   anyUser_ = store_->readAnyUserValues();
+  layersChangedLocked();
   deliverLocked(changedLocked(before));
   return ok;
 }
@@ -83,27 +90,28 @@ void LayeredUserDefaults::reloadSystemLayers() {
   const Observed before = observedLocked();
   managed_ = store_->readManagedValues();
   anyUser_ = store_->readAnyUserValues();
+  layersChangedLocked();
   deliverLocked(changedLocked(before));
 }
 
-bool LayeredUserDefaults::objectIsForced(const std::string& key) const {
+bool LayeredUserDefaults::objectIsForced(std::string_view key) const {
   std::lock_guard lock(mutex_);
   return managed_.contains(key);
 }
 
-std::optional<PropertyValue> LayeredUserDefaults::userValue(const std::string& key) const {
+std::optional<PropertyValue> LayeredUserDefaults::userValue(std::string_view key) const {
   std::lock_guard lock(mutex_);
   return lookup(user_, key);
 }
 
-std::optional<PropertyValue> LayeredUserDefaults::anyUserValue(const std::string& key) const {
+std::optional<PropertyValue> LayeredUserDefaults::anyUserValue(std::string_view key) const {
   std::lock_guard lock(mutex_);
   return lookup(anyUser_, key);
 }
 
-ObserverHandle LayeredUserDefaults::observeKey(const std::string& key, KeyObserver handler) {
+ObserverHandle LayeredUserDefaults::observeKey(std::string_view key, KeyObserver handler) {
   auto entry = std::make_shared<KeyEntry>();
-  entry->key = key;
+  entry->key = std::string(key);
   entry->handler = std::move(handler);
   return keyObservers_.add(std::move(entry));
 }
@@ -118,10 +126,18 @@ bool LayeredUserDefaults::hasPendingChanges() const {
   return !pending_.empty();
 }
 
-std::optional<PropertyValue> LayeredUserDefaults::inForceLocked(const std::string& key) const {
-  if (auto managed = lookup(managed_, key)) return managed;
-  if (auto user = lookup(user_, key)) return user;
-  return lookup(registration_, key);
+std::optional<PropertyValue> LayeredUserDefaults::inForceLocked(std::string_view key) const {
+  if (inForceStale_) {
+    inForce_.clear();
+    // Each layer over the one below it.
+    for (const PropertyDictionary* layer : {&registration_, &user_, &managed_}) {
+      for (const auto& [name, value] : *layer) inForce_.insert_or_assign(name, &value);
+    }
+    inForceStale_ = false;
+  }
+  const auto found = inForce_.find(key);
+  if (found == inForce_.end()) return std::nullopt;
+  return *found->second;
 }
 
 LayeredUserDefaults::Observed LayeredUserDefaults::observedLocked() const {
@@ -167,6 +183,8 @@ bool LayeredUserDefaults::flushLocked() {
 
 bool LayeredUserDefaults::readUserLocked() {
   auto stored = store_->readUserValues();
+  userAsRead_ = stored && pending_.empty();
+  layersChangedLocked();
   if (stored) {
     user_ = std::move(*stored);
     applyChanges(user_, pending_);

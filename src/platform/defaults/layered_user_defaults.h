@@ -5,6 +5,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -23,15 +25,15 @@ class LayeredUserDefaults : public UserDefaults {
   LayeredUserDefaults(std::string domain, std::unique_ptr<DefaultsStore> store);
 
   const std::string& domain() const override { return domain_; }
-  std::optional<PropertyValue> object(const std::string& key) const override;
-  void set(const std::string& key, PropertyValue value) override;
-  void remove(const std::string& key) override;
+  std::optional<PropertyValue> object(std::string_view key) const override;
+  void set(std::string_view key, PropertyValue value) override;
+  void remove(std::string_view key) override;
   void registerDefaults(const PropertyDictionary& defaults) override;
   bool synchronize() override;
-  bool objectIsForced(const std::string& key) const override;
-  std::optional<PropertyValue> userValue(const std::string& key) const override;
-  std::optional<PropertyValue> anyUserValue(const std::string& key) const override;
-  [[nodiscard]] ObserverHandle observeKey(const std::string& key, KeyObserver handler) override;
+  bool objectIsForced(std::string_view key) const override;
+  std::optional<PropertyValue> userValue(std::string_view key) const override;
+  std::optional<PropertyValue> anyUserValue(std::string_view key) const override;
+  [[nodiscard]] ObserverHandle observeKey(std::string_view key, KeyObserver handler) override;
 
   // The last failure of the store, kept until the next one.
   std::optional<DefaultsError> lastError() const;
@@ -51,13 +53,15 @@ class LayeredUserDefaults : public UserDefaults {
   };
   using Observed = std::vector<std::pair<std::shared_ptr<KeyEntry>, std::optional<PropertyValue>>>;
 
-  std::optional<PropertyValue> inForceLocked(const std::string& key) const;
+  std::optional<PropertyValue> inForceLocked(std::string_view key) const;
+  // Called whenever a layer changes, before the next lookup.
+  void layersChangedLocked() { inForceStale_ = true; }
   Observed observedLocked() const;
   Observed changedLocked(const Observed& before) const;
   // Queued while the lock is held, so that observers are told the changes
   // in the order they were made and the last value they see is in force.
   static void deliverLocked(Observed changes);
-  void write(const std::string& key, std::optional<PropertyValue> value);
+  void write(std::string_view key, std::optional<PropertyValue> value);
   bool flushLocked();
   bool readUserLocked();
   void recordLocked(const DefaultsError& error);
@@ -72,6 +76,12 @@ class LayeredUserDefaults : public UserDefaults {
   PropertyDictionary managed_;
   PropertyDictionary anyUser_;
   DefaultsChanges pending_;
+  // Whether user_ is just what the store's last reading answered.
+  bool userAsRead_ = false;
+  // Where each key's value in force lies in the layers, made again at the first lookup after
+  // a layer changed: a lookup is one hash rather than a search of each layer.
+  mutable std::unordered_map<std::string_view, const PropertyValue*> inForce_;
+  mutable bool inForceStale_ = true;
   std::optional<DefaultsError> lastError_;
 };
 

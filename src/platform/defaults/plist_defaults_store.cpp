@@ -264,6 +264,16 @@ std::expected<void, DefaultsError> PlistDefaultsStore::writeUserValues(
   return outcome();
 }
 
+bool PlistDefaultsStore::unchangedSinceRead() {
+  if (!userFollowed_ || !managedAsRead_ || !anyUserAsRead_) return false;
+  if (unchanged(0, files_.managed.size() + 2)) return true;
+  // The events are taken: each layer looks at its files again.
+  userFollowed_ = false;
+  managedAsRead_.reset();
+  anyUserAsRead_.reset();
+  return false;
+}
+
 PropertyDictionary PlistDefaultsStore::readManagedValues() {
   if (managedAsRead_ && unchanged(1, files_.managed.size())) return *managedAsRead_;
   PropertyDictionary merged;

@@ -54,6 +54,7 @@ class PlistDefaultsStore final : public DefaultsStore {
   std::expected<void, DefaultsError> writeUserValues(const DefaultsChanges& changes) override;
   PropertyDictionary readManagedValues() override;
   PropertyDictionary readAnyUserValues() override;
+  bool unchangedSinceRead() override;
 
   const DefaultsFiles& files() const { return files_; }
 

@@ -20,6 +20,14 @@ std::optional<T> valueOf(const std::optional<PropertyValue>& value) {
   return std::nullopt;
 }
 
+// A value looked up for its caller alone is handed over rather than copied.
+template <typename T>
+std::optional<T> valueOf(std::optional<PropertyValue>&& value) {
+  if (!value) return std::nullopt;
+  if (auto* held = std::get_if<T>(&value->value)) return std::move(*held);
+  return std::nullopt;
+}
+
 shared_defaults::Factory liveFactory() {
   return [](const std::string& name, bool isSuite) {
     return std::make_shared<LiveUserDefaults>(name, isSuite);
@@ -30,15 +38,15 @@ constinit CurrentValue<shared_defaults::Factory> currentFactory{&liveFactory};
 
 struct SharedDefaults {
   std::mutex mutex;
-  std::map<std::string, std::shared_ptr<UserDefaults>> instances;  // "" = standard
+  std::map<std::string, std::shared_ptr<UserDefaults>, std::less<>> instances;  // "" = standard
 
-  std::shared_ptr<UserDefaults> instance(const std::string& name, bool isSuite) {
+  std::shared_ptr<UserDefaults> instance(std::string_view name, bool isSuite) {
     std::lock_guard lock(mutex);
-    const std::string slot = isSuite ? name : std::string();
+    const std::string_view slot = isSuite ? name : std::string_view();
     if (auto found = instances.find(slot); found != instances.end()) return found->second;
-    std::shared_ptr<UserDefaults> made = currentFactory.get()(name, isSuite);
+    std::shared_ptr<UserDefaults> made = currentFactory.get()(std::string(name), isSuite);
     // The standard domain always opens; a suite that did not may open later.
-    if (!made && !isSuite) made = std::make_shared<LiveUserDefaults>(name, isSuite);
+    if (!made && !isSuite) made = std::make_shared<LiveUserDefaults>(std::string(name), isSuite);
     if (made) instances.emplace(slot, made);
     return made;
   }
@@ -54,7 +62,7 @@ SharedDefaults& shared() { return sharedDefaults.get(); }
 
 // Names that cannot be opened as a suite: the application's own domain and
 // the global domain.
-bool isValidSuiteName(const std::string& name) {
+bool isValidSuiteName(std::string_view name) {
   return !name.empty() && name != kStandardDomain && name != "NSGlobalDomain";
 }
 
@@ -67,11 +75,11 @@ std::optional<bool> booleanOf(const std::optional<PropertyValue>& value) {
   return std::nullopt;
 }
 
-std::optional<bool> UserDefaults::boolValue(const std::string& key) const {
+std::optional<bool> UserDefaults::boolValue(std::string_view key) const {
   return booleanOf(object(key));
 }
 
-std::optional<std::int64_t> UserDefaults::integerValue(const std::string& key) const {
+std::optional<std::int64_t> UserDefaults::integerValue(std::string_view key) const {
   const auto value = object(key);
   if (auto integer = valueOf<std::int64_t>(value)) return integer;
   if (auto real = valueOf<double>(value)) {
@@ -84,32 +92,32 @@ std::optional<std::int64_t> UserDefaults::integerValue(const std::string& key) c
   return std::nullopt;
 }
 
-std::optional<double> UserDefaults::doubleValue(const std::string& key) const {
+std::optional<double> UserDefaults::doubleValue(std::string_view key) const {
   const auto value = object(key);
   if (auto real = valueOf<double>(value)) return real;
   if (auto integer = valueOf<std::int64_t>(value)) return static_cast<double>(*integer);
   return std::nullopt;
 }
 
-std::optional<std::string> UserDefaults::stringValue(const std::string& key) const {
+std::optional<std::string> UserDefaults::stringValue(std::string_view key) const {
   return valueOf<std::string>(object(key));
 }
 
-std::optional<Bytes> UserDefaults::dataValue(const std::string& key) const {
+std::optional<Bytes> UserDefaults::dataValue(std::string_view key) const {
   return valueOf<Bytes>(object(key));
 }
 
-std::optional<PropertyArray> UserDefaults::arrayValue(const std::string& key) const {
+std::optional<PropertyArray> UserDefaults::arrayValue(std::string_view key) const {
   return valueOf<PropertyArray>(object(key));
 }
 
-std::optional<PropertyDictionary> UserDefaults::dictionaryValue(const std::string& key) const {
+std::optional<PropertyDictionary> UserDefaults::dictionaryValue(std::string_view key) const {
   return valueOf<PropertyDictionary>(object(key));
 }
 
 UserDefaults& UserDefaults::standard() { return *shared().instance(kStandardDomain, false); }
 
-std::shared_ptr<UserDefaults> UserDefaults::suite(const std::string& name) {
+std::shared_ptr<UserDefaults> UserDefaults::suite(std::string_view name) {
   if (!isValidSuiteName(name)) return nullptr;
   return shared().instance(name, true);
 }

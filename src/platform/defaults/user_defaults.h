@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/base/product.h"
 #include "platform/base/property_value.h"
@@ -33,43 +34,43 @@ class UserDefaults {
   virtual const std::string& domain() const = 0;
 
   // The value in force, or none.
-  virtual std::optional<PropertyValue> object(const std::string& key) const = 0;
+  virtual std::optional<PropertyValue> object(std::string_view key) const = 0;
   // Typed getters answer none when the value in force has another kind
   // (an integer is read as a real, and a Bool never as a number).
   // Booleans read as `booleanOf` says.
-  std::optional<bool> boolValue(const std::string& key) const;
-  std::optional<std::int64_t> integerValue(const std::string& key) const;
-  std::optional<double> doubleValue(const std::string& key) const;
-  std::optional<std::string> stringValue(const std::string& key) const;
-  std::optional<Bytes> dataValue(const std::string& key) const;
-  std::optional<PropertyArray> arrayValue(const std::string& key) const;
-  std::optional<PropertyDictionary> dictionaryValue(const std::string& key) const;
+  std::optional<bool> boolValue(std::string_view key) const;
+  std::optional<std::int64_t> integerValue(std::string_view key) const;
+  std::optional<double> doubleValue(std::string_view key) const;
+  std::optional<std::string> stringValue(std::string_view key) const;
+  std::optional<Bytes> dataValue(std::string_view key) const;
+  std::optional<PropertyArray> arrayValue(std::string_view key) const;
+  std::optional<PropertyDictionary> dictionaryValue(std::string_view key) const;
 
   // Writes the user's value and posts the did-change notification
   // synchronously on the writing thread. A forced key still stores the
   // user's value, which stays hidden beneath the managed one.
-  virtual void set(const std::string& key, PropertyValue value) = 0;
-  virtual void remove(const std::string& key) = 0;
+  virtual void set(std::string_view key, PropertyValue value) = 0;
+  virtual void remove(std::string_view key) = 0;
   virtual void registerDefaults(const PropertyDictionary& defaults) = 0;
   // Writes pending changes and re-reads what another process wrote.
   virtual bool synchronize() = 0;
 
-  virtual bool objectIsForced(const std::string& key) const = 0;
+  virtual bool objectIsForced(std::string_view key) const = 0;
   // The user's own value, beneath any forced one.
-  virtual std::optional<PropertyValue> userValue(const std::string& key) const = 0;
+  virtual std::optional<PropertyValue> userValue(std::string_view key) const = 0;
   // The value set for any user on this host (kCFPreferencesAnyUser,
   // kCFPreferencesCurrentHost) in `domain`.
-  virtual std::optional<PropertyValue> anyUserValue(const std::string& key) const = 0;
+  virtual std::optional<PropertyValue> anyUserValue(std::string_view key) const = 0;
 
   // Observes one key by its exact name (dots are part of the name). The
   // handler receives the new value in force (none when removed),
   // asynchronously on the main queue.
   using KeyObserver = std::function<void(const std::optional<PropertyValue>& newValue)>;
-  [[nodiscard]] virtual ObserverHandle observeKey(const std::string& key, KeyObserver handler) = 0;
+  [[nodiscard]] virtual ObserverHandle observeKey(std::string_view key, KeyObserver handler) = 0;
 
   // The standard domain "run.tarvo.vigilix" and a named suite.
   static UserDefaults& standard();
-  static std::shared_ptr<UserDefaults> suite(const std::string& name);
+  static std::shared_ptr<UserDefaults> suite(std::string_view name);
 };
 
 }  // namespace vigilix::platform
