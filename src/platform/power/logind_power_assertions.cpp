@@ -43,10 +43,10 @@ const char* logindWhat(LockKind kind) {
   return kind == LockKind::displayAndSystemSleep ? "idle:sleep" : "sleep";
 }
 
-std::optional<Lock> keepAwakeLock(const LogindInhibitor& row) {
+std::optional<Lock> keepAwakeLock(const LogindInhibitorView& row) {
   if (row.mode != kMode) return std::nullopt;
-  if (row.inhibits("idle")) return Lock{LockKind::displayAndSystemSleep, row.why};
-  if (row.inhibits("sleep")) return Lock{LockKind::systemSleep, row.why};
+  if (row.inhibits("idle")) return Lock{LockKind::displayAndSystemSleep, std::string(row.why)};
+  if (row.inhibits("sleep")) return Lock{LockKind::systemSleep, std::string(row.why)};
   return std::nullopt;
 }
 
@@ -90,7 +90,7 @@ struct LogindPowerAssertions::State : std::enable_shared_from_this<State> {
   void verify(LockID id);
   void refresh();
   // Takes a listing of logind's locks as the last one.
-  void noteListing(const std::expected<std::vector<LogindInhibitor>, BusError>& rows);
+  void noteListing(const std::expected<std::vector<LogindInhibitorView>, BusError>& rows);
   void letGo(Lock& lock);
   void vanish(LockID id, const char* why);
   void noteReachable(bool reachable, const BusError* error);
@@ -206,13 +206,18 @@ void LogindPowerAssertions::State::verify(LockID id) {
 }
 
 void LogindPowerAssertions::State::refresh() {
-  noteListing(services.logind->listInhibitors());
+  const auto rows = services.logind->listInhibitors();
+  if (rows) {
+    noteListing(viewsOf(*rows));
+  } else {
+    noteListing(std::unexpected(rows.error()));
+  }
   std::lock_guard guard(mutex);
   refreshPending = false;
 }
 
 void LogindPowerAssertions::State::noteListing(
-    const std::expected<std::vector<LogindInhibitor>, BusError>& rows) {
+    const std::expected<std::vector<LogindInhibitorView>, BusError>& rows) {
   if (rows || meansUnreachable(rows.error())) {
     noteReachable(rows.has_value(), rows ? nullptr : &rows.error());
   }
@@ -220,7 +225,7 @@ void LogindPowerAssertions::State::noteListing(
   // Without logind no lock is held by anyone: an empty listing, not a failed one.
   if (rows || logindIsNotRunning(rows.error())) listing = LocksByProcess{};
   if (rows) {
-    for (const LogindInhibitor& row : *rows) {
+    for (const LogindInhibitorView& row : *rows) {
       if (auto lock = keepAwakeLock(row))
         (*listing)[static_cast<std::int32_t>(row.pid)].push_back(std::move(*lock));
     }
