@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -85,7 +86,7 @@ class PathWatch final : public ObserverToken {
           for (Target& target : targets_) target.changed = relevant = true;
           continue;
         }
-        for (const Route& route : std::ranges::equal_range(routes_, event->wd, {}, &Route::watch)) {
+        for (const Route& route : routesOf(event->wd)) {
           if (route.down) {
             if (!names(*event, *route.down)) continue;
             for (Target* target : route.targets) {
@@ -163,6 +164,17 @@ class PathWatch final : public ObserverToken {
       for (const auto& [above, down] : target.way) add(above, down, target);
     }
     std::ranges::stable_sort(routes_, {}, &Route::watch);
+    byWatch_.assign(routes_.empty() ? 0 : routes_.back().watch + 1, {0, 0});
+    for (std::size_t index = 0; index < routes_.size(); ++index) {
+      auto& [first, end] = byWatch_[routes_[index].watch];
+      if (first == end) first = index;
+      end = index + 1;
+    }
+  }
+  std::span<const Route> routesOf(int watch) const {
+    if (watch < 0 || static_cast<std::size_t>(watch) >= byWatch_.size()) return {};
+    const auto [first, end] = byWatch_[watch];
+    return std::span(routes_).subspan(first, end - first);
   }
 
   // Watches the folder, else the nearest folder above it that exists, where only the next
@@ -199,6 +211,9 @@ class PathWatch final : public ObserverToken {
 
   std::vector<Target> targets_;  // never resized: routes point into it
   std::vector<Route> routes_;
+  // Where each watch's routes are in routes_, by watch: the kernel numbers watches from 1 up, so
+  // an event finds its routes at once.
+  std::vector<std::pair<std::size_t, std::size_t>> byWatch_;
   std::function<void()> changed_;
   UniqueFd inotify_;
   bool followTheWay_;
