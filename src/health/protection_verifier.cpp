@@ -57,9 +57,16 @@ std::optional<bool> VGXProtectionVerifier::readClamshellState() {
   return platform::LidState::current().isLidClosed();
 }
 
-std::string VGXProtectionVerifier::assertionTypeName(platform::LockKind kind) {
-  // As `systemd-inhibit --list` shows the lock: what it inhibits, and its mode.
-  return fmt::format("logind lock {} ({})", platform::logindWhat(kind), platform::kLogindLockMode);
+const std::string& VGXProtectionVerifier::assertionTypeName(platform::LockKind kind) {
+  // As `systemd-inhibit --list` shows the lock: what it inhibits, and its mode. Made once: every
+  // check names the types it expects and the ones it finds.
+  static const auto named = [](platform::LockKind named) {
+    return fmt::format("logind lock {} ({})", platform::logindWhat(named),
+                       platform::kLogindLockMode);
+  };
+  static const std::string system = named(platform::LockKind::systemSleep);
+  static const std::string display = named(platform::LockKind::displayAndSystemSleep);
+  return kind == platform::LockKind::displayAndSystemSleep ? display : system;
 }
 
 std::optional<std::string> VGXProtectionVerifier::ownAssertionType(const platform::Lock& lock) {
@@ -134,7 +141,6 @@ void VGXProtectionVerifier::check() {
   const State previous = state_;
 
   VGXProtectionInputs inputs = gatherInputs();
-  lastEligibility_ = inputs;
   const auto evaluate = [&] {
     inspectAssertions();
     inputs.observedAssertionTypes = observed_;
@@ -148,6 +154,11 @@ void VGXProtectionVerifier::check() {
     result = evaluate();
   }
   state_ = result;
+  // What was gathered, for inputsDidChange to compare with: without what the look added.
+  inputs.observedAssertionTypes.reset();
+  inputs.inspectionError.reset();
+  inputs.repairAttempted = false;
+  lastEligibility_ = std::move(inputs);
 
   if (state_.is<State::missing>() && !previous.is<State::missing>()) {
     incidentLog_.record(

@@ -138,7 +138,7 @@ class VGXProtectionVerifier : public std::enable_shared_from_this<VGXProtectionV
   // The lid, from the platform; none counts as open.
   static std::optional<bool> readClamshellState();
   // The type a kind is shown as: the logind lock it takes ("logind lock sleep (block)", ...).
-  static std::string assertionTypeName(platform::LockKind kind);
+  static const std::string& assertionTypeName(platform::LockKind kind);
   // The type of one of our locks, named "Vigilix: ..."; none for anything else.
   static std::optional<std::string> ownAssertionType(const platform::Lock& lock);
 

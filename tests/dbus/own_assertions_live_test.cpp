@@ -1,6 +1,7 @@
 // The listing of our own keep-awake locks and the lid, against logind on a
 // private system bus.
 
+#include "dbus/main_loop_waiting.h"
 #include "dbus/mock_logind_test_fixture.h"
 #include "platform/power/lid_state.h"
 #include "platform/power/logind_power_assertions.h"
@@ -26,10 +27,15 @@ TEST_F(OwnAssertionsLiveTest, OurBlockLocksAreListedUntilTheirDescriptorsClose) 
 
   platform::LogindPowerAssertions assertions(platform::LogindPowerAssertions::Services{
       std::make_shared<LiveLogindInhibitors>(), nullptr,
-      std::make_shared<platform::LiveSerialQueue>("test.own-locks")});
+      std::make_shared<platform::LiveSerialQueue>("test.own-locks"), true});
   const auto own = [&] { return assertions.ownLocksAfterPendingChanges(5); };
   EXPECT_EQ(own(), (std::vector{Lock{LockKind::systemSleep, "Vigilix: Keeping your computer awake"},
                                 Lock{LockKind::displayAndSystemSleep, "Vigilix: Build"}}));
+  // The protection's read-back, asked on the main loop, reads the same reply in place.
+  std::optional<std::expected<std::vector<Lock>, platform::LockError>> soon;
+  assertions.ownLocksSoon(5, [&](const auto& locks) { soon = locks; });
+  EXPECT_TRUE(runMainLoopUntil([&] { return soon.has_value(); }));
+  EXPECT_EQ(soon, own());
 
   system->reset();
   EXPECT_TRUE(waitUntil([&] { return own()->size() == 1; }));

@@ -61,7 +61,9 @@ Value readBasic(sd_bus_message* message, char type, int& result) {
 
 }  // namespace
 
-std::string BusArgumentReader::string() {
+std::string BusArgumentReader::string() { return std::string(stringView()); }
+
+std::string_view BusArgumentReader::stringView() {
   const char* text = nullptr;
   if (result_ < 0 || !took(sd_bus_message_read_basic(message_, 's', &text))) return {};
   return text;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/buswire/bus_error.h"
@@ -42,7 +43,9 @@ class BusArgumentReader {
   // The types of all its arguments ("ss").
   std::string signature() const;
 
-  std::string string();                // "s"
+  std::string string();  // "s"
+  // "s" read in place: a view of the message's own text, valid while the message is.
+  std::string_view stringView();
   std::string objectPath();            // "o"
   bool boolean();                      // "b"
   std::uint8_t byte();                 // "y"

@@ -2,13 +2,15 @@
 
 // The D-Bus type of each C++ value the bus code sends and reads, written once:
 //   bool b, std::uint8_t y, std::int32_t i, std::uint32_t u, std::uint64_t t, double d,
-//   std::string s, BusObjectPath o, std::vector<T> aT, std::map<K, V> a{KV},
-//   std::tuple<T...> (T...), std::variant<T...> v (the alternative whose type the variant holds).
+//   std::string s (std::string_view: read in place), BusObjectPath o, std::vector<T> aT,
+//   std::map<K, V> a{KV}, std::tuple<T...> (T...), std::variant<T...> v (the alternative whose type
+//   the variant holds).
 // Included by bus_arguments.h, which declares the reader and writer these use.
 
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <variant>
@@ -41,6 +43,16 @@ VIGILIX_BUS_BASIC_TYPE(std::vector<std::uint8_t>, "ay", bytes)
 VIGILIX_BUS_BASIC_TYPE(std::vector<std::int32_t>, "ai", int32s)
 
 #undef VIGILIX_BUS_BASIC_TYPE
+
+// Read in place, valid while the message is: for text looked at and let go, not kept.
+template <>
+struct BusType<std::string_view> {
+  static std::string signature() { return "s"; }
+  static std::string_view read(BusArgumentReader& in) { return in.stringView(); }
+  static void write(BusArgumentWriter& out, std::string_view value) {
+    out.string(std::string(value));
+  }
+};
 
 template <>
 struct BusType<BusObjectPath> {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -28,6 +29,14 @@ constexpr std::uint32_t kAncestorEvents =
 constexpr std::uint32_t kWayEvents =
     IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR | IN_MASK_ADD;
 
+// Whether the event names `entry`, told without measuring the name: the kernel pads it with
+// NULs to `len`, and no entry of a folder above is measured for nothing.
+bool names(const inotify_event& event, const std::string& entry) {
+  if (event.len == 0) return entry.empty();
+  return entry.size() < event.len && event.name[entry.size()] == '\0' &&
+         std::memcmp(event.name, entry.data(), entry.size()) == 0;
+}
+
 bool isFolder(const std::filesystem::path& path) {
   struct stat facts {};
   return ::stat(path.c_str(), &facts) == 0 && S_ISDIR(facts.st_mode);
@@ -44,7 +53,7 @@ class PathWatch final : public ObserverToken {
       : changed_(std::move(changed)), inotify_(std::move(inotify)), followTheWay_(followTheWay) {
     for (WatchedFolder& folder : folders) {
       targets_.push_back({std::move(folder.folder).lexically_normal(),
-                          std::move(folder.names),
+                          {folder.names.begin(), folder.names.end()},
                           -1,
                           {},
                           false,
@@ -55,10 +64,13 @@ class PathWatch final : public ObserverToken {
   bool arm() {
     bool armed = true;
     for (Target& target : targets_) armed = arm(target) && armed;
+    route();
     return armed;
   }
 
   // Reads what the kernel queued; true when it concerns a followed entry, which is then marked.
+  // Each event is looked up by its watch among the routes: a folder above sees every entry of
+  // its own made and removed (all of /tmp's), and must pass those over for next to nothing.
   bool readEvents() {
     alignas(inotify_event) char buffer[4096];
     bool relevant = false;
@@ -69,31 +81,37 @@ class PathWatch final : public ObserverToken {
       for (ssize_t at = 0; at < length;) {
         const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
         at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-        const std::string_view entry = event->len > 0 ? event->name : "";
-        for (Target& target : targets_) {
-          // Events were lost: anything may have changed.
-          if ((event->mask & IN_Q_OVERFLOW) != 0) {
-            target.changed = relevant = true;
-          } else if (std::ranges::any_of(target.way, [&](const auto& above) {
-                       return above.first == event->wd && above.second == entry;
-                     })) {
-            rearm.push_back(&target);
-            target.changed = relevant = true;
-          } else if (event->wd != target.watch) {
+        // Events were lost: anything may have changed.
+        if ((event->mask & IN_Q_OVERFLOW) != 0) {
+          for (Target& target : targets_) target.changed = relevant = true;
+          continue;
+        }
+        for (const Route& route : routesOf(event->wd)) {
+          if (route.down) {
+            if (!names(*event, *route.down)) continue;
+            for (Target* target : route.targets) {
+              rearm.push_back(target);
+              target->changed = relevant = true;
+            }
             continue;
-          } else if ((event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) != 0 ||
-                     (!target.next.empty() && entry == target.next)) {
-            rearm.push_back(&target);
-            target.changed = relevant = true;
-          } else if (target.next.empty() &&
-                     (target.names.empty() || target.names.contains(std::string(entry)))) {
-            target.changed = relevant = true;
+          }
+          const std::string_view entry(event->name, ::strnlen(event->name, event->len));
+          for (Target* target : route.targets) {
+            if ((event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) != 0 ||
+                (!target->next.empty() && entry == target->next)) {
+              rearm.push_back(target);
+              target->changed = relevant = true;
+            } else if (target->next.empty() &&
+                       (target->names.empty() || target->names.contains(entry))) {
+              target->changed = relevant = true;
+            }
           }
         }
       }
     }
     // A folder that appeared may already hold what was looked for.
     for (Target* target : rearm) arm(*target);
+    if (!rearm.empty()) route();
     return relevant;
   }
 
@@ -115,13 +133,49 @@ class PathWatch final : public ObserverToken {
  private:
   struct Target {
     std::filesystem::path folder;
-    std::set<std::string> names;
+    std::set<std::string, std::less<>> names;
     int watch = -1;
     std::string next;      // the missing folder below the one watched; empty: the folder itself
     bool changed = false;  // since it was last asked
     // Each folder above the one watched, with the entry that leads down (followTheWay_).
     std::vector<std::pair<int, std::string>> way;
   };
+  // The targets an event of one watch may concern: those watching that folder (no `down`), or
+  // those below it by the entry `down`. Sorted by watch; one route per watch and entry.
+  struct Route {
+    int watch;
+    std::optional<std::string> down;
+    std::vector<Target*> targets;
+  };
+
+  void route() {
+    routes_.clear();
+    const auto add = [this](int watch, const std::optional<std::string>& down, Target& target) {
+      const auto found = std::ranges::find_if(
+          routes_, [&](const Route& route) { return route.watch == watch && route.down == down; });
+      if (found != routes_.end()) {
+        found->targets.push_back(&target);
+      } else {
+        routes_.push_back({watch, down, {&target}});
+      }
+    };
+    for (Target& target : targets_) {
+      if (target.watch >= 0) add(target.watch, std::nullopt, target);
+      for (const auto& [above, down] : target.way) add(above, down, target);
+    }
+    std::ranges::stable_sort(routes_, {}, &Route::watch);
+    byWatch_.assign(routes_.empty() ? 0 : routes_.back().watch + 1, {0, 0});
+    for (std::size_t index = 0; index < routes_.size(); ++index) {
+      auto& [first, end] = byWatch_[routes_[index].watch];
+      if (first == end) first = index;
+      end = index + 1;
+    }
+  }
+  std::span<const Route> routesOf(int watch) const {
+    if (watch < 0 || static_cast<std::size_t>(watch) >= byWatch_.size()) return {};
+    const auto [first, end] = byWatch_[watch];
+    return std::span(routes_).subspan(first, end - first);
+  }
 
   // Watches the folder, else the nearest folder above it that exists, where only the next
   // folder's arrival counts. inotify hands targets on one folder one watch, so masks are only
@@ -155,7 +209,11 @@ class PathWatch final : public ObserverToken {
     return true;
   }
 
-  std::vector<Target> targets_;
+  std::vector<Target> targets_;  // never resized: routes point into it
+  std::vector<Route> routes_;
+  // Where each watch's routes are in routes_, by watch: the kernel numbers watches from 1 up, so
+  // an event finds its routes at once.
+  std::vector<std::pair<std::size_t, std::size_t>> byWatch_;
   std::function<void()> changed_;
   UniqueFd inotify_;
   bool followTheWay_;

@@ -125,6 +125,16 @@ TEST(PathWatchTest, ChangesAskedForAnswerEachFolderOnce) {
          fs::create_symlink("zone", top / "etc/localtime");
        },
        {true, false, true, false}},
+      {"an entry beside the way down, named as it and more",
+       [](const fs::path& top) { fs::create_directory(top.string() + "-aside"); },
+       {false, false, false, false}},
+      {"an entry beside the way down, named as a part of it",
+       [](const fs::path& top) {
+         const fs::path part = top.string().substr(0, top.string().size() - 1);
+         touch(part);
+         fs::remove(part);
+       },
+       {false, false, false, false}},
       {"the missing folder appears",
        [](const fs::path& top) { fs::create_directory(top / "etc"); },
        {false, false, true, false}},

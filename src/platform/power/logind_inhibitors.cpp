@@ -53,14 +53,32 @@ std::expected<BusMessage, BusError> callManager(const char* member, const BusWri
 
 }  // namespace
 
-bool LogindInhibitor::inhibits(std::string_view item) const {
-  std::string_view rest = what;
+bool colonListNames(std::string_view list, std::string_view item) {
+  std::string_view rest = list;
   for (;;) {
     const std::size_t colon = rest.find(':');
     if (rest.substr(0, colon) == item) return true;
     if (colon == std::string_view::npos) return false;
     rest.remove_prefix(colon + 1);
   }
+}
+
+std::vector<LogindInhibitorView> viewsOf(const std::vector<LogindInhibitor>& rows) {
+  std::vector<LogindInhibitorView> views;
+  views.reserve(rows.size());
+  for (const LogindInhibitor& row : rows) {
+    views.push_back({row.what, row.who, row.why, row.mode, row.uid, row.pid});
+  }
+  return views;
+}
+
+void LogindInhibitors::listInhibitorsSoon(Listed done) {
+  const auto rows = listInhibitors();
+  if (!rows) {
+    done(std::unexpected(rows.error()));
+    return;
+  }
+  done(viewsOf(*rows));
 }
 
 std::expected<UniqueFd, BusError> LiveLogindInhibitors::inhibit(const std::string& what,
@@ -83,25 +101,33 @@ std::expected<UniqueFd, BusError> LiveLogindInhibitors::inhibit(const std::strin
 
 namespace {
 
-using Row =
-    std::tuple<std::string, std::string, std::string, std::string, std::uint32_t, std::uint32_t>;
-
-std::expected<std::vector<LogindInhibitor>, BusError> inhibitorsOf(
-    std::expected<std::vector<Row>, BusError> listed) {
-  if (!listed) return std::unexpected(std::move(listed.error()));
-  std::vector<LogindInhibitor> rows;
-  rows.reserve(listed->size());
-  for (auto& [what, who, why, mode, uid, pid] : *listed) {
-    rows.push_back(LogindInhibitor{std::move(what), std::move(who), std::move(why), std::move(mode),
-                                   uid, pid});
-  }
-  return rows;
-}
+// A row read in place: most rows are let go at once, so no text is copied out of the reply
+// but what is kept.
+using RowView = std::tuple<std::string_view, std::string_view, std::string_view, std::string_view,
+                           std::uint32_t, std::uint32_t>;
 
 }  // namespace
 
+template <>
+struct BusType<LogindInhibitorView> {
+  static std::string signature() { return BusType<RowView>::signature(); }
+  static LogindInhibitorView read(BusArgumentReader& in) {
+    const auto [what, who, why, mode, uid, pid] = BusType<RowView>::read(in);
+    return {what, who, why, mode, uid, pid};
+  }
+};
+
 std::expected<std::vector<LogindInhibitor>, BusError> LiveLogindInhibitors::listInhibitors() {
-  return inhibitorsOf(readReply<std::vector<Row>>(callManager("ListInhibitors")));
+  const auto reply = callManager("ListInhibitors");
+  auto listed = readReply<std::vector<LogindInhibitorView>>(reply);
+  if (!listed) return std::unexpected(std::move(listed.error()));
+  std::vector<LogindInhibitor> rows;
+  rows.reserve(listed->size());
+  for (const LogindInhibitorView& row : *listed) {
+    rows.push_back({std::string(row.what), std::string(row.who), std::string(row.why),
+                    std::string(row.mode), row.uid, row.pid});
+  }
+  return rows;
 }
 
 // Well within the 30 s between two looks, so that a call is answered (or given up) before the
@@ -117,7 +143,7 @@ void LiveLogindInhibitors::listInhibitorsSoon(Listed done) {
   }
   auto call = (*bus)->callAsync(
       managerMethod("ListInhibitors"), {},
-      [done](const BusReply& reply) { done(inhibitorsOf(readReply<std::vector<Row>>(reply))); },
+      [done](const BusReply& reply) { done(readReply<std::vector<LogindInhibitorView>>(reply)); },
       kListTimeoutMicroseconds);
   if (!call) {
     done(std::unexpected(call.error()));

@@ -14,6 +14,22 @@
 
 namespace vigilix::platform {
 
+// Whether the colon list `list` ("idle:sleep") names `item` ("sleep").
+bool colonListNames(std::string_view list, std::string_view item);
+
+// One row of logind's ListInhibitors as its reply holds it, read in place: valid while the
+// reply is, so looked at and let go. Fields as LogindInhibitor's.
+struct LogindInhibitorView {
+  std::string_view what;
+  std::string_view who;
+  std::string_view why;
+  std::string_view mode;
+  std::uint32_t uid = 0;
+  std::uint32_t pid = 0;
+
+  bool inhibits(std::string_view item) const { return colonListNames(what, item); }
+};
+
 // One row of logind's ListInhibitors: `what` is a colon list ("sleep:idle"),
 // `mode` "block" or "delay", `pid` the process that asked.
 struct LogindInhibitor {
@@ -25,9 +41,12 @@ struct LogindInhibitor {
   std::uint32_t pid = 0;
 
   // Whether the colon list `what` names `item` ("sleep" is in "idle:sleep").
-  bool inhibits(std::string_view item) const;
+  bool inhibits(std::string_view item) const { return colonListNames(what, item); }
   bool operator==(const LogindInhibitor&) const = default;
 };
+
+// Views of `rows`, valid while they are.
+std::vector<LogindInhibitorView> viewsOf(const std::vector<LogindInhibitor>& rows);
 
 // Whether `error` says logind is not running (or there is no system bus):
 // no lock can be held then, by anyone.
@@ -43,9 +62,11 @@ class LogindInhibitors {
                                                     const std::string& mode) = 0;
   virtual std::expected<std::vector<LogindInhibitor>, BusError> listInhibitors() = 0;
   // The same list without waiting for it: `done` runs on the main thread once logind answered
-  // (here at once, unless the implementation can ask on the main loop). Main thread.
-  using Listed = std::function<void(const std::expected<std::vector<LogindInhibitor>, BusError>&)>;
-  virtual void listInhibitorsSoon(Listed done) { done(listInhibitors()); }
+  // (here at once, unless the implementation can ask on the main loop), with rows valid while
+  // it runs: what it keeps, it copies. Main thread.
+  using Listed =
+      std::function<void(const std::expected<std::vector<LogindInhibitorView>, BusError>&)>;
+  virtual void listInhibitorsSoon(Listed done);
 };
 
 // Over the system bus (BusConnection::openSystem), one connection kept per

@@ -43,11 +43,21 @@ const char* logindWhat(LockKind kind) {
   return kind == LockKind::displayAndSystemSleep ? "idle:sleep" : "sleep";
 }
 
-std::optional<Lock> keepAwakeLock(const LogindInhibitor& row) {
+namespace {
+
+std::optional<LockKind> keepAwakeKind(const LogindInhibitorView& row) {
   if (row.mode != kMode) return std::nullopt;
-  if (row.inhibits("idle")) return Lock{LockKind::displayAndSystemSleep, row.why};
-  if (row.inhibits("sleep")) return Lock{LockKind::systemSleep, row.why};
+  if (row.inhibits("idle")) return LockKind::displayAndSystemSleep;
+  if (row.inhibits("sleep")) return LockKind::systemSleep;
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Lock> keepAwakeLock(const LogindInhibitorView& row) {
+  const auto kind = keepAwakeKind(row);
+  if (!kind) return std::nullopt;
+  return Lock{*kind, std::string(row.why)};
 }
 
 struct LogindPowerAssertions::State : std::enable_shared_from_this<State> {
@@ -90,7 +100,9 @@ struct LogindPowerAssertions::State : std::enable_shared_from_this<State> {
   void verify(LockID id);
   void refresh();
   // Takes a listing of logind's locks as the last one.
-  void noteListing(const std::expected<std::vector<LogindInhibitor>, BusError>& rows);
+  void noteListing(const std::expected<std::vector<LogindInhibitorView>, BusError>& rows);
+  // Whether `rows` hold the keep-awake rows lastListing was made from; call with `mutex` held.
+  bool listedLocked(const std::vector<LogindInhibitorView>& rows) const;
   void letGo(Lock& lock);
   void vanish(LockID id, const char* why);
   void noteReachable(bool reachable, const BusError* error);
@@ -107,6 +119,9 @@ struct LogindPowerAssertions::State : std::enable_shared_from_this<State> {
   // Work posted to the queue and not yet done.
   std::atomic<int> queued{0};
   LockListing lastListing = std::unexpected(LockError::unavailable);
+  // The keep-awake rows lastListing was made from, in logind's order: a listing like the last,
+  // as at almost every look, keeps it rather than making it again.
+  std::vector<std::pair<std::uint32_t, platform::Lock>> listedRows;
 
   std::map<LockID, Lock> locks;
 };
@@ -206,27 +221,55 @@ void LogindPowerAssertions::State::verify(LockID id) {
 }
 
 void LogindPowerAssertions::State::refresh() {
-  noteListing(services.logind->listInhibitors());
+  const auto rows = services.logind->listInhibitors();
+  if (rows) {
+    noteListing(viewsOf(*rows));
+  } else {
+    noteListing(std::unexpected(rows.error()));
+  }
   std::lock_guard guard(mutex);
   refreshPending = false;
 }
 
 void LogindPowerAssertions::State::noteListing(
-    const std::expected<std::vector<LogindInhibitor>, BusError>& rows) {
+    const std::expected<std::vector<LogindInhibitorView>, BusError>& rows) {
   if (rows || meansUnreachable(rows.error())) {
     noteReachable(rows.has_value(), rows ? nullptr : &rows.error());
   }
+  if (rows) {
+    std::lock_guard guard(mutex);
+    if (lastListing && listedLocked(*rows)) return;
+  }
   LockListing listing = std::unexpected(LockError::unavailable);
+  std::vector<std::pair<std::uint32_t, platform::Lock>> listed;
   // Without logind no lock is held by anyone: an empty listing, not a failed one.
   if (rows || logindIsNotRunning(rows.error())) listing = LocksByProcess{};
   if (rows) {
-    for (const LogindInhibitor& row : *rows) {
-      if (auto lock = keepAwakeLock(row))
+    for (const LogindInhibitorView& row : *rows) {
+      if (auto lock = keepAwakeLock(row)) {
+        listed.emplace_back(row.pid, *lock);
         (*listing)[static_cast<std::int32_t>(row.pid)].push_back(std::move(*lock));
+      }
     }
   }
   std::lock_guard guard(mutex);
   lastListing = std::move(listing);
+  listedRows = std::move(listed);
+}
+
+bool LogindPowerAssertions::State::listedLocked(
+    const std::vector<LogindInhibitorView>& rows) const {
+  auto listed = listedRows.begin();
+  for (const LogindInhibitorView& row : rows) {
+    const auto kind = keepAwakeKind(row);
+    if (!kind) continue;
+    if (listed == listedRows.end() || listed->first != row.pid || listed->second.kind != *kind ||
+        listed->second.reason != row.why) {
+      return false;
+    }
+    ++listed;
+  }
+  return listed == listedRows.end();
 }
 
 LogindPowerAssertions::LogindPowerAssertions()

@@ -18,7 +18,7 @@ const char* logindWhat(LockKind kind);
 inline constexpr const char* kLogindLockMode = "block";
 // The keep-awake lock a row of logind's list stands for; none unless it
 // blocks idle or sleep (a delay, a lid-switch lock).
-std::optional<Lock> keepAwakeLock(const LogindInhibitor& row);
+std::optional<Lock> keepAwakeLock(const LogindInhibitorView& row);
 
 // Keep-awake locks held as logind inhibitor locks (mode "block", who
 // "Vigilix", why the lock's reason), each with one desktop session

@@ -114,5 +114,43 @@ TEST(LogindPowerAssertionsTest, OwnLocksAreListedAtOnceUnlessWorkIsOnItsWay) {
   }
 }
 
+// A listing like the last is kept as it was; any change to a keep-awake row makes a new one.
+TEST(LogindPowerAssertionsTest, EachListingShowsWhatLogindListsNow) {
+  const LogindInhibitor ours{"sleep", "Vigilix", "Vigilix: a", "block", 0, 7};
+  const LogindInhibitor delay{"sleep", "other", "delayed", "delay", 0, 8};
+  const auto with = [](LogindInhibitor row, auto change) { return change(row), row; };
+  struct Row {
+    const char* name;
+    std::vector<LogindInhibitor> then;
+    LocksByProcess listed;
+  };
+  const Row rows[] = {
+      {"the same again", {ours, delay}, {{7, {{kSystem, "Vigilix: a"}}}}},
+      {"another reason",
+       {with(ours, [](auto& row) { row.why = "Vigilix: b"; }), delay},
+       {{7, {{kSystem, "Vigilix: b"}}}}},
+      {"another kind",
+       {with(ours, [](auto& row) { row.what = "idle:sleep"; }), delay},
+       {{7, {{LockKind::displayAndSystemSleep, "Vigilix: a"}}}}},
+      {"another process",
+       {with(ours, [](auto& row) { row.pid = 9; }), delay},
+       {{9, {{kSystem, "Vigilix: a"}}}}},
+      {"a delay that became a block",
+       {ours, with(delay, [](auto& row) { row.mode = "block"; })},
+       {{7, {{kSystem, "Vigilix: a"}}}, {8, {{kSystem, "delayed"}}}}},
+      {"the lock gone", {delay}, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Harness harness;
+    for (const auto& locks : {std::vector{ours, delay}, row.then}) {
+      harness.logind->locks = locks;
+      (void)harness.assertions->locksByProcess();
+      harness.queue->runAll();
+    }
+    EXPECT_EQ(harness.assertions->locksByProcess(), row.listed);
+  }
+}
+
 }  // namespace
 }  // namespace vigilix::platform
