@@ -226,10 +226,11 @@ void WorkLoop::run(std::optional<Date> until) {
     std::optional<double> wallWait;
     if (head) {
       if (head->remaining <= 0) {
-        Work work = takeLocked(*head);
-        lock.unlock();
-        if (work.task) work.task();
-        work = Work{};
+        {
+          Work work = takeLocked(*head);
+          lock.unlock();
+          if (work.task) work.task();
+        }  // its captures go unlocked: they may post again
         lock.lock();
         continue;
       }
