@@ -64,7 +64,7 @@ WorkLoop::Id WorkLoop::post(ClockKind kind, double due, ModeMask modes, Task tas
     lanes_[lane].emplace_hint(lanes_[lane].end(), Key{due, id},
                               Work{std::move(task), std::move(missed),
                                    std::isfinite(slack) ? std::max(slack, 0.0) : 0.0});
-    index_.emplace(id, std::pair{lane, due});
+    index_.add(id, std::pair{lane, due});
   }
   // The running loop's own thread looks at its work again before it next waits: waking it
   // would cost a wake-up's round of its waiter for nothing.
@@ -80,12 +80,11 @@ bool WorkLoop::cancel(Id id) {
   Work removed;
   {
     std::lock_guard lock(mutex_);
-    const auto found = index_.find(id);
-    if (found == index_.end()) return false;
-    auto& [lane, due] = found->second;
+    const auto found = index_.take(id);
+    if (!found) return false;
+    const auto [lane, due] = *found;
     auto node = lanes_[lane].extract(Key{due, id});
     removed = std::move(node.mapped());
-    index_.erase(found);
   }
   // `removed` is destroyed here, unlocked: its captures may post again.
   return true;
@@ -143,7 +142,7 @@ WorkLoop::Work WorkLoop::takeLocked(const Head& head) {
   Lane& lane = lanes_[head.lane];
   Work work = std::move(lane.begin()->second);
   lane.erase(lane.begin());
-  index_.erase(head.key.id);
+  index_.take(head.key.id);
   return work;
 }
 
@@ -181,7 +180,7 @@ std::vector<Task> WorkLoop::takeWallEntriesDueIn(Date from, Date to) {
       Lane& entries = lanes_[lane];
       auto it = entries.upper_bound(Key{lower, std::numeric_limits<Id>::max()});
       while (it != entries.end() && it->first.due <= upper) {
-        index_.erase(it->first.id);
+        index_.take(it->first.id);
         taken.emplace_back(it->first, std::move(it->second));
         it = entries.erase(it);
       }

@@ -8,13 +8,13 @@
 #include <mutex>
 #include <optional>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/base/date.h"
 #include "platform/runloop/clock.h"
 #include "platform/runloop/dispatch_queue.h"
 #include "platform/runloop/loop_waiter.h"
+#include "platform/runloop/pending_index.h"
 #include "platform/runloop/run_loop.h"
 
 namespace vigilix::platform {
@@ -127,7 +127,7 @@ class WorkLoop {
   std::condition_variable changed_;
   std::array<Lane, kLaneCount> lanes_;
   // Where each pending entry is: its lane and due time.
-  std::unordered_map<Id, std::pair<std::size_t, double>> index_;
+  detail::PendingIndex<std::pair<std::size_t, double>> index_;
   Id nextId_ = 1;
   ModeMask mode_ = kDefaultModeBit;
   int running_ = 0;
