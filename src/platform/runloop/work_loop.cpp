@@ -51,6 +51,26 @@ ClockKind WorkLoop::kindOfLane(std::size_t lane) {
 
 WorkLoop::Id WorkLoop::post(ClockKind kind, double due, ModeMask modes, Task task, Task missed,
                             double slack) {
+  return enqueue(
+      kind, due, modes,
+      Work{std::move(task), std::move(missed), std::isfinite(slack) ? std::max(slack, 0.0) : 0.0});
+}
+
+WorkLoop::Id WorkLoop::postForQueue(CurrentQueue::Identity queue, double due, Task task) {
+  return enqueue(ClockKind::Uptime, due, kAllModes, Work{std::move(task), {}, 0, queue});
+}
+
+void WorkLoop::Work::run() {
+  if (!task) return;
+  if (queue == 0) {
+    task();
+    return;
+  }
+  CurrentQueue::Scope scope(queue);
+  task();
+}
+
+WorkLoop::Id WorkLoop::enqueue(ClockKind kind, double due, ModeMask modes, Work work) {
   // A due time that is not a number never comes.
   if (std::isnan(due)) due = std::numeric_limits<double>::infinity();
   Id id;
@@ -61,9 +81,7 @@ WorkLoop::Id WorkLoop::post(ClockKind kind, double due, ModeMask modes, Task tas
     fromRunner = running_ > 0 && !inWait_ && runner_ == std::this_thread::get_id();
     const std::size_t lane = laneFor(kind, modes);
     // Work due now comes after everything already due: the hint makes that append constant-time.
-    lanes_[lane].emplace_hint(lanes_[lane].end(), Key{due, id},
-                              Work{std::move(task), std::move(missed),
-                                   std::isfinite(slack) ? std::max(slack, 0.0) : 0.0});
+    lanes_[lane].emplace_hint(lanes_[lane].end(), Key{due, id}, std::move(work));
     index_.add(id, std::pair{lane, due});
   }
   // The running loop's own thread looks at its work again before it next waits: waking it
@@ -161,7 +179,7 @@ bool WorkLoop::runNextDue() {
     if (!head || head->remaining > 0) return false;
     work = takeLocked(*head);
   }
-  if (work.task) work.task();
+  work.run();
   return true;
 }
 
@@ -228,7 +246,7 @@ void WorkLoop::run(std::optional<Date> until) {
         {
           Work work = takeLocked(*head);
           lock.unlock();
-          if (work.task) work.task();
+          work.run();
         }  // its captures go unlocked: they may post again
         lock.lock();
         continue;
