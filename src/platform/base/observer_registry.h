@@ -31,6 +31,7 @@ class ObserverRegistry {
     {
       std::lock_guard lock(state_->mutex);
       state_->entries.push_back(entry);
+      state_->version.fetch_add(1, std::memory_order_release);
     }
     return std::make_unique<Token>(state_, std::move(entry));
   }
@@ -39,6 +40,17 @@ class ObserverRegistry {
     std::lock_guard lock(state_->mutex);
     return state_->entries;
   }
+
+  // Into `into`'s storage, so that a caller that keeps it allocates only when the registry grew;
+  // returns the version the copy is of.
+  std::uint64_t snapshot(std::vector<std::shared_ptr<Entry>>& into) const {
+    std::lock_guard lock(state_->mutex);
+    into.assign(state_->entries.begin(), state_->entries.end());
+    return state_->version.load(std::memory_order_relaxed);
+  }
+
+  // Changes with every addition and removal: a snapshot of the same version is still whole.
+  std::uint64_t version() const { return state_->version.load(std::memory_order_acquire); }
 
   std::size_t size() const {
     std::lock_guard lock(state_->mutex);
@@ -49,6 +61,7 @@ class ObserverRegistry {
   struct State {
     mutable std::mutex mutex;
     std::vector<std::shared_ptr<Entry>> entries;
+    std::atomic<std::uint64_t> version{0};
   };
 
   // Holds the registry weakly: a token that outlives its centre does nothing.
@@ -61,6 +74,7 @@ class ObserverRegistry {
       if (auto state = state_.lock()) {
         std::lock_guard lock(state->mutex);
         std::erase(state->entries, entry_);
+        state->version.fetch_add(1, std::memory_order_release);
       }
     }
 

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <deque>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -69,6 +70,33 @@ TEST_F(LocalNotificationCenterTest, MatchesByNameAndSender) {
 
   EXPECT_THAT(seen, ElementsAre("Tick", "Tick", "Tick", "Tick", "Tock", "Tick", "Tick"));
   EXPECT_THAT(fromA, ElementsAre("Tick"));
+}
+
+// Observers of the name and of every name are called together, in the order they were added.
+TEST_F(LocalNotificationCenterTest, ObserversOfOneNameAndOfEveryNameRunInTheOrderAdded) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> observed;  // in the order added; "" = every name
+    std::string posted;
+    std::vector<std::string> calls;  // each observer's position in `observed`
+  };
+  const Row rows[] = {
+      {"every name between", {"A", "", "A"}, "A", {"0", "1", "2"}},
+      {"every name first and last", {"", "A", "B", ""}, "A", {"0", "1", "3"}},
+      {"no observer of the name", {"", "B", ""}, "A", {"0", "2"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::string> calls;
+    std::vector<ObserverHandle> tokens;
+    for (std::size_t i = 0; i < row.observed.size(); ++i) {
+      tokens.push_back(center.addObserver(
+          row.observed[i], nullptr, nullptr,
+          [&calls, i](const Notification&) { calls.push_back(std::to_string(i)); }));
+    }
+    center.post(row.posted);
+    EXPECT_EQ(calls, row.calls);
+  }
 }
 
 TEST_F(LocalNotificationCenterTest, CarriesObjectAndUserInfo) {

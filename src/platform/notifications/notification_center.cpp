@@ -8,9 +8,9 @@
 
 namespace vigilix::platform {
 
-void NotificationCenter::post(const std::string& name, const void* object,
-                              PropertyDictionary userInfo) {
-  post(Notification{name, object, std::nullopt, std::move(userInfo)});
+void NotificationCenter::postNamed(std::string_view name, const void* object,
+                                   PropertyDictionary&& userInfo) {
+  post(Notification{std::string(name), object, std::nullopt, std::move(userInfo)});
 }
 
 // Both centres live for the whole process: tokens handed out by them may be

@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "platform/base/observer_token.h"
 #include "platform/base/property_value.h"
@@ -31,8 +33,9 @@ class NotificationCenter {
   virtual ~NotificationCenter() = default;
 
   virtual void post(const Notification& notification) = 0;
-  void post(const std::string& name, const void* object = nullptr,
-            PropertyDictionary userInfo = {});
+  void post(std::string_view name, const void* object = nullptr, PropertyDictionary userInfo = {}) {
+    postNamed(name, object, std::move(userInfo));
+  }
 
   // Observes `name` (empty = every name) from `object` (nullptr = any
   // sender). With no queue the handler runs synchronously on the posting
@@ -43,6 +46,10 @@ class NotificationCenter {
   // The application's default centre and the workspace's own centre.
   static NotificationCenter& defaultCenter();
   static NotificationCenter& workspaceCenter();
+
+ protected:
+  // A centre may spare itself making the notification when nobody observes the name.
+  virtual void postNamed(std::string_view name, const void* object, PropertyDictionary&& userInfo);
 };
 
 // Between processes of one user (NSDistributedNotificationCenter). Only the

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "platform/base/observer_token.h"
 
@@ -40,10 +41,16 @@ class DescriptorSources {
   // (a nested run of the loop skips the source).
   [[nodiscard]] virtual SourceHandle add(Prepare prepare, Dispatch dispatch) = 0;
   // A fixed descriptor, which the caller keeps open while it is added.
-  [[nodiscard]] SourceHandle add(int fd, short events, Dispatch dispatch);
+  [[nodiscard]] SourceHandle add(int fd, short events, Dispatch dispatch) {
+    return addFixed(fd, events, std::move(dispatch));
+  }
 
   // The live main loop's sources (also when a test platform is installed).
   static DescriptorSources& main();
+
+ protected:
+  // By default a source whose `prepare` names the descriptor; a loop may spare itself asking.
+  virtual SourceHandle addFixed(int fd, short events, Dispatch dispatch);
 };
 
 }  // namespace vigilix::platform

@@ -82,7 +82,7 @@ bool addKey(int epoll, int fd, std::uint64_t key) {
 
 }  // namespace
 
-SourceHandle DescriptorSources::add(int fd, short events, Dispatch dispatch) {
+SourceHandle DescriptorSources::addFixed(int fd, short events, Dispatch dispatch) {
   return add(
       [fd, events] {
         return DescriptorInterest{fd, events, std::nullopt};
@@ -112,9 +112,19 @@ EpollWaiter::~EpollWaiter() {
 }
 
 SourceHandle EpollWaiter::add(Prepare prepare, Dispatch dispatch) {
+  return addSource(std::move(prepare), {}, std::move(dispatch));
+}
+
+// Its interest never changes: no wait needs to ask for it.
+SourceHandle EpollWaiter::addFixed(int fd, short events, Dispatch dispatch) {
+  return addSource({}, DescriptorInterest{fd, events, std::nullopt}, std::move(dispatch));
+}
+
+SourceHandle EpollWaiter::addSource(Prepare prepare, DescriptorInterest fixed, Dispatch dispatch) {
   auto source = std::make_shared<Source>();
   source->prepare = std::move(prepare);
   source->dispatch = std::move(dispatch);
+  source->fixed = fixed;
   source->serial = nextSerial_.fetch_add(1, std::memory_order_relaxed);
   SourceHandle handle = sources_.add(std::move(source));
   // A loop already waiting must take the new descriptor in.
@@ -141,16 +151,29 @@ bool EpollWaiter::setWallTimer(std::optional<double> seconds) {
   return wallTimerArmed_;
 }
 
-void EpollWaiter::prepareSources(std::vector<Polled>& polled) {
-  for (auto& source : sources_.snapshot()) {
+std::uint64_t EpollWaiter::collectSources(std::vector<Polled>& polled) const {
+  std::vector<std::shared_ptr<Source>> sources;
+  const std::uint64_t version = sources_.snapshot(sources);
+  polled.clear();
+  for (auto& source : sources) {
     if (source->alive) polled.push_back(Polled{std::move(source), {}});
   }
   std::ranges::sort(polled, {}, [](const Polled& entry) { return entry.source->serial; });
+  return version;
+}
+
+void EpollWaiter::prepareSources(std::vector<Polled>& polled) {
   for (Polled& entry : polled) {
     Source& source = *entry.source;
+    entry.interest = {};
+    entry.revents = 0;
     entry.skipped = source.inCall;
     // One gone meanwhile names no descriptor, so that its registration goes.
     if (entry.skipped || !source.alive) continue;
+    if (!source.prepare) {
+      entry.interest = source.fixed;
+      continue;
+    }
     source.inCall = true;
     entry.interest = source.prepare();
     source.inCall = false;
@@ -188,11 +211,13 @@ void EpollWaiter::unregister(Registration& gone) {
 }
 
 void EpollWaiter::registerSources(std::vector<Polled>& polled) {
+  // Both in serial order: one walk finds each source's registration.
+  auto registration = registrations_.begin();
   for (Polled& entry : polled) {
     const DescriptorInterest& interest = entry.interest;
     if (entry.skipped || interest.fd < 0) continue;
     const std::uint64_t serial = entry.source->serial;
-    auto registration = registrationOf(serial);
+    while (registration != registrations_.end() && registration->serial < serial) ++registration;
     if (registration == registrations_.end() || registration->serial != serial) {
       // epoll takes a file once under one number: a second source on it gets another number.
       const bool taken = std::ranges::any_of(
@@ -227,18 +252,21 @@ void EpollWaiter::registerSources(std::vector<Polled>& polled) {
 void EpollWaiter::wait(std::optional<double> seconds, std::optional<double> wallSeconds) {
   std::vector<epoll_event> events = std::exchange(spareEvents_, {});
   std::vector<Polled> polled = std::exchange(sparePolled_, {});
-  // Handed back emptied, whichever way the wait ends.
+  std::optional<std::uint64_t> version = std::exchange(sparePolledVersion_, std::nullopt);
+  // Handed back whichever way the wait ends.
   struct GiveBack {
     EpollWaiter& waiter;
     std::vector<epoll_event>& events;
     std::vector<Polled>& polled;
+    std::optional<std::uint64_t>& version;
     ~GiveBack() {
       events.clear();
-      polled.clear();
       waiter.spareEvents_ = std::move(events);
       waiter.sparePolled_ = std::move(polled);
+      waiter.sparePolledVersion_ = version;
     }
-  } giveBack{*this, events, polled};
+  } giveBack{*this, events, polled, version};
+  if (version != sources_.version()) version = collectSources(polled);
   if (!setWallTimer(wallSeconds ? std::optional(std::max(*wallSeconds, 0.0)) : std::nullopt) &&
       wallSeconds) {
     // Without the timer a set clock goes unnoticed for at most a second.

@@ -39,8 +39,9 @@ class EpollWaiter final : public LoopWaiter, public DescriptorSources {
 
  private:
   struct Source {
-    Prepare prepare;
+    Prepare prepare;  // none for a fixed descriptor, which `fixed` names
     Dispatch dispatch;
+    DescriptorInterest fixed;
     std::uint64_t serial = 0;
     std::atomic<bool> alive{true};
     bool inCall = false;  // only the waiting thread touches it
@@ -65,6 +66,10 @@ class EpollWaiter final : public LoopWaiter, public DescriptorSources {
     bool armed = false;  // false once it fired: one-shot, re-armed at the next wait
   };
 
+  SourceHandle addSource(Prepare prepare, DescriptorInterest fixed, Dispatch dispatch);
+  SourceHandle addFixed(int fd, short events, Dispatch dispatch) override;
+  // Fills `polled` with the live sources in serial order; returns the version it is of.
+  std::uint64_t collectSources(std::vector<Polled>& polled) const;
   void prepareSources(std::vector<Polled>& polled);
   void dropRegistrations(const std::vector<Polled>& polled);
   void registerSources(std::vector<Polled>& polled);
@@ -84,9 +89,11 @@ class EpollWaiter final : public LoopWaiter, public DescriptorSources {
   // Sorted by serial; only the waiting thread touches it.
   std::vector<Registration> registrations_;
   // A wait's lists, kept between waits so that an idle wake-up allocates none; a wait nested
-  // in a dispatch finds them lent out and makes its own.
+  // in a dispatch finds them lent out and makes its own. The sources stay listed, and are
+  // listed again only once one came or went (`sparePolledVersion_` is the sources' version).
   std::vector<epoll_event> spareEvents_;
   std::vector<Polled> sparePolled_;
+  std::optional<std::uint64_t> sparePolledVersion_;
   detail::ObserverRegistry<Source> sources_;
 };
 

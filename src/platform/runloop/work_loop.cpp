@@ -51,6 +51,26 @@ ClockKind WorkLoop::kindOfLane(std::size_t lane) {
 
 WorkLoop::Id WorkLoop::post(ClockKind kind, double due, ModeMask modes, Task task, Task missed,
                             double slack) {
+  return enqueue(
+      kind, due, modes,
+      Work{std::move(task), std::move(missed), std::isfinite(slack) ? std::max(slack, 0.0) : 0.0});
+}
+
+WorkLoop::Id WorkLoop::postForQueue(CurrentQueue::Identity queue, double due, Task task) {
+  return enqueue(ClockKind::Uptime, due, kAllModes, Work{std::move(task), {}, 0, queue});
+}
+
+void WorkLoop::Work::run() {
+  if (!task) return;
+  if (queue == 0) {
+    task();
+    return;
+  }
+  CurrentQueue::Scope scope(queue);
+  task();
+}
+
+WorkLoop::Id WorkLoop::enqueue(ClockKind kind, double due, ModeMask modes, Work work) {
   // A due time that is not a number never comes.
   if (std::isnan(due)) due = std::numeric_limits<double>::infinity();
   Id id;
@@ -61,10 +81,8 @@ WorkLoop::Id WorkLoop::post(ClockKind kind, double due, ModeMask modes, Task tas
     fromRunner = running_ > 0 && !inWait_ && runner_ == std::this_thread::get_id();
     const std::size_t lane = laneFor(kind, modes);
     // Work due now comes after everything already due: the hint makes that append constant-time.
-    lanes_[lane].emplace_hint(lanes_[lane].end(), Key{due, id},
-                              Work{std::move(task), std::move(missed),
-                                   std::isfinite(slack) ? std::max(slack, 0.0) : 0.0});
-    index_.emplace(id, std::pair{lane, due});
+    lanes_[lane].emplace_hint(lanes_[lane].end(), Key{due, id}, std::move(work));
+    index_.add(id, std::pair{lane, due});
   }
   // The running loop's own thread looks at its work again before it next waits: waking it
   // would cost a wake-up's round of its waiter for nothing.
@@ -80,12 +98,11 @@ bool WorkLoop::cancel(Id id) {
   Work removed;
   {
     std::lock_guard lock(mutex_);
-    const auto found = index_.find(id);
-    if (found == index_.end()) return false;
-    auto& [lane, due] = found->second;
+    const auto found = index_.take(id);
+    if (!found) return false;
+    const auto [lane, due] = *found;
     auto node = lanes_[lane].extract(Key{due, id});
     removed = std::move(node.mapped());
-    index_.erase(found);
   }
   // `removed` is destroyed here, unlocked: its captures may post again.
   return true;
@@ -143,7 +160,7 @@ WorkLoop::Work WorkLoop::takeLocked(const Head& head) {
   Lane& lane = lanes_[head.lane];
   Work work = std::move(lane.begin()->second);
   lane.erase(lane.begin());
-  index_.erase(head.key.id);
+  index_.take(head.key.id);
   return work;
 }
 
@@ -162,7 +179,7 @@ bool WorkLoop::runNextDue() {
     if (!head || head->remaining > 0) return false;
     work = takeLocked(*head);
   }
-  if (work.task) work.task();
+  work.run();
   return true;
 }
 
@@ -181,7 +198,7 @@ std::vector<Task> WorkLoop::takeWallEntriesDueIn(Date from, Date to) {
       Lane& entries = lanes_[lane];
       auto it = entries.upper_bound(Key{lower, std::numeric_limits<Id>::max()});
       while (it != entries.end() && it->first.due <= upper) {
-        index_.erase(it->first.id);
+        index_.take(it->first.id);
         taken.emplace_back(it->first, std::move(it->second));
         it = entries.erase(it);
       }
@@ -226,10 +243,11 @@ void WorkLoop::run(std::optional<Date> until) {
     std::optional<double> wallWait;
     if (head) {
       if (head->remaining <= 0) {
-        Work work = takeLocked(*head);
-        lock.unlock();
-        if (work.task) work.task();
-        work = Work{};
+        {
+          Work work = takeLocked(*head);
+          lock.unlock();
+          work.run();
+        }  // its captures go unlocked: they may post again
         lock.lock();
         continue;
       }

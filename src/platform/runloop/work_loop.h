@@ -8,13 +8,14 @@
 #include <mutex>
 #include <optional>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/base/date.h"
 #include "platform/runloop/clock.h"
+#include "platform/runloop/current_queue.h"
 #include "platform/runloop/dispatch_queue.h"
 #include "platform/runloop/loop_waiter.h"
+#include "platform/runloop/pending_index.h"
 #include "platform/runloop/run_loop.h"
 
 namespace vigilix::platform {
@@ -65,6 +66,9 @@ class WorkLoop {
           double slack = 0);
   // Posts a task due now on the uptime clock, in every mode.
   Id postNow(Task task);
+  // A task of the serial queue whose identity is `queue`, due `due` on the uptime clock in every
+  // mode: it runs marked as that queue's.
+  Id postForQueue(CurrentQueue::Identity queue, double due, Task task);
   // False when the entry already ran or was cancelled.
   bool cancel(Id id);
 
@@ -100,6 +104,9 @@ class WorkLoop {
     Task task;
     Task missed;
     double slack = 0;
+    CurrentQueue::Identity queue = 0;  // the serial queue it runs for; 0: none
+
+    void run();
   };
   // Entries of one clock and one set of modes, in due order. The earliest
   // eligible entry is the earliest of at most a few lane heads.
@@ -113,6 +120,7 @@ class WorkLoop {
 
   static std::size_t laneFor(ClockKind kind, ModeMask modes);
   static ClockKind kindOfLane(std::size_t lane);
+  Id enqueue(ClockKind kind, double due, ModeMask modes, Work work);
   double remainingLocked(ClockKind kind, double due) const;
   std::optional<Head> nextLocked() const;
   // How long a wait for `head` may last: as late as it and every entry due meanwhile allow.
@@ -127,7 +135,7 @@ class WorkLoop {
   std::condition_variable changed_;
   std::array<Lane, kLaneCount> lanes_;
   // Where each pending entry is: its lane and due time.
-  std::unordered_map<Id, std::pair<std::size_t, double>> index_;
+  detail::PendingIndex<std::pair<std::size_t, double>> index_;
   Id nextId_ = 1;
   ModeMask mode_ = kDefaultModeBit;
   int running_ = 0;

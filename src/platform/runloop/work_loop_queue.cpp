@@ -11,18 +11,12 @@ WorkLoopQueue::WorkLoopQueue(std::string label, WorkLoop& loop, std::function<bo
       onOwnThread_(std::move(onOwnThread)),
       identity_(CurrentQueue::newIdentity()) {}
 
-Task WorkLoopQueue::wrap(Task task) const {
-  return [identity = identity_, task = std::move(task)] {
-    CurrentQueue::Scope scope(identity);
-    task();
-  };
+void WorkLoopQueue::async(Task task) {
+  loop_.postForQueue(identity_, loop_.clock().uptime(), std::move(task));
 }
 
-void WorkLoopQueue::async(Task task) { loop_.postNow(wrap(std::move(task))); }
-
 void WorkLoopQueue::asyncAfter(double seconds, Task task) {
-  loop_.post(ClockKind::Uptime, loop_.clock().uptime() + std::max(seconds, 0.0), kAllModes,
-             wrap(std::move(task)));
+  loop_.postForQueue(identity_, loop_.clock().uptime() + std::max(seconds, 0.0), std::move(task));
 }
 
 bool WorkLoopQueue::isCurrent() const {

@@ -27,8 +27,6 @@ class WorkLoopQueue final : public DispatchQueue {
   CurrentQueue::Identity identity() const { return identity_; }
 
  private:
-  Task wrap(Task task) const;
-
   std::string label_;
   WorkLoop& loop_;
   std::function<bool()> onOwnThread_;
