@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <variant>
 
 #include "core/dzl_keys.h"
 #include "health/session_notifications.h"
@@ -25,7 +26,8 @@ void VGXTriggerBridge::persistAndPublish(platform::Date at) {
   if (data.empty()) {
     // Keeps the last good saved state rather than one nothing can restore.
     platform::Logger("hub").error("Failed to encode the keep-awake state");
-  } else if (defaults_.userValue(awakeStateDefaultsKey) != platform::PropertyValue(data)) {
+  } else if (const auto stored = defaults_.userValue(awakeStateDefaultsKey);
+             !stored || !stored->isData() || std::get<platform::Bytes>(stored->value) != data) {
     // A tick that changed nothing rewrites nothing, and no one hears of a change.
     writeOwnDefaults([&] { defaults_.set(awakeStateDefaultsKey, data); });
   }
