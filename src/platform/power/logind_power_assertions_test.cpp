@@ -149,6 +149,8 @@ TEST(LogindPowerAssertionsTest, EachListingShowsWhatLogindListsNow) {
       harness.queue->runAll();
     }
     EXPECT_EQ(harness.assertions->locksByProcess(), row.listed);
+    // What is on its way holds the queue that holds it; done, it lets both go.
+    harness.queue->runAll();
   }
 }
 
