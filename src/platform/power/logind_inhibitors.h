@@ -17,33 +17,24 @@ namespace vigilix::platform {
 // Whether the colon list `list` ("idle:sleep") names `item` ("sleep").
 bool colonListNames(std::string_view list, std::string_view item);
 
-// One row of logind's ListInhibitors as its reply holds it, read in place: valid while the
-// reply is, so looked at and let go. Fields as LogindInhibitor's.
-struct LogindInhibitorView {
-  std::string_view what;
-  std::string_view who;
-  std::string_view why;
-  std::string_view mode;
-  std::uint32_t uid = 0;
-  std::uint32_t pid = 0;
-
-  bool inhibits(std::string_view item) const { return colonListNames(what, item); }
-};
-
-// One row of logind's ListInhibitors: `what` is a colon list ("sleep:idle"),
-// `mode` "block" or "delay", `pid` the process that asked.
-struct LogindInhibitor {
-  std::string what;
-  std::string who;
-  std::string why;
-  std::string mode;
+// One row of logind's ListInhibitors: `what` is a colon list ("sleep:idle"), `mode` "block" or
+// "delay", `pid` the process that asked. Held as strings (`LogindInhibitor`), or read in place
+// as views of the reply (`LogindInhibitorView`): valid while the reply is, so looked at and let go.
+template <typename Text>
+struct BasicLogindInhibitor {
+  Text what;
+  Text who;
+  Text why;
+  Text mode;
   std::uint32_t uid = 0;
   std::uint32_t pid = 0;
 
   // Whether the colon list `what` names `item` ("sleep" is in "idle:sleep").
   bool inhibits(std::string_view item) const { return colonListNames(what, item); }
-  bool operator==(const LogindInhibitor&) const = default;
+  bool operator==(const BasicLogindInhibitor&) const = default;
 };
+using LogindInhibitor = BasicLogindInhibitor<std::string>;
+using LogindInhibitorView = BasicLogindInhibitor<std::string_view>;
 
 // Views of `rows`, valid while they are.
 std::vector<LogindInhibitorView> viewsOf(const std::vector<LogindInhibitor>& rows);
