@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -34,10 +35,12 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <span>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "dbus/dbus_mock.h"
@@ -92,8 +95,12 @@ struct IdleFigures {
   double anonymousMB = 0;            // memory of its own
   bench::OwnMemory ownMemory;        // where it lies
   double instructionsPerMinute = 0;  // under callgrind only
-  double clockNotices = 0;           // "The clock was set." lines, under a stepped clock only
-  double openRssMB = 0;              // after a first launch, with its windows open
+  // Under callgrind: the code the window ran, in 64-byte lines and 4 KiB pages. After a long
+  // sleep each is a cold cache line or page to fetch again, whatever the instructions' count.
+  double codeLines = 0;
+  double codePages = 0;
+  double clockNotices = 0;  // "The clock was set." lines, under a stepped clock only
+  double openRssMB = 0;     // after a first launch, with its windows open
   double openPssMB = 0;
   double openWakeUpsPerMinute = 0;  // with the settings window open, after a first launch
   bool ended = false;               // the program ended during the window
@@ -184,6 +191,32 @@ long long dumpedInstructions(const std::filesystem::path& folder) {
     }
   }
   return total;
+}
+
+// The distinct 64-byte lines and 4 KiB pages of code that ran, from dumps made with
+// --dump-instr=yes: each cost line begins with its instruction's address, in full ("0x...") or
+// relative to the line before ("+n", "-n"), or "*" for the same.
+std::pair<long, long> dumpedCode(const std::filesystem::path& folder) {
+  std::set<std::uint64_t> lines, pages;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().filename().string().rfind("callgrind.out", 0) != 0) continue;
+    std::ifstream dump(entry.path());
+    std::uint64_t address = 0;
+    for (std::string line; std::getline(dump, line);) {
+      const char first = line.empty() ? ' ' : line.front();
+      if (first == '+' || first == '-') {
+        const std::uint64_t step = std::strtoull(line.c_str() + 1, nullptr, 0);
+        address = first == '+' ? address + step : address - step;
+      } else if (std::isdigit(static_cast<unsigned char>(first))) {
+        address = std::strtoull(line.c_str(), nullptr, 0);
+      } else if (first != '*') {
+        continue;
+      }
+      lines.insert(address >> 6);
+      pages.insert(address >> 12);
+    }
+  }
+  return {static_cast<long>(lines.size()), static_cast<long>(pages.size())};
 }
 
 // Each window's dumps in a folder of their own, named for the automation setting and the run.
@@ -376,6 +409,7 @@ int run(const Options& options, bool automation, Window window, bool askRequests
     argv = {"/usr/bin/valgrind",
             "--tool=callgrind",
             "--quiet",
+            "--dump-instr=yes",
             "--vgdb-prefix=" + (dumps / "vgdb").string(),
             "--callgrind-out-file=" + (dumps / "callgrind.out.%p").string(),
             options.program};
@@ -480,6 +514,9 @@ int run(const Options& options, bool automation, Window window, bool askRequests
   if (callgrind) {
     if (!control("--dump")) std::fprintf(stderr, "callgrind_control failed\n");
     figures.instructionsPerMinute = static_cast<double>(dumpedInstructions(dumps)) / minutes;
+    const auto [lines, pages] = dumpedCode(dumps);
+    figures.codeLines = static_cast<double>(lines);
+    figures.codePages = static_cast<double>(pages);
     if (!options.keepDumps.empty()) keepDumps(dumps, options.keepDumps, automation);
     figures.measured = figures.instructionsPerMinute > 0;
     return finish(figures.measured ? 0 : 1);
@@ -1005,6 +1042,12 @@ double medianOf(const std::vector<IdleFigures>& runs, double IdleFigures::*field
   return median(values);
 }
 
+void printCode(const std::vector<IdleFigures>& counted) {
+  std::printf("  %-26s median %.0f lines of 64 bytes in %.0f pages of 4 KiB (callgrind)\n",
+              "code run in the window", medianOf(counted, &IdleFigures::codeLines),
+              medianOf(counted, &IdleFigures::codePages));
+}
+
 // Prints the figures of the runs that measured something; false, saying so, when none did.
 bool printIdle(const std::string& title, const std::vector<IdleFigures>& all,
                const std::vector<IdleFigures>& callgrindRuns, const Options& options) {
@@ -1058,6 +1101,7 @@ bool printIdle(const std::string& title, const std::vector<IdleFigures>& all,
   std::printf("  %-26s min %.0f, median %.0f (callgrind, %d s windows)\n",
               "instructions per minute", minimum(instructions), median(instructions),
               options.callgrindSeconds);
+  printCode(counted);
   return true;
 }
 
@@ -1213,6 +1257,7 @@ int main(int argc, char** argv) {
               return values;
             }()),
             medianOf(counted, &IdleFigures::instructionsPerMinute), options.callgrindSeconds);
+        printCode(counted);
       }
     }
     if (wanted("first-launch")) {
