@@ -783,6 +783,16 @@ struct WindowFigures {
 
 double oneMinuteLoad() { return std::atof(bench::loadAverage().c_str()); }
 
+// A window begun while the load of what ran before it (an earlier part, a build) still lingers
+// in the 1-minute average would count as loaded on a quiet machine: it waits for the average to
+// fall, a few minutes at most.
+void waitForQuiet() {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+  while (oneMinuteLoad() >= 0.5 && std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+  }
+}
+
 // Whether the part `only` names (none: every part) measures the row: the idle part every row
 // over the machine's own table, the processes part those over a table topped up.
 bool inPart(const RowKind& kind, const std::string& only) {
@@ -801,6 +811,7 @@ constexpr int kReplacedPerSecond = 10;
 // Starts every row of every build over a table of `processes` (0: the machine's own), then
 // measures them all through one window.
 std::optional<WindowFigures> sideBySide(const Options& options, std::size_t processes = 0) {
+  waitForQuiet();
   // Started first, so that each program's start already meets the whole table.
   std::optional<bench::ProcessCrowd> crowd;
   if (processes > 0) crowd.emplace(processes, kReplacedPerSecond);

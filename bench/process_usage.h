@@ -45,7 +45,9 @@ std::string loadAverage();
 
 // The value at `share` (0..1) of the sorted values; 0 for none.
 double percentile(std::vector<double> values, double share);
-inline double median(const std::vector<double>& values) { return percentile(values, 0.5); }
+// The middle value, or the mean of the two middle ones: the higher of two windows would
+// judge by the worse one alone.
+double median(std::vector<double> values);
 inline double minimum(const std::vector<double>& values) {
   return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
 }
