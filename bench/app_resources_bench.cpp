@@ -5,7 +5,8 @@
 // keeping the computer awake (a session begun at launch), the min and median of three runs
 // of: idle CPU (nanoseconds on a CPU, from schedstat), wake-ups, RSS, PSS and memory of its
 // own, each beside `systemd-inhibit` holding a lock through the same window and beside two
-// minimal programs with the row's timers (sd-event, and QtCore/QtDBus), as ratios, and, under
+// minimal programs with the row's timers (sd-event, and QtCore/QtDBus; the mean of three copies
+// of each), as ratios, and, under
 // callgrind, instructions per idle minute; then request round trips and the `vigilix` tool's
 // start-up against /bin/true; then the same idle figures under a storm of clock steps, and
 // after a first launch on an Xvfb screen whose windows were closed; automatic keep-awake on
@@ -757,6 +758,10 @@ const std::vector<RowKind>& rowKinds() {
 // The minimal programs each row is compared with: sd-event and sd-bus, then QtCore and QtDBus.
 constexpr std::array<const char*, 2> kMinimalPrograms{VIGILIX_MINIMAL_TIMERS,
                                                       VIGILIX_MINIMAL_QT_TIMERS};
+// Two copies of one minimal program differed by up to 45 % in the same window: a row is
+// compared with the mean of a few.
+constexpr std::size_t kMinimalCopies = 3;
+using MinimalCopies = std::array<testing::TestChildProcess*, kMinimalCopies>;
 
 // One row of one window: the program's figures and its minimal programs', same window.
 struct RowFigures {
@@ -820,7 +825,7 @@ std::optional<WindowFigures> sideBySide(const Options& options, std::size_t proc
   struct Started {
     RowFigures row;
     std::unique_ptr<Launch> launch;
-    std::array<testing::TestChildProcess*, kMinimalPrograms.size()> minimal{};
+    std::array<MinimalCopies, kMinimalPrograms.size()> minimal{};
   };
   std::vector<Started> started;
   WindowFigures window;
@@ -838,8 +843,10 @@ std::optional<WindowFigures> sideBySide(const Options& options, std::size_t proc
         for (std::size_t minimal = 0; minimal < kMinimalPrograms.size(); ++minimal) {
           auto arguments = kind.minimalArguments;
           arguments.insert(arguments.begin(), kMinimalPrograms[minimal]);
-          entry.minimal[minimal] =
-              &entry.launch->startBeside(arguments, "minimal-" + std::to_string(minimal));
+          for (std::size_t copy = 0; copy < kMinimalCopies; ++copy) {
+            entry.minimal[minimal][copy] =
+                &entry.launch->startBeside(arguments, fmt::format("minimal-{}-{}", minimal, copy));
+          }
         }
         started.push_back(std::move(entry));
       }
@@ -865,13 +872,15 @@ std::optional<WindowFigures> sideBySide(const Options& options, std::size_t proc
   const double loadBefore = oneMinuteLoad();
   struct Usages {
     bench::ProcessUsage app;
-    std::array<bench::ProcessUsage, kMinimalPrograms.size()> minimal;
+    std::array<std::array<bench::ProcessUsage, kMinimalCopies>, kMinimalPrograms.size()> minimal;
   };
   const auto usagesOf = [](const Started& entry) {
     const std::string leftOut = entry.launch->window() == Window::clockStorm ? kSteppingThread : "";
     Usages usages{bench::usageOf(entry.launch->pid(), leftOut), {}};
     for (std::size_t minimal = 0; minimal < kMinimalPrograms.size(); ++minimal) {
-      usages.minimal[minimal] = bench::usageOf(entry.minimal[minimal]->pid());
+      for (std::size_t copy = 0; copy < kMinimalCopies; ++copy) {
+        usages.minimal[minimal][copy] = bench::usageOf(entry.minimal[minimal][copy]->pid());
+      }
     }
     return usages;
   };
@@ -900,7 +909,9 @@ std::optional<WindowFigures> sideBySide(const Options& options, std::size_t proc
     figures.ended = !entry.launch->running();
     figures.measured =
         !figures.ended && after.rssKiB > 0 &&
-        std::ranges::all_of(entry.minimal, [](auto* minimal) { return minimal->running(); });
+        std::ranges::all_of(entry.minimal, [](const MinimalCopies& copies) {
+          return std::ranges::all_of(copies, [](auto* copy) { return copy->running(); });
+        });
     figures.cpuPercent = percentOf(start.cpuNanoseconds, after.cpuNanoseconds);
     figures.cpuMillisecondsPerMinute =
         static_cast<double>(after.cpuNanoseconds - start.cpuNanoseconds) / 1e6 / minutes;
@@ -912,11 +923,14 @@ std::optional<WindowFigures> sideBySide(const Options& options, std::size_t proc
     figures.anonymousMB = static_cast<double>(after.anonymousKiB) / 1024.0;
     figures.clockNotices = entry.launch->clockNotices() - noticesBefore[index];
     for (std::size_t minimal = 0; minimal < kMinimalPrograms.size(); ++minimal) {
-      entry.row.minimalCpuPercent[minimal] = percentOf(
-          before[index].minimal[minimal].cpuNanoseconds, usages.minimal[minimal].cpuNanoseconds);
-      entry.row.minimalWakeUpsPerMinute[minimal] =
-          perMinute(before[index].minimal[minimal].voluntarySwitches,
-                    usages.minimal[minimal].voluntarySwitches);
+      for (std::size_t copy = 0; copy < kMinimalCopies; ++copy) {
+        const auto& from = before[index].minimal[minimal][copy];
+        const auto& to = usages.minimal[minimal][copy];
+        entry.row.minimalCpuPercent[minimal] +=
+            percentOf(from.cpuNanoseconds, to.cpuNanoseconds) / kMinimalCopies;
+        entry.row.minimalWakeUpsPerMinute[minimal] +=
+            perMinute(from.voluntarySwitches, to.voluntarySwitches) / kMinimalCopies;
+      }
     }
     window.rows.push_back(entry.row);
   }
