@@ -117,5 +117,33 @@ TEST(InstallPrefixTest, InstalledFilesStartProgramsInstalledUnderThePrefix) {
   }
 }
 
+// The install's unit renderer takes a folder, and an option is never one.
+TEST(InstallPrefixTest, TheUnitRendererTakesNoOptionForAFolder) {
+  struct Row {
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::size_t unitsWritten;
+  };
+  const Row rows[] = {{{"--help"}, 0, 0},         {{"-o"}, 64, 0},  {{""}, 64, 0}, {{}, 64, 0},
+                      {{"units", "more"}, 64, 0}, {{"units"}, 0, 2}};
+  const fs::path root = makeTemporaryFolder("vigilix-render");
+  const fs::path before = fs::current_path();
+  fs::current_path(root);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(::testing::PrintToString(row.arguments));
+    std::vector<std::string> argv = {VIGILIX_RENDER_UNITS};
+    argv.insert(argv.end(), row.arguments.begin(), row.arguments.end());
+    TestChildProcess render(argv, root / "render.log");
+    EXPECT_EQ(render.wait(), row.exitCode) << readFile(root / "render.log");
+    std::size_t written = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+      written += entry.is_regular_file() && entry.path().filename() != "render.log";
+    EXPECT_EQ(written, row.unitsWritten);
+  }
+  fs::current_path(before);
+  std::error_code ignored;
+  fs::remove_all(root, ignored);
+}
+
 }  // namespace
 }  // namespace vigilix::testing

@@ -3,14 +3,18 @@
 // the prefix of that install (given in VIGILIX_INSTALL_PREFIX).
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "platform/fs/file_system.h"
 #include "sleepguard/common/guard_units.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fputs("usage: VIGILIX_INSTALL_PREFIX=<prefix> vigilix-render-units <folder>\n", stderr);
-    return 64;
+  // An option is never a folder: `--help` once rendered the units into "./--help".
+  if (argc != 2 || argv[1][0] == '-' || argv[1][0] == '\0') {
+    const bool asked = argc == 2 && std::string_view(argv[1]) == "--help";
+    std::fputs("usage: VIGILIX_INSTALL_PREFIX=<prefix> vigilix-render-units <folder>\n",
+               asked ? stdout : stderr);
+    return asked ? 0 : 64;
   }
   for (const std::string& unit : vigilix::VGXInstallerUnitNames()) {
     const auto path = vigilix::platform::FileSystem::Path(argv[1]) / unit;
