@@ -1,14 +1,17 @@
 // The least a Qt program with the application's timers can cost: a QtCore event loop holding
 // a session and a system bus connection through QtDBus, woken by the same repeating timers and
 // doing nothing else, or, for the protection's read-back, one asynchronous ListInhibitors call
-// to logind. The bench runs it beside each idle row, with the sd-event one (minimal_timers), so
-// that a row is compared with both floors a toolkit program of this kind can have.
+// to logind whose rows it reads to find its own lock. The bench runs it beside each idle row, with
+// the sd-event one (minimal_timers), so that a row is compared with both floors a toolkit program
+// of this kind can have.
 // Usage: minimal_qt_timers [--every SECONDS]... [--list-locks-every SECONDS]
 // [--look-at-processes-every SECONDS] [--inhibit WHAT]
 #include <QCoreApplication>
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QDBusUnixFileDescriptor>
 #include <QList>
 #include <QTimer>
@@ -38,6 +41,31 @@ int usage(const char* program) {
                "[--inhibit WHAT]\n",
                program);
   return 2;
+}
+
+// Whether this program took a lock, whose absence from logind's rows it then reports.
+bool lockTaken = false;
+
+// Each row of logind's answer read and let go unless it is this program's lock.
+void readLocks(QDBusPendingCallWatcher* watcher) {
+  int found = 0;
+  const QDBusMessage reply = watcher->reply();
+  watcher->deleteLater();
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return;
+  const auto rows = reply.arguments().first().value<QDBusArgument>();
+  rows.beginArray();
+  while (!rows.atEnd()) {
+    QString what, who, why, mode;
+    uint uid = 0;
+    uint pid = 0;
+    rows.beginStructure();
+    rows >> what >> who >> why >> mode >> uid >> pid;
+    rows.endStructure();
+    found += pid == QCoreApplication::applicationPid() ? 1 : 0;
+  }
+  rows.endArray();
+  if (lockTaken && found == 0)
+    std::fputs("minimal_qt_timers: logind lists no lock of ours\n", stderr);
 }
 
 }  // namespace
@@ -83,6 +111,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     lock = reply.arguments().first().value<QDBusUnixFileDescriptor>();
+    lockTaken = true;
   }
   MinimalProcessLook processes;
   std::vector<std::unique_ptr<QTimer>> running;
@@ -93,9 +122,9 @@ int main(int argc, char** argv) {
     made->setInterval(timer.milliseconds);
     if (timer.listLocks) {
       QObject::connect(made.get(), &QTimer::timeout, [&system] {
-        // The reply is read and dropped, as an asynchronous call's is.
-        system.asyncCall(
-            QDBusMessage::createMethodCall(kLogind, kLogindPath, kLogindManager, "ListInhibitors"));
+        auto* watcher = new QDBusPendingCallWatcher(system.asyncCall(QDBusMessage::createMethodCall(
+            kLogind, kLogindPath, kLogindManager, "ListInhibitors")));
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, readLocks);
       });
     }
     if (timer.lookAtProcesses) {

@@ -1,6 +1,7 @@
 // The least a program with the application's timers can cost: an sd-event loop holding a
 // session and a system bus connection, woken by the same repeating timers and doing nothing
-// else, or, for the protection's read-back, one asynchronous ListInhibitors call to logind.
+// else, or, for the protection's read-back, one asynchronous ListInhibitors call to logind whose
+// rows it reads to find its own lock, as any program that checks its lock must.
 // The bench runs it beside each idle row, in the same window, as the floor that row is
 // compared with.
 // Usage: minimal_timers [--every SECONDS]... [--list-locks-every SECONDS]
@@ -32,7 +33,25 @@ struct Timer {
   sd_bus* system = nullptr;
 };
 
-int listed(sd_bus_message*, void*, sd_bus_error*) { return 0; }
+// Whether this program took a lock, whose absence from logind's rows it then reports.
+bool lockTaken = false;
+
+// Each row read in place, field by field, and let go unless it is this program's lock.
+int listed(sd_bus_message* reply, void*, sd_bus_error*) {
+  int found = 0;
+  if (sd_bus_message_enter_container(reply, 'a', "(ssssuu)") <= 0) return 0;
+  while (sd_bus_message_enter_container(reply, 'r', "ssssuu") > 0) {
+    const char* texts[4] = {};
+    std::uint32_t numbers[2] = {};
+    for (const char*& text : texts) sd_bus_message_read_basic(reply, 's', &text);
+    for (std::uint32_t& number : numbers) sd_bus_message_read_basic(reply, 'u', &number);
+    sd_bus_message_exit_container(reply);
+    found += numbers[1] == static_cast<std::uint32_t>(::getpid()) ? 1 : 0;
+  }
+  sd_bus_message_exit_container(reply);
+  if (lockTaken && found == 0) std::fputs("minimal_timers: logind lists no lock of ours\n", stderr);
+  return 0;
+}
 
 int fired(sd_event_source* source, std::uint64_t due, void* data) {
   auto* timer = static_cast<Timer*>(data);
@@ -96,6 +115,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     lock = ::dup(lock);
+    lockTaken = true;
     sd_bus_message_unref(reply);
   }
   std::uint64_t now = 0;
