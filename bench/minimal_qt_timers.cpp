@@ -48,6 +48,7 @@ bool lockTaken = false;
 
 // Each row of logind's answer read and let go unless it is this program's lock.
 void readLocks(QDBusPendingCallWatcher* watcher) {
+  static const qint64 self = QCoreApplication::applicationPid();
   int found = 0;
   const QDBusMessage reply = watcher->reply();
   watcher->deleteLater();
@@ -61,7 +62,7 @@ void readLocks(QDBusPendingCallWatcher* watcher) {
     rows.beginStructure();
     rows >> what >> who >> why >> mode >> uid >> pid;
     rows.endStructure();
-    found += pid == QCoreApplication::applicationPid() ? 1 : 0;
+    found += pid == self ? 1 : 0;
   }
   rows.endArray();
   if (lockTaken && found == 0)

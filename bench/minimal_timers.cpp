@@ -38,6 +38,7 @@ bool lockTaken = false;
 
 // Each row read in place, field by field, and let go unless it is this program's lock.
 int listed(sd_bus_message* reply, void*, sd_bus_error*) {
+  static const auto self = static_cast<std::uint32_t>(::getpid());
   int found = 0;
   if (sd_bus_message_enter_container(reply, 'a', "(ssssuu)") <= 0) return 0;
   while (sd_bus_message_enter_container(reply, 'r', "ssssuu") > 0) {
@@ -46,7 +47,7 @@ int listed(sd_bus_message* reply, void*, sd_bus_error*) {
     for (const char*& text : texts) sd_bus_message_read_basic(reply, 's', &text);
     for (std::uint32_t& number : numbers) sd_bus_message_read_basic(reply, 'u', &number);
     sd_bus_message_exit_container(reply);
-    found += numbers[1] == static_cast<std::uint32_t>(::getpid()) ? 1 : 0;
+    found += numbers[1] == self ? 1 : 0;
   }
   sd_bus_message_exit_container(reply);
   if (lockTaken && found == 0) std::fputs("minimal_timers: logind lists no lock of ours\n", stderr);
