@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "platform/fs/unique_fd.h"
+#include "platform/runloop/clock.h"
 #include "platform/system/proc_values.h"
 
 namespace vigilix::platform {
@@ -170,6 +171,9 @@ ThermalState thermalStateOfSensors(const std::filesystem::path& root) {
   return std::max(thermalStateOfZones(root), thermalStateOfHwmon(root));
 }
 
+// How often the folders that list the sensors are looked at for one that came.
+constexpr double kFolderLookSeconds = 60;
+
 struct ThermalSensors::Sensor {
   UniqueFd temperature;
   std::vector<UniqueFd> serious;
@@ -239,7 +243,11 @@ std::optional<ThermalState> ThermalSensors::readFound() const {
 }
 
 ThermalState ThermalSensors::read() {
-  if (!found_ || *found_ != listing()) find();
+  const double now = Clock::current().uptime();
+  if (!found_ || now - foldersLookedAt_ >= kFolderLookSeconds || now < foldersLookedAt_) {
+    foldersLookedAt_ = now;
+    if (!found_ || *found_ != listing()) find();
+  }
   if (auto state = readFound()) return *state;
   find();
   return readFound().value_or(ThermalState::Nominal);

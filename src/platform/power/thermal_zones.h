@@ -48,8 +48,9 @@ ThermalState thermalStateOfSensors(const std::filesystem::path& root);
 
 // The same sensors, found once and kept open: each look reads the files it found with pread,
 // so it lists no folder, opens no file and builds no path. They are found again when one of
-// them is gone (a device removed: ENODEV) or when the folders that list them changed. One
-// thread at a time.
+// them is gone (a device removed: ENODEV) or when the folders that list them changed, looked at
+// once a minute: even a stat of a sysfs folder costs a look's worth of cold kernel after each
+// sleep. Uptime from Clock::current(). One thread at a time.
 class ThermalSensors {
  public:
   explicit ThermalSensors(std::filesystem::path root);
@@ -71,6 +72,7 @@ class ThermalSensors {
   std::array<std::string, 2> folders_;  // that list them, looked at before each read
   std::vector<Sensor> sensors_;
   std::unique_ptr<Listing> found_;  // the folders as they were when the sensors were found
+  double foldersLookedAt_ = 0;      // uptime
 };
 
 }  // namespace vigilix::platform

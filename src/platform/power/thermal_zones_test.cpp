@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "platform/power/live_thermal_monitor.h"
+#include "platform/runloop/clock.h"
 #include "testing/fake_proc_tree.h"
+#include "testing/virtual_clock.h"
 
 namespace vigilix::platform {
 namespace {
@@ -139,13 +141,15 @@ TEST(ThermalZonesTest, UnreadableSensorsAndOtherEntriesSayNothing) {
   EXPECT_EQ(thermalStateOfHwmon(tree.root()), ThermalState::Serious);
 }
 
-// Sensors found once are read again at each look; what changes under them is seen at the next.
+// Sensors found once are read again at each look; what changes under them is seen at the next,
+// and a sensor that came once its folder is looked at again, a minute on.
 TEST(ThermalZonesTest, SensorsKeptOpenSeeWhatChangesUnderThem) {
   struct Row {
     const char* name;
     void (*change)(const FakeProcTree&);
     ThermalState expected;
     std::int64_t zoneBefore = 50'000;
+    bool seenAMinuteOn = false;
   };
   const Row rows[] = {
       {"the zone warms", [](const FakeProcTree& t) { t.setThermalZone(0, 96'000, kLaptop); },
@@ -158,8 +162,8 @@ TEST(ThermalZonesTest, SensorsKeptOpenSeeWhatChangesUnderThem) {
        },
        ThermalState::Serious},
       {"a hot zone appears beside it",
-       [](const FakeProcTree& t) { t.setThermalZone(1, 104'000, kLaptop); },
-       ThermalState::Critical},
+       [](const FakeProcTree& t) { t.setThermalZone(1, 104'000, kLaptop); }, ThermalState::Critical,
+       50'000, true},
       {"a sensor written whole, renamed over the one read",
        [](const FakeProcTree& t) {
          t.writeFile("sys/class/hwmon/hwmon0/temp1_input.new", "92000\n");
@@ -188,11 +192,20 @@ TEST(ThermalZonesTest, SensorsKeptOpenSeeWhatChangesUnderThem) {
           tree.pathFor(folder),
           std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
     }
+    testing::VirtualClock clock;
+    Clock::setCurrent(&clock);
     ThermalSensors sensors(tree.root());
-    ASSERT_EQ(sensors.read(), thermalStateOfSensors(tree.root()));
+    const ThermalState before = sensors.read();
+    ASSERT_EQ(before, thermalStateOfSensors(tree.root()));
     row.change(tree);
+    if (row.seenAMinuteOn) {
+      clock.advance(59);
+      EXPECT_EQ(sensors.read(), before) << "its folder is not looked at before a minute";
+      clock.advance(1);
+    }
     EXPECT_EQ(sensors.read(), row.expected);
     EXPECT_EQ(sensors.read(), thermalStateOfSensors(tree.root())) << "as a fresh look";
+    Clock::setCurrent(nullptr);
   }
 }
 
