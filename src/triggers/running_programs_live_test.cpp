@@ -138,9 +138,21 @@ TEST(RunningProgramsLiveTest, ProgramsAreKnownByWhatTheyRunHoweverStartedAndOnly
     const Child child(row.start(), bin, row.user);
     const fs::path shown = tree.pathFor("proc/" + std::to_string(child.pid));
     fs::create_directory_symlink("/proc/" + std::to_string(child.pid), shown);
+    TriggerConfiguration rule;
+    rule.isEnabled = true;
+    rule.appBundleIdentifiers = {row.identifier};
+    const platform::Calendar utc(platform::TimeZone::utc(), platform::Locale("en_US"));
+    SystemSources sources;
+    sources.applications =
+        std::make_shared<platform::LiveRunningApplications>(tree.root(), std::vector{apps});
+    const auto keepsAwake = [&] {
+      const auto sample = LiveSystemSampler(sources).sample({.applications = true});
+      return TriggerEngine(rule, utc).evaluate(sample).shouldKeepAwake;
+    };
     platform::RunningApplication found;
     std::error_code error;
-    // Judged once the program (after "env", after the fork) runs as its user would see it.
+    // Judged once the program (after "env", after the fork, after a launcher runs itself again)
+    // runs as its user would see it: a look in the middle of an exec sees no program at all.
     for (const auto deadline = std::chrono::steady_clock::now() + 15s;
          std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(20ms)) {
       if (row.user) {
@@ -151,25 +163,16 @@ TEST(RunningProgramsLiveTest, ProgramsAreKnownByWhatTheyRunHoweverStartedAndOnly
            platform::LiveRunningApplications(tree.root(), {apps}).runningApplications()) {
         if (application.processIdentifier == child.pid) found = application;
       }
-      if (found.bundleIdentifier == row.identifier) break;
+      if (found.bundleIdentifier == row.identifier && keepsAwake()) break;
     }
     if (row.user) {
       // Runs as the other user (whose way to the copy must be open), not ended before.
       ASSERT_EQ(fs::read_symlink(shown / "exe", error), bin / "zoom");
-    }
-    SystemSources sources;
-    sources.applications =
-        std::make_shared<platform::LiveRunningApplications>(tree.root(), std::vector{apps});
-    const auto sample = LiveSystemSampler(sources).sample({.applications = true});
-    if (!row.user) {
+    } else {
       EXPECT_EQ(found.bundleIdentifier, row.identifier);
       EXPECT_EQ(found.isRegular, row.regular) << found.localizedName;
     }
-    TriggerConfiguration rule;
-    rule.isEnabled = true;
-    rule.appBundleIdentifiers = {row.identifier};
-    const platform::Calendar utc(platform::TimeZone::utc(), platform::Locale("en_US"));
-    EXPECT_EQ(TriggerEngine(rule, utc).evaluate(sample).shouldKeepAwake, !row.user);
+    EXPECT_EQ(keepsAwake(), !row.user);
     fs::remove(shown);
   }
 }
