@@ -69,7 +69,7 @@ class ThermalSensors {
   Listing listing() const;
 
   std::filesystem::path root_;
-  std::array<std::string, 2> folders_;  // that list them, looked at before each read
+  std::array<std::string, 2> folders_;  // that list them, looked at once a minute
   std::vector<Sensor> sensors_;
   std::unique_ptr<Listing> found_;  // the folders as they were when the sensors were found
   double foldersLookedAt_ = 0;      // uptime
