@@ -1,0 +1,87 @@
+// Rules on applications as people saved them, against the processes of a temporary /proc and
+// the desktop entries beside it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/locale/calendar.h"
+#include "platform/system/running_applications.h"
+#include "testing/fake_proc_tree.h"
+#include "triggers/live_system_sampler.h"
+#include "triggers/trigger_configuration_json.h"
+#include "triggers/trigger_engine.h"
+
+namespace vigilix {
+namespace {
+
+using namespace std::string_literals;
+
+constexpr const char* kInterpretedEntry = "Name=Example Tool\nExec=python3 /opt/tool/tool.py %F\n";
+constexpr const char* kFlatpakEntry =
+    "Name=Example Tool\nExec=/usr/bin/flatpak run --branch=stable --arch=x86_64 "
+    "--command=tool --file-forwarding org.example.Tool @@ %F @@\n";
+constexpr const char* kLauncherScope =
+    "0::/user.slice/user-1000.slice/user@1000.service/app.slice/"
+    "app-gnome-org.example.Tool-4242.scope\n";
+constexpr const char* kFlatpakScope =
+    "0::/user.slice/user-1000.slice/user@1000.service/app.slice/"
+    "app-flatpak-org.example.Tool-918273.scope\n";
+constexpr const char* kTerminalScope = "0::/user.slice/user-1000.slice/session-2.scope\n";
+
+TEST(SavedAppRulesTest, ARuleFiresForTheAppItNamesHoweverItWasSaved) {
+  struct Row {
+    const char* name;
+    const char* entry;    // org.example.Tool.desktop's keys
+    std::string command;  // the one process's
+    const char* kernelName;
+    const char* executable;
+    const char* cgroup;
+    const char* saved;  // the rule as stored
+    bool fires;
+  };
+  const Row rows[] = {
+      {"an interpreted app, by the desktop id the previous version saved", kInterpretedEntry,
+       "/usr/bin/python3\0/opt/tool/tool.py"s, "python3", "/usr/bin/python3.11", kLauncherScope,
+       R"({"isEnabled":true,"appBundleIdentifiers":["org.example.Tool"]})", true},
+      {"the same app, by the script this version saves", kInterpretedEntry,
+       "/usr/bin/python3\0/opt/tool/tool.py"s, "python3", "/usr/bin/python3.11", kLauncherScope,
+       R"({"isEnabled":true,"appBundleIdentifiers":["tool.py"]})", true},
+      {"the desktop id started from a terminal", kInterpretedEntry,
+       "/usr/bin/python3\0/opt/tool/tool.py"s, "python3", "/usr/bin/python3.11", kTerminalScope,
+       R"({"isEnabled":true,"appBundleIdentifiers":["org.example.Tool"]})", true},
+      {"another script is not the app", kInterpretedEntry, "/usr/bin/python3\0/opt/x/other.py"s,
+       "python3", "/usr/bin/python3.11", kLauncherScope,
+       R"({"isEnabled":true,"appBundleIdentifiers":["org.example.Tool"]})", false},
+      {"a Flatpak app's process in its scope", kFlatpakEntry, "/app/bin/tool", "tool",
+       "/app/bin/tool", kFlatpakScope,
+       R"({"isEnabled":true,"appBundleIdentifiers":["org.example.Tool"]})", true},
+      {"a Flatpak app's interpreter in its scope", kFlatpakEntry,
+       "/usr/bin/python3\0/app/share/tool/main.py"s, "python3", "/usr/bin/python3.11",
+       kFlatpakScope, R"({"isEnabled":true,"appBundleIdentifiers":["org.example.Tool"]})", true},
+      {"the same program outside the app's scope", kFlatpakEntry, "/app/bin/tool", "tool",
+       "/app/bin/tool", kTerminalScope,
+       R"({"isEnabled":true,"appBundleIdentifiers":["org.example.Tool"]})", false},
+  };
+  const platform::Calendar utc(platform::TimeZone::utc(), platform::Locale("en_US"));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    testing::FakeProcTree tree;
+    tree.writeFile("apps/org.example.Tool.desktop",
+                   "[Desktop Entry]\nType=Application\n"s + row.entry);
+    tree.addProcess(7, row.command, row.kernelName, row.executable);
+    tree.writeFile("proc/7/cgroup", row.cgroup);
+    const auto rule = decodeTriggerConfiguration(std::string_view(row.saved));
+    ASSERT_TRUE(rule.has_value());
+    SystemSources sources;
+    sources.applications = std::make_shared<platform::LiveRunningApplications>(
+        tree.root(), std::vector{tree.pathFor("apps")});
+    const auto sample = LiveSystemSampler(sources).sample({.applications = true});
+    EXPECT_EQ(TriggerEngine(*rule, utc).evaluate(sample).shouldKeepAwake, row.fires);
+  }
+}
+
+}  // namespace
+}  // namespace vigilix
