@@ -299,12 +299,15 @@ std::optional<LiveRunningApplications::Known> LiveRunningApplications::lookAt(
         known.inode = inode;
         known.readable = true;
         known.program = program;
-        std::optional<std::string> identifier = flatpakIdentifierIn(proc, pid, entries);
-        // Its arguments tell what an interpreter runs; its kernel name would only confirm it.
-        if (!identifier && isInterpreter(*name)) {
+        std::optional<std::string> identifier;
+        if (isInterpreter(*name)) {
+          // Its arguments tell what an interpreter runs; its kernel name would only confirm it.
           identifier = identifierIn(proc, pid, *target, {}, entries);
           if (identifier) known.formerIdentifier = entries.desktopIdRunning(*identifier);
           if (known.formerIdentifier == identifier) known.formerIdentifier.clear();
+        } else if (target->starts_with("/app/")) {
+          // Where a Flatpak app's own programs are in its sandbox: only these are looked up.
+          identifier = flatpakIdentifierIn(proc, pid, entries);
         }
         known.identifier = identifier ? std::move(*identifier) : std::move(*name);
         return known;
