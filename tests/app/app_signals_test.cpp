@@ -110,7 +110,7 @@ TEST_F(AppSignalsTest, ASignalEndsAStartWhoseSessionBusIsSilentOrGoneWithinFiveS
     // A session bus that takes the connection and never answers it.
     const auto socketPath = home_ / "silent-bus";
     std::filesystem::remove(socketPath);
-    platform::UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    platform::UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
@@ -119,8 +119,11 @@ TEST_F(AppSignalsTest, ASignalEndsAStartWhoseSessionBusIsSilentOrGoneWithinFiveS
     const ScopedEnvironment silentBus("DBUS_SESSION_BUS_ADDRESS",
                                       "unix:path=" + socketPath.string());
     TestChildProcess app({VIGILIX_APP_PROGRAM}, home_ / "app.log");
-    platform::UniqueFd connection(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
-    ASSERT_GE(connection.get(), 0);
+    platform::UniqueFd connection;
+    ASSERT_TRUE(waitUntil([&] {
+      connection.reset(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+      return connection.get() >= 0;
+    })) << readFile(home_ / "app.log");
     if (gone) {
       connection.reset();
       listener.reset();
