@@ -90,18 +90,20 @@ void presentMigrationFailure(const VGXContainerMigrationBridge& bridge, const st
 
 // The termination signals, read on the main loop from the first moment of the start. Until the
 // application runs, a signal or the loss of the session bus ends the start: `ended` is set and
-// the loop the start waits in stops. Then `onEnd` quits the application instead.
+// the loop the start waits in stops. Then `onEnd` quits the application instead, once: a
+// SIGHUP that follows a SIGTERM finds the quit under way.
 struct StartEnding {
   bool ended = false;
   std::function<void()> onEnd;
 
   void end() {
+    if (ended) return;
+    ended = true;
     if (onEnd) {
       onEnd();
-      return;
+    } else {
+      platform::LiveRunLoop::main().stop();
     }
-    ended = true;
-    platform::LiveRunLoop::main().stop();
   }
 };
 
