@@ -10,6 +10,7 @@
 #include "platform/locale/calendar.h"
 #include "platform/system/running_applications.h"
 #include "testing/fake_proc_tree.h"
+#include "testing/fake_system.h"
 #include "triggers/live_system_sampler.h"
 #include "triggers/trigger_configuration_json.h"
 #include "triggers/trigger_engine.h"
@@ -31,7 +32,8 @@ constexpr const char* kFlatpakScope =
     "app-flatpak-org.example.Tool-918273.scope\n";
 constexpr const char* kTerminalScope = "0::/user.slice/user-1000.slice/session-2.scope\n";
 
-// A rule on the app as the previous version stored it: by the desktop id of its entry.
+// A rule on the app as the previous version stored it: by the desktop id of its entry, while the
+// app is frontmost.
 TEST(SavedAppRulesTest, ARuleFiresForTheAppItNamesHoweverItWasSaved) {
   struct Row {
     const char* name;
@@ -54,6 +56,9 @@ TEST(SavedAppRulesTest, ARuleFiresForTheAppItNamesHoweverItWasSaved) {
        "/app/bin/tool", kTerminalScope, false},
   };
   const platform::Calendar utc(platform::TimeZone::utc(), platform::Locale("en_US"));
+  testing::FakeActiveWindowOwner window;
+  window.process = 7;
+  const testing::ScopedActiveWindowOwner front(window);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     testing::FakeProcTree tree;
@@ -62,12 +67,14 @@ TEST(SavedAppRulesTest, ARuleFiresForTheAppItNamesHoweverItWasSaved) {
     tree.addProcess(7, row.command, row.kernelName, row.executable);
     tree.writeFile("proc/7/cgroup", row.cgroup);
     const auto rule = decodeTriggerConfiguration(
-        std::string_view(R"({"isEnabled":true,"appBundleIdentifiers":["org.example.Tool"]})"));
+        std::string_view(R"({"isEnabled":true,"appBundleIdentifiers":["org.example.Tool"],)"
+                         R"("frontmostOnlyBundleIdentifiers":["org.example.Tool"]})"));
     ASSERT_TRUE(rule.has_value());
     SystemSources sources;
     sources.applications = std::make_shared<platform::LiveRunningApplications>(
         tree.root(), std::vector{tree.pathFor("apps")});
-    const auto sample = LiveSystemSampler(sources).sample({.applications = true});
+    const auto sample =
+        LiveSystemSampler(sources).sample({.applications = true, .frontmost = true});
     EXPECT_EQ(TriggerEngine(*rule, utc).evaluate(sample).shouldKeepAwake, row.fires);
   }
 }

@@ -414,6 +414,10 @@ std::optional<RunningApplication> LiveRunningApplications::frontmostApplication(
   RunningApplication application = applicationFor(*pid, identifierFor(*pid), names);
   // A window whose process is gone, or is not one of ours to see, names none.
   if (!application.bundleIdentifier) return std::nullopt;
+  if (std::string former = names->desktopIdRunning(*application.bundleIdentifier);
+      former != application.bundleIdentifier) {
+    application.formerIdentifier = std::move(former);
+  }
   return application;
 }
 
