@@ -5,8 +5,10 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -21,7 +23,6 @@
 #include "app/desktop_inputs.h"
 #include "app/hub_composition.h"
 #include "app/settings_window_factory.h"
-#include "app/signal_watchdog.h"
 #include "core/sleep_wake_timer.h"
 #include "health/direct_availability.h"
 #include "health/protection_verifier.h"
@@ -33,6 +34,7 @@
 #include "platform/fs/standard_folders.h"
 #include "platform/fs/unique_fd.h"
 #include "platform/notifications/notification_center.h"
+#include "platform/process/guarded_child.h"
 #include "platform/runloop/clock.h"
 #include "platform/runloop/descriptor_sources.h"
 #include "platform/runloop/live_run_loop.h"
@@ -53,14 +55,15 @@ const platform::Logger& launchLog() {
   return log;
 }
 
-// SIGTERM and SIGINT arrive on a descriptor the main loop waits on, so the
-// application ends on the main thread. Blocked first, so that every thread
-// started later inherits the mask.
+// SIGTERM, SIGINT and SIGHUP (a session scope's stop, a closed terminal) arrive on a
+// descriptor the main loop waits on, so the application ends on the main thread. Blocked first,
+// so that every thread started later inherits the mask.
 sigset_t terminationSignals() {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGTERM);
   sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGHUP);
   return set;
 }
 
@@ -85,18 +88,29 @@ void presentMigrationFailure(const VGXContainerMigrationBridge& bridge, const st
   alert->window()->orderFrontRegardless();
 }
 
-// A main loop that leaves a termination signal unread this long is stuck on something.
-constexpr int kSignalGraceMilliseconds = 5000;
+// The termination signals, read on the main loop from the first moment of the start. Until the
+// application runs, a signal or the loss of the session bus ends the start: `ended` is set and
+// the loop the start waits in stops. Then `onEnd` quits the application instead, once: a
+// SIGHUP that follows a SIGTERM finds the quit under way.
+struct StartEnding {
+  bool ended = false;
+  std::function<void()> onEnd;
 
-// SIGTERM and SIGINT, read on the main loop: each calls `onSignal`; a watchdog ends the process
-// when the loop does not read them.
+  void end() {
+    if (ended) return;
+    ended = true;
+    if (onEnd) {
+      onEnd();
+    } else {
+      platform::LiveRunLoop::main().stop();
+    }
+  }
+};
+
 struct SignalWatch {
   platform::UniqueFd descriptor;
   platform::SourceHandle source;
-  std::unique_ptr<SignalWatchdog> watchdog;
 };
-
-SignalWatch watchTerminationSignals(std::function<void()> onSignal);
 
 void terminate() {
   // The timer releases the assertion on this notice, before the loop ends.
@@ -126,11 +140,11 @@ int forward(platform::AsyncBusConnection& bus, const std::vector<std::string>& u
 
 SignalWatch watchTerminationSignals(std::function<void()> onSignal) {
   const sigset_t signals = terminationSignals();
-  SignalWatch watch{
-      platform::UniqueFd(signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK)), {}, nullptr};
-  if (watch.descriptor.get() < 0) return watch;
-  watch.watchdog =
-      std::make_unique<SignalWatchdog>(watch.descriptor.get(), kSignalGraceMilliseconds);
+  SignalWatch watch{platform::UniqueFd(signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK)), {}};
+  if (watch.descriptor.get() < 0) {
+    launchLog().error("Cannot read termination signals: {}", std::strerror(errno));
+    return watch;
+  }
   watch.source = platform::DescriptorSources::main().add(
       watch.descriptor.get(), POLLIN,
       [fd = watch.descriptor.get(), onSignal = std::move(onSignal)](short) {
@@ -145,16 +159,14 @@ SignalWatch watchTerminationSignals(std::function<void()> onSignal) {
 
 // The settings migration comes first; while its alert shows, the main loop
 // runs for it alone. False when a signal ended the program meanwhile.
-bool migrateSettings(const VGXContainerMigrationBridge& migration) {
+bool migrateSettings(const VGXContainerMigrationBridge& migration, const StartEnding& ending) {
   auto& loop = platform::LiveRunLoop::main();
   bool settled = false;
   runSettingsMigrationAtLaunch(migration, std::getenv("FLATPAK_ID") != nullptr, [&] {
     settled = true;
     loop.stop();
   });
-  if (settled) return true;
-  const SignalWatch signalWatch = watchTerminationSignals([&loop] { loop.stop(); });
-  loop.run();
+  while (!settled && !ending.ended) loop.run();
   return settled;
 }
 
@@ -222,7 +234,8 @@ void handleAddress(DZLEventHandler& handler, VGXTriggerBridge& hub, const std::s
 }
 
 int runInstance(const std::vector<std::string>& urls, const VGXLaunchParts& parts,
-                platform::AsyncBusConnection* bus, std::unique_ptr<ApplicationBusService> service,
+                StartEnding& ending, platform::AsyncBusConnection* bus,
+                std::unique_ptr<ApplicationBusService> service,
                 std::shared_ptr<CommandLineInbox> commandLineInbox) {
   // Only the instance that runs grabs the shortcut: a start that hands its address over must
   // leave the display's keys to the running one.
@@ -232,7 +245,7 @@ int runInstance(const std::vector<std::string>& urls, const VGXLaunchParts& part
   // may be the first).
   platform::WindowRendering::loadModuleOnFirstWindow(
       platform::WindowRendering::moduleBesideProgram());
-  if (!migrateSettings(parts.migration)) return 0;
+  if (!migrateSettings(parts.migration, ending)) return 0;
   // The status menu's durations, complete from the start, then need no formatting.
   DZLActivationDurationTitles::setShared(std::make_unique<DZLActivationDurationTitles>(
       platform::standardFolder(platform::StandardFolder::caches) / "duration-titles"));
@@ -319,21 +332,17 @@ int runInstance(const std::vector<std::string>& urls, const VGXLaunchParts& part
       service->announceControlsChanged(kind);
     };
   }
-  if (bus) {
-    // At logout the session bus goes: nothing can reach us any more, and
-    // what we hold must not outlive the session.
-    bus->setOnLost([] {
-      launchLog().log("The session bus is gone; Vigilix ends.");
-      terminate();
-    });
-  }
+  // From here on a signal, or the session bus going at logout (nothing can reach us any more,
+  // and what we hold must not outlive the session), quits as "Quit" does.
+  ending.onEnd = terminate;
   const AppPlatformWatches watches = AppPlatformWatches::start(bus);
   for (const auto& url : urls) handler->handleEventForURL(url);
   delegate->applicationDidFinishLaunching();
 
-  const SignalWatch signalWatch = watchTerminationSignals(terminate);
   launchLog().log("Vigilix is running.");
   loop.run();
+  // Nothing the application asked of other programs outlives it.
+  platform::GuardedChildRunner::endAll();
   *announceControls = nullptr;
   return 0;
 }
@@ -363,14 +372,20 @@ int DZLApplicationMain(const std::vector<std::string>& arguments, const VGXLaunc
   ::signal(SIGPIPE, SIG_IGN);
   const sigset_t signals = terminationSignals();
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  StartEnding ending;
+  const SignalWatch signalWatch = watchTerminationSignals([&ending] { ending.end(); });
 
   auto bus = platform::AsyncBusConnection::shared(platform::BusKind::Session);
   if (!bus) {
     launchLog().error(
         "No session bus ({}): running alone; other programs and addresses cannot reach Vigilix.",
         bus.error().description());
-    return runInstance(arguments, parts, nullptr, nullptr, nullptr);
+    return runInstance(arguments, parts, ending, nullptr, nullptr, nullptr);
   }
+  (*bus)->setOnLost([&ending] {
+    launchLog().log("The session bus is gone; Vigilix ends.");
+    ending.end();
+  });
   // Served before the name is ours: a launcher that started us for an
   // address calls the moment we own it, and the command-line tool posts its
   // request the moment it sees the name owned.
@@ -392,15 +407,16 @@ int DZLApplicationMain(const std::vector<std::string>& arguments, const VGXLaunc
   if (!request) {
     launchLog().error("Could not ask for the name {}: {}; running without it.", kApplicationBusName,
                       request.error().description());
-    return runInstance(arguments, parts, bus->get(), std::move(service),
+    return runInstance(arguments, parts, ending, bus->get(), std::move(service),
                        std::move(commandLineInbox));
   }
-  loop.run();
+  while (!outcome && !ending.ended) loop.run();
+  if (ending.ended) return 0;
   if (!outcome || !*outcome) {
     launchLog().error("The bus did not give the name {}{}; running without it.",
                       kApplicationBusName,
                       outcome ? ": " + outcome->error().description() : std::string());
-    return runInstance(arguments, parts, bus->get(), std::move(service),
+    return runInstance(arguments, parts, ending, bus->get(), std::move(service),
                        std::move(commandLineInbox));
   }
   if (**outcome == ApplicationNameOutcome::taken) {
@@ -409,7 +425,8 @@ int DZLApplicationMain(const std::vector<std::string>& arguments, const VGXLaunc
     commandLineInbox.reset();
     return forward(**bus, arguments);
   }
-  return runInstance(arguments, parts, bus->get(), std::move(service), std::move(commandLineInbox));
+  return runInstance(arguments, parts, ending, bus->get(), std::move(service),
+                     std::move(commandLineInbox));
 }
 
 }  // namespace vigilix

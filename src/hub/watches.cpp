@@ -39,6 +39,13 @@ std::optional<platform::RunningApplication> runningApplication(
   return std::nullopt;
 }
 
+// Whether the process is the application a watch names by the id it was saved with, which an
+// earlier version may have given it.
+bool isSavedApp(const platform::RunningApplication& running, const std::string& saved) {
+  return running.bundleIdentifier == saved ||
+         (!running.formerIdentifier.empty() && running.formerIdentifier == saved);
+}
+
 std::string processLabel(std::int32_t pid, const std::string& label) {
   const std::string_view trimmed = platform::trimmedText(label);
   if (trimmed.empty()) return "process " + std::to_string(pid);
@@ -251,7 +258,7 @@ void VGXHubWatches::restore() {
     if (const auto* app = watch.kind.asApp()) {
       const auto running = runningApplication(*platform_.applications, app->processIdentifier);
       if (isProcessAlive(app->processIdentifier) && running &&
-          running->bundleIdentifier == app->bundleIdentifier) {
+          isSavedApp(*running, app->bundleIdentifier)) {
         active_.push_back(watch);
         followProcess(app->processIdentifier);
       } else {
@@ -308,7 +315,7 @@ void VGXHubWatches::evaluate() {
     } else if (const auto* app = watch.kind.asApp()) {
       const auto running = runningApplication(*platform_.applications, app->processIdentifier);
       if (!isProcessAlive(app->processIdentifier) || !running ||
-          running->bundleIdentifier != app->bundleIdentifier) {
+          !isSavedApp(*running, app->bundleIdentifier)) {
         finished.push_back(watch);
       }
     } else if (const auto* file = watch.kind.asFile()) {

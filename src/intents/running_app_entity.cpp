@@ -28,11 +28,18 @@ std::vector<RunningAppEntity> runningAppEntities(
 std::vector<RunningAppEntity> runningAppEntities(
     const std::vector<platform::RunningApplication>& applications,
     const std::vector<std::string>& ids) {
-  std::vector<RunningAppEntity> entities = runningAppEntities(applications);
-  std::erase_if(entities, [&](const RunningAppEntity& entity) {
-    return std::find(ids.begin(), ids.end(), entity.id) == ids.end();
-  });
-  return entities;
+  const auto named = [&](const std::string& id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+  };
+  // An id an earlier version saved names the application as its own id does.
+  std::vector<platform::RunningApplication> found;
+  for (const auto& application : applications) {
+    if ((application.bundleIdentifier && named(*application.bundleIdentifier)) ||
+        (!application.formerIdentifier.empty() && named(application.formerIdentifier))) {
+      found.push_back(application);
+    }
+  }
+  return runningAppEntities(found);
 }
 
 }  // namespace vigilix

@@ -8,8 +8,8 @@ namespace {
 using platform::RunningApplication;
 
 RunningApplication app(std::int32_t pid, std::optional<std::string> id, std::string name,
-                       bool regular = true) {
-  return {pid, std::move(id), std::move(name), regular};
+                       bool regular = true, std::string former = {}) {
+  return {pid, std::move(id), std::move(name), regular, {}, std::move(former)};
 }
 
 TEST(RunningAppEntityTest, OneEntityPerLaunchedApplicationSortedByName) {
@@ -43,6 +43,10 @@ TEST(RunningAppEntityTest, OneEntityPerLaunchedApplicationSortedByName) {
        {app(1, "org.b", "Beta"), app(2, "org.a", "Alpha"), app(3, "org.c", "Gamma")},
        {"org.c", "org.none", "org.a"},
        {{"org.a", 2, "Alpha", "org.a"}, {"org.c", 3, "Gamma", "org.c"}}},
+      {"by the desktop id earlier versions knew a script's application by",
+       {app(8, "tool.py", "Example Tool", true, "org.example.Tool"), app(9, "other.py", "Other")},
+       {"org.example.Tool"},
+       {{"tool.py", 8, "Example Tool", "tool.py"}}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -117,6 +117,7 @@ SystemSample LiveSystemSampler::sample(const SampleInputs& inputs) {
   if (inputs.frontmost && sources_.applications) {
     if (auto frontmost = sources_.applications->frontmostApplication()) {
       sample.frontmostBundleIdentifier = frontmost->bundleIdentifier;
+      sample.frontmostFormerIdentifier = frontmost->formerIdentifier;
     }
   }
   if (inputs.calls && sources_.audio) sample.isMicrophoneInUse = sources_.audio->isInputRunning();

@@ -28,6 +28,9 @@ struct SystemSample {
   // Absent when not joined or when the name cannot be read.
   std::optional<std::string> wifiNetworkName;
   std::optional<std::string> frontmostBundleIdentifier;
+  // The id earlier versions knew the frontmost application by (RunningApplication's); empty
+  // when none.
+  std::string frontmostFormerIdentifier;
   bool isMicrophoneInUse = false;
   bool isCameraInUse = false;
   // The default output device is running.

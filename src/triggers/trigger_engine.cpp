@@ -51,7 +51,8 @@ bool TriggerEngine::isAppActive(const std::string& bundleIdentifier,
                   [&](const std::string& id) { return equalsIgnoringCase(id, bundleIdentifier); });
   if (!needsFront) return true;
   return sample.frontmostBundleIdentifier &&
-         equalsIgnoringCase(*sample.frontmostBundleIdentifier, bundleIdentifier);
+         (equalsIgnoringCase(*sample.frontmostBundleIdentifier, bundleIdentifier) ||
+          equalsIgnoringCase(sample.frontmostFormerIdentifier, bundleIdentifier));
 }
 
 TriggerDecision TriggerEngine::evaluate(const SystemSample& sample) {

@@ -1,16 +1,22 @@
 #include "platform/process/guarded_child.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cstring>
 #include <limits>
+#include <mutex>
+#include <string_view>
 #include <utility>
 
 #include "platform/fs/unique_fd.h"
@@ -40,32 +46,126 @@ bool moveAboveStandardStreams(UniqueFd& fd) {
   return true;
 }
 
-class SpawnActions {
- public:
-  SpawnActions() { ready_ = ::posix_spawn_file_actions_init(&actions_) == 0; }
-  ~SpawnActions() {
-    if (ready_) ::posix_spawn_file_actions_destroy(&actions_);
+// The processes other than this one that hold the pipe `inode` open: what a child started and
+// left running, in a session of its own too, while it can still write into the output.
+std::vector<pid_t> pipeHolders(ino_t inode) {
+  std::vector<pid_t> holders;
+  const std::string wanted = "pipe:[" + std::to_string(inode) + "]";
+  DIR* proc = ::opendir("/proc");
+  if (proc == nullptr) return holders;
+  const pid_t self = ::getpid();
+  while (const dirent* process = ::readdir(proc)) {
+    const std::string_view name = process->d_name;
+    pid_t pid = 0;
+    if (std::from_chars(name.data(), name.data() + name.size(), pid).ptr !=
+            name.data() + name.size() ||
+        pid == self) {
+      continue;
+    }
+    const std::string folder = "/proc/" + std::string(name) + "/fd";
+    DIR* descriptors = ::opendir(folder.c_str());
+    if (descriptors == nullptr) continue;  // gone, or not ours to read
+    while (const dirent* descriptor = ::readdir(descriptors)) {
+      char target[64];
+      const std::string link = folder + "/" + descriptor->d_name;
+      const ssize_t length = ::readlink(link.c_str(), target, sizeof target);
+      if (length > 0 && std::string_view(target, static_cast<std::size_t>(length)) == wanted) {
+        holders.push_back(pid);
+        break;
+      }
+    }
+    ::closedir(descriptors);
   }
-  SpawnActions(const SpawnActions&) = delete;
-  SpawnActions& operator=(const SpawnActions&) = delete;
+  ::closedir(proc);
+  return holders;
+}
 
-  // Standard input from /dev/null; output and error into `outputFd`. The
-  // pipe's own descriptors are close-on-exec, so the child keeps neither.
-  bool arrange(int outputFd) {
-    return ready_ &&
-           ::posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0) ==
-               0 &&
-           ::posix_spawn_file_actions_adddup2(&actions_, outputFd, STDOUT_FILENO) == 0 &&
-           ::posix_spawn_file_actions_adddup2(&actions_, outputFd, STDERR_FILENO) == 0;
-  }
-  const posix_spawn_file_actions_t* get() const { return &actions_; }
-
- private:
-  posix_spawn_file_actions_t actions_{};
-  bool ready_ = false;
+// The children runs wait for now, so that the program's end ends them; a child is known here
+// until it is reaped, so that its pid, then free for another process, is never signalled.
+struct UnderWay {
+  std::mutex mutex;
+  struct Child {
+    pid_t pid;
+    bool ownGroup;
+    ino_t output;
+  };
+  std::vector<Child> children;
+  bool ended = false;
 };
 
+UnderWay& underWay() {
+  // Never destroyed: a worker may still be waiting for its child as the program ends.
+  static auto* children = new UnderWay();
+  return *children;
+}
+
+// waitpid without waiting, forgetting the child once it is reaped or no longer ours.
+pid_t reapIfEnded(pid_t pid, int* status) {
+  UnderWay& all = underWay();
+  const std::lock_guard lock(all.mutex);
+  const pid_t answer = ::waitpid(pid, status, WNOHANG);
+  if (answer == pid || (answer < 0 && errno == ECHILD)) {
+    const int saved = errno;
+    std::erase_if(all.children, [pid](const UnderWay::Child& child) { return child.pid == pid; });
+    errno = saved;
+  }
+  return answer;
+}
+
+// Kills the child, its group when it leads one, and whatever still holds its output.
+void killChild(const ChildControl& control, pid_t pid, bool ownGroup, ino_t output) {
+  if (ownGroup) control.sendSignal(-pid, SIGKILL);
+  control.sendSignal(pid, SIGKILL);
+  for (const pid_t holder : pipeHolders(output)) control.sendSignal(holder, SIGKILL);
+}
+
+// In the forked child, which may only make async-signal-safe calls: the signals as a new program
+// expects them (none blocked, none ignored, whatever the program that started it holds), its
+// end with the thread that started it, its descriptors; then the program. Ends with the
+// failure's errno written to `failures`.
+[[noreturn]] void becomeChild(const char* path, char* const* argv, int outputFd, int failures,
+                              pid_t parent, bool ownGroup) {
+  struct sigaction defaults {};
+  defaults.sa_handler = SIG_DFL;
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (signal != SIGKILL && signal != SIGSTOP) ::sigaction(signal, &defaults, nullptr);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  int failure = 0;
+  // Ended with the program, even when the program is killed or crashes; a program that ended
+  // before this took hold leaves no one to end it.
+  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) {
+    failure = ECHILD;
+  } else if (ownGroup && ::setpgid(0, 0) != 0) {
+    failure = errno;
+  } else {
+    const int input = ::open("/dev/null", O_RDONLY);
+    if (input < 0 || ::dup2(input, STDIN_FILENO) < 0 || ::dup2(outputFd, STDOUT_FILENO) < 0 ||
+        ::dup2(outputFd, STDERR_FILENO) < 0) {
+      failure = errno;
+    } else {
+      if (input > STDERR_FILENO) ::close(input);
+      ::execve(path, argv, environ);
+      failure = errno;
+    }
+  }
+  [[maybe_unused]] const ssize_t written = ::write(failures, &failure, sizeof failure);
+  ::_exit(127);
+}
+
 }  // namespace
+
+void GuardedChildRunner::endAll() {
+  UnderWay& all = underWay();
+  const ChildControl control = ChildControl::live();
+  const std::lock_guard lock(all.mutex);
+  all.ended = true;
+  for (const UnderWay::Child& child : all.children) {
+    killChild(control, child.pid, child.ownGroup, child.output);
+  }
+}
 
 std::string ChildFailure::text() const {
   switch (kind) {
@@ -111,9 +211,16 @@ std::expected<ChildExit, ChildFailure> GuardedChildRunner::run(
     return std::unexpected(ChildFailure{ChildFailure::Kind::pipe});
   }
 
-  SpawnActions actions;
-  if (!actions.arrange(writeEnd.get())) {
+  // Tells the parent why the program could not be run; closed by a successful exec.
+  int failureEnds[2];
+  if (::pipe2(failureEnds, O_CLOEXEC) != 0) {
     return std::unexpected(ChildFailure{ChildFailure::Kind::spawnActions});
+  }
+  UniqueFd failureRead(failureEnds[0]);
+  UniqueFd failureWrite(failureEnds[1]);
+  struct stat output {};
+  if (::fstat(readEnd.get(), &output) != 0) {
+    return std::unexpected(ChildFailure{ChildFailure::Kind::pipe});
   }
 
   std::vector<std::string> strings;
@@ -125,29 +232,33 @@ std::expected<ChildExit, ChildFailure> GuardedChildRunner::run(
   for (std::string& s : strings) argv.push_back(s.data());
   argv.push_back(nullptr);
 
-  // A program that ignores SIGPIPE passes that on; the child gets it back, so that a reader
-  // that stops reading its output ends it as it expects.
-  posix_spawnattr_t attributes;
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  if (::posix_spawnattr_init(&attributes) != 0) {
-    return std::unexpected(ChildFailure{ChildFailure::Kind::spawnActions});
-  }
-  ::posix_spawnattr_setsigdefault(&attributes, &defaults);
-  short spawnFlags = POSIX_SPAWN_SETSIGDEF;
-  if (limits_.ownProcessGroup) {
-    ::posix_spawnattr_setpgroup(&attributes, 0);
-    spawnFlags |= POSIX_SPAWN_SETPGROUP;
-  }
-  ::posix_spawnattr_setflags(&attributes, spawnFlags);
   const std::uint64_t start = control_.nanosecondsNow();
+  const pid_t parent = ::getpid();
   pid_t pid = 0;
-  const int result =
-      ::posix_spawn(&pid, path.c_str(), actions.get(), &attributes, argv.data(), environ);
-  ::posix_spawnattr_destroy(&attributes);
-  if (result != 0) return std::unexpected(ChildFailure{ChildFailure::Kind::spawn, result});
+  {
+    UnderWay& all = underWay();
+    // Held across the fork, so that the program's end either finds the child or comes first.
+    const std::lock_guard lock(all.mutex);
+    if (all.ended) return std::unexpected(ChildFailure{ChildFailure::Kind::spawn, ECANCELED});
+    pid = ::fork();
+    if (pid == 0) {
+      becomeChild(path.c_str(), argv.data(), writeEnd.get(), failureWrite.get(), parent,
+                  limits_.ownProcessGroup);
+    }
+    if (pid < 0) return std::unexpected(ChildFailure{ChildFailure::Kind::spawn, errno});
+    all.children.push_back({pid, limits_.ownProcessGroup, output.st_ino});
+  }
   writeEnd.reset();
+  failureWrite.reset();
+  int failure = 0;
+  ssize_t count = 0;
+  while ((count = ::read(failureRead.get(), &failure, sizeof failure)) < 0 && errno == EINTR) {
+  }
+  if (count == static_cast<ssize_t>(sizeof failure)) {
+    int status = 0;
+    while (reapIfEnded(pid, &status) == 0) pause();
+    return std::unexpected(ChildFailure{ChildFailure::Kind::spawn, failure});
+  }
   return collect(pid, readEnd.get(), start);
 }
 
@@ -167,7 +278,7 @@ std::expected<ChildExit, ChildFailure> GuardedChildRunner::collect(pid_t pid, in
         output.append(buffer, static_cast<std::size_t>(count));
         if (output.size() > limits_.outputLimitBytes) {
           return std::unexpected(reaped ? ChildFailure{Kind::outputTooLarge}
-                                        : stop(pid, ChildFailure{Kind::outputTooLarge}));
+                                        : stop(pid, outputFd, ChildFailure{Kind::outputTooLarge}));
         }
       } else if (count == 0) {
         ended = true;
@@ -175,12 +286,12 @@ std::expected<ChildExit, ChildFailure> GuardedChildRunner::collect(pid_t pid, in
         break;
       } else {
         return std::unexpected(reaped ? ChildFailure{Kind::pipeRead}
-                                      : stop(pid, ChildFailure{Kind::pipeRead}));
+                                      : stop(pid, outputFd, ChildFailure{Kind::pipeRead}));
       }
     }
     if (!reaped) {
       int waited = 0;
-      const pid_t answer = ::waitpid(pid, &waited, WNOHANG);
+      const pid_t answer = reapIfEnded(pid, &waited);
       if (answer == pid) {
         reaped = true;
         status = waited;
@@ -188,17 +299,21 @@ std::expected<ChildExit, ChildFailure> GuardedChildRunner::collect(pid_t pid, in
         // No longer ours to wait for, so its pid may already be someone else's: never kill it.
         return std::unexpected(ChildFailure{Kind::waitpid});
       } else if (answer != 0 && errno != EINTR) {
-        return std::unexpected(stop(pid, ChildFailure{Kind::waitpid}));
+        return std::unexpected(stop(pid, outputFd, ChildFailure{Kind::waitpid}));
       }
     }
     if (ended && reaped) return ChildExit{status, std::move(output)};
 
     const std::uint64_t now = control_.nanosecondsNow();
     if (now < start || now >= deadline) {
-      if (!reaped) return std::unexpected(stop(pid, ChildFailure{Kind::timeout}));
-      // The leader is gone but its group still holds the output open; the group's id stays
-      // reserved while any member lives.
+      if (!reaped) return std::unexpected(stop(pid, outputFd, ChildFailure{Kind::timeout}));
+      // The leader is gone but what it started still holds the output open: its group, whose
+      // id stays reserved while any member lives, and what left the group.
       if (limits_.ownProcessGroup) control_.sendSignal(-pid, SIGKILL);
+      struct stat output {};
+      if (::fstat(outputFd, &output) == 0) {
+        for (const pid_t holder : pipeHolders(output.st_ino)) control_.sendSignal(holder, SIGKILL);
+      }
       return std::unexpected(ChildFailure{Kind::timeout});
     }
     if (ended) {
@@ -212,14 +327,16 @@ std::expected<ChildExit, ChildFailure> GuardedChildRunner::collect(pid_t pid, in
   }
 }
 
-ChildFailure GuardedChildRunner::stop(pid_t pid, ChildFailure reason) const {
-  control_.sendSignal(limits_.ownProcessGroup ? -pid : pid, SIGKILL);
+ChildFailure GuardedChildRunner::stop(pid_t pid, int outputFd, ChildFailure reason) const {
+  struct stat output {};
+  killChild(control_, pid, limits_.ownProcessGroup,
+            ::fstat(outputFd, &output) == 0 ? output.st_ino : 0);
   // Counted, not timed: a clock that stalls must not turn the grace into a hang.
   const std::uint64_t polls = std::max<std::uint64_t>(
       1, limits_.reapGraceNanoseconds / std::max<std::uint64_t>(1, limits_.pollNanoseconds));
   for (std::uint64_t attempt = 0; attempt <= polls; ++attempt) {
     int status = 0;
-    const pid_t answer = ::waitpid(pid, &status, WNOHANG);
+    const pid_t answer = reapIfEnded(pid, &status);
     if (answer == pid || (answer < 0 && errno == ECHILD)) return reason;
     if (attempt < polls) pause();
   }
@@ -240,7 +357,7 @@ void UnreapedChildren::add(pid_t pid) {
 bool UnreapedChildren::reap() {
   std::erase_if(pids_, [](pid_t pid) {
     int status = 0;
-    const pid_t answer = ::waitpid(pid, &status, WNOHANG);
+    const pid_t answer = reapIfEnded(pid, &status);
     return answer == pid || (answer < 0 && errno == ECHILD);
   });
   return !pids_.empty();

@@ -66,10 +66,13 @@ struct ChildControl {
 
 // Runs a program to its end without ever hanging on it: standard input is
 // /dev/null, output and error go to one capped pipe, and a child that passes
-// the deadline or the output limit is killed (SIGKILL). The caller is blocked
+// the deadline or the output limit is killed (SIGKILL), with whatever still holds
+// its output. The caller is blocked
 // for at most the deadline plus a bounded number of reaping polls; a child
 // that cannot be reaped in that time is reported, never waited for. The
-// environment is the caller's own. One run at a time per object.
+// environment is the caller's own; the signals are a new program's (none blocked or
+// ignored), and the child is killed when the thread that runs it ends (the program's end or
+// crash). One run at a time per object.
 class GuardedChildRunner {
  public:
   explicit GuardedChildRunner(ChildLimits limits = {}, ChildControl control = ChildControl::live());
@@ -78,10 +81,15 @@ class GuardedChildRunner {
   std::expected<ChildExit, ChildFailure> run(const std::string& path,
                                              const std::vector<std::string>& arguments) const;
 
+  // At the program's end: kills every child a run waits for now, with its group and whatever
+  // holds its output, and makes every later run fail at once (a spawn failure, ECANCELED).
+  // Any thread.
+  static void endAll();
+
  private:
   std::expected<ChildExit, ChildFailure> collect(pid_t pid, int outputFd,
                                                  std::uint64_t start) const;
-  ChildFailure stop(pid_t pid, ChildFailure reason) const;
+  ChildFailure stop(pid_t pid, int outputFd, ChildFailure reason) const;
   void pause() const;
 
   ChildLimits limits_;

@@ -96,15 +96,23 @@ TEST(GuardedChildTest, RunsToTheEndOrStopsWithTheReason) {
   }
 }
 
-TEST(GuardedChildTest, AChildOfAProgramThatIgnoresSigpipeGetsItBack) {
+// A program that ignores SIGPIPE and reads SIGTERM, SIGINT and SIGHUP from a descriptor passes
+// neither on: the child gets a new program's signals, so that a reader that stops reading its
+// output, or a stop of the person's session, ends it as it expects.
+TEST(GuardedChildTest, AChildStartsWithNoSignalBlockedOrIgnored) {
   const auto previous = ::signal(SIGPIPE, SIG_IGN);
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&blocked, signal);
+  sigset_t former;
+  ::pthread_sigmask(SIG_BLOCK, &blocked, &former);
   const auto result =
       GuardedChildRunner(quickLimits())
-          .run("/bin/sh", {"-c", "exec awk '/^SigIgn/ {print $2}' /proc/self/status"});
+          .run("/bin/sh", {"-c", "exec awk '/^Sig(Blk|Ign)/ {print $2}' /proc/self/status"});
+  ::pthread_sigmask(SIG_SETMASK, &former, nullptr);
   ::signal(SIGPIPE, previous);
   ASSERT_TRUE(result.has_value()) << result.error().text();
-  const unsigned long ignored = std::stoul(result->output, nullptr, 16);
-  EXPECT_EQ(ignored & (1UL << (SIGPIPE - 1)), 0UL) << result->output;
+  EXPECT_EQ(result->output, "0000000000000000\n0000000000000000\n");
 }
 
 TEST(GuardedChildTest, AnOutputPipeKeptOpenByAGrandchildEndsAtTheDeadline) {

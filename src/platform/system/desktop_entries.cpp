@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <iterator>
 #include <system_error>
 #include <utility>
 
@@ -73,6 +74,18 @@ std::vector<std::string> programArguments(std::string_view exec) {
   return arguments;
 }
 
+// "flatpak run [options] <app id> [arguments]": the first argument after "run" that is no option.
+std::string flatpakAppRun(const std::vector<std::string>& arguments) {
+  const auto run = std::find(arguments.begin(), arguments.end(), "run");
+  if (arguments.empty() || fileNameOf(arguments.front()) != "flatpak" || run == arguments.end()) {
+    return {};
+  }
+  const auto app = std::find_if(std::next(run), arguments.end(), [](const std::string& argument) {
+    return !argument.starts_with('-');
+  });
+  return app == arguments.end() ? std::string() : *app;
+}
+
 }  // namespace
 
 std::optional<DesktopEntry> parseDesktopEntry(std::string_view text) {
@@ -112,6 +125,7 @@ std::optional<DesktopEntry> parseDesktopEntry(std::string_view text) {
   const std::vector<std::string> arguments = programArguments(value("Exec"));
   entry.program = arguments.empty() ? std::string() : fileNameOf(arguments.front());
   if (isInterpreter(entry.program)) entry.script = scriptNamed(arguments, entry.program);
+  entry.flatpakApp = flatpakAppRun(arguments);
   entry.startupWMClass = value("StartupWMClass");
   entry.icon = value("Icon");
   entry.hidden = value("Hidden") == "true";
@@ -121,6 +135,7 @@ std::optional<DesktopEntry> parseDesktopEntry(std::string_view text) {
 }
 
 std::string entryIdentifier(const DesktopEntry& entry, std::string_view desktopId) {
+  if (!entry.flatpakApp.empty()) return entry.flatpakApp;
   if (!isInterpreter(entry.program)) return entry.program;
   return entry.script.empty() ? std::string(desktopId) : entry.script;
 }
@@ -180,6 +195,8 @@ void DesktopApplicationNames::addFolder(const std::filesystem::path& folder,
     if (isInterpreter(entry->program) && entry->script.empty()) {
       interpreterEntries_.insert(desktopId);
     }
+    if (!entry->script.empty()) desktopIdByScript_.try_emplace(entry->script, desktopId);
+    if (!entry->flatpakApp.empty()) flatpakApps_.insert(entry->flatpakApp);
     if (!identifier.empty()) byProgram_.try_emplace(identifier, named);
     if (!entry->startupWMClass.empty()) byWMClass_.try_emplace(entry->startupWMClass, named);
   }
@@ -233,6 +250,11 @@ const DesktopApplicationNames::Named* DesktopApplicationNames::find(
 
 bool DesktopApplicationNames::startsInterpreter(std::string_view desktopId) const {
   return interpreterEntries_.contains(desktopId);
+}
+
+std::string DesktopApplicationNames::desktopIdRunning(std::string_view identifier) const {
+  const auto found = desktopIdByScript_.find(identifier);
+  return found == desktopIdByScript_.end() ? std::string() : found->second;
 }
 
 std::optional<std::string> DesktopApplicationNames::nameFor(std::string_view executable) const {

@@ -26,6 +26,8 @@ struct DesktopEntry {
   std::string script{};
   // "NoDisplay=true": no menu shows it, so it names no application a person would pick.
   bool noDisplay = false;
+  // The application id of a Flatpak app ("flatpak run ... org.example.Tool"); empty otherwise.
+  std::string flatpakApp{};
 
   bool operator==(const DesktopEntry&) const = default;
 };
@@ -36,7 +38,8 @@ std::optional<DesktopEntry> parseDesktopEntry(std::string_view text);
 
 // What identifies the program an entry starts: the file name of its program; for an
 // interpreter, which runs many programs besides this one, the script it is given (as its
-// process is named), else the entry's desktop id (its file name without ".desktop").
+// process is named), else the entry's desktop id (its file name without ".desktop"); for a
+// Flatpak app, its application id (as its scope names its processes).
 std::string entryIdentifier(const DesktopEntry& entry, std::string_view desktopId);
 
 // The XDG applications folders in order of precedence, mapped under `root`:
@@ -72,6 +75,12 @@ class DesktopApplicationNames {
   bool startsInterpreter(std::string_view desktopId) const;
   // Whether any entry does.
   bool startsAnyInterpreter() const { return !interpreterEntries_.empty(); }
+  // Whether an entry runs the Flatpak app of that id; whether any entry runs one.
+  bool runsFlatpak(std::string_view appId) const { return flatpakApps_.contains(appId); }
+  bool runsAnyFlatpak() const { return !flatpakApps_.empty(); }
+  // The desktop id of the first entry that gives an interpreter the script `identifier` names,
+  // as earlier versions identified its program; empty when none does.
+  std::string desktopIdRunning(std::string_view identifier) const;
 
   // False once a folder or entry read (or found missing) has changed, so
   // that a reader can keep the names between listings.
@@ -95,6 +104,8 @@ class DesktopApplicationNames {
 
   std::map<std::string, Named, std::less<>> byProgram_;  // by entryIdentifier
   std::set<std::string, std::less<>> interpreterEntries_;
+  std::set<std::string, std::less<>> flatpakApps_;
+  std::map<std::string, std::string, std::less<>> desktopIdByScript_;
   std::map<std::string, Named, std::less<>> byWMClass_;
 };
 

@@ -192,6 +192,18 @@ std::optional<std::string> launchedDesktopId(std::string_view cgroupFile) {
   return id;
 }
 
+std::optional<std::string> flatpakAppId(std::string_view cgroupFile) {
+  constexpr std::string_view kPrefix = "app-flatpak-";
+  constexpr std::string_view kSuffix = ".scope";
+  std::string_view unit = fileNameOf(unitPath(cgroupFile));
+  if (!unit.starts_with(kPrefix) || !unit.ends_with(kSuffix)) return std::nullopt;
+  unit.remove_prefix(kPrefix.size());
+  unit.remove_suffix(kSuffix.size());
+  const std::size_t dash = unit.rfind('-');
+  if (dash == std::string_view::npos || dash == 0) return std::nullopt;
+  return unescapedUnitText(unit.substr(0, dash));
+}
+
 std::optional<std::string> processIdentifier(const ProcessFacts& facts,
                                              const LaunchLookups& lookups) {
   const std::optional<std::string> program =

@@ -29,6 +29,10 @@ std::string scriptNamed(const std::vector<std::string>& arguments, std::string_v
 // .service", a '-' of the id written "\x2d". None when the process lives in no such unit.
 std::optional<std::string> launchedDesktopId(std::string_view cgroupFile);
 
+// The application id of the Flatpak app a process belongs to, read from its /proc/<pid>/cgroup:
+// Flatpak runs each app in a unit "app-flatpak-<app id>-<number>.scope". None outside one.
+std::optional<std::string> flatpakAppId(std::string_view cgroupFile);
+
 // What runs in one process, from what its /proc folder tells.
 struct ProcessFacts {
   // The target of its exe link; none when that cannot be read (another user's process).

@@ -81,11 +81,22 @@ std::optional<std::vector<std::string>> argumentsIn(int proc, std::int32_t pid) 
   return parseCommandLine(*commandLine);
 }
 
+// The app id of a process that runs in the scope of a Flatpak app an entry runs.
+std::optional<std::string> flatpakIdentifierIn(int proc, std::int32_t pid,
+                                               const LauncherEntries& entries) {
+  if (!entries.anyFlatpak()) return std::nullopt;
+  const auto cgroup = readProcessFile(proc, pid, "cgroup", kCgroupBytes);
+  auto app = cgroup ? flatpakAppId(*cgroup) : std::nullopt;
+  if (!app || !entries.runsFlatpak(*app)) return std::nullopt;
+  return app;
+}
+
 // The identifier of a process, given its executable when that can be read and its kernel name.
 std::optional<std::string> identifierIn(int proc, std::int32_t pid,
                                         std::optional<std::string_view> executable,
                                         std::string_view kernelName,
                                         const LauncherEntries& entries) {
+  if (auto app = flatpakIdentifierIn(proc, pid, entries)) return app;
   const auto arguments = argumentsIn(proc, pid);
   if (!arguments) return std::nullopt;
   const auto cgroupFile = [&]() -> std::optional<std::string> {
@@ -192,16 +203,19 @@ std::vector<RunningApplication> LiveRunningApplications::runningApplications() {
   // Looked at once per listing, and only when some process needs a name.
   std::shared_ptr<const DesktopApplicationNames> names;
   std::vector<RunningApplication> applications;
-  scan([&](std::int32_t pid, const std::optional<std::string>& identifier) {
+  scan([&](std::int32_t pid, const std::optional<std::string>& identifier,
+           const std::string& former) {
     applications.push_back(applicationFor(pid, identifier, names));
+    applications.back().formerIdentifier = former;
   });
   return applications;
 }
 
 std::vector<std::string> LiveRunningApplications::runningIdentifiers() {
   std::vector<std::string> identifiers;
-  scan([&](std::int32_t, const std::optional<std::string>& identifier) {
+  scan([&](std::int32_t, const std::optional<std::string>& identifier, const std::string& former) {
     if (identifier) identifiers.push_back(*identifier);
+    if (!former.empty()) identifiers.push_back(former);
   });
   return identifiers;
 }
@@ -227,14 +241,15 @@ void LiveRunningApplications::scan(const Visit& visit) {
     if (!looked) {
       // Without a readable stat there is no telling whether it is the same process.
       if (isOwnProcess(proc->get(), pid, user_)) {
-        visit(pid, identifierOf(proc->get(), pid, entries));
+        visit(pid, identifierOf(proc->get(), pid, entries), {});
       }
       continue;
     }
     known_.push_back(std::move(*looked));
     const Known& known = known_.back();
     if (!known.own) continue;
-    visit(pid, known.identifier.empty() ? std::nullopt : std::optional(known.identifier));
+    visit(pid, known.identifier.empty() ? std::nullopt : std::optional(known.identifier),
+          known.formerIdentifier);
   }
 }
 
@@ -285,8 +300,15 @@ std::optional<LiveRunningApplications::Known> LiveRunningApplications::lookAt(
         known.readable = true;
         known.program = program;
         std::optional<std::string> identifier;
-        // Its arguments tell what an interpreter runs; its kernel name would only confirm it.
-        if (isInterpreter(*name)) identifier = identifierIn(proc, pid, *target, {}, entries);
+        if (isInterpreter(*name)) {
+          // Its arguments tell what an interpreter runs; its kernel name would only confirm it.
+          identifier = identifierIn(proc, pid, *target, {}, entries);
+          if (identifier) known.formerIdentifier = entries.desktopIdRunning(*identifier);
+          if (known.formerIdentifier == identifier) known.formerIdentifier.clear();
+        } else if (target->starts_with("/app/")) {
+          // Where a Flatpak app's own programs are in its sandbox: only these are looked up.
+          identifier = flatpakIdentifierIn(proc, pid, entries);
+        }
         known.identifier = identifier ? std::move(*identifier) : std::move(*name);
         return known;
       }
@@ -364,7 +386,10 @@ LauncherEntries LiveRunningApplications::launcherEntries() {
     return **names;
   };
   return {[loaded](std::string_view desktopId) { return loaded().startsInterpreter(desktopId); },
-          [loaded] { return loaded().startsAnyInterpreter(); }};
+          [loaded] { return loaded().startsAnyInterpreter(); },
+          [loaded](std::string_view appId) { return loaded().runsFlatpak(appId); },
+          [loaded] { return loaded().runsAnyFlatpak(); },
+          [loaded](std::string_view identifier) { return loaded().desktopIdRunning(identifier); }};
 }
 
 std::shared_ptr<const DesktopApplicationNames> LiveRunningApplications::currentNames() {
@@ -389,6 +414,10 @@ std::optional<RunningApplication> LiveRunningApplications::frontmostApplication(
   RunningApplication application = applicationFor(*pid, identifierFor(*pid), names);
   // A window whose process is gone, or is not one of ours to see, names none.
   if (!application.bundleIdentifier) return std::nullopt;
+  if (std::string former = names->desktopIdRunning(*application.bundleIdentifier);
+      former != application.bundleIdentifier) {
+    application.formerIdentifier = std::move(former);
+  }
   return application;
 }
 
@@ -402,6 +431,9 @@ std::vector<std::string> RunningApplications::runningIdentifiers() {
   for (auto& application : runningApplications()) {
     if (application.bundleIdentifier)
       identifiers.push_back(std::move(*application.bundleIdentifier));
+    if (!application.formerIdentifier.empty()) {
+      identifiers.push_back(std::move(application.formerIdentifier));
+    }
   }
   return identifiers;
 }

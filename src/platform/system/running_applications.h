@@ -28,6 +28,9 @@ struct RunningApplication {
   bool isRegular = false;
   // The icon-theme name (or path) its desktop entry gives; empty when none.
   std::string iconName{};
+  // The desktop id earlier versions knew it by, which settings they saved may name: that of
+  // the entry giving its interpreter the script it is identified by. Empty when none.
+  std::string formerIdentifier{};
 
   bool operator==(const RunningApplication&) const = default;
 };
@@ -71,6 +74,12 @@ class RunningApplications {
 struct LauncherEntries {
   StartsInterpreter startsInterpreter;
   std::function<bool()> any;
+  // The Flatpak apps entries run, by app id, and whether there is one: a process is then named
+  // by the app's scope, read only while there is.
+  std::function<bool(std::string_view appId)> runsFlatpak;
+  std::function<bool()> anyFlatpak;
+  // DesktopApplicationNames::desktopIdRunning.
+  std::function<std::string(std::string_view identifier)> desktopIdRunning;
 };
 
 class LiveRunningApplications final : public RunningApplications {
@@ -98,8 +107,10 @@ class LiveRunningApplications final : public RunningApplications {
     // A fingerprint of its exe link's target, or of its kernel name when that cannot be read.
     std::uint64_t program = 0;
     std::string identifier;  // empty: none
+    std::string formerIdentifier;
   };
-  using Visit = std::function<void(std::int32_t pid, const std::optional<std::string>&)>;
+  using Visit = std::function<void(std::int32_t pid, const std::optional<std::string>&,
+                                   const std::string& formerIdentifier)>;
 
   std::vector<std::filesystem::path> folders() const;
   // `names` is looked up on first need and kept for the caller's next process.
