@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 
 #include "dbus/mock_calls.h"
 #include "dbus/raw_arguments.h"
 #include "platform/dbus/bus_connection.h"
+#include "testing/temporary_folder.h"
 
 namespace vigilix::testing {
 
@@ -129,6 +131,72 @@ void setSessionFlag(const char* id, const char* name, bool value) {
   const std::string path = std::string("/org/freedesktop/login1/session/") + id;
   setSystemBoolProperty("org.freedesktop.login1", path.c_str(), "org.freedesktop.login1.Session",
                         name, value);
+}
+
+void forgeSessionSignal(std::uint32_t uid, const char* id, ForgedSignal signal) {
+  const std::string path = std::string("/org/freedesktop/login1/session/") + id;
+  const std::string account = std::to_string(uid);
+  std::vector<std::string> argv = {"/usr/bin/setpriv",
+                                   "--reuid=" + account,
+                                   "--regid=" + account,
+                                   "--clear-groups",
+                                   "/usr/bin/busctl",
+                                   "--system",
+                                   "emit"};
+  if (signal == ForgedSignal::removed) {
+    argv.insert(argv.end(), {"/org/freedesktop/login1", "org.freedesktop.login1.Manager",
+                             "SessionRemoved", "so", id, path});
+  } else {
+    argv.insert(argv.end(), {path, "org.freedesktop.DBus.Properties", "PropertiesChanged",
+                             "sa{sv}as", "org.freedesktop.login1.Session", "1", "Active", "b",
+                             signal == ForgedSignal::active ? "true" : "false", "0"});
+  }
+  const std::filesystem::path folder = makeTemporaryFolder("vigilix-forged");
+  TestChildProcess sender(argv, folder / "busctl.log");
+  EXPECT_EQ(sender.wait(), 0) << readFile(folder / "busctl.log");
+  std::filesystem::remove_all(folder);
+}
+
+std::string restoredSessions(const std::vector<RestoredSession>& sessions) {
+  // The names are the tests' own, plain words: nothing in them needs escaping.
+  std::string rows;
+  for (const auto& session : sessions) {
+    if (!rows.empty()) rows += ",";
+    rows += std::string("[\"") + session.id + "\",\"" + session.seat + "\"," +
+            std::to_string(session.uid) + ",\"" + session.name + "\"," +
+            (session.active ? "true" : "false") + "]";
+  }
+  return R"({"sessions":[)" + rows + "]}";
+}
+
+void addSeatClaimSessions() {
+  addSeatSession("c0", "seat0", 0, "root", true);
+  addSeatSession("c1", "seat0", 65534, "nobody", false);
+  addSeatSession("c9", "seat1", kSeatClaimVisitor, "visitor", false);
+}
+
+void bringVisitorForward() { setSessionFlag("c9", "Active", true); }
+
+std::vector<SeatClaim> seatClaims() {
+  const auto forged = [](std::uint32_t uid, const char* id, ForgedSignal signal) {
+    return [=](const auto&) { forgeSessionSignal(uid, id, signal); };
+  };
+  constexpr std::uint32_t kWwwData = 33;  // no session at all
+  return {
+      {"another account says the person's session went to the background",
+       forged(kWwwData, "c0", ForgedSignal::inactive), 0, 65534},
+      {"another account says the person's session ended",
+       forged(kWwwData, "c0", ForgedSignal::removed), 0, 65534},
+      {"an account in the background says its session came to the foreground",
+       forged(65534, "c1", ForgedSignal::active), 0, 65534},
+      {"logind restarts in the middle of a switch and announces nothing",
+       [](const std::function<void(const std::string&)>& restartLogind) {
+         restartLogind(restoredSessions({{"c0", "seat0", 0, "root", false},
+                                         {"c1", "seat0", 65534, "nobody", true},
+                                         {"c9", "seat1", kSeatClaimVisitor, "visitor", false}}));
+       },
+       65534, 0},
+  };
 }
 
 }  // namespace vigilix::testing

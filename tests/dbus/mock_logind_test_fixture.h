@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "dbus/dbus_mock.h"
@@ -47,6 +48,41 @@ void addSeatSession(const char* id, const char* seat, std::uint32_t uid, const c
 void addRemoteSession(const char* id, std::uint32_t uid, const char* name);
 // Sets the Boolean property `name` of session `id`.
 void setSessionFlag(const char* id, const char* name, bool value);
+
+// A signal dressed as logind's, broadcast by account `uid` (a failed send
+// fails the test): session `id`'s PropertiesChanged with Active `active`, or
+// its SessionRemoved.
+enum class ForgedSignal { active, inactive, removed };
+void forgeSessionSignal(std::uint32_t uid, const char* id, ForgedSignal signal);
+
+// A session that a restarted logind restores, unannounced, before it answers.
+struct RestoredSession {
+  const char* id;
+  const char* seat;
+  std::uint32_t uid;
+  const char* name;
+  bool active;
+};
+// The logind template's parameters for those sessions.
+std::string restoredSessions(const std::vector<RestoredSession>& sessions);
+
+// What another account, or a logind that restarted, may do to the seat:
+// before each act root's "c0" is in the foreground of seat0, nobody's "c1"
+// in its background (addSeatClaimSessions), and visitor 1001's "c9" in the
+// background of seat1. After it `served` is at the seat and `refused` not.
+struct SeatClaim {
+  const char* name;
+  // `restartLogind` kills logind and starts it again with the given template parameters.
+  std::function<void(const std::function<void(const std::string&)>& restartLogind)> act;
+  std::uint32_t served;
+  std::uint32_t refused;
+};
+std::vector<SeatClaim> seatClaims();
+void addSeatClaimSessions();
+// logind's own next word, which a follower hears after anything before it:
+// the visitor's session comes to the foreground.
+inline constexpr std::uint32_t kSeatClaimVisitor = 1001;
+void bringVisitorForward();
 
 // Tests against logind on a private system bus. The bus and the mock start
 // with the suite and stop after it; a test that killed the mock gets a new

@@ -24,6 +24,7 @@ std::filesystem::path socketIn(const std::filesystem::path& folder, BusKind kind
 
 // Permissive, like the CI machines' own bus would be to root, and without
 // the machine's service folders, so nothing of the machine's is ever started.
+// Every account may broadcast signals, as on a stock system bus.
 std::string configFor(BusKind kind, const std::filesystem::path& socket,
                       const std::filesystem::path& services) {
   return "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
@@ -45,6 +46,7 @@ std::string configFor(BusKind kind, const std::filesystem::path& socket,
          "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
          "    <allow receive_sender=\"*\"/>\n"
          "    <allow eavesdrop=\"true\"/>\n"
+         "    <allow send_type=\"signal\"/>\n"
          "  </policy>\n"
          "</busconfig>\n";
 }
@@ -56,6 +58,8 @@ PrivateBus::PrivateBus(BusKind kind, const std::vector<Activatable>& activatable
       folder_(makeTemporaryFolder(std::string("vigilix-") + kindWord(kind))),
       address_("unix:path=" + socketIn(folder_, kind).string()),
       addressVariable_(busAddressVariable(kind), address_) {
+  // Other accounts reach the socket, as they reach the machine's own bus.
+  std::filesystem::permissions(folder_, std::filesystem::perms(0755));
   const std::filesystem::path config = folder_ / (std::string(kindWord(kind)) + ".conf");
   const std::filesystem::path services = folder_ / "services";
   std::filesystem::create_directories(services);

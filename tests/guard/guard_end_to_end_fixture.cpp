@@ -113,8 +113,9 @@ std::vector<std::string> GuardEndToEndFixture::call(Socket socket,
                                                     const std::vector<std::string>& requests,
                                                     User user, std::optional<std::string> program) {
   std::vector<std::string> argv;
-  if (user == User::nobody) {
-    argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  if (user != User::root) {
+    const auto uid = std::to_string(static_cast<std::uint32_t>(user));
+    argv = {"/usr/bin/setpriv", "--reuid=" + uid, "--regid=" + uid, "--clear-groups"};
   }
   argv.push_back(program.value_or(application_.string()));
   argv.push_back("call");

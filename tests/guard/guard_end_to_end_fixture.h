@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -26,7 +27,7 @@ inline constexpr const char* kHoldRequest =
 class GuardEndToEndFixture : public ::testing::Test {
  protected:
   enum class Socket { client, admin };
-  enum class User { root, nobody };
+  enum class User : std::uint32_t { root = 0, nobody = 65534, visitor = 1001 };
 
   GuardEndToEndFixture();
   ~GuardEndToEndFixture() override;

@@ -175,6 +175,46 @@ TEST_F(GuardEndToEndTest, ASwitchOfUsersMovesTheSeatWhateverItsSignalsQueue) {
   }
 }
 
+// Only logind says who is at the seat, and a logind that restarted is asked
+// again at once: the one at the seat keeps their lease and the lock and is
+// served on a new connection (within 2 s of a restart), the other is refused.
+TEST_F(GuardEndToEndTest, OnlyLogindSaysWhoIsAtTheSeat) {
+  const auto restartLogind = [this](const std::string& sessions) {
+    logind_->kill();
+    logind_.emplace(*bus_, logindInhibitTemplate(), "org.freedesktop.login1", sessions);
+  };
+  const auto status = [this](User user) {
+    const auto replies = call(Socket::client, {kStatus}, user);
+    return replies.size() == 1 && replies[0].starts_with(R"({"ok":true)");
+  };
+  for (const auto& row : seatClaims()) {
+    SCOPED_TRACE(row.name);
+    guard_.reset();
+    restartLogind("");
+    addSeatClaimSessions();
+    startGuard();
+    const auto token = tokenOf(call(Socket::client, {kHoldRequest}).at(0));
+    ASSERT_FALSE(token.empty()) << guardLog();
+
+    row.act(restartLogind);
+    const auto served = static_cast<User>(row.served);
+    const auto refused = static_cast<User>(row.refused);
+    EXPECT_TRUE(waitUntil([&] { return status(served); }, std::chrono::seconds(2))) << guardLog();
+    bringVisitorForward();
+    ASSERT_TRUE(waitUntil([&] { return status(User::visitor); })) << guardLog();
+
+    if (served == User::root) {
+      EXPECT_EQ(tokenOf(call(Socket::client, {withToken("renew", token)}).at(0)), token);
+    } else {
+      EXPECT_FALSE(tokenOf(call(Socket::client, {kHoldRequest}, served).at(0)).empty());
+      EXPECT_EQ(call(Socket::client, {withToken("renew", token)}),
+                std::vector<std::string>{kClosed});
+    }
+    EXPECT_TRUE(guardHoldsSleepSwitch()) << guardLog();
+    EXPECT_EQ(call(Socket::client, {kHoldRequest}, refused), std::vector<std::string>{kClosed});
+  }
+}
+
 // A logind that lists a closed lock for seconds more: the release is answered
 // at once, the guard is idle while logind lets go in its own time, the lock
 // goes, and a new hold is granted.

@@ -44,7 +44,8 @@ void place(const fs::path& program, const fs::path& at) {
 struct InstallerMachine {
   Machine machine;
   PrivateSystemBus systemBus;
-  DbusMock logind{systemBus, logindInhibitTemplate(), "org.freedesktop.login1"};
+  std::optional<DbusMock> logind{std::in_place, systemBus, logindInhibitTemplate(),
+                                 "org.freedesktop.login1"};
   ScopedEnvironment rootVariable{"VIGILIX_ROOT", machine.root.path().string()};
   InstallerMachine() { addSeatSession("c0", "seat0", 0, "root", true); }
   std::optional<TestChildProcess> installer;
@@ -237,6 +238,38 @@ TEST(InstallerProgramTest, ASwitchOfUsersMovesTheSeatWhateverItsSignalsQueue) {
     EXPECT_EQ(m.call("uninstall", std::nullopt, away.uid).exit, 3) << readFile(m.log());
     m.machine.expectInstalled("guard version 1");
     std::swap(away, person);
+  }
+}
+
+// Only logind says who is at the seat, and a logind that restarted is asked
+// again at once: the one at the seat is served (within 2 s of a restart), the
+// other's uninstall is refused and the guard stays.
+TEST(InstallerProgramTest, OnlyLogindSaysWhoIsAtTheSeat) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  for (const auto& row : seatClaims()) {
+    SCOPED_TRACE(row.name);
+    InstallerMachine m;
+    addSeatSession("c1", "seat0", 65534, "nobody", false);
+    addSeatSession("c9", "seat1", kSeatClaimVisitor, "visitor", false);
+    place(VIGILIX_INSTALLER_CLIENT, m.application());
+    m.start();
+    ASSERT_TRUE(m.listening()) << readFile(m.log());
+    ASSERT_EQ(m.call("install").reply, kOk) << readFile(m.log());
+
+    row.act([&](const std::string& sessions) {
+      m.logind->kill();
+      m.logind.emplace(m.systemBus, logindInhibitTemplate(), "org.freedesktop.login1", sessions);
+    });
+    EXPECT_TRUE(waitUntil([&] { return m.call("status", std::nullopt, row.served).exit == 0; },
+                          std::chrono::seconds(2)))
+        << readFile(m.log());
+    bringVisitorForward();
+    ASSERT_TRUE(waitUntil([&] {
+      return m.call("status", std::nullopt, kSeatClaimVisitor).exit == 0;
+    })) << readFile(m.log());
+    EXPECT_EQ(m.call("install", std::nullopt, row.served).reply, kOk) << readFile(m.log());
+    EXPECT_EQ(m.call("uninstall", std::nullopt, row.refused).exit, 3) << readFile(m.log());
+    m.machine.expectInstalled("guard version 1");
   }
 }
 

@@ -58,35 +58,18 @@ bool LogindSleepMonitor::start() {
                                                .member = "PrepareForSleep",
                                                .arg0 = {}}),
                              [this](BusArgumentReader& signal) { onPrepareForSleep(signal); });
-  std::expected<BusSlot, BusError> ownerSlot = std::unexpected(BusError{});
+  std::expected<std::unique_ptr<LogindSender>, BusError> sender = std::unexpected(BusError{});
   if (slot) {
-    ownerSlot = bus_->addMatch(*signalMatchRule({.sender = "org.freedesktop.DBus",
-                                                 .path = "/org/freedesktop/DBus",
-                                                 .interface = "org.freedesktop.DBus",
-                                                 .member = "NameOwnerChanged",
-                                                 .arg0 = logind::kService}),
-                               [this](BusArgumentReader& signal) {
-                                 const std::string name = signal.string();
-                                 signal.string();
-                                 std::string owner = signal.string();
-                                 if (signal && name == logind::kService)
-                                   logindOwnerChanged(std::move(owner));
-                               });
+    sender = LogindSender::follow(*bus_, [this](const std::string&) { logindOwnerChanged(); });
   }
-  if (!slot || !ownerSlot) {
+  if (!slot || !sender) {
     log().error("Cannot watch for sleep: {}",
-                (!slot ? slot.error() : ownerSlot.error()).description());
+                (!slot ? slot.error() : sender.error()).description());
     return false;
   }
   slot_ = std::move(*slot);
-  ownerSlot_ = std::move(*ownerSlot);
-  // After the matches: an owner that comes later is seen as a change.
-  if (auto owner = readReply<std::string>(bus_->call(
-          {"org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner"},
-          [](BusArgumentWriter& out) { out.string(logind::kService); }))) {
-    logindOwner_ = std::move(*owner);
-  }
-  if (logindOwner_.empty()) {
+  logindSender_ = std::move(*sender);
+  if (logindSender_->owner().empty()) {
     log().log("logind is not running; sleep and wake are watched once it starts.");
   } else {
     (void)takeDelayLock();
@@ -97,11 +80,10 @@ bool LogindSleepMonitor::start() {
   return true;
 }
 
-void LogindSleepMonitor::logindOwnerChanged(std::string owner) {
+void LogindSleepMonitor::logindOwnerChanged() {
   // A lock of a logind that went is gone with it.
   delayLock_.reset();
-  logindOwner_ = std::move(owner);
-  if (logindOwner_.empty()) {
+  if (logindSender_->owner().empty()) {
     log().log("logind went away; sleep is not held up until it is back.");
     return;
   }
@@ -121,8 +103,8 @@ bool LogindSleepMonitor::takeDelayLock() {
 }
 
 void LogindSleepMonitor::onPrepareForSleep(BusArgumentReader& signal) {
-  const std::string sender = signal.sender();
-  if (logindOwner_.empty() || logindOwner_ != sender) {
+  if (!logindSender_->sent(signal)) {
+    const std::string sender = signal.sender();
     log().error("Ignored a PrepareForSleep that logind did not send (from {}).",
                 sender.empty() ? "nobody" : sender);
     return;

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/dbus/bus_connection.h"
+#include "platform/dbus/logind_sender.h"
 #include "platform/fs/unique_fd.h"
 #include "platform/power/logind_inhibitors.h"
 #include "platform/runloop/dispatch_queue.h"
@@ -47,7 +48,7 @@ class LogindSleepMonitor {
 
  private:
   void onPrepareForSleep(BusArgumentReader& signal);
-  void logindOwnerChanged(std::string owner);
+  void logindOwnerChanged();
   void prepareForSleep(bool sleeping);
   bool takeDelayLock();
   void serve();
@@ -56,8 +57,7 @@ class LogindSleepMonitor {
   std::shared_ptr<LogindInhibitors> logind_;
   std::optional<BusConnection> bus_;
   BusSlot slot_;
-  BusSlot ownerSlot_;
-  std::string logindOwner_;  // logind's unique name; empty while it is not running
+  std::unique_ptr<LogindSender> logindSender_;
   UniqueFd stop_;
   UniqueFd delayLock_;  // used by start(), then by the thread alone
   std::thread thread_;

@@ -12,15 +12,19 @@ std::unique_ptr<LogindWakeSignal> LogindWakeSignal::open() {
   auto bus = BusConnection::openSystem(0);
   if (!bus) return nullptr;
   std::unique_ptr<LogindWakeSignal> signal(new LogindWakeSignal(std::move(*bus)));
+  auto logind = LogindSender::follow(signal->bus_);
+  if (!logind) return nullptr;
+  signal->logind_ = std::move(*logind);
   // No sender in the match: sd-bus matches a well-known name only against
-  // the sender's unique name, so a match naming logind would never fire. A
-  // wake that did not happen costs only a re-check.
+  // the sender's unique name, so a match naming logind would never fire;
+  // the sender is compared with logind's unique name instead.
   auto match = signal->bus_.addMatch(*signalMatchRule({.sender = {},
                                                        .path = logind::kPath,
                                                        .interface = logind::kManager,
                                                        .member = "PrepareForSleep",
                                                        .arg0 = {}}),
                                      [self = signal.get()](BusArgumentReader& prepare) {
+                                       if (!self->logind_->sent(prepare)) return;
                                        const bool sleeping = prepare.boolean();
                                        if (prepare && !sleeping) ++self->wakes_;
                                      });

@@ -3,13 +3,14 @@
 #include <memory>
 
 #include "platform/dbus/bus_connection.h"
+#include "platform/dbus/logind_sender.h"
 
 namespace vigilix::platform {
 
-// logind's PrepareForSleep(false) on the system bus, for a loop of the
-// caller's own: it polls `fd()` for `events()` and calls `takeWakes()` when
-// ready. Unlike LogindSleepMonitor it holds no lock on sleep, so it never
-// delays the machine going to sleep.
+// logind's PrepareForSleep(false) on the system bus, believed only from
+// logind's unique name, for a loop of the caller's own: it polls `fd()` for `events()` and calls
+// `takeWakes()` when ready. Unlike LogindSleepMonitor it holds no lock on sleep, so it never delays
+// the machine going to sleep.
 class LogindWakeSignal {
  public:
   // Nullptr when the system bus cannot be reached.
@@ -28,6 +29,7 @@ class LogindWakeSignal {
   explicit LogindWakeSignal(BusConnection bus) : bus_(std::move(bus)) {}
 
   BusConnection bus_;
+  std::unique_ptr<LogindSender> logind_;
   BusSlot match_;
   int wakes_ = 0;
 };

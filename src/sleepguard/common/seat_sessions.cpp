@@ -20,15 +20,15 @@
 #include "platform/dbus/bus_properties.h"
 #include "platform/dbus/bus_types.h"
 #include "platform/dbus/logind_names.h"
+#include "platform/dbus/logind_sender.h"
 #include "platform/runloop/wake_event.h"
 
 namespace vigilix {
 namespace {
 
 constexpr std::uint64_t kCallTimeoutMicroseconds = 5'000'000;
-// While the view is not known to be current (its last listing failed), a
-// listing asked for by a refused user comes at most this often, so a flood
-// of refused connections costs logind one call a second.
+// A listing asked for by a refused user comes at most this often, so a
+// flood of refused connections costs logind one call a second.
 constexpr auto kRelistRest = std::chrono::seconds(1);
 constexpr auto kReconnectRest = std::chrono::seconds(1);
 
@@ -36,13 +36,6 @@ constexpr auto kReconnectRest = std::chrono::seconds(1);
 struct SessionFacts {
   std::uint32_t uid = 0;
   bool active = false;
-};
-
-// What one PropertiesChanged said of a session's Active: its new value, or
-// none when it only said the value must be read again.
-struct ActiveChange {
-  std::string path;
-  std::optional<bool> active;
 };
 
 class LiveSeatSessions final : public VGXSeatSessions {
@@ -62,8 +55,9 @@ class LiveSeatSessions final : public VGXSeatSessions {
     {
       std::lock_guard lock(mutex_);
       if (seated_.contains(uid)) return true;
-      // logind's signals keep a listed view current: a refusal asks nothing.
-      if (viewCurrent_) return false;
+      // logind's signals keep a listed view current: only a user with a
+      // session on a seat has logind asked again, lest a change was missed.
+      if (viewCurrent_ && !atSomeSeat_.contains(uid)) return false;
       relistAsked_ = true;
     }
     wakeThread_.signal();
@@ -93,24 +87,30 @@ class LiveSeatSessions final : public VGXSeatSessions {
   // Serves one connection until it is lost or the tracker stops.
   void follow(const platform::BusConnection& bus) {
     bool relist = true;
-    // Every change read in a pass, in order: a switch of users sends the old
-    // session's Active=false and the new one's Active=true back to back.
-    std::vector<ActiveChange> changes;
+    // A new owner of logind's name may know other sessions: it is asked at once.
+    auto logind = platform::LogindSender::follow(bus, [&](const std::string&) { relist = true; });
+    if (!logind) return;
+    // Every session a pass heard of, in order: a switch of users sends the
+    // old session's Active=false and the new one's Active=true back to back.
+    // What a signal says is only a hint: each is read back from logind.
+    std::vector<std::string> changed;
     const auto onSession = [&](platform::BusArgumentReader& signal) {
+      if (!(*logind)->sent(signal)) return;
       if (signal.member() == "SessionRemoved") {
         (void)signal.string();
-        const std::string path = signal.objectPath();
-        if (signal) sessions_.erase(path);
+        std::string path = signal.objectPath();
+        if (signal) changed.push_back(std::move(path));
       } else {
         relist = true;
       }
     };
     const auto onProperties = [&](platform::BusArgumentReader& signal) {
+      if (!(*logind)->sent(signal)) return;
       bool invalidated = false;
-      const std::string path = signal.path();
+      std::string path = signal.path();
       const auto active =
           platform::changedValue<bool>(signal, platform::logind::kSession, "Active", &invalidated);
-      if (active || invalidated) changes.push_back({path, active});
+      if (active || invalidated) changed.push_back(std::move(path));
     };
     auto added = bus.addMatch(*platform::signalMatchRule({.sender = {},
                                                           .path = platform::logind::kPath,
@@ -136,25 +136,21 @@ class LiveSeatSessions final : public VGXSeatSessions {
     auto lastListing = std::chrono::steady_clock::now() - kRelistRest;
     while (!stop_) {
       if (!bus.processPending()) return;
-      // What the signals say is taken before anything waits on logind, so one
-      // who left is seen leaving at once however slow logind's answers are.
-      std::vector<std::string> toRead;
-      for (auto& change : std::exchange(changes, {})) {
-        if (ignored_.contains(change.path)) continue;
-        const auto found = sessions_.find(change.path);
-        if (found == sessions_.end()) {
-          relist = true;
-        } else if (change.active) {
-          found->second.active = *change.active;
-        } else {
-          toRead.push_back(std::move(change.path));
+      // Every session of the pass is read back before the view is published,
+      // so both halves of a switch of users land together.
+      if (!changed.empty()) {
+        std::set<std::string> read;
+        for (const auto& path : std::exchange(changed, {})) {
+          if (ignored_.contains(path) || !read.insert(path).second) continue;
+          if (sessions_.contains(path)) {
+            readActive(bus, path);
+          } else {
+            relist = true;
+          }
         }
-      }
-      publish();
-      if (!toRead.empty()) {
-        for (const auto& path : toRead) readActive(bus, path);
         continue;  // more may have come meanwhile
       }
+      publish();
       const auto now = std::chrono::steady_clock::now();
       {
         std::lock_guard lock(mutex_);
@@ -195,8 +191,7 @@ class LiveSeatSessions final : public VGXSeatSessions {
     }
   }
 
-  // A session's Active was said to have changed without its value: read it
-  // again (a session gone meanwhile seats nobody).
+  // A session's Active as logind answers it now (a session gone seats nobody).
   void readActive(const platform::BusConnection& bus, const std::string& path) {
     auto active = bus.property<bool>(platform::logind::kService, path.c_str(),
                                      platform::logind::kSession, "Active");
@@ -243,12 +238,15 @@ class LiveSeatSessions final : public VGXSeatSessions {
 
   void publish() {
     std::set<std::uint32_t> seated;
+    std::set<std::uint32_t> atSomeSeat;
     for (const auto& [path, facts] : sessions_) {
       if (facts.active) seated.insert(facts.uid);
+      atSomeSeat.insert(facts.uid);
     }
     bool left = false;
     {
       std::lock_guard lock(mutex_);
+      atSomeSeat_ = std::move(atSomeSeat);
       for (const auto uid : seated_) {
         if (!seated.contains(uid)) {
           departures_.push_back(uid);
@@ -280,6 +278,7 @@ class LiveSeatSessions final : public VGXSeatSessions {
   std::condition_variable listed_;
   bool firstListingDone_ = false;
   std::set<std::uint32_t> seated_;
+  std::set<std::uint32_t> atSomeSeat_;  // with a local session on a seat, active or not
   std::vector<std::uint32_t> departures_;
   bool relistAsked_ = false;
   bool viewCurrent_ = false;

@@ -14,10 +14,10 @@ class VGXSeatSessions {
   virtual ~VGXSeatSessions() = default;
   // True when `uid` owns a session on a seat that is active (in the
   // foreground of its seat) and not remote, as last known; false too when
-  // logind cannot tell. Never waits. While logind's signals keep the view
-  // current a refusal asks logind nothing; while they cannot (the last
-  // listing failed) a refused user has the sessions listed again in the
-  // background, at most once a second, and is let in at a retry.
+  // logind cannot tell. Never waits. A refused user with a session on a
+  // seat (or anyone, while the last listing failed) has the sessions listed
+  // again in the background, at most once a second, and is let in at a
+  // retry; while the view is current a refused stranger asks nothing.
   virtual bool isAtASeat(std::uint32_t uid) = 0;
   // For the owner's loop: readable when `takeDepartures` has something; -1
   // when departures are never reported.
@@ -28,10 +28,11 @@ class VGXSeatSessions {
 
   // logind on the system bus, followed from a thread of its own over one
   // connection: the sessions are listed once (the call waits for that
-  // listing, bounded by the bus timeout), then kept current from logind's
-  // SessionNew, SessionRemoved and the sessions' PropertiesChanged, each
-  // signal in the order sent, those that carry their value applied before
-  // anything waits on logind.
+  // listing, bounded by the bus timeout), again whenever logind's name gets
+  // a new owner, and kept current from logind's SessionNew, SessionRemoved
+  // and the sessions' PropertiesChanged. A signal counts only from logind's
+  // present unique name, and only as a hint: the sessions it names are read
+  // back from logind (or listed again) before the view changes.
   static std::unique_ptr<VGXSeatSessions> live();
 };
 

@@ -18,7 +18,9 @@ real logind drops it only when it gets round to it. CallLagMs (0 at first) makes
 ListSessions, ListInhibitors and Inhibit each take that long, as a logind busy
 elsewhere does. InhibitCalls() lists every Inhibit asked for, oldest first, as
 (what, who, why, mode). AddSession announces the session (SessionNew) as logind
-does; RemoveSession(id) ends one as a logout does (SessionRemoved).
+does; RemoveSession(id) ends one as a logout does (SessionRemoved). The parameter
+"sessions", a list of [id, seat, uid, user name, active], gives the sessions a
+restarted logind restores before it answers, announcing none of them.
 '''
 
 import os
@@ -55,6 +57,8 @@ def load(mock, parameters):
         'ReleaseLagMs': dbus.UInt32(0),
         'CallLagMs': dbus.UInt32(0),
     }, signature='sv'))
+    for session_id, seat, uid, username, active in (parameters or {}).get('sessions', []):
+        logind.AddSession(mock, session_id, seat, dbus.UInt32(uid), username, active)
 
 
 def _lag(mock):
