@@ -279,6 +279,29 @@ TEST_F(StatusTextTest, RemainingTimeInBothStyles) {
   }
 }
 
+// The tooltip is told again when the short time left next reads otherwise: at each step the
+// words have changed, and a hundredth of a second earlier they had not.
+TEST_F(StatusTextTest, TheShortTimeLeftIsFollowedToTheSecond) {
+  StatusTextContext context = this->context();
+  const auto words = [&](double remaining) {
+    return VGXMenuHeaderModel::remainingText(context.now + remaining, context);
+  };
+  int steps = 0;
+  for (double remaining = 125.3; remaining >= 1; ++steps) {
+    SCOPED_TRACE(remaining);
+    const double delay = *VGXMenuBarCountdown::nextTimeLeftChange(remaining);
+    const std::string before = words(remaining);
+    if (delay > 0.05) {
+      EXPECT_EQ(words(remaining - delay + 0.02), before);
+    }
+    remaining -= delay;
+    EXPECT_NE(words(remaining), before);
+  }
+  // 3 min, 2 min, 1 min, then each of the last minute's seconds.
+  EXPECT_EQ(steps, 62);
+  EXPECT_EQ(VGXMenuBarCountdown::nextTimeLeftChange(0), std::nullopt);
+}
+
 TEST_F(StatusTextTest, EndTimeShowsTheDateOnlyOnOtherDaysOfTheCalendarsZone) {
   struct Row {
     const char* name;
@@ -359,6 +382,31 @@ TEST(AppNameRuleTest, DefaultResolverReadsTheWorkspacesRunningApplications) {
   auto* previous = platform::RunningApplications::setCurrent(&workspace);
   EXPECT_EQ(AwakeStatusText::defaultAppName("com.example.mail"), "Mail");
   EXPECT_EQ(AwakeStatusText::defaultAppName("Helper"), "Helper");
+  platform::RunningApplications::setCurrent(previous);
+}
+
+// A rule's reason outlives the app it names by a sample or two: the name it was shown by stays.
+TEST(AppNameRuleTest, AnAppThatQuitKeepsTheNameItWasShownBy) {
+  testing::FakeRunningApplications applications;
+  platform::RunningApplications* previous =
+      platform::RunningApplications::setCurrent(&applications);
+  applications.add("envtool").localizedName = "Environment Tool";
+  struct Row {
+    const char* name;
+    bool running;
+    const char* identifier;
+    const char* shown;
+  };
+  const Row rows[] = {
+      {"running", true, "envtool", "Environment Tool"},
+      {"quit", false, "envtool", "Environment Tool"},
+      {"never seen with a name", false, "x.py", "x.py"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (!row.running) applications.applications.clear();
+    EXPECT_EQ(AwakeStatusText::defaultAppName(row.identifier), row.shown);
+  }
   platform::RunningApplications::setCurrent(previous);
 }
 
