@@ -24,7 +24,8 @@ struct VGXCLIOutput {
 };
 
 // Runs status, holds, doctor, hold, release, watch or unwatch and says the outcome in words, or
-// with --json as JSON: the protocol's reply as it came, or for status, watch and unwatch an
+// with --json as one JSON document: the reply without what only the protocol reads (version,
+// nonce, epoch, generation), or for status, watch and unwatch an
 // object of the reply's fields. Help, agent and run are not handled here.
 VGXCLIOutput runPersonCommand(const VGXCLICommand& command, VGXCLIClient& client);
 
