@@ -250,9 +250,9 @@ std::string_view usageText() {
          "--json prints the reply as one JSON document (help, --version and agent have\n"
          "none; run prints the watch's reply on standard error).\n"
          "Exit status: 0 done, 1 refused, 2 bad arguments, 3 no answer from Vigilix,\n"
-         "4 taken but held back (watch, hold): a safety block (heat, battery, Low Power Mode)\n"
-         "keeps the computer from being kept awake now. run exits with its command's status\n"
-         "and says so on standard error.\n";
+         "4 taken but held back (watch, hold): a safety block (heat, the battery floor, the\n"
+         "power-saver power profile) or a lock not in force keeps the computer from being\n"
+         "kept awake now. run exits with its command's status and says so on standard error.\n";
 }
 
 }  // namespace vigilix

@@ -12,8 +12,9 @@ inline constexpr int kCLIExitDone = 0;
 inline constexpr int kCLIExitRefused = 1;
 inline constexpr int kCLIExitUsage = 2;
 inline constexpr int kCLIExitNoAnswer = 3;
-// The application took the request, but a safety block (heat, battery, Low Power Mode) keeps
-// the computer from being kept awake now; the request counts once the block ends.
+// The application took the request, but a safety block (heat, the battery floor, the power-saver
+// power profile) keeps the computer from being kept awake now, and the request counts once the
+// block ends; or the lock it believes held is not in force.
 inline constexpr int kCLIExitHeldBack = 4;
 
 struct VGXCLIOutput {

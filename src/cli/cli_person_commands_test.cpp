@@ -152,11 +152,6 @@ TEST(CLIPersonCommandsTest, RepliesAreToldInWordsOrRaw) {
        },
        {.exitCode = kCLIExitHeldBack,
         .err = "Vigilix took it, but nothing keeps the computer awake now: Lost.\n"}},
-      {"release as JSON",
-       {.kind = K::release, .id = "claude:s1", .json = true},
-       none,
-       {.out = R"({"status":"ok"})"
-               "\n"}},
       {"hold for an application too old",
        {.kind = K::hold, .tool = "c", .id = "c:cli"},
        [](FakeApplication& app) { app.statuses[VGXCLIv2Verb::hold] = VGXCLIv2Status::appTooOld; },

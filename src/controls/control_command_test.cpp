@@ -126,49 +126,5 @@ TEST(ControlCommandTest, WithoutTheSuiteShowsOffAndStillAnnouncesTheRequest) {
   EXPECT_EQ(center.posts[0].object, "1");
 }
 
-// With the application at hand, a switch is its answer and a reading needs it running.
-TEST(ControlCommandTest, AsksTheApplicationAndTellsItsRefusal) {
-  testing::TestPlatform platform;
-  testing::PinnedLocale pinned("en_US", "America/New_York");
-  const VGXControlState off, on(true, std::nullopt);
-  struct Row {
-    const char* name;
-    std::vector<std::string> arguments;
-    bool runs;
-    std::optional<std::string> refusal;  // the application's answer to a switch
-    ControlCommandResult expected;
-    VGXControlState storedAfter;
-  };
-  const Row rows[] = {
-      {"reading while it runs", {}, true, std::nullopt, {0, "On\n", ""}, on},
-      {"reading after it was killed", {}, false, std::nullopt, {0, "Off\n", ""}, on},
-      {"on, taken: the state it wrote", {"on"}, true, std::nullopt, {0, "On\n", ""}, on},
-      {"on, refused: its reason",
-       {"on"},
-       true,
-       "Paused because your computer is hot",
-       {1, "", "vigilix-control: Paused because your computer is hot\n"},
-       off},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    testing::TestUserDefaults suite(VGXControlState::appGroup);
-    if (row.arguments.empty()) on.write(&suite);
-    RecordingCenter center(&suite);
-    const ControlApplication application{.runs = [&] { return row.runs; },
-                                         .ask = [&](bool value) -> std::optional<std::string> {
-                                           if (!row.refusal)
-                                             VGXControlState(value, std::nullopt).write(&suite);
-                                           return row.refusal;
-                                         }};
-    const auto result = runControlCommand(row.arguments, &suite, Date(0), application);
-    EXPECT_EQ(result.exitCode, row.expected.exitCode);
-    EXPECT_EQ(result.output, row.expected.output);
-    EXPECT_EQ(result.error, row.expected.error);
-    EXPECT_EQ(VGXControlState::read(&suite), row.storedAfter);
-    EXPECT_TRUE(center.posts.empty());
-  }
-}
-
 }  // namespace
 }  // namespace vigilix

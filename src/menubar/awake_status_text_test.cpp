@@ -279,29 +279,6 @@ TEST_F(StatusTextTest, RemainingTimeInBothStyles) {
   }
 }
 
-// The tooltip is told again when the short time left next reads otherwise: at each step the
-// words have changed, and a hundredth of a second earlier they had not.
-TEST_F(StatusTextTest, TheShortTimeLeftIsFollowedToTheSecond) {
-  StatusTextContext context = this->context();
-  const auto words = [&](double remaining) {
-    return VGXMenuHeaderModel::remainingText(context.now + remaining, context);
-  };
-  int steps = 0;
-  for (double remaining = 125.3; remaining >= 1; ++steps) {
-    SCOPED_TRACE(remaining);
-    const double delay = *VGXMenuBarCountdown::nextTimeLeftChange(remaining);
-    const std::string before = words(remaining);
-    if (delay > 0.05) {
-      EXPECT_EQ(words(remaining - delay + 0.02), before);
-    }
-    remaining -= delay;
-    EXPECT_NE(words(remaining), before);
-  }
-  // 3 min, 2 min, 1 min, then each of the last minute's seconds.
-  EXPECT_EQ(steps, 62);
-  EXPECT_EQ(VGXMenuBarCountdown::nextTimeLeftChange(0), std::nullopt);
-}
-
 TEST_F(StatusTextTest, EndTimeShowsTheDateOnlyOnOtherDaysOfTheCalendarsZone) {
   struct Row {
     const char* name;

@@ -558,7 +558,7 @@ TEST_F(AppWithoutLogindTest, AHoldThatNoLockCanBeHeldForIsRefusedAndLeavesNothin
       {"ttl", 600}, {"tool", "claude"}, {"epoch", epoch["epoch"]}, {"gen", epoch["gen"]}};
   const nlohmann::json refused = ask(hold.dump());
   EXPECT_EQ(refused["status"], "error") << refused.dump();
-  EXPECT_EQ(refused["message"],
+  EXPECT_EQ(refused.value("message", ""),
             "Vigilix couldn't keep your computer awake: logind refused or dropped its lock; check "
             "that systemd-logind is running, then turn Keep Awake off and on")
       << refused.dump();
