@@ -148,14 +148,16 @@ void DZLAppController::updateStatusItemCountdown() {
       shownInteraction_ = std::move(shown);
     }
   }
-  armCountdownTimer(shown ? fireDate : std::nullopt);
+  armCountdownTimer(fireDate);
 }
 
+// The tooltip's reason line tells the time left as the status does, to the second in the last
+// minute, so the timer follows it whether or not the countdown is shown.
 void DZLAppController::armCountdownTimer(std::optional<platform::Date> fireDate) {
   if (countdownTimer_) countdownTimer_->invalidate();
   countdownTimer_.reset();
   if (!fireDate) return;
-  const auto delay = VGXMenuBarCountdownText::nextUpdateDelayWithRemaining(
+  const auto delay = VGXMenuBarCountdownText::nextTimeLeftChangeWithRemaining(
       *fireDate - platform::Clock::current().now());
   if (!delay) return;
   countdownTimer_ = platform::RunLoop::main().scheduleTimer(

@@ -182,8 +182,9 @@ std::optional<std::string> protectionFailure() {
   return std::nullopt;
 }
 
-// A start that keeps nothing awake (logind refused the lock, or is gone) is a failure, answered
-// as the tray's header and the health check say it, not as a start.
+// A start is refused before it begins while no lock can be held (logind is gone). One that
+// began, but whose lock logind then refused, is a failure too, answered as the tray's header
+// and the health check say it; its session stays for the protection's repair.
 intents::Outcome performAction(VGXTriggerBridge& hub, const intents::Action& action) {
   intents::Outcome outcome =
       intents::perform(action, hub, platform::UserDefaults::standard(),

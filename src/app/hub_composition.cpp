@@ -31,6 +31,7 @@ std::shared_ptr<VGXTriggerBridge> composeHub(const HubComposition& parts) {
       .secondsSinceLastInput = parts.secondsSinceLastInput,
       .protectionReasonLine = {},
       .protectionStateLine = {},
+      .protectionRefusal = {},
   };
   if (parts.protectionVerifier) {
     neighbours.protectionReasonLine =
@@ -43,6 +44,7 @@ std::shared_ptr<VGXTriggerBridge> composeHub(const HubComposition& parts) {
                          [](VGXProtectionVerifier& verifier) -> std::optional<std::string> {
                            return verifier.state().headerText();
                          });
+    neighbours.protectionRefusal = [] { return VGXProtectionVerifier::startRefusal(); };
   }
   platform::UserDefaults& defaults =
       parts.defaults ? *parts.defaults : platform::UserDefaults::standard();

@@ -24,7 +24,8 @@ struct HubComposition {
   std::function<std::shared_ptr<SystemSampling>()> makeSampler = {};
   // The desktop's idle reading; empty: none.
   std::function<std::optional<double>()> secondsSinceLastInput = {};
-  // Whose reason line the header shows first (held weakly); none: the state's alone.
+  // Whose reason line the header shows first (held weakly), and which refuses a start while no
+  // lock can be held; none: the state's line alone, and every start goes ahead.
   VGXProtectionVerifier* protectionVerifier = nullptr;
   // Tells the desktop's shells that the shared control state of a kind changed.
   std::function<void(const std::string& kind)> reloadControls = {};

@@ -29,6 +29,9 @@ class SessionNotices : public HubSessionNotices {
   }
   void startNewSession() override { VGXSessionNotifications::shared().startNewSession(); }
   void postHeatStopped() override { VGXSessionNotifications::shared().postHeatStopped(); }
+  void postStartRefused(const std::string& why) override {
+    VGXSessionNotifications::shared().postStartRefused(why);
+  }
 };
 
 class Shortcut : public HubShortcut {

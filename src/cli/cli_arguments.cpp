@@ -134,6 +134,10 @@ std::expected<VGXCLICommand, std::string> parseArguments(std::span<const std::st
   }
   const CommandShape& expected = shape->second;
   if (expected.kind == VGXCLICommandKind::help) return textOnly(arguments, VGXCLICommand{});
+  // What a hook runs prints nothing a script could read.
+  if (expected.kind == VGXCLICommandKind::agent && json) {
+    return fail("\"--json\" has no JSON form of \"agent\": it prints nothing.");
+  }
   // The command to run, written without the "--" before it.
   if (expected.kind == VGXCLICommandKind::run && commandLine.empty() && positionals.size() > 1) {
     std::string words;
@@ -243,11 +247,12 @@ std::string_view usageText() {
          "                              what agent hooks run; reads the event from standard\n"
          "                              input and always exits 0\n"
          "\n"
-         "--json prints the reply as JSON (help and --version have none).\n"
+         "--json prints the reply as one JSON document (help, --version and agent have\n"
+         "none; run prints the watch's reply on standard error).\n"
          "Exit status: 0 done, 1 refused, 2 bad arguments, 3 no answer from Vigilix,\n"
-         "4 taken but held back (watch, hold): a safety block (heat, battery, Low Power Mode)\n"
-         "keeps the computer from being kept awake now. run exits with its command's status\n"
-         "and says so on standard error.\n";
+         "4 taken but held back (watch, hold): a safety block (heat, the battery floor, the\n"
+         "power-saver power profile) or a lock not in force keeps the computer from being\n"
+         "kept awake now. run exits with its command's status and says so on standard error.\n";
 }
 
 }  // namespace vigilix

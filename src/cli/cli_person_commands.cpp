@@ -34,6 +34,25 @@ std::optional<VGXCLIOutput> failure(const Answer<Reply>& answer) {
 
 constexpr const char* kPolicyDeniedMessage = "Your administrator's policy doesn't allow this.\n";
 
+std::string written(const platform::json::Value& object) {
+  return platform::json::write(object, {.sortedKeys = true, .withoutEscapingSlashes = true})
+             .value_or("{}") +
+         "\n";
+}
+
+// A reply as its one JSON document, without what only the protocol reads (its version, the
+// request's nonce, the application's launch epoch and stop generation); `extra` fields are
+// set on it.
+std::string replyJSON(const std::string& text, const platform::json::Value& extra = {}) {
+  auto reply = platform::json::parse(text);
+  if (!reply || !reply->is_object()) return text + "\n";
+  for (const char* protocolOnly : {"v", "nonce", "epoch", "gen"}) reply->erase(protocolOnly);
+  if (extra.is_object()) {
+    for (const auto& [key, value] : extra.items()) (*reply)[key] = value;
+  }
+  return written(*reply);
+}
+
 VGXCLIOutput v2Outcome(const VGXCLICommand& command, const Answer<VGXCLIv2Reply>& answer,
                        const std::function<std::string(const VGXCLIv2Reply&)>& done) {
   if (auto failed = failure(answer)) return *failed;
@@ -61,7 +80,7 @@ VGXCLIOutput v2Outcome(const VGXCLICommand& command, const Answer<VGXCLIv2Reply>
       break;
   }
   if (command.json) {
-    output.out = answer->text + "\n";
+    output.out = replyJSON(answer->text);
     output.err.clear();
   }
   return output;
@@ -94,16 +113,13 @@ std::optional<std::string> doctorReport(const std::string& text, bool& anyError)
   return report;
 }
 
-// The reply as it came, but with the report's lines as JSON of their own rather than as a text
-// that holds JSON.
+// The reply with the report's lines as JSON of their own rather than as a text that holds JSON.
 std::string doctorJSON(const Answer<VGXCLIv2Reply>& answer) {
-  auto reply = platform::json::parse(answer->text);
   auto lines = platform::json::parse(answer->reply.doctor.value_or(""));
-  if (!reply || !reply->is_object() || !lines || !lines->is_array()) return answer->text + "\n";
-  (*reply)["doctor"] = std::move(*lines);
-  const auto text =
-      platform::json::write(*reply, {.sortedKeys = true, .withoutEscapingSlashes = true});
-  return text ? *text + "\n" : answer->text + "\n";
+  if (!lines || !lines->is_array()) return replyJSON(answer->text);
+  platform::json::Value extra = platform::json::Value::object();
+  extra["doctor"] = std::move(*lines);
+  return replyJSON(answer->text, extra);
 }
 
 VGXCLIOutput doctorOutcome(const VGXCLICommand& command, const Answer<VGXCLIv2Reply>& answer) {
@@ -124,16 +140,35 @@ VGXCLIOutput doctorOutcome(const VGXCLICommand& command, const Answer<VGXCLIv2Re
   return {.exitCode = anyError ? kCLIExitRefused : kCLIExitDone, .out = *report};
 }
 
-// Why nothing keeps the computer awake after the application took a request (a safety block
-// holds it back); none while it is kept awake or when no status came.
+// The protection's trouble as the doctor words it: the lock it believes held is not in force.
+// None while the protection holds or when no report came.
+std::optional<std::string> protectionTrouble(VGXCLIClient& client) {
+  const auto answer = client.send(VGXCLIv2Request{.verb = VGXCLIv2Verb::doctor});
+  if (!answer || !answer->reply.doctor) return std::nullopt;
+  const auto lines = platform::json::parse(*answer->reply.doctor);
+  if (!lines || !lines->is_array()) return std::nullopt;
+  for (const platform::json::Value& each : *lines) {
+    const auto line = decodeHealthLine(each);
+    if (line && line->fixActionID == kVGXCheckProtectionAction &&
+        line->severity == VGXHealthSeverity::Error) {
+      return line->detail;
+    }
+  }
+  return std::nullopt;
+}
+
+// Why nothing keeps the computer awake after the application took a request: a safety block
+// holds it back, or the lock it believes held is not in force. None while it is kept awake or
+// when no status came.
 std::optional<std::string> heldBackReason(VGXCLIClient& client) {
   VGXCLIRequest request;
   request.verb = VGXCLIVerb::status;
   const auto answer = client.send(request);
   if (!answer) return std::nullopt;
   const auto* status = std::get_if<VGXCLIReply::Status>(&answer->reply.value);
-  if (status == nullptr || status->isAwake) return std::nullopt;
-  return status->reason;
+  if (status == nullptr) return std::nullopt;
+  if (!status->isAwake) return status->reason;
+  return protectionTrouble(client);
 }
 
 VGXCLIOutput heldBack(const std::string& reason) {
@@ -163,8 +198,7 @@ std::string textReplyJSON(const VGXCLIReply& reply, bool isStatusVerb,
   } else {
     object["status"] = "ok";
   }
-  return json::write(object, {.sortedKeys = true, .withoutEscapingSlashes = true}).value_or("{}") +
-         "\n";
+  return written(object);
 }
 
 VGXCLIOutput textOutcome(const VGXCLICommand& command, const Answer<VGXCLIReply>& answer,
@@ -226,14 +260,21 @@ VGXCLIOutput runPersonCommand(const VGXCLICommand& command, VGXCLIClient& client
           command.ttl.value_or(VGXAgentHoldLifetime::defaultSeconds(command.tool));
       VGXCLIv2Request request{.id = command.id, .ttl = ttl, .tool = command.tool};
       if (!command.label.empty()) request.label = command.label;
-      VGXCLIOutput output = v2Outcome(command, client.hold(request), [&](const VGXCLIv2Reply&) {
+      const auto answer = client.hold(request);
+      VGXCLIOutput output = v2Outcome(command, answer, [&](const VGXCLIv2Reply&) {
         return fmt::format("Holding {} for {} s.\n", command.id, ttl);
       });
       if (output.exitCode != kCLIExitDone) return output;
       const auto reason = heldBackReason(client);
       if (!reason) return output;
       VGXCLIOutput held = heldBack(*reason);
-      if (command.json) held = {.exitCode = held.exitCode, .out = output.out};
+      if (command.json) {
+        platform::json::Value extra = platform::json::Value::object();
+        extra["status"] = "heldBack";
+        extra["isAwake"] = false;
+        extra["reason"] = *reason;
+        held = {.exitCode = held.exitCode, .out = replyJSON(answer->text, extra)};
+      }
       return held;
     }
     case VGXCLICommandKind::release: {

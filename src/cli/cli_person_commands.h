@@ -12,8 +12,9 @@ inline constexpr int kCLIExitDone = 0;
 inline constexpr int kCLIExitRefused = 1;
 inline constexpr int kCLIExitUsage = 2;
 inline constexpr int kCLIExitNoAnswer = 3;
-// The application took the request, but a safety block (heat, battery, Low Power Mode) keeps
-// the computer from being kept awake now; the request counts once the block ends.
+// The application took the request, but a safety block (heat, the battery floor, the power-saver
+// power profile) keeps the computer from being kept awake now, and the request counts once the
+// block ends; or the lock it believes held is not in force.
 inline constexpr int kCLIExitHeldBack = 4;
 
 struct VGXCLIOutput {
@@ -24,7 +25,8 @@ struct VGXCLIOutput {
 };
 
 // Runs status, holds, doctor, hold, release, watch or unwatch and says the outcome in words, or
-// with --json as JSON: the protocol's reply as it came, or for status, watch and unwatch an
+// with --json as one JSON document: the reply without what only the protocol reads (version,
+// nonce, epoch, generation), or for status, watch and unwatch an
 // object of the reply's fields. Help, agent and run are not handled here.
 VGXCLIOutput runPersonCommand(const VGXCLICommand& command, VGXCLIClient& client);
 

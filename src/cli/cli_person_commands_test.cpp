@@ -97,17 +97,16 @@ TEST(CLIPersonCommandsTest, RepliesAreToldInWordsOrRaw) {
          app.doctor = R"([{"detail":"On","severity":"ok","title":"Keep/Awake"}])";
        },
        {.out = R"({"doctor":[{"detail":"On","severity":"ok","title":"Keep/Awake"}],)"
-               R"("epoch":"EPOCH-1","gen":4,"nonce":"n1","status":"ok","v":2})"
+               R"("status":"ok"})"
                "\n"}},
-      {"doctor with an error line, raw",
+      {"doctor with an error line, as JSON",
        {.kind = K::doctor, .json = true},
        [](FakeApplication& app) {
          app.statuses[VGXCLIv2Verb::doctor] = VGXCLIv2Status::error;
          app.doctor = std::nullopt;
        },
        {.exitCode = kCLIExitRefused,
-        .out = R"({"epoch":"EPOCH-1","gen":4,"message":"missing id","nonce":"n1",)"
-               R"("status":"error","v":2})"
+        .out = R"({"message":"missing id","status":"error"})"
                "\n"}},
       {"doctor report that is no list of lines",
        {.kind = K::doctor},
@@ -129,14 +128,30 @@ TEST(CLIPersonCommandsTest, RepliesAreToldInWordsOrRaw) {
        {.exitCode = kCLIExitHeldBack,
         .err = "Vigilix took it, but nothing keeps the computer awake now: Paused because your "
                "computer is hot.\n"}},
-      {"hold refused, raw",
+      {"hold refused, as JSON",
        {.kind = K::hold, .tool = "c", .id = "c:cli", .json = true},
        [](FakeApplication& app) {
          app.statuses[VGXCLIv2Verb::hold] = VGXCLIv2Status::policyDenied;
        },
        {.exitCode = kCLIExitRefused,
-        .out = R"({"epoch":"EPOCH-1","gen":4,"nonce":"n2","status":"policyDenied","v":2})"
+        .out = R"({"status":"policyDenied"})"
                "\n"}},
+      {"hold held back, as JSON",
+       {.kind = K::hold, .tool = "c", .id = "c:cli", .json = true},
+       [](FakeApplication& app) { app.statusReply = VGXCLIReply::status(false, kHot); },
+       {.exitCode = kCLIExitHeldBack,
+        .out = R"({"isAwake":false,"reason":"Paused because your computer is hot",)"
+               R"("status":"heldBack"})"
+               "\n"}},
+      {"hold whose lock is not in force",
+       {.kind = K::hold, .tool = "c", .id = "c:cli"},
+       [](FakeApplication& app) {
+         app.statusReply = VGXCLIReply::status(true, "Claude Code");
+         app.doctor = R"([{"detail":"Lost","fixActionID":"checkProtection",)"
+                      R"("severity":"error","title":"Protection"}])";
+       },
+       {.exitCode = kCLIExitHeldBack,
+        .err = "Vigilix took it, but nothing keeps the computer awake now: Lost.\n"}},
       {"hold for an application too old",
        {.kind = K::hold, .tool = "c", .id = "c:cli"},
        [](FakeApplication& app) { app.statuses[VGXCLIv2Verb::hold] = VGXCLIv2Status::appTooOld; },

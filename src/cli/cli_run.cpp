@@ -153,8 +153,8 @@ int runWatched(const VGXCLICommand& command, VGXCLIClient* client,
   const int status = exitStatus(child);
   if (watching) {
     watch.kind = VGXCLICommandKind::unwatch;
-    const VGXCLIOutput answer = runPersonCommand(watch, *client);
-    if (command.json) note(answer.out);
+    // One document a run: the watch's answer said what a script needs.
+    (void)runPersonCommand(watch, *client);
   }
   return status;
 }

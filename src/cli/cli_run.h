@@ -17,8 +17,9 @@ inline constexpr int kCLIExitCannotRun = 127;
 // ends, and answers the child's exit status, 128 + the signal that ended it, or 127 when it could
 // not be started. SIGINT, SIGTERM and SIGHUP sent to the tool go to the child meanwhile, once:
 // those the terminal sent to the process group the child shares reach it without help. The
-// command runs whatever the application says; `note` gets one-line texts for the person (the raw
-// replies with --json). Blocks; the main thread only, since it sets signal handlers.
+// command runs whatever the application says; `note` gets one-line texts for the person (with
+// --json, the watch's answer as one JSON document; the unwatch at the end says nothing). Blocks;
+// the main thread only, since it sets signal handlers.
 int runWatched(const VGXCLICommand& command, VGXCLIClient* client,
                const std::function<void(const std::string&)>& note);
 

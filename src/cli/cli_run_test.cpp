@@ -30,7 +30,9 @@ TEST(CLIRunTest, TheCommandRunsAndItsStatusIsTheTools) {
        VGXCLIReply::status(true, "sh"),
        7,
        "",
-       {"n1|watch|PID|sh", "n2|status|PID|", "n3|unwatch|PID|sh"}},
+       // Kept awake, the protection is asked whether the lock is in force.
+       {"n1|watch|PID|sh", "n2|status|PID|", R"({"nonce":"n3","v":2,"verb":"doctor"})",
+        "n4|unwatch|PID|sh"}},
       {"held back by heat: told, watched all the same, the command's status",
        {"sh", "-c", "exit 3"},
        true,
@@ -47,7 +49,8 @@ TEST(CLIRunTest, TheCommandRunsAndItsStatusIsTheTools) {
        VGXCLIReply::status(true, "sh"),
        143,
        "",
-       {"n1|watch|PID|sh", "n2|status|PID|", "n3|unwatch|PID|sh"}},
+       {"n1|watch|PID|sh", "n2|status|PID|", R"({"nonce":"n3","v":2,"verb":"doctor"})",
+        "n4|unwatch|PID|sh"}},
       {"no answer, still run",
        {"true"},
        false,
@@ -89,6 +92,7 @@ TEST(CLIRunTest, TheCommandRunsAndItsStatusIsTheTools) {
     std::vector<std::string> sent = application.sent;
     // The child's process id differs each run.
     for (std::string& request : sent) {
+      if (!request.contains('|')) continue;
       const std::size_t first = request.find('|', request.find('|') + 1) + 1;
       request.replace(first, request.rfind('|') - first, "PID");
     }

@@ -28,7 +28,8 @@ std::string jsonOf(const VGXControlState& state) {
 }  // namespace
 
 ControlCommandResult runControlCommand(const std::vector<std::string>& arguments,
-                                       platform::UserDefaults* suite, platform::Date now) {
+                                       platform::UserDefaults* suite, platform::Date now,
+                                       const ControlApplication& application) {
   bool asJson = false;
   std::optional<bool> wanted;
   for (const auto& argument : arguments) {
@@ -44,13 +45,18 @@ ControlCommandResult runControlCommand(const std::vector<std::string>& arguments
   }
 
   VGXControlState state;
-  if (wanted) {
+  if (wanted && application.ask) {
+    if (auto refusal = application.ask(*wanted)) {
+      return {1, "", "vigilix-control: " + *refusal + "\n"};
+    }
+    state = VGXControlState::read(suite);
+  } else if (wanted) {
     // The optimistic state goes first, so that the application's answer to the
     // request, a refusal among them, is always what stays.
     state = VGXControlState(*wanted, std::nullopt);
     state.write(suite);
     VGXControlState::postRequest(*wanted, now, suite);
-  } else {
+  } else if (!application.runs || application.runs()) {
     state = VGXControlState::read(suite);
   }
   return {0, asJson ? jsonOf(state) : state.valueText() + "\n", ""};

@@ -89,6 +89,13 @@ VGXKeepAwakeNotificationRequest protectionLostRequest(const std::string& thread)
       thread);
 }
 
+VGXKeepAwakeNotificationRequest startRefusedRequest(const std::string& why,
+                                                    const std::string& thread) {
+  return stopRequest(kVGXProtectionLostIdentifier,
+                     localized("Keep-awake didn't start", "Refused-start notification title"), why,
+                     thread);
+}
+
 VGXKeepAwakeNotificationRequest watchFinishedRequest(
     const std::string& kind, const std::string& name,
     const std::optional<std::string>& stillAwakeReason, const std::string& thread) {

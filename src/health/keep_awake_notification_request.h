@@ -47,6 +47,9 @@ VGXKeepAwakeNotificationRequest closedLidLatchedRequest(ClosedLidLatchCause caus
                                                         const std::string& thread);
 VGXKeepAwakeNotificationRequest lidOpenedRequest(const std::string& thread);
 VGXKeepAwakeNotificationRequest protectionLostRequest(const std::string& thread);
+// A start refused because nothing could be kept awake; `why` is the health check's line.
+VGXKeepAwakeNotificationRequest startRefusedRequest(const std::string& why,
+                                                    const std::string& thread);
 // `stillAwakeReason`: the reason text while the computer is still kept awake,
 // none when it may sleep again. Kind "app" reads "… quit", any other kind
 // "“…” finished downloading". The name is shown as it is.

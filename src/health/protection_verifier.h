@@ -75,7 +75,7 @@ class VGXProtectionVerifier : public std::enable_shared_from_this<VGXProtectionV
   // How long an inspection waits for locks just taken or released to reach logind.
   static constexpr double kInspectionWaitSeconds = 1.0;
   static constexpr const char* kAssertionNamePrefix = "Vigilix: ";
-  static constexpr const char* kCheckProtectionAction = "checkProtection";
+  static constexpr const char* kCheckProtectionAction = kVGXCheckProtectionAction;
   static constexpr const char* kDismissIncidentsAction = "dismissIncidents";
   static constexpr const char* kMigrationVersionKey = "VGXContainerMigrationVersion";
 
@@ -119,6 +119,10 @@ class VGXProtectionVerifier : public std::enable_shared_from_this<VGXProtectionV
   bool hasAttention() const;
   // The status menu header's line, localized; none when all is well.
   std::optional<std::string> reasonLine() const;
+
+  // Why a start now would keep nothing awake, as the health check words a lost lock; none
+  // while a lock can be held. May wait up to kInspectionWaitSeconds for a fresh look.
+  static std::optional<std::string> startRefusal();
 
   // Keep Awake, Protection, Keep-Awake Requests, Incidents, migration,
   // Managed Settings.

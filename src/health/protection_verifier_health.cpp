@@ -76,6 +76,13 @@ std::optional<std::string> attentionText(const VGXProtectionState& state) {
 
 }  // namespace
 
+std::optional<std::string> VGXProtectionVerifier::startRefusal() {
+  if (platform::PowerAssertions::current().canHoldLocks(kInspectionWaitSeconds)) {
+    return std::nullopt;
+  }
+  return attentionText(State{State::missing{}});
+}
+
 std::vector<VGXHealthLine> VGXProtectionVerifier::healthLines() const {
   VIGILIX_DCHECK_MAIN_THREAD();
   const auto forced = std::ranges::count_if(VGXPolicy::keys(), [this](const VGXPolicyKey& row) {

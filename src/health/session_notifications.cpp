@@ -106,6 +106,14 @@ void VGXSessionNotifications::postProtectionLost() {
   post(protectionLostRequest);
 }
 
+// The answer to something the person just did, so neither the notices' switch nor the repeat
+// filter holds it back.
+void VGXSessionNotifications::postStartRefused(const std::string& why) {
+  VIGILIX_DCHECK_MAIN_THREAD();
+  platform::UserNotificationCenter::current().addRequest(
+      toNotificationRequest(startRefusedRequest(why, sessionIdentifier_)));
+}
+
 void VGXSessionNotifications::postClosedLidLatched(ClosedLidLatchCause cause) {
   VIGILIX_DCHECK_MAIN_THREAD();
   post(closedLidLatchedRequest(cause, sessionIdentifier_));

@@ -63,6 +63,7 @@ class VGXSessionNotifications : public platform::UserNotificationCenterDelegate,
   void postTimedSessionEnded();
   void postHeatStopped();
   void postProtectionLost();
+  void postStartRefused(const std::string& why);
   void postClosedLidLatched(ClosedLidLatchCause cause);
   void postLidOpened();
 

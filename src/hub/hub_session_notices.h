@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 namespace vigilix {
 
@@ -17,6 +18,9 @@ class HubSessionNotices {
   virtual void startNewSession() = 0;
   // The heat rule stopped keep-awake.
   virtual void postHeatStopped() = 0;
+  // A start from a road that has no answer of its own (the menu, the shortcut, an address)
+  // was refused: `why`, as the health check says it.
+  virtual void postStartRefused(const std::string& why) = 0;
 };
 
 }  // namespace vigilix

@@ -95,6 +95,9 @@ struct VGXHubNeighbours {
   std::function<std::optional<std::string>()> protectionReasonLine = {};
   // The verifier's line for the protection as it is now (no past incident).
   std::function<std::optional<std::string>()> protectionStateLine = {};
+  // Why a start now would keep nothing awake (no lock can be held), in the health check's
+  // words; none while one can be held. Empty: every start may go ahead.
+  std::function<std::optional<std::string>()> protectionRefusal = {};
 };
 
 // The coordination hub: owns the keep-awake state machine, wires every source
@@ -153,6 +156,10 @@ class VGXTriggerBridge : public std::enable_shared_from_this<VGXTriggerBridge> {
   // computer awake they are read only at the minute's tick, so every start reads them first:
   // a start is answered on the machine as it is, not as it was.
   void readSafetyInputs();
+  // Why a start now would keep nothing awake; none while the protection can hold a lock. Every
+  // start asks first and does nothing when refused, so that nothing of it acts later; the roads
+  // that answer say this text.
+  std::optional<std::string> startRefusal() const;
 
   // Commands.
   void keepAwakeIndefinitely();
@@ -178,12 +185,16 @@ class VGXTriggerBridge : public std::enable_shared_from_this<VGXTriggerBridge> {
   void setFocusMode(VGXFocusMode mode);
 
   // Watches (see VGXHubWatches).
-  bool watchFileAt(const std::string& path) { return watches_->watchFileAt(path); }
+  // Refused (false) like every start when no lock can be held.
+  bool watchFileAt(const std::string& path) {
+    return !refusedStart("watchFileAt") && watches_->watchFileAt(path);
+  }
   bool watchAppWithProcessIdentifier(std::int32_t processIdentifier) {
-    return watches_->watchAppWithProcessIdentifier(processIdentifier);
+    return !refusedStart("watchAppWithProcessIdentifier") &&
+           watches_->watchAppWithProcessIdentifier(processIdentifier);
   }
   bool watchProcessWithPid(std::int32_t pid, const std::string& label) {
-    return watches_->watchProcessWithPid(pid, label);
+    return !refusedStart("watchProcessWithPid") && watches_->watchProcessWithPid(pid, label);
   }
   void unwatchProcessWithPid(std::int32_t pid) { watches_->unwatchProcessWithPid(pid); }
   void cancelWatchWithIDString(const std::string& idString) {
@@ -296,7 +307,11 @@ class VGXTriggerBridge : public std::enable_shared_from_this<VGXTriggerBridge> {
 
   // Commands.
   void readSafetyInputs(platform::Date at);
-  void beginManualSession(platform::Date at);
+  // True (and logged under `caller`) when startRefusal refuses.
+  // Posts the refusal as a notice.
+  bool refusedStart(std::string_view caller);
+  // False when the start is refused; then nothing has changed.
+  bool beginManualSession(platform::Date at);
   // The stop road shared by stopKeepingAwake, toggleKeepAwake and the
   // Control Center off request.
   void stopPath();

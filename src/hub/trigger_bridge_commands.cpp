@@ -64,16 +64,33 @@ void VGXTriggerBridge::readSafetyInputs(platform::Date at) {
   }
 }
 
-void VGXTriggerBridge::beginManualSession(platform::Date at) {
+std::optional<std::string> VGXTriggerBridge::startRefusal() const {
+  VIGILIX_DCHECK_MAIN_THREAD();
+  if (const auto& protection = neighbours_.protectionRefusal) return protection();
+  return std::nullopt;
+}
+
+bool VGXTriggerBridge::refusedStart(std::string_view caller) {
+  const auto refusal = startRefusal();
+  if (!refusal) return false;
+  logger().error("{}: refused, nothing would be kept awake: {}", caller, *refusal);
+  // The roads that reach here answer nothing themselves; the others ask startRefusal first.
+  if (neighbours_.sessionNotices) neighbours_.sessionNotices->postStartRefused(*refusal);
+  return true;
+}
+
+bool VGXTriggerBridge::beginManualSession(platform::Date at) {
+  if (refusedStart("a manual session")) return false;
   readSafetyInputs(at);
   if (const auto& features = neighbours_.features; features && features->manualSessionStartHook) {
     features->manualSessionStartHook();
   }
   if (neighbours_.sessionNotices) neighbours_.sessionNotices->startNewSession();
+  return true;
 }
 
 void VGXTriggerBridge::startIndefiniteSession(platform::Date at) {
-  beginManualSession(at);
+  if (!beginManualSession(at)) return;
   controller_.startIndefinite(at);
   persistAndPublish(at);
 }
@@ -89,7 +106,7 @@ void VGXTriggerBridge::keepAwakeForDuration(double seconds) {
     startIndefiniteSession(at);
     return;
   }
-  beginManualSession(at);
+  if (!beginManualSession(at)) return;
   controller_.startDuration(*accepted, at);
   persistAndPublish(at);
 }
@@ -99,7 +116,7 @@ void VGXTriggerBridge::keepAwakeUntil(platform::Date date) {
   const platform::Date at = now();
   const auto accepted = acceptedDate(date, at, "keepAwakeUntil");
   if (!accepted) return;
-  beginManualSession(at);
+  if (!beginManualSession(at)) return;
   controller_.startUntil(*accepted, at);
   persistAndPublish(at);
 }

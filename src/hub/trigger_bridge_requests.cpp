@@ -48,15 +48,21 @@ void VGXTriggerBridge::handleCLIRequest(const std::optional<std::string>& object
   const auto request = VGXCLIv2Codec::decodeRequest(*object);
   if (!request) return;
   // Answered here rather than by the server, so the refusal is never cached:
-  // a hold sent again once the policy is lifted is carried out.
-  if (request->verb == VGXCLIv2Verb::hold && neighbours_.agentHolds &&
-      neighbours_.agentHolds->policyDenied()) {
-    const VGXCLIv2Reply reply{.nonce = request->nonce,
-                              .status = VGXCLIv2Status::policyDenied,
-                              .epoch = commandLine.epoch(),
-                              .gen = controller_.stopGeneration()};
-    if (auto encoded = VGXCLIv2Codec::encodeReply(reply)) post(*encoded);
-    return;
+  // a hold sent again once the policy is lifted, or a lock can be held, is carried out.
+  if (request->verb == VGXCLIv2Verb::hold && neighbours_.agentHolds) {
+    std::optional<VGXCLIv2Reply> refused;
+    if (neighbours_.agentHolds->policyDenied()) {
+      refused = VGXCLIv2Reply{.status = VGXCLIv2Status::policyDenied};
+    } else if (auto refusal = startRefusal()) {
+      refused = VGXCLIv2Reply{.status = VGXCLIv2Status::error, .message = std::move(refusal)};
+    }
+    if (refused) {
+      refused->nonce = request->nonce;
+      refused->epoch = commandLine.epoch();
+      refused->gen = controller_.stopGeneration();
+      if (auto encoded = VGXCLIv2Codec::encodeReply(*refused)) post(*encoded);
+      return;
+    }
   }
   // A duplicate of a request still being answered waits for that answer
   // without holding up the main loop.
@@ -82,6 +88,7 @@ std::optional<std::string> VGXTriggerBridge::processCLITextRequest(const std::st
     unwatchProcessWithPid(request->pid);
     return reply(VGXCLIReply::ok());
   }
+  if (const auto refusal = startRefusal()) return reply(VGXCLIReply::status(isAwake(), *refusal));
   if (watchProcessWithPid(request->pid, request->label)) return reply(VGXCLIReply::ok());
   return reply(VGXCLIReply::status(
       isAwake(), platform::localized("Vigilix couldn't watch that process — it may have already "
@@ -98,6 +105,10 @@ void VGXTriggerBridge::handleControlRequest(bool value) {
       return;
     }
     if (controller_.snapshot().isAwake) return;
+    if (startRefusal()) {
+      persistAndPublish(now());
+      return;
+    }
     keepAwakeForDefaultDuration();
     return;
   }

@@ -39,13 +39,16 @@ std::optional<VigilixIntentError> badSeconds(double seconds) {
                                      "Error of an action given no usable duration"));
 }
 
-// The safety block that would keep a start from keeping anything awake, on the sensors as
-// they read now.
-std::optional<std::string> safetyRefusal(VGXTriggerBridge& hub) {
+// What would keep a start from keeping anything awake: no lock can be held (a failure, in the
+// health check's words), or a safety block on the sensors as they read now.
+std::optional<VigilixIntentError> startRefusal(VGXTriggerBridge& hub) {
+  if (auto failure = hub.startRefusal()) {
+    return VigilixIntentError{VigilixIntentError::Kind::failed, std::move(*failure)};
+  }
   hub.readSafetyInputs();
-  if (hub.isHeatBlocked()) return pauseText(VGXPauseReason::heat);
-  if (hub.isBatteryBlocked()) return pauseText(VGXPauseReason::battery);
-  if (hub.isLowPowerModeBlocked()) return pauseText(VGXPauseReason::lowPowerMode);
+  if (hub.isHeatBlocked()) return denied(pauseText(VGXPauseReason::heat));
+  if (hub.isBatteryBlocked()) return denied(pauseText(VGXPauseReason::battery));
+  if (hub.isLowPowerModeBlocked()) return denied(pauseText(VGXPauseReason::lowPowerMode));
   return std::nullopt;
 }
 
@@ -55,9 +58,12 @@ struct Performer {
   const std::vector<platform::RunningApplication>& applications;
 
   Outcome operator()(const SetKeepAwakeControlIntent& action) const {
-    auto refusal = action.value ? safetyRefusal(hub) : std::nullopt;
-    if (!refusal) refusal = VGXKeepAwakeActionPolicy::managedFooter(defaults);
-    if (refusal) return std::unexpected(denied(*refusal));
+    auto refusal = action.value ? startRefusal(hub) : std::nullopt;
+    if (!refusal) {
+      if (auto footer = VGXKeepAwakeActionPolicy::managedFooter(defaults))
+        refusal = denied(*footer);
+    }
+    if (refusal) return std::unexpected(*refusal);
     if (action.value) {
       hub.keepAwakeForDefaultDuration();
     } else {
@@ -68,7 +74,7 @@ struct Performer {
 
   Outcome operator()(const KeepAwakeIntent& action) const {
     if (auto bad = badSeconds(action.seconds.value_or(0))) return std::unexpected(*bad);
-    if (const auto refusal = safetyRefusal(hub)) return std::unexpected(denied(*refusal));
+    if (auto refusal = startRefusal(hub)) return std::unexpected(std::move(*refusal));
     if (!action.seconds) {
       hub.keepAwakeForDefaultDuration();
     } else {
@@ -88,7 +94,7 @@ struct Performer {
                              platform::localized("That time is in the past.",
                                                  "Error of an action given a past time")});
     }
-    if (const auto refusal = safetyRefusal(hub)) return std::unexpected(denied(*refusal));
+    if (auto refusal = startRefusal(hub)) return std::unexpected(std::move(*refusal));
     hub.keepAwakeUntil(action.date);
     return dialog(keepingAwakeDialog(hub.manualFireDate()));
   }
@@ -124,7 +130,7 @@ struct Performer {
                               "Error of an action naming no running application"),
           {action.appIdentifier})));
     }
-    if (const auto refusal = safetyRefusal(hub)) return std::unexpected(denied(*refusal));
+    if (auto refusal = startRefusal(hub)) return std::unexpected(std::move(*refusal));
     hub.watchAppWithProcessIdentifier(found.front().processIdentifier);
     return statusDialog(hub);
   }
@@ -134,7 +140,7 @@ struct Performer {
       return dialog(platform::localized("Vigilix couldn’t open that file.",
                                         "Answer of a download action given no file"));
     }
-    if (const auto refusal = safetyRefusal(hub)) return std::unexpected(denied(*refusal));
+    if (auto refusal = startRefusal(hub)) return std::unexpected(std::move(*refusal));
     // A refused watch must not read as started.
     if (!hub.watchFileAt(action.path)) {
       return dialog(platform::localized("This download couldn’t be watched.",

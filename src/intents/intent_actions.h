@@ -69,7 +69,7 @@ struct VigilixIntentError {
     denied,    // the hub's or the managed policy's text
     pastTime,  // "That time is in the past."
     invalid,   // a parameter that names nothing
-    failed,    // taken, but keeping awake failed: what the health check says
+    failed,    // keeping awake fails (no lock can be held): what the health check says
   };
   Kind kind;
   std::string text;

@@ -18,6 +18,9 @@ std::optional<VGXHealthSeverity> healthSeverityFromRawValue(std::string_view raw
 // "OK", "Needs attention", "Error", localized.
 std::string localizedTitle(VGXHealthSeverity severity);
 
+// The fix the protection's line offers, which also tells that line apart from the others.
+inline constexpr const char* kVGXCheckProtectionAction = "checkProtection";
+
 // One line of the health check.
 struct VGXHealthLine {
   std::string title;

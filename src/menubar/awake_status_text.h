@@ -88,7 +88,8 @@ struct AwakeStatusText {
                                                      const std::vector<RunningAppName>& running);
 
   // The default resolver: the app-name rule over the workspace's running
-  // applications at the moment of the call.
+  // applications at the moment of the call; an app that has quit keeps the name
+  // it was last shown by.
   static std::string defaultAppName(const std::string& bundleIdentifier);
 };
 

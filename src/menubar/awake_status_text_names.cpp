@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <map>
+#include <mutex>
 
 #include "agenttools/agent_tool_table.h"
 #include "menubar/awake_status_text.h"
@@ -31,7 +33,18 @@ std::string AwakeStatusText::defaultAppName(const std::string& bundleIdentifier)
   for (const auto& app : platform::RunningApplications::current().runningApplications()) {
     if (app.bundleIdentifier) running.push_back({*app.bundleIdentifier, app.localizedName});
   }
-  return appNameAmongRunningApplications(bundleIdentifier, running);
+  std::string name = appNameAmongRunningApplications(bundleIdentifier, running);
+  // A rule's reason outlives its app by a sample or two: the name it was shown by stays,
+  // rather than the process name the identifier is.
+  static std::mutex guard;
+  static std::map<std::string, std::string, std::less<>> lastNames;
+  std::lock_guard lock(guard);
+  if (name != bundleIdentifier) {
+    lastNames.insert_or_assign(bundleIdentifier, name);
+  } else if (const auto found = lastNames.find(bundleIdentifier); found != lastNames.end()) {
+    name = found->second;
+  }
+  return name;
 }
 
 }  // namespace vigilix

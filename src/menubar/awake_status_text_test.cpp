@@ -362,5 +362,30 @@ TEST(AppNameRuleTest, DefaultResolverReadsTheWorkspacesRunningApplications) {
   platform::RunningApplications::setCurrent(previous);
 }
 
+// A rule's reason outlives the app it names by a sample or two: the name it was shown by stays.
+TEST(AppNameRuleTest, AnAppThatQuitKeepsTheNameItWasShownBy) {
+  testing::FakeRunningApplications applications;
+  platform::RunningApplications* previous =
+      platform::RunningApplications::setCurrent(&applications);
+  applications.add("envtool").localizedName = "Environment Tool";
+  struct Row {
+    const char* name;
+    bool running;
+    const char* identifier;
+    const char* shown;
+  };
+  const Row rows[] = {
+      {"running", true, "envtool", "Environment Tool"},
+      {"quit", false, "envtool", "Environment Tool"},
+      {"never seen with a name", false, "x.py", "x.py"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (!row.running) applications.applications.clear();
+    EXPECT_EQ(AwakeStatusText::defaultAppName(row.identifier), row.shown);
+  }
+  platform::RunningApplications::setCurrent(previous);
+}
+
 }  // namespace
 }  // namespace vigilix

@@ -37,4 +37,13 @@ std::optional<double> VGXMenuBarCountdown::nextUpdateDelay(double remaining) {
   return std::max(remaining - 60.0 * (minutes - 1), kShortestDelay);
 }
 
+std::optional<double> VGXMenuBarCountdown::nextTimeLeftChange(double remaining) {
+  if (!std::isfinite(remaining) || remaining <= 0) return std::nullopt;
+  // The last minute's seconds are cut down, so each count gives way just below its second.
+  if (remaining < 60) return std::max(remaining - std::floor(remaining) + 0.01, kShortestDelay);
+  // Minutes are rounded up; below the last minute, seconds are counted.
+  const double next = std::max(60.0, 60 * (std::ceil(remaining / 60) - 1));
+  return std::max(remaining - next, kShortestDelay);
+}
+
 }  // namespace vigilix

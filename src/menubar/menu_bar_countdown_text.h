@@ -25,6 +25,9 @@ struct VGXMenuBarCountdown {
   // Seconds until the rounded-up minute count drops by one, at least 0.05;
   // none exactly when text() is none.
   static std::optional<double> nextUpdateDelay(double remaining);
+  // Seconds until a session's time left in words reads otherwise ("2 min left" while more
+  // than a minute is left, "45 secs left" within it), at least 0.05; none when nothing is left.
+  static std::optional<double> nextTimeLeftChange(double remaining);
 };
 
 // The same rules for the application controller.
@@ -36,6 +39,9 @@ struct VGXMenuBarCountdownText {
   }
   static std::optional<double> nextUpdateDelayWithRemaining(double remaining) {
     return VGXMenuBarCountdown::nextUpdateDelay(remaining);
+  }
+  static std::optional<double> nextTimeLeftChangeWithRemaining(double remaining) {
+    return VGXMenuBarCountdown::nextTimeLeftChange(remaining);
   }
 };
 

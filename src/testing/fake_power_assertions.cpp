@@ -40,6 +40,10 @@ void FakePowerAssertions::failNextTake(LockError error) { queuedTakeFailures_.pu
 
 void FakePowerAssertions::failAllTakes(LockError error) { persistentTakeFailure_ = error; }
 
+bool FakePowerAssertions::canHoldLocks(double /*maximumWaitSeconds*/) const {
+  return persistentTakeFailure_ != LockError::unavailable;
+}
+
 void FakePowerAssertions::hideFromLookup(LockID id) { hidden_.insert(id); }
 
 void FakePowerAssertions::failListing(LockError error) { listingFailure_ = error; }

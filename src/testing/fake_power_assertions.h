@@ -26,6 +26,8 @@ class FakePowerAssertions : public platform::InProcessPowerAssertions {
   std::optional<platform::Lock> heldLock(platform::LockID id) const override;
   std::expected<void, platform::LockError> release(platform::LockID id) override;
   platform::LockListing locksByProcess() const override;
+  // False while every take fails as unavailable (nobody to hold a lock).
+  bool canHoldLocks(double maximumWaitSeconds) const override;
 
   // The next take fails with `error`; several calls queue up.
   void failNextTake(platform::LockError error);

@@ -353,7 +353,7 @@ TEST_F(ActionsEndToEndTest, EveryRoadReadsTheSensorsBeforeItStarts) {
        [&] {
          return run({VIGILIX_CONTROL_PROGRAM, "on"});
        },
-       std::nullopt, ""},
+       "vigilix-control: " + hot + "\n", ""},
       {"an address",
        [&] {
          return run({VIGILIX_APP_PROGRAM, "vigilix:///activate"});

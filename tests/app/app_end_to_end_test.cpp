@@ -12,13 +12,16 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/app_end_to_end_fixture.h"
 #include "app/tray_host_client.h"
+#include "dbus/dbus_mock.h"
 #include "dbus/main_loop_waiting.h"
+#include "dbus/mock_calls.h"
 #include "dbus/mock_logind_test_fixture.h"
 #include "dbus/private_bus.h"
 #include "dbus/test_child_process.h"
@@ -35,6 +38,8 @@ namespace {
 constexpr bool kDirectBuild = VIGILIX_DIRECT_BUILD;
 constexpr const char* kRequestName = "run.tarvo.vigilix.cli.request";
 constexpr const char* kReplyName = "run.tarvo.vigilix.cli.reply";
+constexpr MockObject kNoticeDaemon{"org.freedesktop.Notifications",
+                                   "/org/freedesktop/Notifications"};
 
 class AppEndToEndTest : public AppEndToEndFixture {
  protected:
@@ -384,6 +389,43 @@ std::vector<std::string> askedBlockLocks() {
 
 // A lock cannot be renamed, but a reason that stays the same keeps its lock: synchronisations,
 // menu openings and an agent's renewed hold ask logind once for each reason.
+// In a session's last minute the tooltip tells the time left to the second, as the status does:
+// several seconds in a row, each read from both alike.
+TEST_F(AppEndToEndTest, InTheLastMinuteTheTooltipAgreesWithTheStatusToTheSecond) {
+  TrayWatcher watcher;
+  ASSERT_TRUE(runMainLoopUntil([&] { return !watcher.registered.empty(); }))
+      << readFile(home_ / "app.log");
+  TrayHost host(watcher.registered.front());
+  TestChildProcess start(
+      {"/usr/bin/gdbus", "call", "--session", "--dest", "run.tarvo.vigilix", "--object-path",
+       "/run/tarvo/vigilix/Actions", "--method", "run.tarvo.vigilix.Actions.KeepAwake", "64.0"},
+      home_ / "start.log");
+  ASSERT_EQ(start.wait(), 0) << readFile(home_ / "start.log");
+  const auto statusReason = [&] {
+    std::filesystem::remove(home_ / "status.log");
+    TestChildProcess status({VIGILIX_CLI_PROGRAM, "status"}, home_ / "status.log");
+    status.wait();
+    std::string shown = readFile(home_ / "status.log");
+    const std::string prefix = "Keeping awake: ";
+    if (!shown.starts_with(prefix) || !shown.ends_with("\n")) return std::string();
+    return shown.substr(prefix.size(), shown.size() - prefix.size() - 1);
+  };
+  std::set<std::string> agreed;
+  std::string tip;
+  std::string shown;
+  EXPECT_TRUE(runMainLoopUntil(
+      [&] {
+        // The tooltip's title, before the countdown under it.
+        tip = host.toolTip();
+        if (const std::size_t at = tip.rfind(" / "); at != std::string::npos) tip.resize(at);
+        shown = statusReason();
+        if (shown.contains(" sec") && tip == "Vigilix \u2014 " + shown) agreed.insert(shown);
+        return agreed.size() >= 3;
+      },
+      std::chrono::seconds(50)))
+      << tip << " / " << shown << " / " << agreed.size();
+}
+
 TEST_F(AppEndToEndTest, LogindIsAskedOnceForEachKeepAwakeReason) {
   TrayWatcher watcher;
   ASSERT_TRUE(runMainLoopUntil([&] { return !watcher.registered.empty(); }))
@@ -498,11 +540,13 @@ class AppWithoutLogindTest : public AppEndToEndTest {
  protected:
   void SetUp() override {
     logind_.kill();
+    writeUserSettings("<key>run.tarvo.vigilix.NotifyOnAwakeStateChange</key><true/>\n");
     AppEndToEndTest::SetUp();
   }
 };
 
-TEST_F(AppWithoutLogindTest, KeepingAwakeThatHoldsNoLockSaysSo) {
+// A hold is refused as every start is, and leaves the tray and the health check idle.
+TEST_F(AppWithoutLogindTest, AHoldThatNoLockCanBeHeldForIsRefusedAndLeavesNothing) {
   TrayWatcher watcher;
   ASSERT_TRUE(runMainLoopUntil([&] { return !watcher.registered.empty(); }))
       << readFile(home_ / "app.log");
@@ -512,20 +556,18 @@ TEST_F(AppWithoutLogindTest, KeepingAwakeThatHoldsNoLockSaysSo) {
   const nlohmann::json hold = {
       {"v", 2},     {"nonce", "h1"},    {"verb", "hold"},          {"id", "claude:nologind"},
       {"ttl", 600}, {"tool", "claude"}, {"epoch", epoch["epoch"]}, {"gen", epoch["gen"]}};
-  ASSERT_EQ(ask(hold.dump())["status"], "ok");
-  const nlohmann::json doctor = ask(R"({"v":2,"nonce":"d1","verb":"doctor"})");
-  ASSERT_TRUE(doctor.is_object()) << readFile(home_ / "app.log");
-  EXPECT_EQ(doctor["status"], "error") << doctor.dump();
-  EXPECT_EQ(doctorDetails(doctor)["Protection"],
+  const nlohmann::json refused = ask(hold.dump());
+  EXPECT_EQ(refused["status"], "error") << refused.dump();
+  EXPECT_EQ(refused.value("message", ""),
             "Vigilix couldn't keep your computer awake: logind refused or dropped its lock; check "
             "that systemd-logind is running, then turn Keep Awake off and on")
-      << doctor.dump();
+      << refused.dump();
+  const nlohmann::json doctor = ask(R"({"v":2,"nonce":"d1","verb":"doctor"})");
+  ASSERT_TRUE(doctor.is_object()) << readFile(home_ / "app.log");
+  EXPECT_EQ(doctorDetails(doctor)["Keep Awake"], "Off") << doctor.dump();
+  EXPECT_EQ(doctorDetails(doctor)["Keep-Awake Requests"], "None") << doctor.dump();
   EXPECT_EQ(doctorDetails(doctor)["Tray Icon"], "Shown");
-  std::string tip;
-  EXPECT_TRUE(runMainLoopUntil([&] {
-    tip = host.toolTip();
-    return tip.starts_with("Vigilix — Vigilix couldn't keep your computer awake");
-  })) << tip;
+  EXPECT_EQ(host.toolTip(), "Vigilix \u2014 Your computer can sleep / ");
 }
 
 // Agent programs that never answer and odd things at a hooks file's path cost the application
@@ -640,23 +682,19 @@ TEST_F(AppWithStuckAgentProgramsTest, AnswersAtOnceAndLeavesNoChildBehind) {
   }
 }
 
-// Every start a script or a launcher asks for fails with what the health check says.
+// Every road that starts keeping awake is refused with what the health check says, nothing of
+// it stays to act once logind comes, and the state says nothing keeps the computer awake.
 TEST_F(AppWithoutLogindTest, AStartFailsWithWhatTheHealthCheckSays) {
-  const std::string failure =
-      "Error: GDBus.Error:run.tarvo.vigilix.Error.Failed: Vigilix couldn't keep your computer "
-      "awake: logind refused or dropped its lock; check that systemd-logind is running, then "
-      "turn Keep Awake off and on\n";
-  struct Row {
-    const char* name;
-    std::vector<std::string> call;  // method and arguments
-  };
-  const Row rows[] = {
-      {"for a duration", {"KeepAwake", "600.0"}},
-      {"without an end", {"KeepAwake", "0.0"}},
-      {"the default duration", {"KeepAwakeWithoutDuration"}},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
+  const std::string why =
+      "Vigilix couldn't keep your computer awake: logind refused or dropped its lock; check that "
+      "systemd-logind is running, then turn Keep Awake off and on";
+  DbusMock notices(sessionBus_, "notification_daemon", "org.freedesktop.Notifications");
+  TrayWatcher watcher;
+  ASSERT_TRUE(runMainLoopUntil([&] { return !watcher.registered.empty(); }))
+      << readFile(home_ / "app.log");
+  TrayHost host(watcher.registered.front());
+  TestChildProcess sleeper({"/bin/sleep", "600"}, home_ / "sleeper.log");
+  const auto gdbus = [](std::vector<std::string> call) {
     std::vector<std::string> argv{"/usr/bin/gdbus",
                                   "call",
                                   "--session",
@@ -665,13 +703,72 @@ TEST_F(AppWithoutLogindTest, AStartFailsWithWhatTheHealthCheckSays) {
                                   "--object-path",
                                   "/run/tarvo/vigilix/Actions",
                                   "--method",
-                                  "run.tarvo.vigilix.Actions." + row.call.front()};
-    argv.insert(argv.end(), row.call.begin() + 1, row.call.end());
-    std::filesystem::remove(home_ / "gdbus.log");
-    TestChildProcess call(argv, home_ / "gdbus.log");
-    EXPECT_NE(call.wait(), 0);
-    EXPECT_EQ(readFile(home_ / "gdbus.log"), failure) << readFile(home_ / "app.log");
+                                  "run.tarvo.vigilix.Actions." + call.front()};
+    argv.insert(argv.end(), call.begin() + 1, call.end());
+    return argv;
+  };
+  const std::string failed = "Error: GDBus.Error:run.tarvo.vigilix.Error.Failed: " + why + "\n";
+  struct Row {
+    const char* name;
+    std::vector<std::string> argv;  // empty: the tray's Keep Awake row is clicked
+    std::string printed;            // empty: the road answers with a notice
+  };
+  const Row rows[] = {
+      {"for a duration", gdbus({"KeepAwake", "1800.0"}), failed},
+      {"without an end", gdbus({"KeepAwake", "0.0"}), failed},
+      {"the default duration", gdbus({"KeepAwakeWithoutDuration"}), failed},
+      {"vigilix-control on", {VIGILIX_CONTROL_PROGRAM, "on"}, "vigilix-control: " + why + "\n"},
+      {"vigilix hold",
+       {VIGILIX_CLI_PROGRAM, "hold", "--tool", "codex"},
+       "Vigilix refused the request: " + why + "\n"},
+      {"vigilix watch", {VIGILIX_CLI_PROGRAM, "watch", std::to_string(sleeper.pid())}, why + "\n"},
+      {"an address", {VIGILIX_APP_PROGRAM, "vigilix:///activate?minutes=5"}, ""},
+      {"the tray's Keep Awake row", {}, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::size_t noticesBefore = mockMethodCalls(kNoticeDaemon, "Notify").size();
+    if (row.argv.empty()) {
+      host.click({"Keep Awake"});
+    } else {
+      std::filesystem::remove(home_ / "road.log");
+      TestChildProcess road(row.argv, home_ / "road.log");
+      const int status = road.wait();
+      if (!row.printed.empty()) {
+        EXPECT_NE(status, 0);
+        EXPECT_EQ(readFile(home_ / "road.log"), row.printed) << readFile(home_ / "app.log");
+      }
+    }
+    if (row.printed.empty()) {
+      EXPECT_TRUE(waitUntil([&] {
+        const auto calls = mockMethodCalls(kNoticeDaemon, "Notify");
+        return calls.size() > noticesBefore && calls.back().size() > 4 &&
+               calls.back()[3] == "Keep-awake didn't start" && calls.back()[4] == why;
+      })) << notices.log();
+    }
   }
+  TestChildProcess state(gdbus({"GetAwakeState"}), home_ / "state.log");
+  EXPECT_EQ(state.wait(), 0);
+  EXPECT_EQ(readFile(home_ / "state.log"), "(false, 'Your computer can sleep')\n");
+  const auto menu = host.menu();
+  EXPECT_NE(std::ranges::find_if(menu,
+                                 [](const std::string& row) {
+                                   return row.ends_with("label=Keep Awake toggle-state=0");
+                                 }),
+            menu.end());
+  for (const auto& notice : mockMethodCalls(kNoticeDaemon, "Notify")) {
+    EXPECT_FALSE(notice.size() > 3 && notice[3].starts_with("Preventing Sleep")) << notice[3];
+  }
+
+  // logind comes: a fresh check would take any lock still wanted; none is, and a start now holds.
+  DbusMock logind(systemBus_, logindInhibitTemplate(), "org.freedesktop.login1");
+  ASSERT_TRUE(ask(R"({"v":2,"nonce":"d-after","verb":"doctor"})").is_object());
+  EXPECT_EQ(listedInhibitors().find("\"Vigilix: "), std::string::npos) << listedInhibitors();
+  TestChildProcess start(gdbus({"KeepAwake", "600.0"}), home_ / "start.log");
+  EXPECT_EQ(start.wait(), 0) << readFile(home_ / "start.log") << readFile(home_ / "app.log");
+  EXPECT_TRUE(waitUntil([&] {
+    return listedInhibitors().find("\"Vigilix: ") != std::string::npos;
+  })) << readFile(home_ / "app.log");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -453,6 +454,44 @@ TEST_F(CLIEndToEndTest, ACtrlCAtTheTerminalReachesTheCommandOnce) {
   EXPECT_EQ(readFile(record), "INT\nTERM\n");
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   ::close(terminal);
+}
+
+// --json gives one JSON document a script can read, without the protocol's own fields, or is
+// refused in words.
+TEST_F(CLIEndToEndTest, EveryVerbWithJSONPrintsOneDocument) {
+  startApplication();
+  struct Row {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    std::optional<std::string> printed;  // none: one JSON document
+  };
+  const Row rows[] = {
+      {"hold", {"hold", "--tool", "codex", "--json"}, 0, std::nullopt},
+      {"holds", {"holds", "--json"}, 0, std::nullopt},
+      {"release", {"release", "codex:cli", "--json"}, 0, std::nullopt},
+      // Whether the watch came before the command ended, the run says it once.
+      {"run", {"run", "--json", "--", "true"}, 0, std::nullopt},
+      {"help", {"help", "--json"}, 2, "\"--json\" has no JSON form of the help or the version.\n"},
+      // What a hook runs always ends with 0; the hooks' log says why it did nothing.
+      {"agent", {"agent", "start", "--tool", "claude", "--vigilix-hook=v1", "--json"}, 0, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string output;
+    EXPECT_EQ(tool(row.arguments, &output), row.status) << output;
+    if (row.printed) {
+      EXPECT_EQ(output, *row.printed);
+      continue;
+    }
+    const nlohmann::json document = nlohmann::json::parse(output, nullptr, false);
+    ASSERT_TRUE(document.is_object()) << output;
+    EXPECT_TRUE(document.contains("status")) << output;
+    for (const char* protocolOnly : {"v", "nonce", "epoch", "gen"}) {
+      EXPECT_FALSE(document.contains(protocolOnly)) << output;
+    }
+  }
+  EXPECT_NE(hookLog().find("has no JSON form of"), std::string::npos) << hookLog();
 }
 
 TEST_F(CLIEndToEndTest, WithoutTheApplicationACommandStillRuns) {

@@ -1,7 +1,8 @@
-// The built `vigilix-control` against the built application: it never calls the application,
-// only the shared state and the system-wide request; a switch starts the application when it
-// does not run, as the desktop's bus starts it by name.
+// The built `vigilix-control` against the built application: it reads the shared state while
+// the application runs and switches by asking it; a switch starts the application when it does
+// not run, as the desktop's bus starts it by name.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <filesystem>
@@ -116,6 +117,13 @@ TEST_F(ControlWithoutServiceFileTest, ASwitchReachesTheRunningApplicationAndOffF
   EXPECT_EQ(control({}), "Off\n");
   EXPECT_EQ(control({"--json"}), R"({"isAwake":false,"label":"Off"})"
                                  "\n");
+
+  // Killed, it writes nothing as it goes: what it left says "On", but it keeps nothing awake.
+  startApplication();
+  ASSERT_EQ(control({"on"}), "On\n");
+  ASSERT_EQ(::kill(app_->pid(), SIGKILL), 0);
+  ASSERT_TRUE(waitUntil([&] { return !sessionBus_.hasOwner("run.tarvo.vigilix"); }));
+  EXPECT_EQ(control({}), "Off\n");
 }
 
 }  // namespace

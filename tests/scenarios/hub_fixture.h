@@ -63,6 +63,7 @@ class HubScenario : public ::testing::Test {
                       .resolveBookmark = resolveBookmark,
                       .makeSampler = [machine = machine] { return machine; },
                       .secondsSinceLastInput = secondsSinceLastInput,
+                      .protectionVerifier = protectionVerifier,
                       .commandLineHandlers = commandLineHandlers,
                       .features = features});
     hub->setDelegate(delegate);
@@ -108,6 +109,7 @@ class HubScenario : public ::testing::Test {
   // What the hub is composed with; empty: none.
   VGXTriggerBridge::BookmarkResolver resolveBookmark;
   std::function<std::optional<double>()> secondsSinceLastInput;
+  VGXProtectionVerifier* protectionVerifier = nullptr;
   std::shared_ptr<VGXCLIv2Handlers> commandLineHandlers = std::make_shared<VGXCLIv2Handlers>();
   std::shared_ptr<VGXHubFeatures> features = std::make_shared<VGXHubFeatures>();
   std::shared_ptr<VGXTriggerBridge> hub;

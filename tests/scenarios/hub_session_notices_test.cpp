@@ -1,6 +1,7 @@
 #include <functional>
 
 #include "health/keep_awake_notification_request.h"
+#include "health/protection_verifier.h"
 #include "health/session_notifications.h"
 #include "hub_fixture.h"
 #include "platform/power/thermal_state.h"
@@ -105,6 +106,48 @@ TEST_F(HubSessionNoticesTest, AddFifteenMinutesExtendsOrRestartsThroughTheHub) {
 
     expectSessionEnd(row.endOffset);
   }
+}
+
+// With nobody to hold a lock, each road that starts keeping awake is refused: nothing starts, no
+// lock is asked for, and the person is told why in the health check's words.
+TEST_F(HubSessionNoticesTest, AStartNoLockCanBeHeldForIsRefusedWithTheHealthLine) {
+  protectionVerifier = &VGXProtectionVerifier::shared();
+  startHub();
+  const std::string why =
+      "Vigilix couldn't keep your computer awake: logind refused or dropped its lock; check that "
+      "systemd-logind is running, then turn Keep Awake off and on";
+  struct Row {
+    const char* name;
+    std::function<void(VGXTriggerBridge&)> start;
+  };
+  const Row rows[] = {
+      {"the shortcut's toggle", [](VGXTriggerBridge& hub) { hub.toggleKeepAwake(); }},
+      {"a duration", [](VGXTriggerBridge& hub) { hub.keepAwakeForDuration(1800); }},
+      {"until a time", [this](VGXTriggerBridge& hub) { hub.keepAwakeUntil(now() + 3600); }},
+      {"the notice's Add 15 Minutes",
+       [](VGXTriggerBridge& hub) { hub.extendOrRestartFifteenMinutes(); }},
+      {"a process watch",
+       [](VGXTriggerBridge& hub) { EXPECT_FALSE(hub.watchProcessWithPid(1, "init")); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    platform.power.assertions.failAllTakes(platform::LockError::unavailable);
+    notices.clearRequests();
+    events.clear();
+    row.start(*hub);
+    platform.runUntilIdle();
+    EXPECT_FALSE(hub->isAwake());
+    EXPECT_EQ(count("delegate"), 0);
+    EXPECT_EQ(platform.power.assertions.takeCount(), 0);
+    ASSERT_EQ(notices.requests().size(), 1u);
+    EXPECT_EQ(notices.requests()[0].content.title, "Keep-awake didn't start");
+    EXPECT_EQ(notices.requests()[0].content.body, why);
+  }
+  // Once a lock can be held, the same road starts.
+  platform.power.assertions.clearFailures();
+  hub->toggleKeepAwake();
+  platform.runUntilIdle();
+  EXPECT_TRUE(hub->isAwake());
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
-// `vigilix-control`: shows and switches keep-awake through the state the application shares,
-// without calling the application; a switch starts the application first (D-Bus activation),
-// so that the request it leaves is honoured, and says so when it cannot.
+// `vigilix-control`: shows keep-awake from the state the application shares (while it runs) and
+// switches it by asking the application, which answers with a refusal or writes the state; a
+// switch starts the application first (D-Bus activation), and says so when it cannot.
 #include <algorithm>
 #include <cstdio>
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,12 +12,13 @@
 #include "platform/dbus/bus_arguments.h"
 #include "platform/dbus/bus_connection.h"
 #include "platform/defaults/user_defaults.h"
-#include "platform/notifications/immediate_notification_poster.h"
 #include "platform/runloop/clock.h"
 
 namespace {
 
 constexpr const char* kApplicationName = "run.tarvo.vigilix";
+constexpr const char* kActionsPath = "/run/tarvo/vigilix/Actions";
+constexpr const char* kActionsInterface = "run.tarvo.vigilix.Actions";
 
 bool applicationRuns(const vigilix::platform::BusConnection& bus) {
   const auto owned = vigilix::platform::readReply<bool>(bus.call(
@@ -38,6 +39,15 @@ bool applicationStarted(const vigilix::platform::BusConnection& bus) {
   return started.has_value();
 }
 
+// The application's answer to a switch: its refusal's text, none when it took it.
+std::optional<std::string> askApplication(const vigilix::platform::BusConnection& bus, bool on) {
+  const auto answer =
+      bus.call({kApplicationName, kActionsPath, kActionsInterface, "SetKeepAwakeControl"},
+               [on](vigilix::platform::BusArgumentWriter& out) { out.boolean(on); });
+  if (answer) return std::nullopt;
+  return answer.error().message.empty() ? answer.error().description() : answer.error().message;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -45,7 +55,6 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const bool switching = std::ranges::any_of(
       arguments, [](const std::string& argument) { return argument == "on" || argument == "off"; });
-  std::unique_ptr<platform::ImmediateNotificationPoster> poster;
   auto bus = platform::BusConnection::open(platform::BusKind::Session);
   if (switching && (!bus || !applicationStarted(*bus))) {
     std::fputs(
@@ -54,14 +63,15 @@ int main(int argc, char** argv) {
         stderr);
     return 1;
   }
+  ControlApplication application;
   if (bus) {
-    poster = std::make_unique<platform::ImmediateNotificationPoster>(std::move(*bus));
-    platform::DistributedNotificationCenter::setCurrent(poster.get());
+    application.runs = [&bus] { return applicationRuns(*bus); };
+    application.ask = [&bus](bool on) { return askApplication(*bus, on); };
   }
   const auto suite = platform::UserDefaults::suite(VGXControlState::appGroup);
-  const auto result = runControlCommand(arguments, suite.get(), platform::Clock::current().now());
+  const auto result =
+      runControlCommand(arguments, suite.get(), platform::Clock::current().now(), application);
   std::fputs(result.output.c_str(), stdout);
   std::fputs(result.error.c_str(), stderr);
-  platform::DistributedNotificationCenter::setCurrent(nullptr);
   return result.exitCode;
 }

@@ -360,6 +360,13 @@ void LogindPowerAssertions::ownLocksSoon(double maximumWaitSeconds, OwnLocks don
   });
 }
 
+bool LogindPowerAssertions::canHoldLocks(double maximumWaitSeconds) const {
+  if (logindReachable() != false) return true;
+  // logind may have come back since the last look; the listing notes whether it answers.
+  (void)locksByProcessAfterPendingChanges(maximumWaitSeconds);
+  return logindReachable() != false;
+}
+
 std::optional<bool> LogindPowerAssertions::logindReachable() const {
   std::lock_guard guard(state_->mutex);
   return state_->reachable;

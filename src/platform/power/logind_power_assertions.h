@@ -71,6 +71,8 @@ class LogindPowerAssertions final : public PowerAssertions {
   // answered there: the queue's thread and a wait on the main thread would only add wake-ups.
   // Else behind the queue's work, as ownLocksAfterPendingChanges.
   void ownLocksSoon(double maximumWaitSeconds, OwnLocks done) const override;
+  // False while logind is known to be unreachable and a fresh listing still finds it so.
+  bool canHoldLocks(double maximumWaitSeconds) const override;
 
   // Whether logind answered the last time the queue asked; none before that.
   std::optional<bool> logindReachable() const;

@@ -80,6 +80,11 @@ class PowerAssertions {
     done(ownLocksAfterPendingChanges(maximumWaitSeconds));
   }
 
+  // Whether a lock taken now could be held: false while whoever holds them is known to be
+  // unreachable, after one fresh look bounded by `maximumWaitSeconds`, so that a start is
+  // refused rather than left holding nothing. Where every take answers at once, true.
+  virtual bool canHoldLocks(double /*maximumWaitSeconds*/) const { return true; }
+
   static std::int32_t currentProcessID();
 
   // The locks in force: logind inhibitor locks (LogindPowerAssertions)
