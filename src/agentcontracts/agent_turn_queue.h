@@ -9,13 +9,15 @@
 
 namespace vigilix {
 
-// The prompts a person typed while a turn ran, for a tool that runs each as a turn of its own
+// The prompts a person typed while a turn ran, for a tool that runs them as one turn of its own
 // once that turn has stopped (Claude Code from 2.1.250 on): such a prompt's event comes at once
-// and names the running turn, and the queued turn's own name first shows on its Stop. So the
-// Stop of a turn with prompts waiting hands its hold over to the next one, held under a name
-// derived from the turn it followed, and the Stop of a turn that was handed over ends that hold.
-// One file per session in the counters' folder, "<waiting> <handed over> <last prompt>", updated
-// under its lock; any thread.
+// and names the running turn, and the queued turn's own name first shows on its Stop. From
+// 2.1.300 a prompt typed while a tool runs is joined to the running turn instead, with the same
+// event and no Stop of its own, so the two cannot be told apart. The Stop of a turn with prompts
+// typed during it hands its hold over to one next turn, held under a name derived from the turn
+// it followed; that turn's Stop, or the next prompt, ends the hand-over, so a joined prompt
+// costs at most the held turn's lifetime once. One file per session in the counters' folder,
+// "<waiting> <handed over> <last prompt>", updated under its lock; any thread.
 namespace VGXAgentTurnQueue {
 
 // What a Stop does with the session's hold: take it again under `corr` for a turn that waits,
@@ -27,8 +29,7 @@ struct VGXAgentTurnStop {
   bool operator==(const VGXAgentTurnStop&) const = default;
 };
 
-// A prompt naming `corr`: one naming the turn that runs, or typed while a handed-over turn runs,
-// waits for its own turn.
+// A prompt naming `corr`: one naming the turn that runs may wait for a turn of its own.
 std::expected<void, VGXAgentFileError> prompted(std::string_view session, const std::string& corr,
                                                 const std::filesystem::path& folder);
 // A Stop naming `corr`.

@@ -219,7 +219,9 @@ TEST_F(CLIEndToEndTest, AnAddressNamingNoActionIsLogged) {
 // Each tool version's recorded sessions, event by event, through the commands of the hooks file:
 // after each event the session is held ('H') or not ('-'); an event that the file has no entry
 // for runs nothing ('.'). A prompt typed during a turn is a turn of its own in Claude Code from
-// 2.1.250 on, and joins the running turn in Codex; a turn that ends with an API error is ended by
+// 2.1.250 on (two of them one turn), or from 2.1.300 joins the running turn while a tool runs,
+// which its events do not tell apart: the hold goes on once and ends at the next turn's Stop. It
+// joins the running turn in Codex; a turn that ends with an API error is ended by
 // Claude Code's StopFailure, and by no event in Codex (its hold ends at its lifetime). A row may
 // end with the agent killed, Claude Code started by the full path of npm's command.
 TEST_F(CLIEndToEndTest, EveryRecordedTurnIsHeldUntilItEnds) {
@@ -240,8 +242,12 @@ TEST_F(CLIEndToEndTest, EveryRecordedTurnIsHeldUntilItEnds) {
       {"claude-2.1.250/typed-during-turn", ".HHH-H--"},
       {"claude-2.1.250/server-error", ".H--"},
       {"claude-2.1.300/typed-during-turn", ".HHH-H--"},
+      {"claude-2.1.300/typed-while-tool-runs", ".HHHH-H--"},
+      {"claude-2.1.300/two-typed-during-turn", ".HHHH-H-H--"},
       {"claude-2.1.346/turn", ".H--"},
       {"claude-2.1.346/typed-during-turn", ".HHH-H--"},
+      {"claude-2.1.346/typed-while-tool-runs", ".HHHH-H--"},
+      {"claude-2.1.346/two-typed-during-turn", ".HHHH-H-H--"},
       {"claude-2.1.346/auth-error", ".H--"},
       {"claude-2.1.346/big-prompt", ".H--"},
       {"claude-2.1.346/turn", ".H", 2, true},
