@@ -238,6 +238,7 @@ TEST_F(CLIEndToEndTest, EveryRecordedTurnIsHeldUntilItEnds) {
       {"claude-2.1.77/typed-during-turn", ".H-H-H--"},
       {"claude-2.1.77/big-prompt", ".H--"},
       {"claude-2.1.150/typed-during-turn", ".H-H-H--"},
+      {"claude-2.1.150/typed-while-tool-runs", ".H-H-H--"},
       {"claude-2.1.150/auth-error", ".H--"},
       {"claude-2.1.250/typed-during-turn", ".HHH-H--"},
       {"claude-2.1.250/server-error", ".H--"},
