@@ -7,6 +7,8 @@
 
 #include "agentcontracts/agent_hook_log.h"
 #include "agentcontracts/agent_paths.h"
+#include "agenthooks/hooks_file_format.h"
+#include "platform/fs/file_system.h"
 #include "testing/agenthooks/agent_hooks_fixture.h"
 
 namespace vigilix {
@@ -113,19 +115,29 @@ namespace {
 using enum VGXHealthSeverity;
 using HookHealthReadinessTest = testing::AgentHooksTest;
 
-// Hooks in place that the installed version will not run are never reported OK.
+// Hooks in place that the installed version will not run are never reported OK: a switch off,
+// hooks that Codex keeps no trust for, a Gemini CLI that runs none of them.
 TEST_F(HookHealthReadinessTest, InstalledHooksTheToolWillNotRunAreAWarning) {
+  const std::string trustOnce =
+      "Installed \u2014 Codex skips hooks until you trust them: trust "
+      "them with /hooks.";
+  const std::string switchOff =
+      "Installed \u2014 Codex 0.171.0 runs no hooks until you set "
+      "hooks = true under [features] in ~/.codex/config.toml.";
   const struct {
     const char* name;
     VGXAgentTool tool;
     const char* prints;
-    std::string settings;  // Codex's config.toml, or extra keys of Gemini's settings
+    std::string settings;  // Codex's config.toml after its trust of the events listed, or
+                           // keys added to Gemini's settings
+    std::vector<const char*> trusted;
     VGXHealthLine expected;
   } rows[] = {
       {"Codex before its hooks were on by default",
        VGXAgentTool::codex,
        "codex-cli 0.123.0",
        "",
+       {},
        {"Codex hooks",
         "Installed \u2014 Codex 0.123.0 runs no hooks until you set codex_hooks = true under "
         "[features] in ~/.codex/config.toml.",
@@ -135,25 +147,68 @@ TEST_F(HookHealthReadinessTest, InstalledHooksTheToolWillNotRunAreAWarning) {
        VGXAgentTool::codex,
        "codex-cli 0.123.0",
        "[features]\ncodex_hooks = true\n",
+       {},
        {"Codex hooks", "Installed", Ok, {}}},
-      {"a later Codex",
+      {"a Codex that asks for trust, not given",
        VGXAgentTool::codex,
        "codex-cli 0.171.0",
        "",
+       {},
+       {"Codex hooks", trustOnce, Warning, {}}},
+      {"given for some of ours only",
+       VGXAgentTool::codex,
+       "codex-cli 0.171.0",
+       "",
+       {"user_prompt_submit", "stop", "interrupt"},
+       {"Codex hooks", trustOnce, Warning, {}}},
+      {"given for all",
+       VGXAgentTool::codex,
+       "codex-cli 0.171.0",
+       "",
+       {"user_prompt_submit", "stop", "interrupt", "session_end"},
        {"Codex hooks", "Installed", Ok, {}}},
+      {"with its renamed switch off",
+       VGXAgentTool::codex,
+       "codex-cli 0.171.0",
+       "[features]\nhooks = false # not now\n",
+       {"user_prompt_submit", "stop", "interrupt", "session_end"},
+       {"Codex hooks", switchOff, Warning, {}}},
+      {"or its old switch off with the new one not set",
+       VGXAgentTool::codex,
+       "codex-cli 0.171.0",
+       "features.codex_hooks = false\n",
+       {"user_prompt_submit", "stop", "interrupt", "session_end"},
+       {"Codex hooks", switchOff, Warning, {}}},
+      {"the new switch decides over the old",
+       VGXAgentTool::codex,
+       "codex-cli 0.171.0",
+       "[features]\nhooks = true\ncodex_hooks = false\n",
+       {"user_prompt_submit", "stop", "interrupt", "session_end"},
+       {"Codex hooks", "Installed", Ok, {}}},
+      {"Gemini CLI that runs none of the hooks, whatever its switch",
+       VGXAgentTool::gemini,
+       "0.20.2",
+       R"({"tools": {"enableHooks": true}})",
+       {},
+       {"Gemini CLI hooks",
+        "Installed \u2014 Gemini CLI 0.20.2 cannot hold turns until it is updated.",
+        Warning,
+        {}}},
       {"Gemini CLI before hooks.enabled",
        VGXAgentTool::gemini,
-       "0.22.4",
+       "0.24.0",
        "",
+       {},
        {"Gemini CLI hooks",
-        "Installed \u2014 Gemini CLI 0.22.4 runs no hooks until you set \"tools\": "
-        "{\"enableHooks\": true} in ~/.gemini/settings.json.",
+        "Installed \u2014 Gemini CLI 0.24.0 runs no hooks until you set \"hooks\": "
+        "{\"enabled\": true} in ~/.gemini/settings.json.",
         Warning,
         {}}},
       {"Gemini CLI 0.26 on by default",
        VGXAgentTool::gemini,
        "0.26.0",
        "",
+       {},
        {"Gemini CLI hooks", "Installed", Ok, {}}},
   };
   for (const auto& row : rows) {
@@ -163,7 +218,20 @@ TEST_F(HookHealthReadinessTest, InstalledHooksTheToolWillNotRunAreAWarning) {
     auto installer = VGXHookInstaller::forCurrentUser(row.tool);
     installer.setToolVersion(versionNamedIn(row.prints));
     ASSERT_TRUE(installer.install());
-    if (!row.settings.empty()) write(root.home() / ".codex/config.toml", row.settings);
+    if (row.tool == VGXAgentTool::codex) {
+      // As Codex writes it when the person trusts the hooks.
+      std::string config = row.settings;
+      for (const char* event : row.trusted) {
+        config += "\n[hooks.state.\"" + installer.configURL().string() + ":" + event +
+                  ":0:0\"]\ntrusted_hash = \"sha256:5e1f\"\n";
+      }
+      write(root.home() / ".codex/config.toml", config);
+    } else if (!row.settings.empty()) {
+      auto settings =
+          *readHooksDocument(platform::FileSystem::readFile(installer.configURL()).value());
+      settings.merge_patch(platform::json::Value::parse(row.settings));
+      write(installer.configURL(), settings.dump());
+    }
     (void)VGXAgentHookHealth::healthLines();
     platform.runUntilIdle();
     EXPECT_EQ(VGXAgentHookHealth::healthLines().at(static_cast<std::size_t>(row.tool)),

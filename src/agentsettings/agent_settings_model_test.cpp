@@ -274,26 +274,44 @@ TEST_F(AgentSettingsModelTest, AnOlderClaudeCodeAnywhereKeepsStopFailureOut) {
 }
 
 // A Codex that asks for trust skips hooks whose command an update changed, until the person
-// trusts them again, which rewrites its settings; one without a trust step is never told to.
+// trusts them again, which changes the hash it keeps for each; restarting the application or
+// declining (Codex writes other keys) changes nothing. One without a trust step is never told.
 TEST_F(AgentSettingsModelTest, AnUpdateThatChangesTheCommandAsksForTrustAgain) {
   const std::string again =
       "The hooks' command changed: Codex skips them until you trust them again with /hooks.";
+  const auto trusted = [&](const std::string& hash, const std::string& extra = "") {
+    std::string config = "[features]\nhooks = true\n";
+    for (const char* event : {"user_prompt_submit", "stop", "interrupt", "session_end"}) {
+      config += "[hooks.state.\"" + file(VGXAgentTool::codex).string() + ":" + event +
+                ":0:0\"]\ntrusted_hash = \"sha256:" + hash + "\"\n" + extra;
+    }
+    write(root.home() / ".codex/config.toml", config);
+  };
   const struct {
     const char* prints;
-    std::vector<std::string> notes;  // after the update, after Codex's settings changed
-  } rows[] = {{"codex-cli 0.171.0", {again, ""}}, {"codex-cli 0.124.0", {"", ""}}};
+    // after the update, after a restart, after declining, after trusting
+    std::vector<std::string> notes;
+  } rows[] = {{"codex-cli 0.171.0", {again, again, again, ""}},
+              {"codex-cli 0.124.0", {"", "", "", ""}}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.prints);
     reset();
     program(onPath() / "codex", row.prints);
     start(VGXAgentTool::codex, Start::oldPath);
-    const auto model = VGXAgentSettingsModel::make(VGXAgentSettingsModel::Environment::current());
+    trusted("01d");
+    auto model = VGXAgentSettingsModel::make(VGXAgentSettingsModel::Environment::current());
     model->refresh();
     platform.runUntilIdle();
     model->install(VGXAgentTool::codex);
     platform.runUntilIdle();
     std::vector<std::string> notes{model->blockedNote(VGXAgentTool::codex)};
-    write(root.home() / ".codex/config.toml", "[hooks.state]\n");
+    model = VGXAgentSettingsModel::make(VGXAgentSettingsModel::Environment::current());
+    model->refresh();
+    notes.push_back(model->blockedNote(VGXAgentTool::codex));
+    trusted("01d", "enabled = false\n");
+    model->refresh();
+    notes.push_back(model->blockedNote(VGXAgentTool::codex));
+    trusted("9e4");
     model->refresh();
     notes.push_back(model->blockedNote(VGXAgentTool::codex));
     EXPECT_EQ(notes, row.notes);
