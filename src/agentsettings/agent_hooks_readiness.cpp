@@ -34,12 +34,6 @@ constexpr std::string_view kGeminiHooksOnSince = "0.26.0";
 
 Path codexConfig(const Path& home) { return home / ".codex/config.toml"; }
 
-std::string shown(const Path& file, const Path& home) {
-  const std::string text = file.string();
-  const std::string prefix = home.string() + "/";
-  return text.starts_with(prefix) ? "~/" + text.substr(prefix.size()) : text;
-}
-
 // One `key = value` of Codex's TOML settings, under the table it follows; keys and values as
 // written, quotes included.
 struct TomlLine {
@@ -274,7 +268,7 @@ std::string blockedNote(VGXAgentTool tool, const VGXAgentPrograms& programs, con
         platform::localized("%@ runs no hooks until you set %@ in %@.",
                             "Agent hooks: a tool version that needs its hooks switched on; the "
                             "tool and version, the setting, the settings file"),
-        {programVersionText(tool, *program.version), setting, shown(file, home)});
+        {programVersionText(tool, *program.version), setting, shownPath(file, home)});
   }
   if (!asksForTrust(tool, programs)) return {};
   switch (codexTrust(home)) {

@@ -138,7 +138,8 @@ bool VGXAgentSettingsModel::asksForTrust(VGXAgentTool tool) const {
 
 // Why events are left out, naming the program that decides: every program the person runs
 // reads the same file, and the oldest must read every key in it.
-std::string leftOutText(const VGXHookInstaller& installer, const VGXAgentPrograms& programs) {
+std::string leftOutText(const VGXHookInstaller& installer, const VGXAgentPrograms& programs,
+                        const std::filesystem::path& home) {
   const auto left = installer.leftOutEvents();
   if (left.empty()) return {};
   std::string events;
@@ -160,24 +161,47 @@ std::string leftOutText(const VGXHookInstaller& installer, const VGXAgentProgram
         platform::localized("Left out, as %@ at %@ has not told its version: %@",
                             "Agent hook sheet: optional events left out for a program of unknown "
                             "version; the tool, its path, the events"),
-        {name, deciding->path.string(), events});
+        {name, shownPath(deciding->path, home), events});
   }
   return platform::fillPlaceholders(
       platform::localized("Left out, as %@ at %@ does not read them: %@",
                           "Agent hook sheet: events an installed version does not read; the "
                           "tool and version, its path, the events"),
-      {programVersionText(installer.tool(), *deciding->version), deciding->path.string(), events});
+      {programVersionText(installer.tool(), *deciding->version), shownPath(deciding->path, home),
+       events});
+}
+
+// The programs whose versions the entries were chosen for: one the person runs from a place
+// not searched is not among them, and the person can see so.
+std::string programsText(VGXAgentTool tool, const VGXAgentPrograms& programs,
+                         const std::filesystem::path& home) {
+  if (programs.found.empty()) return {};
+  std::string listed;
+  for (const VGXAgentProgram& program : programs.found) {
+    if (!listed.empty()) listed += "\n";
+    listed += shownPath(program.path, home) + " \u2014 ";
+    listed += program.version ? *program.version
+                              : platform::localized("version not told",
+                                                    "Agent hook sheet: a program that has not "
+                                                    "told its version");
+  }
+  return platform::fillPlaceholders(
+      platform::localized("%@ programs asked:\n%@",
+                          "Agent hook sheet: the tool's programs found and their versions; the "
+                          "tool, one line per program"),
+      {displayName(tool), listed});
 }
 
 void VGXAgentSettingsModel::prepareSheet(VGXAgentTool tool, bool isUpdate) {
   VIGILIX_DCHECK_MAIN_THREAD();
   const VGXHookInstaller installer = installerFor(tool);
-  sheet_ =
-      VGXAgentInstallSheetModel{.tool = tool,
-                                .path = installer.configURL().string(),
-                                .planned = renderJSON(installer.plannedDocument()).value_or("{}"),
-                                .isUpdate = isUpdate,
-                                .leftOut = leftOutText(installer, programs_[tool])};
+  sheet_ = VGXAgentInstallSheetModel{
+      .tool = tool,
+      .path = shownPath(installer.configURL(), environment_.home),
+      .planned = renderJSON(installer.plannedDocument()).value_or("{}"),
+      .isUpdate = isUpdate,
+      .leftOut = leftOutText(installer, programs_[tool], environment_.home),
+      .programs = programsText(tool, programs_[tool], environment_.home)};
   changed();
 }
 

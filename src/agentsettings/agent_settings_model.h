@@ -19,10 +19,11 @@ namespace vigilix {
 // Its identity is its tool.
 struct VGXAgentInstallSheetModel {
   VGXAgentTool tool = VGXAgentTool::claude;
-  std::string path;
+  std::string path;     // as the person knows it
   std::string planned;  // JSON text; "{}" when the entries cannot be rendered
   bool isUpdate = false;
-  std::string leftOut;  // which events of the tool are not written, and why; empty: none
+  std::string leftOut;   // which events of the tool are not written, and why; empty: none
+  std::string programs;  // the tool's programs found, with their versions; empty: none
 
   bool operator==(const VGXAgentInstallSheetModel& other) const { return tool == other.tool; }
 };

@@ -1,5 +1,6 @@
 #include "agentsettings/agent_settings_model.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "platform/fs/file_system.h"
@@ -9,6 +10,7 @@ namespace vigilix {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::HasSubstr;
 
 enum class Op {
   none,
@@ -190,7 +192,7 @@ TEST_F(AgentSettingsModelTest, SheetShowsTheExactEntriesAndWritesNothing) {
     model->prepareSheet(VGXAgentTool::gemini, row.isUpdate);
     ASSERT_TRUE(model->sheet());
     EXPECT_EQ(model->sheet()->tool, VGXAgentTool::gemini);
-    EXPECT_EQ(model->sheet()->path, (root.home() / ".gemini/settings.json").string());
+    EXPECT_EQ(model->sheet()->path, "~/.gemini/settings.json");
     EXPECT_EQ(model->sheet()->isUpdate, row.isUpdate);
     EXPECT_EQ(model->sheet()->planned, row.planned);
     EXPECT_FALSE(fs::exists(root.home() / ".gemini"));
@@ -209,6 +211,9 @@ namespace {
 TEST_F(AgentSettingsModelTest, AnOlderClaudeCodeAnywhereKeepsStopFailureOut) {
   const fs::path nvm = root.home() / ".nvm/versions/node/v20.11.0/bin/claude";
   const fs::path native = root.home() / ".local/bin/claude";
+  const std::string older = "Left out, as Claude Code 2.1.77 at ";
+  const std::string notRead = " does not read them: StopFailure (2.1.78+)";
+  const fs::path elsewhere = root.home() / "opt/node";
   const struct {
     const char* name;
     std::vector<std::pair<fs::path, const char*>> programs;
@@ -216,7 +221,44 @@ TEST_F(AgentSettingsModelTest, AnOlderClaudeCodeAnywhereKeepsStopFailureOut) {
     std::string before;       // the row's status
     std::string leftOut;      // the sheet's reason; empty: nothing left out
     bool writesStopFailure;
+    std::pair<const char*, std::string> environment = {"NVM_DIR", ""};
   } rows[] = {
+      {"an older one under nvm in the config folder",
+       {{onPath() / "claude", "2.1.346 (Claude Code)"},
+        {root.home() / ".config/nvm/versions/node/v22.1.0/bin/claude", "2.1.77 (Claude Code)"}},
+       false,
+       "Not installed",
+       older + "~/.config/nvm/versions/node/v22.1.0/bin/claude" + notRead,
+       false},
+      {"under asdf",
+       {{onPath() / "claude", "2.1.346 (Claude Code)"},
+        {root.home() / ".asdf/installs/nodejs/20.20.2/bin/claude", "2.1.77 (Claude Code)"}},
+       false,
+       "Not installed",
+       older + "~/.asdf/installs/nodejs/20.20.2/bin/claude" + notRead,
+       false},
+      {"under mise",
+       {{onPath() / "claude", "2.1.346 (Claude Code)"},
+        {root.home() / ".local/share/mise/installs/node/24/bin/claude", "2.1.77 (Claude Code)"}},
+       false,
+       "Not installed",
+       older + "~/.local/share/mise/installs/node/24/bin/claude" + notRead,
+       false},
+      {"under the nvm that NVM_DIR names",
+       {{onPath() / "claude", "2.1.346 (Claude Code)"},
+        {elsewhere / "versions/node/v20.20.2/bin/claude", "2.1.77 (Claude Code)"}},
+       false,
+       "Not installed",
+       older + "~/opt/node/versions/node/v20.20.2/bin/claude" + notRead,
+       false,
+       {"NVM_DIR", elsewhere.string()}},
+      {"under the prefix that NPM_CONFIG_PREFIX names",
+       {{onPath() / "claude", "2.1.346 (Claude Code)"}, {elsewhere / "bin/claude", "2.1.77"}},
+       false,
+       "Not installed",
+       older + "~/opt/node/bin/claude" + notRead,
+       false,
+       {"NPM_CONFIG_PREFIX", elsewhere.string()}},
       {"only new ones",
        {{onPath() / "claude", "2.1.346 (Claude Code)"}, {native, "2.1.300"}},
        false,
@@ -227,27 +269,28 @@ TEST_F(AgentSettingsModelTest, AnOlderClaudeCodeAnywhereKeepsStopFailureOut) {
        {{onPath() / "claude", "2.1.346 (Claude Code)"}, {nvm, "2.1.77 (Claude Code)"}},
        false,
        "Not installed",
-       "Left out, as Claude Code 2.1.77 at " + nvm.string() +
-           " does not read them: StopFailure (2.1.78+)",
+       older + "~/.nvm/versions/node/v20.11.0/bin/claude" + notRead,
        false},
       {"a file written for the newer one needs the update",
        {{onPath() / "claude", "2.1.346 (Claude Code)"}, {nvm, "2.1.77 (Claude Code)"}},
        true,
        "Needs update",
-       "Left out, as Claude Code 2.1.77 at " + nvm.string() +
-           " does not read them: StopFailure (2.1.78+)",
+       older + "~/.nvm/versions/node/v20.11.0/bin/claude" + notRead,
        false},
       {"one that does not tell its version",
        {{onPath() / "claude", "2.1.346"}, {native, "?"}},
        false,
        "Not installed",
-       "Left out, as Claude Code at " + native.string() +
-           " has not told its version: StopFailure (2.1.78+)",
+       "Left out, as Claude Code at ~/.local/bin/claude has not told its version: StopFailure "
+       "(2.1.78+)",
        false},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     reset();
+    const testing::ScopedEnvironment environment(
+        row.environment.first,
+        row.environment.second.empty() ? nullptr : row.environment.second.c_str());
     start(VGXAgentTool::claude, Start::folderOnly);
     for (const auto& [file, output] : row.programs) program(file, output);
     if (row.fileHasStopFailure) {
@@ -262,6 +305,12 @@ TEST_F(AgentSettingsModelTest, AnOlderClaudeCodeAnywhereKeepsStopFailureOut) {
     model->prepareSheet(VGXAgentTool::claude, row.fileHasStopFailure);
     ASSERT_TRUE(model->sheet());
     EXPECT_EQ(model->sheet()->leftOut, row.leftOut);
+    // Each program asked, named as the person knows it, with what it told.
+    for (const auto& [file, output] : row.programs) {
+      EXPECT_THAT(model->sheet()->programs,
+                  HasSubstr(shownPath(file, root.home()) + " \u2014 " +
+                            versionNamedIn(output).value_or("version not told")));
+    }
     EXPECT_EQ(model->sheet()->planned.find("StopFailure") != std::string::npos,
               row.writesStopFailure);
     model->install(VGXAgentTool::claude);

@@ -283,7 +283,7 @@ TEST_F(AgentSettingsSectionTest, TheSheetInstallsOnlyWhenConfirmed) {
     EXPECT_EQ(sheet->plannedText()->stringValue(), section->model()->sheet()->planned);
     EXPECT_EQ((Strings{sheet->titleLabel()->stringValue(), sheet->confirmButton()->title()}),
               (Strings{row.titles[1], row.titles[2]}));
-    EXPECT_EQ(sheet->pathLabel()->stringValue(), file(VGXAgentTool::claude).string());
+    EXPECT_EQ(sheet->pathLabel()->stringValue(), "~/.claude/settings.json");
 
     row.close(*sheet);
     EXPECT_FALSE(section->model()->sheet() || section->presentedSheet());
