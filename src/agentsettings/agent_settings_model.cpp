@@ -92,6 +92,7 @@ void VGXAgentSettingsModel::refresh() {
   VIGILIX_DCHECK_MAIN_THREAD();
   policyDenied_ = environment_.isPolicyDenied();
   filesSeen_ = filesFingerprint(environment_.installerFor);
+  programsSeen_ = programsFingerprint();
   for (const VGXAgentTool tool : kAllAgentTools) {
     programs_[tool] =
         environment_.programsFor ? environment_.programsFor(tool) : VGXAgentPrograms{};
@@ -116,12 +117,48 @@ std::map<std::filesystem::path, std::set<std::string>> VGXAgentSettingsModel::wa
   }
   // The switches the blocked notes read.
   folders[environment_.home / ".codex"].insert("config.toml");
+  // A program installed, updated or removed: at its name where it is looked for, and at the
+  // file a link of that name leads to, which an update may replace alone.
+  for (const std::filesystem::path& folder :
+       agentProgramFolders(environment_.home, std::getenv("PATH"))) {
+    for (const VGXAgentTool tool : kAllAgentTools) {
+      folders[folder].insert(std::string(executableName(tool)));
+    }
+  }
+  for (const auto& [tool, programs] : programs_) {
+    for (const VGXAgentProgram& program : programs.found) {
+      std::error_code error;
+      const auto target = std::filesystem::canonical(program.path, error);
+      if (!error) folders[target.parent_path()].insert(target.filename().string());
+    }
+  }
   return folders;
 }
 
 void VGXAgentSettingsModel::refreshIfFilesChanged() {
   VIGILIX_DCHECK_MAIN_THREAD();
-  if (filesFingerprint(environment_.installerFor) != filesSeen_) refresh();
+  if (filesFingerprint(environment_.installerFor) != filesSeen_ ||
+      programsFingerprint() != programsSeen_) {
+    refresh();
+  }
+}
+
+// The programs found and what they told, each by its file's identity, so that a program
+// replaced in place counts as changed.
+std::string VGXAgentSettingsModel::programsFingerprint() const {
+  std::string seen;
+  if (!environment_.programsFor) return seen;
+  for (const VGXAgentTool tool : kAllAgentTools) {
+    for (const VGXAgentProgram& program : environment_.programsFor(tool).found) {
+      const auto version = platform::versionOfPath(program.path);
+      seen += fmt::format("{}|{}|{}|", program.path.string(), program.version.value_or("-"),
+                          program.answered);
+      seen += version ? fmt::format("{}:{}:{}:{};", version->device, version->inode,
+                                    version->modifiedNanoseconds, version->size)
+                      : std::string("-;");
+    }
+  }
+  return seen;
 }
 
 std::string VGXAgentSettingsModel::blockedNote(VGXAgentTool tool) const {

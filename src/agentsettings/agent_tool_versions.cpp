@@ -127,7 +127,7 @@ std::string programVersionText(VGXAgentTool tool, const std::string& version) {
   return displayName(tool) + " " + version;
 }
 
-std::vector<Path> agentProgramFiles(VGXAgentTool tool, const Path& home, const char* pathVariable) {
+std::vector<Path> agentProgramFolders(const Path& home, const char* pathVariable) {
   std::vector<Path> folders;
   for (const std::string& folder : platform::searchPathFolders(pathVariable)) {
     if (Path(folder).is_absolute()) folders.emplace_back(folder);
@@ -143,6 +143,10 @@ std::vector<Path> agentProgramFiles(VGXAgentTool tool, const Path& home, const c
        {"/usr/local/bin", "/usr/bin", "/home/linuxbrew/.linuxbrew/bin", "/snap/bin"}) {
     folders.emplace_back(system);
   }
+  return folders;
+}
+
+std::vector<Path> agentProgramFiles(VGXAgentTool tool, const Path& home, const char* pathVariable) {
   const std::string name(executableName(tool));
   std::vector<Path> files;
   std::vector<Path> resolvedFiles;
@@ -155,7 +159,7 @@ std::vector<Path> agentProgramFiles(VGXAgentTool tool, const Path& home, const c
     resolvedFiles.push_back(std::move(resolved));
     files.push_back(candidate);
   };
-  for (const Path& folder : folders) add(folder / name);
+  for (const Path& folder : agentProgramFolders(home, pathVariable)) add(folder / name);
   if (tool == VGXAgentTool::claude) {
     // The editors' extension carries a program of its own.
     for (const char* editor : {".vscode", ".vscode-server", ".cursor", ".windsurf"}) {

@@ -50,6 +50,11 @@ std::vector<std::filesystem::path> agentProgramFiles(VGXAgentTool tool,
                                                      const std::filesystem::path& home,
                                                      const char* pathVariable);
 
+// The folders of those programs but the editors' copies, in search order; a version manager's
+// versions as they are now.
+std::vector<std::filesystem::path> agentProgramFolders(const std::filesystem::path& home,
+                                                       const char* pathVariable);
+
 // A file as the person knows it: under `home` as "~/...".
 std::string shownPath(const std::filesystem::path& file, const std::filesystem::path& home);
 
