@@ -213,52 +213,16 @@ TEST_F(AgentSettingsModelTest, AnOlderClaudeCodeAnywhereKeepsStopFailureOut) {
   const fs::path native = root.home() / ".local/bin/claude";
   const std::string older = "Left out, as Claude Code 2.1.77 at ";
   const std::string notRead = " does not read them: StopFailure (2.1.78+)";
-  const fs::path elsewhere = root.home() / "opt/node";
-  const struct {
-    const char* name;
+  struct Row {
+    std::string name;
     std::vector<std::pair<fs::path, const char*>> programs;
     bool fileHasStopFailure;  // written before for a newer version
     std::string before;       // the row's status
     std::string leftOut;      // the sheet's reason; empty: nothing left out
     bool writesStopFailure;
-    std::pair<const char*, std::string> environment = {"NVM_DIR", ""};
-  } rows[] = {
-      {"an older one under nvm in the config folder",
-       {{onPath() / "claude", "2.1.346 (Claude Code)"},
-        {root.home() / ".config/nvm/versions/node/v22.1.0/bin/claude", "2.1.77 (Claude Code)"}},
-       false,
-       "Not installed",
-       older + "~/.config/nvm/versions/node/v22.1.0/bin/claude" + notRead,
-       false},
-      {"under asdf",
-       {{onPath() / "claude", "2.1.346 (Claude Code)"},
-        {root.home() / ".asdf/installs/nodejs/20.20.2/bin/claude", "2.1.77 (Claude Code)"}},
-       false,
-       "Not installed",
-       older + "~/.asdf/installs/nodejs/20.20.2/bin/claude" + notRead,
-       false},
-      {"under mise",
-       {{onPath() / "claude", "2.1.346 (Claude Code)"},
-        {root.home() / ".local/share/mise/installs/node/24/bin/claude", "2.1.77 (Claude Code)"}},
-       false,
-       "Not installed",
-       older + "~/.local/share/mise/installs/node/24/bin/claude" + notRead,
-       false},
-      {"under the nvm that NVM_DIR names",
-       {{onPath() / "claude", "2.1.346 (Claude Code)"},
-        {elsewhere / "versions/node/v20.20.2/bin/claude", "2.1.77 (Claude Code)"}},
-       false,
-       "Not installed",
-       older + "~/opt/node/versions/node/v20.20.2/bin/claude" + notRead,
-       false,
-       {"NVM_DIR", elsewhere.string()}},
-      {"under the prefix that NPM_CONFIG_PREFIX names",
-       {{onPath() / "claude", "2.1.346 (Claude Code)"}, {elsewhere / "bin/claude", "2.1.77"}},
-       false,
-       "Not installed",
-       older + "~/opt/node/bin/claude" + notRead,
-       false,
-       {"NPM_CONFIG_PREFIX", elsewhere.string()}},
+    const char* variable = nullptr;  // set to "<home>/opt/node"
+  };
+  std::vector<Row> rows = {
       {"only new ones",
        {{onPath() / "claude", "2.1.346 (Claude Code)"}, {native, "2.1.300"}},
        false,
@@ -285,12 +249,31 @@ TEST_F(AgentSettingsModelTest, AnOlderClaudeCodeAnywhereKeepsStopFailureOut) {
        "(2.1.78+)",
        false},
   };
+  // 2.1.77 in each of node's other homes, beside 2.1.346 on PATH.
+  const struct {
+    const char* folder;
+    const char* variable;
+  } homes[] = {{".config/nvm/versions/node/v22.1.0/bin", nullptr},
+               {".asdf/installs/nodejs/20.20.2/bin", nullptr},
+               {".local/share/mise/installs/node/24/bin", nullptr},
+               {"opt/node/versions/node/v20.20.2/bin", "NVM_DIR"},
+               {"opt/node/bin", "NPM_CONFIG_PREFIX"}};
+  for (const auto& home : homes) {
+    rows.push_back({home.folder,
+                    {{onPath() / "claude", "2.1.346 (Claude Code)"},
+                     {root.home() / home.folder / "claude", "2.1.77 (Claude Code)"}},
+                    false,
+                    "Not installed",
+                    older + "~/" + home.folder + "/claude" + notRead,
+                    false,
+                    home.variable});
+  }
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     reset();
     const testing::ScopedEnvironment environment(
-        row.environment.first,
-        row.environment.second.empty() ? nullptr : row.environment.second.c_str());
+        row.variable ? row.variable : "NVM_DIR",
+        row.variable ? (root.home() / "opt/node").c_str() : nullptr);
     start(VGXAgentTool::claude, Start::folderOnly);
     for (const auto& [file, output] : row.programs) program(file, output);
     if (row.fileHasStopFailure) {
