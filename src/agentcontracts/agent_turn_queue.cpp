@@ -69,9 +69,9 @@ std::expected<void, VGXAgentFileError> prompted(std::string_view session, const 
                           });
 }
 
-std::expected<VGXAgentTurnStop, VGXAgentFileError> stopped(std::string_view session,
-                                                           const std::string& corr,
-                                                           const std::filesystem::path& folder) {
+std::expected<VGXAgentTurnStop, VGXAgentFileError> stopped(
+    std::string_view session, const std::string& corr, const std::filesystem::path& folder,
+    const std::function<std::optional<bool>()>& promptWaits) {
   VGXAgentTurnStop answer;
   auto updated =
       updateLockedFile(fileFor(session, folder), kMaximumBytes,
@@ -81,9 +81,10 @@ std::expected<VGXAgentTurnStop, VGXAgentFileError> stopped(std::string_view sess
                          if (state.handedOver && corr != state.last) {
                            // The handed-over turn's own Stop: nothing waits behind it.
                            answer = {false, handedOverName(state.last)};
-                         } else if (state.waiting > 0 && corr == state.last) {
-                           // Prompts typed during one turn run as one turn after it, or were
-                           // joined to it: at most one turn follows.
+                         } else if (state.waiting > 0 && corr == state.last &&
+                                    (!promptWaits || promptWaits() != false)) {
+                           // Prompts typed during one turn that still wait run as one turn
+                           // after it: at most one turn follows.
                            answer = {true, handedOverName(state.last)};
                          } else {
                            answer = {false, corr};

@@ -25,6 +25,7 @@ TEST_F(AgentTurnQueueTest, EachStopEndsItsTurnOrHandsTheHoldToAPromptThatWaits) 
     char event;
     std::string turn;
     VGXAgentTurnStop stop = {};
+    std::optional<bool> promptWaits = std::nullopt;  // what the tool's transcript tells
   };
   struct Row {
     const char* name;
@@ -51,6 +52,14 @@ TEST_F(AgentTurnQueueTest, EachStopEndsItsTurnOrHandsTheHoldToAPromptThatWaits) 
         {'S', "b", {false, "after:a"}},
         {'P', "c"},
         {'S', "c", {false, "c"}}}},
+      {"a prompt joined to the turn ends at its stop, a queued one waits",
+       {{'P', "a"},
+        {'P', "a"},
+        {'S', "a", {false, "a"}, false},
+        {'P', "b"},
+        {'P', "b"},
+        {'S', "b", {true, "after:b"}, true},
+        {'S', "c", {false, "after:b"}}}},
       {"a turn cut short leaves nothing waiting",
        {{'P', "a"}, {'P', "b"}, {'S', "b", {false, "b"}}}},
       {"a file that does not read starts over",
@@ -71,7 +80,9 @@ TEST_F(AgentTurnQueueTest, EachStopEndsItsTurnOrHandsTheHoldToAPromptThatWaits) 
       if (step.event == 'P') {
         EXPECT_TRUE(VGXAgentTurnQueue::prompted(session, step.turn, folder));
       } else {
-        EXPECT_EQ(VGXAgentTurnQueue::stopped(session, step.turn, folder), step.stop) << step.turn;
+        const auto told = [&] { return step.promptWaits; };
+        EXPECT_EQ(VGXAgentTurnQueue::stopped(session, step.turn, folder, told), step.stop)
+            << step.turn;
       }
     }
     VGXAgentTurnQueue::forget(session, folder);
