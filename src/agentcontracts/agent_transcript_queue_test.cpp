@@ -1,9 +1,7 @@
 #include "agentcontracts/agent_transcript_queue.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <optional>
@@ -17,25 +15,18 @@ namespace {
 
 using VGXAgentTranscriptQueue::promptsWaiting;
 
-// Claude Code's lines, as 2.1.346 and 2.1.150 write them (ids shortened).
-std::string enqueue(const std::string& prompt) {
-  return R"({"type":"queue-operation","operation":"enqueue","timestamp":"2026-12-13T21:08:15.074Z",)"
-         R"("sessionId":"25f46262","content":")" +
-         prompt + "\"}\n";
+// A queue line as Claude Code writes it; a removal in 2.1.150 names no prompt.
+std::string queued(const std::string& operation, const std::string& prompt = "") {
+  std::string line = R"({"type":"queue-operation","operation":")" + operation +
+                     R"(","timestamp":"2026-12-13T21:08:15.074Z","sessionId":"25f46262")";
+  if (!prompt.empty()) line += R"(,"content":")" + prompt + '"';
+  if (operation == "remove" && !prompt.empty()) line += R"(,"reason":"absorbed_mid_turn")";
+  return line + "}\n";
 }
-std::string absorbed(const std::string& prompt) {
-  return R"({"type":"queue-operation","operation":"remove","timestamp":"2026-12-13T21:08:20.181Z",)"
-         R"("sessionId":"25f46262","content":")" +
-         prompt + R"(","reason":"absorbed_mid_turn","commandUuid":"8b6a1ea6"})" + "\n";
-}
-const std::string kDequeue =
-    R"({"type":"queue-operation","operation":"dequeue","timestamp":"2026-12-13T21:10:07.985Z",)"
-    R"("sessionId":"40efa505"})"
-    "\n";
-const std::string kRemove150 =
-    R"({"type":"queue-operation","operation":"remove","timestamp":"2026-12-13T21:21:44.902Z",)"
-    R"("sessionId":"c9461591"})"
-    "\n";
+std::string enqueue(const std::string& prompt) { return queued("enqueue", prompt); }
+std::string absorbed(const std::string& prompt) { return queued("remove", prompt); }
+const std::string kDequeue = queued("dequeue");
+const std::string kRemove150 = queued("remove");
 const std::string kPrompt =
     R"({"parentUuid":null,"promptId":"7c5a3c8c","type":"user","message":{"role":"user",)"
     R"("content":"TOOLTURN fix the cart test"},"sessionId":"25f46262","version":"2.1.346"})"
