@@ -72,8 +72,11 @@ std::optional<VGXAgentParsedHook> parse(const json::Value& object, std::string_v
   if (const auto agent = firstUsable(object, kAgentKeys)) holdID += ":" + *agent;
   auto corr = firstUsable(object, correlationKeys(tool));
   if (corr) corr = std::string(platform::prefixGraphemes(*corr, kMaximumCorr));
-  return VGXAgentParsedHook{std::string(platform::prefixGraphemes(holdID, kMaximumHoldID)),
-                            std::move(corr), std::move(*session)};
+  const auto transcript = object.find("transcript_path");
+  return VGXAgentParsedHook{
+      std::string(platform::prefixGraphemes(holdID, kMaximumHoldID)), std::move(corr),
+      std::move(*session),
+      transcript != object.end() && transcript->is_string() ? transcript->get<std::string>() : ""};
 }
 
 }  // namespace VGXAgentPayload

@@ -11,11 +11,12 @@
 namespace vigilix {
 
 // What a hook's event payload names: the hold, the prompt or turn it belongs
-// to, and the agent session.
+// to, the agent session and its transcript.
 struct VGXAgentParsedHook {
   std::string holdID;               // "<tool>:<session>[:<agent>]", at most 200 characters
   std::optional<std::string> corr;  // at most 128 characters
   std::string session;              // as the payload gives it, uncut
+  std::string transcript;           // the tool's own record of the session, if it names one
 
   bool operator==(const VGXAgentParsedHook&) const = default;
 };

@@ -25,27 +25,27 @@ TEST(AgentPayloadTest, DerivesHoldCorrelationAndSession) {
   const Row rows[] = {
       {"cursor prefers its conversation", "cursor",
        R"({"conversation_id":"c1","session_id":"s1","prompt_id":"p"})",
-       VGXAgentParsedHook{"cursor:c1", std::nullopt, "c1"}},
+       VGXAgentParsedHook{"cursor:c1", std::nullopt, "c1", ""}},
       {"claude with a subagent", "claude",
        R"({"session_id":"abc","prompt_id":"p7","agent_id":"sub"})",
-       VGXAgentParsedHook{"claude:abc:sub", "p7", "abc"}},
+       VGXAgentParsedHook{"claude:abc:sub", "p7", "abc", ""}},
       {"an empty text gives way to a number", "claude", R"({"session_id":"","sessionId":12})",
-       VGXAgentParsedHook{"claude:12", std::nullopt, "12"}},
+       VGXAgentParsedHook{"claude:12", std::nullopt, "12", ""}},
       {"numbers and Booleans in their own text", "codex",
        R"({"session_id":2.5,"turnId":true,"agentId":-7})",
-       VGXAgentParsedHook{"codex:2.5:-7", "1", "2.5"}},
+       VGXAgentParsedHook{"codex:2.5:-7", "1", "2.5", ""}},
       {"grok looks at promptId first", "grok",
        R"({"sessionId":"g","prompt_id":"b","promptId":"a"})",
-       VGXAgentParsedHook{"grok:g", "a", "g"}},
+       VGXAgentParsedHook{"grok:g", "a", "g", ""}},
       {"gemini has no correlation", "gemini", R"({"session_id":"m","prompt_id":"p"})",
-       VGXAgentParsedHook{"gemini:m", std::nullopt, "m"}},
+       VGXAgentParsedHook{"gemini:m", std::nullopt, "m", ""}},
       {"long values are cut", "claude",
        R"({"session_id":")" + longSession + R"(","prompt_id":")" + longPrompt + R"("})",
        VGXAgentParsedHook{"claude:" + longSession.substr(0, 193), longPrompt.substr(0, 128),
-                          longSession}},
+                          longSession, ""}},
       {"characters are cut whole", "claude",
        R"({"session_id":"s","prompt_id":")" + std::string(127, 'p') + "e\u0301" + R"("})",
-       VGXAgentParsedHook{"claude:s", std::string(127, 'p') + "e\u0301", "s"}},
+       VGXAgentParsedHook{"claude:s", std::string(127, 'p') + "e\u0301", "s", ""}},
       {"objects and lists are not values", "claude", R"({"session_id":{"a":1},"sessionId":[1]})",
        std::nullopt},
       {"no session", "claude", R"({"prompt_id":"p"})", std::nullopt},
@@ -71,15 +71,17 @@ TEST(AgentPayloadTest, ReadsWhatTheToolsSend) {
   };
   const VGXAgentParsedHook claude{"claude:5adbc8ef-f338-4bfe-bd6a-2ffa470df18d",
                                   "92d4f633-0dfb-48bd-a8c3-d23a57283551",
-                                  "5adbc8ef-f338-4bfe-bd6a-2ffa470df18d"};
+                                  "5adbc8ef-f338-4bfe-bd6a-2ffa470df18d",
+                                  "/home/ada/.claude/projects/-home-ada-work/"
+                                  "5adbc8ef-f338-4bfe-bd6a-2ffa470df18d.jsonl"};
   const VGXAgentParsedHook codex{"codex:019d036d-b1a0-7c43-9e2f-3f0a5d1c8e77",
                                  "019d036d-c7fa-72d2-b6fd-78878bfe34e4",
-                                 "019d036d-b1a0-7c43-9e2f-3f0a5d1c8e77"};
+                                 "019d036d-b1a0-7c43-9e2f-3f0a5d1c8e77", ""};
   const VGXAgentParsedHook grok{"grok:01a043a2-5c7e-7d11-8f3b-2b9e4a6c0d15",
                                 "1f28e0e5-3a9c-4b62-a0d7-6e5f1c2b8d49",
-                                "01a043a2-5c7e-7d11-8f3b-2b9e4a6c0d15"};
+                                "01a043a2-5c7e-7d11-8f3b-2b9e4a6c0d15", ""};
   const VGXAgentParsedHook cursor{"cursor:cdefee2d-2727-4b73-bf77-d9d830f31d2a", std::nullopt,
-                                  "cdefee2d-2727-4b73-bf77-d9d830f31d2a"};
+                                  "cdefee2d-2727-4b73-bf77-d9d830f31d2a", ""};
   const Row rows[] = {
       {"claude 2.1.346 prompt typed during a turn", "claude",
        R"({"session_id":"5adbc8ef-f338-4bfe-bd6a-2ffa470df18d","transcript_path":"/home/ada/.claude/)"
@@ -107,7 +109,7 @@ TEST(AgentPayloadTest, ReadsWhatTheToolsSend) {
        R"("cwd":"/home/ada/src/shop","workspaceRoot":"/home/ada/src/shop",)"
        R"("timestamp":"2026-08-27T14:40:11.031298+00:00","permissionMode":"default",)"
        R"("reason":"shutdown","stopHookActive":false})",
-       {grok.holdID, std::nullopt, grok.session}},
+       {grok.holdID, std::nullopt, grok.session, ""}},
       {"cursor stop", "cursor",
        R"({"conversation_id":"cdefee2d-2727-4b73-bf77-d9d830f31d2a",)"
        R"("generation_id":"26b45fb6-bdea-439c-b2dc-5e97ee00ecea","model":"claude-4.5-sonnet",)"
@@ -123,14 +125,17 @@ TEST(AgentPayloadTest, ReadsWhatTheToolsSend) {
        R"(:"UserPromptSubmit","model":"gpt-5.1-codex","permission_mode":"bypassPermissions","prompt")"
        R"(:"SLOWTURN look again"})",
        {"codex:01a26c82-b568-73e3-b443-42171df4c51e", "01a26c83-11ae-72c3-aa4d-134c023e1b7a",
-        "01a26c82-b568-73e3-b443-42171df4c51e"}},
+        "01a26c82-b568-73e3-b443-42171df4c51e",
+        "/home/ada/.codex/sessions/2026/12/12/"
+        "rollout-2026-12-12T23-07-15-01a26c82-b568-73e3-b443-42171df4c51e.jsonl"}},
       {"gemini 0.61 session start",
        "gemini",
        R"({"session_id":"2d8ab49e-ceae-4053-88f6-fd08c96ad48a","transcript_path":"/home/ada/.gemini/)"
        R"(tmp/work/chats/session-2026-12-12T23-07-2d8ab49e.jsonl","cwd":"/home/ada/work","hook_event)"
        R"(_name":"SessionStart","timestamp":"2026-12-12T23:07:32.343Z","source":"startup"})",
        {"gemini:2d8ab49e-ceae-4053-88f6-fd08c96ad48a", std::nullopt,
-        "2d8ab49e-ceae-4053-88f6-fd08c96ad48a"}},
+        "2d8ab49e-ceae-4053-88f6-fd08c96ad48a",
+        "/home/ada/.gemini/tmp/work/chats/session-2026-12-12T23-07-2d8ab49e.jsonl"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

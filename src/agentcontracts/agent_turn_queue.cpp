@@ -55,33 +55,42 @@ std::expected<void, VGXAgentFileError> prompted(std::string_view session, const 
                           [&](const std::optional<std::string>& bytes)
                               -> std::expected<std::optional<std::string>, VGXAgentFileError> {
                             State state = parse(bytes);
-                            if (corr == state.last || state.handedOver) ++state.waiting;
+                            // After a hand-over a prompt names the turn that runs, whether it
+                            // is the handed-over one or a fresh one: a joined prompt left
+                            // nothing to hand over to, and cannot be told apart.
+                            if (corr == state.last && !state.handedOver) {
+                              ++state.waiting;
+                            } else {
+                              state.waiting = 0;
+                            }
                             state.handedOver = false;
                             state.last = corr;
                             return text(state);
                           });
 }
 
-std::expected<VGXAgentTurnStop, VGXAgentFileError> stopped(std::string_view session,
-                                                           const std::string& corr,
-                                                           const std::filesystem::path& folder) {
+std::expected<VGXAgentTurnStop, VGXAgentFileError> stopped(
+    std::string_view session, const std::string& corr, const std::filesystem::path& folder,
+    const std::function<std::optional<bool>()>& promptWaits) {
   VGXAgentTurnStop answer;
   auto updated =
       updateLockedFile(fileFor(session, folder), kMaximumBytes,
                        [&](const std::optional<std::string>& bytes)
                            -> std::expected<std::optional<std::string>, VGXAgentFileError> {
                          State state = parse(bytes);
-                         if (state.waiting > 0) {
-                           --state.waiting;
-                           state.handedOver = true;
-                           answer = {true, handedOverName(state.last)};
-                         } else if (state.handedOver && corr != state.last) {
-                           state.handedOver = false;
+                         if (state.handedOver && corr != state.last) {
+                           // The handed-over turn's own Stop: nothing waits behind it.
                            answer = {false, handedOverName(state.last)};
+                         } else if (state.waiting > 0 && corr == state.last &&
+                                    (!promptWaits || promptWaits() != false)) {
+                           // Prompts typed during one turn that still wait run as one turn
+                           // after it: at most one turn follows.
+                           answer = {true, handedOverName(state.last)};
                          } else {
-                           state.handedOver = false;
                            answer = {false, corr};
                          }
+                         state.waiting = 0;
+                         state.handedOver = answer.handsOver;
                          return text(state);
                        });
   if (!updated) return std::unexpected(std::move(updated.error()));

@@ -25,6 +25,7 @@ TEST_F(AgentTurnQueueTest, EachStopEndsItsTurnOrHandsTheHoldToAPromptThatWaits) 
     char event;
     std::string turn;
     VGXAgentTurnStop stop = {};
+    std::optional<bool> promptWaits = std::nullopt;  // what the tool's transcript tells
   };
   struct Row {
     const char* name;
@@ -35,12 +36,29 @@ TEST_F(AgentTurnQueueTest, EachStopEndsItsTurnOrHandsTheHoldToAPromptThatWaits) 
       {"a turn ends at its own stop", {{'P', "a"}, {'S', "a", {false, "a"}}}},
       {"a prompt typed during a turn is held from that turn's stop to its own",
        {{'P', "a"}, {'P', "a"}, {'S', "a", {true, "after:a"}}, {'S', "b", {false, "after:a"}}}},
-      {"and one typed during the handed-over turn waits for that one's stop",
+      {"a prompt after a hand-over names the turn that runs, which ends at its stop",
        {{'P', "a"},
         {'P', "a"},
         {'S', "a", {true, "after:a"}},
         {'P', "b"},
-        {'S', "b", {true, "after:b"}},
+        {'S', "b", {false, "b"}},
+        {'P', "c"},
+        {'S', "c", {false, "c"}}}},
+      {"prompts typed during one turn are held for one turn after it",
+       {{'P', "a"},
+        {'P', "a"},
+        {'P', "a"},
+        {'S', "a", {true, "after:a"}},
+        {'S', "b", {false, "after:a"}},
+        {'P', "c"},
+        {'S', "c", {false, "c"}}}},
+      {"a prompt joined to the turn ends at its stop, a queued one waits",
+       {{'P', "a"},
+        {'P', "a"},
+        {'S', "a", {false, "a"}, false},
+        {'P', "b"},
+        {'P', "b"},
+        {'S', "b", {true, "after:b"}, true},
         {'S', "c", {false, "after:b"}}}},
       {"a turn cut short leaves nothing waiting",
        {{'P', "a"}, {'P', "b"}, {'S', "b", {false, "b"}}}},
@@ -62,7 +80,9 @@ TEST_F(AgentTurnQueueTest, EachStopEndsItsTurnOrHandsTheHoldToAPromptThatWaits) 
       if (step.event == 'P') {
         EXPECT_TRUE(VGXAgentTurnQueue::prompted(session, step.turn, folder));
       } else {
-        EXPECT_EQ(VGXAgentTurnQueue::stopped(session, step.turn, folder), step.stop) << step.turn;
+        const auto told = [&] { return step.promptWaits; };
+        EXPECT_EQ(VGXAgentTurnQueue::stopped(session, step.turn, folder, told), step.stop)
+            << step.turn;
       }
     }
     VGXAgentTurnQueue::forget(session, folder);

@@ -7,6 +7,8 @@
 
 #include "agentcontracts/agent_hook_log.h"
 #include "agentcontracts/agent_paths.h"
+#include "agenthooks/hooks_file_format.h"
+#include "platform/fs/file_system.h"
 #include "testing/agenthooks/agent_hooks_fixture.h"
 
 namespace vigilix {
@@ -113,48 +115,69 @@ namespace {
 using enum VGXHealthSeverity;
 using HookHealthReadinessTest = testing::AgentHooksTest;
 
-// Hooks in place that the installed version will not run are never reported OK.
+// Hooks in place that the installed version will not run are never reported OK: a switch off,
+// hooks that Codex keeps no trust for, a Gemini CLI that runs none of them.
 TEST_F(HookHealthReadinessTest, InstalledHooksTheToolWillNotRunAreAWarning) {
+  const VGXAgentTool codex = VGXAgentTool::codex;
+  const VGXAgentTool gemini = VGXAgentTool::gemini;
+  const std::vector<const char*> all{"user_prompt_submit", "stop", "interrupt", "session_end"};
+  const std::string installed = "Installed \u2014 ";
+  const std::string trustOnce = installed +
+                                "Codex skips hooks until you trust them: trust them "
+                                "with /hooks.";
+  const std::string switchOff = installed +
+                                "Codex 0.171.0 runs no hooks until you set hooks = "
+                                "true under [features] in ~/.codex/config.toml.";
   const struct {
     const char* name;
     VGXAgentTool tool;
     const char* prints;
-    std::string settings;  // Codex's config.toml, or extra keys of Gemini's settings
-    VGXHealthLine expected;
+    std::string settings;  // Codex's config.toml, then its trust of the events listed; or
+                           // keys added to Gemini's settings
+    std::vector<const char*> trusted;
+    std::string detail;  // "Installed" alone is OK, anything more a warning
   } rows[] = {
       {"Codex before its hooks were on by default",
-       VGXAgentTool::codex,
+       codex,
        "codex-cli 0.123.0",
        "",
-       {"Codex hooks",
-        "Installed \u2014 Codex 0.123.0 runs no hooks until you set codex_hooks = true under "
-        "[features] in ~/.codex/config.toml.",
-        Warning,
-        {}}},
+       {},
+       installed + "Codex 0.123.0 runs no hooks until you set codex_hooks = true under "
+                   "[features] in ~/.codex/config.toml."},
       {"that Codex with its switch",
-       VGXAgentTool::codex,
+       codex,
        "codex-cli 0.123.0",
        "[features]\ncodex_hooks = true\n",
-       {"Codex hooks", "Installed", Ok, {}}},
-      {"a later Codex",
-       VGXAgentTool::codex,
+       {},
+       "Installed"},
+      {"a Codex that asks for trust, not given", codex, "codex-cli 0.171.0", "", {}, trustOnce},
+      {"given for some of ours only",
+       codex,
        "codex-cli 0.171.0",
        "",
-       {"Codex hooks", "Installed", Ok, {}}},
+       {"user_prompt_submit", "stop", "interrupt"},
+       trustOnce},
+      {"given for all", codex, "codex-cli 0.171.0", "", all, "Installed"},
+      {"with its renamed switch off", codex, "codex-cli 0.171.0",
+       "[features]\nhooks = false # not now\n", all, switchOff},
+      {"or its old switch off with the new one not set", codex, "codex-cli 0.171.0",
+       "features.codex_hooks = false\n", all, switchOff},
+      {"the new switch decides over the old", codex, "codex-cli 0.171.0",
+       "[features]\nhooks = true\ncodex_hooks = false\n", all, "Installed"},
+      {"Gemini CLI that runs none of the hooks, whatever its switch",
+       gemini,
+       "0.20.2",
+       R"({"tools": {"enableHooks": true}})",
+       {},
+       installed + "Gemini CLI 0.20.2 cannot hold turns until it is updated."},
       {"Gemini CLI before hooks.enabled",
-       VGXAgentTool::gemini,
-       "0.22.4",
+       gemini,
+       "0.24.0",
        "",
-       {"Gemini CLI hooks",
-        "Installed \u2014 Gemini CLI 0.22.4 runs no hooks until you set \"tools\": "
-        "{\"enableHooks\": true} in ~/.gemini/settings.json.",
-        Warning,
-        {}}},
-      {"Gemini CLI 0.26 on by default",
-       VGXAgentTool::gemini,
-       "0.26.0",
-       "",
-       {"Gemini CLI hooks", "Installed", Ok, {}}},
+       {},
+       installed + "Gemini CLI 0.24.0 runs no hooks until you set \"hooks\": {\"enabled\": "
+                   "true} in ~/.gemini/settings.json."},
+      {"Gemini CLI 0.26 on by default", gemini, "0.26.0", "", {}, "Installed"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -163,11 +186,25 @@ TEST_F(HookHealthReadinessTest, InstalledHooksTheToolWillNotRunAreAWarning) {
     auto installer = VGXHookInstaller::forCurrentUser(row.tool);
     installer.setToolVersion(versionNamedIn(row.prints));
     ASSERT_TRUE(installer.install());
-    if (!row.settings.empty()) write(root.home() / ".codex/config.toml", row.settings);
+    if (row.tool == VGXAgentTool::codex) {
+      // As Codex writes it when the person trusts the hooks.
+      std::string config = row.settings;
+      for (const char* event : row.trusted) {
+        config += "\n[hooks.state.\"" + installer.configURL().string() + ":" + event +
+                  ":0:0\"]\ntrusted_hash = \"sha256:5e1f\"\n";
+      }
+      write(root.home() / ".codex/config.toml", config);
+    } else if (!row.settings.empty()) {
+      auto settings =
+          *readHooksDocument(platform::FileSystem::readFile(installer.configURL()).value());
+      settings.merge_patch(platform::json::Value::parse(row.settings));
+      write(installer.configURL(), settings.dump());
+    }
     (void)VGXAgentHookHealth::healthLines();
     platform.runUntilIdle();
-    EXPECT_EQ(VGXAgentHookHealth::healthLines().at(static_cast<std::size_t>(row.tool)),
-              row.expected);
+    const VGXHealthLine expected{
+        displayName(row.tool) + " hooks", row.detail, row.detail == "Installed" ? Ok : Warning, {}};
+    EXPECT_EQ(VGXAgentHookHealth::healthLines().at(static_cast<std::size_t>(row.tool)), expected);
   }
 }
 

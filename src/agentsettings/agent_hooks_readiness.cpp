@@ -2,13 +2,15 @@
 
 #include <initializer_list>
 #include <map>
-#include <mutex>
+#include <set>
 #include <string_view>
 
+#include "agentcontracts/agent_paths.h"
 #include "agenthooks/hook_installer.h"
+#include "agenthooks/hooks_file_format.h"
 #include "platform/base/format_placeholders.h"
 #include "platform/base/localized.h"
-#include "platform/fs/file_version.h"
+#include "platform/fs/file_system.h"
 #include "platform/json/json_reader.h"
 #include "platform/system/proc_values.h"
 
@@ -18,52 +20,138 @@ namespace {
 
 using Path = std::filesystem::path;
 
-// Codex runs hooks only with its feature switch before this version, and asks the person to
-// trust each new or changed hook from this one (both read from the released programs).
+// Codex runs hooks only with its feature switch before this version; from the next one its
+// switch is `hooks`, the old `codex_hooks` read only when `hooks` is not set, and it asks the
+// person to trust each new or changed hook (read from the released programs).
 constexpr std::string_view kCodexHooksOnSince = "0.124.0";
 constexpr std::string_view kCodexTrustSince = "0.129.0";
-// Gemini CLI: "tools.enableHooks" turns hooks on before 0.24; 0.24 and 0.25 also need
-// "hooks.enabled"; from 0.26 they are on unless either "tools.enableHooks" or
-// "hooksConfig.enabled" is false.
-constexpr std::string_view kGeminiHooksEnabledSince = "0.24.0";
+constexpr std::string_view kCodexSwitchRenamedIn = kCodexTrustSince;
+// Gemini CLI before 0.24 runs none of the hooks a turn's hold needs, whatever its switches
+// (0.20 runs BeforeAgent alone); 0.24 and 0.25 need "hooks.enabled"; from 0.26 they are on
+// unless either "tools.enableHooks" or "hooksConfig.enabled" is false.
+constexpr std::string_view kGeminiHooksSince = "0.24.0";
 constexpr std::string_view kGeminiHooksOnSince = "0.26.0";
 
 Path codexConfig(const Path& home) { return home / ".codex/config.toml"; }
 
-std::string shown(const Path& file, const Path& home) {
-  const std::string text = file.string();
-  const std::string prefix = home.string() + "/";
-  return text.starts_with(prefix) ? "~/" + text.substr(prefix.size()) : text;
+// One `key = value` of Codex's TOML settings, under the table it follows; keys and values as
+// written, quotes included.
+struct TomlLine {
+  std::string table;
+  std::string key;
+  std::string value;
+};
+
+// The line up to a '#' that is not inside a quoted text.
+std::string_view withoutComment(std::string_view line) {
+  char quote = 0;
+  for (std::size_t at = 0; at < line.size(); ++at) {
+    const char c = line[at];
+    if (quote != 0) {
+      if (c == '\\' && quote == '"') {
+        ++at;
+      } else if (c == quote) {
+        quote = 0;
+      }
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '#') {
+      return line.substr(0, at);
+    }
+  }
+  return line;
 }
 
-// `codex_hooks = <bool>` under [features] (or "features.codex_hooks" at the top) of Codex's
-// TOML settings; none when it is not set or the file cannot be read.
-std::optional<bool> codexHooksFeature(const Path& home) {
+// Codex's settings as key lines; none when the file cannot be read. Enough for the flat keys
+// and tables Codex writes itself, not every form TOML allows.
+std::vector<TomlLine> codexSettings(const Path& home) {
   const auto bytes = readSettingsFile(codexConfig(home));
-  if (!bytes || !*bytes) return std::nullopt;
+  if (!bytes || !*bytes) return {};
+  std::vector<TomlLine> lines;
   std::string_view rest = **bytes;
   std::string table;
-  std::optional<bool> found;
   while (!rest.empty()) {
     const std::size_t end = std::min(rest.find('\n'), rest.size());
-    std::string_view line = rest.substr(0, end);
+    const std::string_view line = platform::trimmedText(withoutComment(rest.substr(0, end)));
     rest.remove_prefix(std::min(end + 1, rest.size()));
-    if (const auto hash = line.find('#'); hash != std::string_view::npos)
-      line = line.substr(0, hash);
-    line = platform::trimmedText(line);
     if (line.starts_with('[')) {
-      table = std::string(platform::trimmedText(line.substr(1, line.find(']') - 1)));
+      const auto close = line.rfind(']');
+      table = std::string(platform::trimmedText(line.substr(1, close == 0 ? 0 : close - 1)));
       continue;
     }
     const auto equals = line.find('=');
     if (equals == std::string_view::npos) continue;
-    const std::string_view key = platform::trimmedText(line.substr(0, equals));
-    const std::string_view value = platform::trimmedText(line.substr(equals + 1));
-    const bool named = (table == "features" && key == "codex_hooks") ||
-                       (table.empty() && key == "features.codex_hooks");
-    if (named && (value == "true" || value == "false")) found = value == "true";
+    lines.push_back({table, std::string(platform::trimmedText(line.substr(0, equals))),
+                     std::string(platform::trimmedText(line.substr(equals + 1)))});
+  }
+  return lines;
+}
+
+// `<name> = <bool>` under [features] (or "features.<name>" at the top); none when not set.
+std::optional<bool> codexFeature(const std::vector<TomlLine>& settings, std::string_view name) {
+  std::optional<bool> found;
+  for (const TomlLine& line : settings) {
+    const bool named = (line.table == "features" && line.key == name) ||
+                       (line.table.empty() && line.key == "features." + std::string(name));
+    if (named && (line.value == "true" || line.value == "false")) found = line.value == "true";
   }
   return found;
+}
+
+// The text of a basic TOML string without its quotes, or none.
+std::optional<std::string> unquoted(std::string_view text) {
+  if (text.size() < 2 || text.front() != '"' || text.back() != '"') return std::nullopt;
+  return std::string(text.substr(1, text.size() - 2));
+}
+
+// The hashes Codex keeps for the hooks the person trusted, by "<hooks file>:<event>:<group>:
+// <entry>" with the event in snake case.
+std::map<std::string, std::string> codexTrustedHashes(const std::vector<TomlLine>& settings) {
+  constexpr std::string_view kStates = "hooks.state.";
+  std::map<std::string, std::string> hashes;
+  for (const TomlLine& line : settings) {
+    if (line.key != "trusted_hash" || !line.table.starts_with(kStates)) continue;
+    const auto key = unquoted(platform::trimmedText(line.table.substr(kStates.size())));
+    const auto hash = unquoted(line.value);
+    if (key && hash) hashes[*key] = *hash;
+  }
+  return hashes;
+}
+
+std::string snakeCase(std::string_view event) {
+  std::string snake;
+  for (const char c : event) {
+    if (c >= 'A' && c <= 'Z') {
+      if (!snake.empty()) snake += '_';
+      snake += static_cast<char>(c - 'A' + 'a');
+    } else {
+      snake += c;
+    }
+  }
+  return snake;
+}
+
+// The keys under which Codex keeps its trust in each of our entries of its hooks file.
+std::vector<std::string> ownCodexTrustKeys(const Path& home) {
+  const Path file = hooksFileURL(VGXAgentTool::codex, home);
+  const auto bytes = readSettingsFile(file);
+  if (!bytes || !*bytes) return {};
+  const auto document = readHooksDocument(**bytes);
+  if (!document || !document->contains("hooks") || !(*document)["hooks"].is_object()) return {};
+  std::vector<std::string> keys;
+  for (const auto& [event, groups] : (*document)["hooks"].items()) {
+    if (!groups.is_array()) continue;
+    for (std::size_t group = 0; group < groups.size(); ++group) {
+      const platform::json::Value* entries = groupEntries(groups[group]);
+      if (entries == nullptr || !entries->is_array()) continue;
+      for (std::size_t entry = 0; entry < entries->size(); ++entry) {
+        if (ownHookCommand((*entries)[entry]) == nullptr) continue;
+        keys.push_back(file.string() + ":" + snakeCase(event) + ":" + std::to_string(group) + ":" +
+                       std::to_string(entry));
+      }
+    }
+  }
+  return keys;
 }
 
 std::optional<bool> jsonSwitch(const platform::json::Value& document,
@@ -89,9 +177,6 @@ std::string geminiSwitch(const std::string& version, const Path& home) {
     }
   }
   const auto tools = jsonSwitch(settings, {"tools", "enableHooks"});
-  if (!versionAtLeast(version, kGeminiHooksEnabledSince)) {
-    return tools.value_or(false) ? "" : R"("tools": {"enableHooks": true})";
-  }
   if (!tools.value_or(true)) return R"("tools": {"enableHooks": true})";
   if (!versionAtLeast(version, kGeminiHooksOnSince)) {
     return jsonSwitch(settings, {"hooks", "enabled"}).value_or(false)
@@ -107,9 +192,15 @@ std::string geminiSwitch(const std::string& version, const Path& home) {
 std::pair<std::string, Path> missingSwitch(VGXAgentTool tool, const std::string& version,
                                            const Path& home) {
   if (tool == VGXAgentTool::codex) {
-    const auto feature = codexHooksFeature(home);
-    const bool on = feature.value_or(versionAtLeast(version, kCodexHooksOnSince));
-    if (!on) return {"codex_hooks = true under [features]", codexConfig(home)};
+    const auto settings = codexSettings(home);
+    const auto old = codexFeature(settings, "codex_hooks");
+    if (!versionAtLeast(version, kCodexSwitchRenamedIn)) {
+      if (!old.value_or(versionAtLeast(version, kCodexHooksOnSince))) {
+        return {"codex_hooks = true under [features]", codexConfig(home)};
+      }
+    } else if (!codexFeature(settings, "hooks").value_or(old.value_or(true))) {
+      return {"hooks = true under [features]", codexConfig(home)};
+    }
   }
   if (tool == VGXAgentTool::gemini) {
     if (auto setting = geminiSwitch(version, home); !setting.empty()) {
@@ -119,32 +210,36 @@ std::pair<std::string, Path> missingSwitch(VGXAgentTool tool, const std::string&
   return {};
 }
 
-// Codex's settings file as it was when an install changed the hooks' command, while trust of
-// the changed hooks is awaited. This process's installs only.
-struct Awaited {
-  std::mutex mutex;
-  std::map<Path, std::optional<platform::FileVersion>> byHome;
-};
+// The hashes Codex kept for our hooks when an install last changed their command: still
+// finding one means the person has not trusted the changed hook. Kept beside the hook log, so
+// that a restart of the application does not forget it.
+Path staleHashesFile() { return VGXAgentPaths::supportDirectory() / "codex-stale-trust"; }
 
-Awaited& awaited() {
-  static Awaited state;
-  return state;
+std::set<std::string> staleHashes() {
+  const auto bytes = platform::FileSystem::readFile(staleHashesFile());
+  std::set<std::string> hashes;
+  if (!bytes) return hashes;
+  std::string_view rest = *bytes;
+  while (!rest.empty()) {
+    const std::size_t end = std::min(rest.find('\n'), rest.size());
+    if (end > 0) hashes.emplace(rest.substr(0, end));
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+  }
+  return hashes;
 }
 
-std::optional<platform::FileVersion> versionOf(const Path& file) {
-  const auto version = platform::versionOfPath(file);
-  return version ? std::optional(*version) : std::nullopt;
-}
+enum class Trust { given, missing, stale };
 
-bool awaitingTrust(const Path& home) {
-  Awaited& state = awaited();
-  const std::scoped_lock lock(state.mutex);
-  const auto found = state.byHome.find(home);
-  if (found == state.byHome.end()) return false;
-  if (found->second == versionOf(codexConfig(home))) return true;
-  // Trusting writes Codex's settings; any change counts as the person's answer.
-  state.byHome.erase(found);
-  return false;
+Trust codexTrust(const Path& home) {
+  const auto trusted = codexTrustedHashes(codexSettings(home));
+  const auto stale = staleHashes();
+  Trust trust = Trust::given;
+  for (const std::string& key : ownCodexTrustKeys(home)) {
+    const auto found = trusted.find(key);
+    if (found == trusted.end()) return Trust::missing;
+    if (stale.contains(found->second)) trust = Trust::stale;
+  }
+  return trust;
 }
 
 }  // namespace
@@ -160,27 +255,44 @@ bool asksForTrust(VGXAgentTool tool, const VGXAgentPrograms& programs) {
 std::string blockedNote(VGXAgentTool tool, const VGXAgentPrograms& programs, const Path& home) {
   for (const VGXAgentProgram& program : programs.found) {
     if (!program.version) continue;
+    if (tool == VGXAgentTool::gemini && !versionAtLeast(*program.version, kGeminiHooksSince)) {
+      return platform::fillPlaceholders(
+          platform::localized("%@ cannot hold turns until it is updated.",
+                              "Agent hooks: a tool version too old to run the hooks; the tool "
+                              "and version"),
+          {programVersionText(tool, *program.version)});
+    }
     const auto [setting, file] = missingSwitch(tool, *program.version, home);
     if (setting.empty()) continue;
     return platform::fillPlaceholders(
         platform::localized("%@ runs no hooks until you set %@ in %@.",
                             "Agent hooks: a tool version that needs its hooks switched on; the "
                             "tool and version, the setting, the settings file"),
-        {programVersionText(tool, *program.version), setting, shown(file, home)});
+        {programVersionText(tool, *program.version), setting, shownPath(file, home)});
   }
-  if (asksForTrust(tool, programs) && awaitingTrust(home)) {
-    return platform::localized(
-        "The hooks' command changed: Codex skips them until you trust them again with /hooks.",
-        "Agent hooks: Codex waits for the changed hooks to be trusted");
+  if (!asksForTrust(tool, programs)) return {};
+  switch (codexTrust(home)) {
+    case Trust::given:
+      return {};
+    case Trust::missing:
+      return platform::localized("Codex skips hooks until you trust them: trust them with /hooks.",
+                                 "Agent hooks: Codex has not been told to trust the hooks");
+    case Trust::stale:
+      return platform::localized(
+          "The hooks' command changed: Codex skips them until you trust them again with /hooks.",
+          "Agent hooks: Codex waits for the changed hooks to be trusted");
   }
   return {};
 }
 
 void commandChanged(VGXAgentTool tool, const VGXAgentPrograms& programs, const Path& home) {
   if (!asksForTrust(tool, programs)) return;
-  Awaited& state = awaited();
-  const std::scoped_lock lock(state.mutex);
-  state.byHome[home] = versionOf(codexConfig(home));
+  std::string text;
+  for (const auto& [key, hash] : codexTrustedHashes(codexSettings(home))) text += hash + "\n";
+  // Not kept: the note goes by the entries Codex's file has or lacks alone.
+  (void)platform::FileSystem::createFolders(staleHashesFile().parent_path());
+  (void)platform::FileSystem::writeFileAtomically(staleHashesFile(), text, 0600,
+                                                  platform::FileSystem::Flush::no);
 }
 
 }  // namespace vigilix::VGXAgentHooksReadiness

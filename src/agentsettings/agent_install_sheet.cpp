@@ -62,6 +62,12 @@ VGXAgentInstallSheet::VGXAgentInstallSheet(VGXAgentInstallSheetModel sheet,
     leftOut_->setMaximumNumberOfLines(0);
     parts.push_back(leftOut_);
   }
+  if (!sheet_.programs.empty()) {
+    programs_ = selectableLabel(sheet_.programs);
+    programs_->setTextColor(platform::Color::secondaryLabel());
+    programs_->setMaximumNumberOfLines(0);
+    parts.push_back(programs_);
+  }
   parts.push_back(buttons);
   auto body = StackView::make(StackView::Orientation::Vertical, parts);
   body->setAlignment(StackView::Alignment::Fill);

@@ -30,6 +30,9 @@ class VGXAgentInstallSheet {
   const std::shared_ptr<platform::TextField>& pathLabel() const { return path_; }
   const std::shared_ptr<platform::TextField>& plannedText() const { return planned_; }
   // Which events are not written, and why; none when every event is.
+  const std::shared_ptr<platform::TextField>& leftOutText() const { return leftOut_; }
+  // The tool's programs asked, with their versions; none when none was found.
+  const std::shared_ptr<platform::TextField>& programsText() const { return programs_; }
   const std::shared_ptr<platform::Button>& cancelButton() const { return cancel_; }
   const std::shared_ptr<platform::Button>& confirmButton() const { return confirm_; }
 
@@ -40,6 +43,7 @@ class VGXAgentInstallSheet {
   std::shared_ptr<platform::TextField> path_;
   std::shared_ptr<platform::TextField> planned_;
   std::shared_ptr<platform::TextField> leftOut_;
+  std::shared_ptr<platform::TextField> programs_;
   std::shared_ptr<platform::Button> cancel_;
   std::shared_ptr<platform::Button> confirm_;
 };

@@ -92,6 +92,7 @@ void VGXAgentSettingsModel::refresh() {
   VIGILIX_DCHECK_MAIN_THREAD();
   policyDenied_ = environment_.isPolicyDenied();
   filesSeen_ = filesFingerprint(environment_.installerFor);
+  programsSeen_ = programsFingerprint();
   for (const VGXAgentTool tool : kAllAgentTools) {
     programs_[tool] =
         environment_.programsFor ? environment_.programsFor(tool) : VGXAgentPrograms{};
@@ -116,12 +117,48 @@ std::map<std::filesystem::path, std::set<std::string>> VGXAgentSettingsModel::wa
   }
   // The switches the blocked notes read.
   folders[environment_.home / ".codex"].insert("config.toml");
+  // A program installed, updated or removed: at its name where it is looked for, and at the
+  // file a link of that name leads to, which an update may replace alone.
+  for (const std::filesystem::path& folder :
+       agentProgramFolders(environment_.home, std::getenv("PATH"))) {
+    for (const VGXAgentTool tool : kAllAgentTools) {
+      folders[folder].insert(std::string(executableName(tool)));
+    }
+  }
+  for (const auto& [tool, programs] : programs_) {
+    for (const VGXAgentProgram& program : programs.found) {
+      std::error_code error;
+      const auto target = std::filesystem::canonical(program.path, error);
+      if (!error) folders[target.parent_path()].insert(target.filename().string());
+    }
+  }
   return folders;
 }
 
 void VGXAgentSettingsModel::refreshIfFilesChanged() {
   VIGILIX_DCHECK_MAIN_THREAD();
-  if (filesFingerprint(environment_.installerFor) != filesSeen_) refresh();
+  if (filesFingerprint(environment_.installerFor) != filesSeen_ ||
+      programsFingerprint() != programsSeen_) {
+    refresh();
+  }
+}
+
+// The programs found and what they told, each by its file's identity, so that a program
+// replaced in place counts as changed.
+std::string VGXAgentSettingsModel::programsFingerprint() const {
+  std::string seen;
+  if (!environment_.programsFor) return seen;
+  for (const VGXAgentTool tool : kAllAgentTools) {
+    for (const VGXAgentProgram& program : environment_.programsFor(tool).found) {
+      const auto version = platform::versionOfPath(program.path);
+      seen += fmt::format("{}|{}|{}|", program.path.string(), program.version.value_or("-"),
+                          program.answered);
+      seen += version ? fmt::format("{}:{}:{}:{};", version->device, version->inode,
+                                    version->modifiedNanoseconds, version->size)
+                      : std::string("-;");
+    }
+  }
+  return seen;
 }
 
 std::string VGXAgentSettingsModel::blockedNote(VGXAgentTool tool) const {
@@ -138,7 +175,8 @@ bool VGXAgentSettingsModel::asksForTrust(VGXAgentTool tool) const {
 
 // Why events are left out, naming the program that decides: every program the person runs
 // reads the same file, and the oldest must read every key in it.
-std::string leftOutText(const VGXHookInstaller& installer, const VGXAgentPrograms& programs) {
+std::string leftOutText(const VGXHookInstaller& installer, const VGXAgentPrograms& programs,
+                        const std::filesystem::path& home) {
   const auto left = installer.leftOutEvents();
   if (left.empty()) return {};
   std::string events;
@@ -160,24 +198,47 @@ std::string leftOutText(const VGXHookInstaller& installer, const VGXAgentProgram
         platform::localized("Left out, as %@ at %@ has not told its version: %@",
                             "Agent hook sheet: optional events left out for a program of unknown "
                             "version; the tool, its path, the events"),
-        {name, deciding->path.string(), events});
+        {name, shownPath(deciding->path, home), events});
   }
   return platform::fillPlaceholders(
       platform::localized("Left out, as %@ at %@ does not read them: %@",
                           "Agent hook sheet: events an installed version does not read; the "
                           "tool and version, its path, the events"),
-      {programVersionText(installer.tool(), *deciding->version), deciding->path.string(), events});
+      {programVersionText(installer.tool(), *deciding->version), shownPath(deciding->path, home),
+       events});
+}
+
+// The programs whose versions the entries were chosen for: one the person runs from a place
+// not searched is not among them, and the person can see so.
+std::string programsText(VGXAgentTool tool, const VGXAgentPrograms& programs,
+                         const std::filesystem::path& home) {
+  if (programs.found.empty()) return {};
+  std::string listed;
+  for (const VGXAgentProgram& program : programs.found) {
+    if (!listed.empty()) listed += "\n";
+    listed += shownPath(program.path, home) + " \u2014 ";
+    listed += program.version ? *program.version
+                              : platform::localized("version not told",
+                                                    "Agent hook sheet: a program that has not "
+                                                    "told its version");
+  }
+  return platform::fillPlaceholders(
+      platform::localized("%@ programs asked:\n%@",
+                          "Agent hook sheet: the tool's programs found and their versions; the "
+                          "tool, one line per program"),
+      {displayName(tool), listed});
 }
 
 void VGXAgentSettingsModel::prepareSheet(VGXAgentTool tool, bool isUpdate) {
   VIGILIX_DCHECK_MAIN_THREAD();
   const VGXHookInstaller installer = installerFor(tool);
-  sheet_ =
-      VGXAgentInstallSheetModel{.tool = tool,
-                                .path = installer.configURL().string(),
-                                .planned = renderJSON(installer.plannedDocument()).value_or("{}"),
-                                .isUpdate = isUpdate,
-                                .leftOut = leftOutText(installer, programs_[tool])};
+  sheet_ = VGXAgentInstallSheetModel{
+      .tool = tool,
+      .path = shownPath(installer.configURL(), environment_.home),
+      .planned = renderJSON(installer.plannedDocument()).value_or("{}"),
+      .isUpdate = isUpdate,
+      .leftOut = leftOutText(installer, programs_[tool], environment_.home),
+      .programs = programsText(tool, programs_[tool], environment_.home)};
   changed();
 }
 

@@ -19,10 +19,11 @@ namespace vigilix {
 // Its identity is its tool.
 struct VGXAgentInstallSheetModel {
   VGXAgentTool tool = VGXAgentTool::claude;
-  std::string path;
+  std::string path;     // as the person knows it
   std::string planned;  // JSON text; "{}" when the entries cannot be rendered
   bool isUpdate = false;
-  std::string leftOut;  // which events of the tool are not written, and why; empty: none
+  std::string leftOut;   // which events of the tool are not written, and why; empty: none
+  std::string programs;  // the tool's programs found, with their versions; empty: none
 
   bool operator==(const VGXAgentInstallSheetModel& other) const { return tool == other.tool; }
 };
@@ -73,10 +74,12 @@ class VGXAgentSettingsModel : public std::enable_shared_from_this<VGXAgentSettin
 
   // Re-reads the policy and every tool's state; the errors stay.
   void refresh();
-  // refresh(), only when a tool's folder or hooks file is not as the last refresh found it.
+  // refresh(), only when a tool's folder or hooks file, or the programs found, are not as the
+  // last refresh found them.
   void refreshIfFilesChanged();
   // The folders whose entries, named, can change what the section shows: the way from the home
-  // folder to each hooks file, and the tools' own settings beside them.
+  // folder to each hooks file, the tools' own settings beside them, and where their programs
+  // are looked for.
   std::map<std::filesystem::path, std::set<std::string>> watchedFolders() const;
   // Fills the sheet for the tool; writes nothing.
   void prepareSheet(VGXAgentTool tool, bool isUpdate);
@@ -88,6 +91,7 @@ class VGXAgentSettingsModel : public std::enable_shared_from_this<VGXAgentSettin
   void remove(VGXAgentTool tool);
 
  private:
+  std::string programsFingerprint() const;
   explicit VGXAgentSettingsModel(Environment environment);
   void run(VGXAgentTool tool, bool installing);
   void finish(VGXAgentTool tool, const VGXHookInstaller::Result& result, bool commandChanged);
@@ -100,6 +104,7 @@ class VGXAgentSettingsModel : public std::enable_shared_from_this<VGXAgentSettin
   std::map<VGXAgentTool, std::string> blocked_;
   platform::ObserverHandle versionsObserver_;
   std::string filesSeen_;
+  std::string programsSeen_;
   std::map<VGXAgentTool, std::string> errors_;
   std::optional<VGXAgentInstallSheetModel> sheet_;
   bool policyDenied_ = false;

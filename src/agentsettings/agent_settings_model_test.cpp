@@ -1,5 +1,6 @@
 #include "agentsettings/agent_settings_model.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "platform/fs/file_system.h"
@@ -9,6 +10,7 @@ namespace vigilix {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::HasSubstr;
 
 enum class Op {
   none,
@@ -190,7 +192,7 @@ TEST_F(AgentSettingsModelTest, SheetShowsTheExactEntriesAndWritesNothing) {
     model->prepareSheet(VGXAgentTool::gemini, row.isUpdate);
     ASSERT_TRUE(model->sheet());
     EXPECT_EQ(model->sheet()->tool, VGXAgentTool::gemini);
-    EXPECT_EQ(model->sheet()->path, (root.home() / ".gemini/settings.json").string());
+    EXPECT_EQ(model->sheet()->path, "~/.gemini/settings.json");
     EXPECT_EQ(model->sheet()->isUpdate, row.isUpdate);
     EXPECT_EQ(model->sheet()->planned, row.planned);
     EXPECT_FALSE(fs::exists(root.home() / ".gemini"));
@@ -209,14 +211,18 @@ namespace {
 TEST_F(AgentSettingsModelTest, AnOlderClaudeCodeAnywhereKeepsStopFailureOut) {
   const fs::path nvm = root.home() / ".nvm/versions/node/v20.11.0/bin/claude";
   const fs::path native = root.home() / ".local/bin/claude";
-  const struct {
-    const char* name;
+  const std::string older = "Left out, as Claude Code 2.1.77 at ";
+  const std::string notRead = " does not read them: StopFailure (2.1.78+)";
+  struct Row {
+    std::string name;
     std::vector<std::pair<fs::path, const char*>> programs;
     bool fileHasStopFailure;  // written before for a newer version
     std::string before;       // the row's status
     std::string leftOut;      // the sheet's reason; empty: nothing left out
     bool writesStopFailure;
-  } rows[] = {
+    const char* variable = nullptr;  // set to "<home>/opt/node"
+  };
+  std::vector<Row> rows = {
       {"only new ones",
        {{onPath() / "claude", "2.1.346 (Claude Code)"}, {native, "2.1.300"}},
        false,
@@ -227,27 +233,47 @@ TEST_F(AgentSettingsModelTest, AnOlderClaudeCodeAnywhereKeepsStopFailureOut) {
        {{onPath() / "claude", "2.1.346 (Claude Code)"}, {nvm, "2.1.77 (Claude Code)"}},
        false,
        "Not installed",
-       "Left out, as Claude Code 2.1.77 at " + nvm.string() +
-           " does not read them: StopFailure (2.1.78+)",
+       older + "~/.nvm/versions/node/v20.11.0/bin/claude" + notRead,
        false},
       {"a file written for the newer one needs the update",
        {{onPath() / "claude", "2.1.346 (Claude Code)"}, {nvm, "2.1.77 (Claude Code)"}},
        true,
        "Needs update",
-       "Left out, as Claude Code 2.1.77 at " + nvm.string() +
-           " does not read them: StopFailure (2.1.78+)",
+       older + "~/.nvm/versions/node/v20.11.0/bin/claude" + notRead,
        false},
       {"one that does not tell its version",
        {{onPath() / "claude", "2.1.346"}, {native, "?"}},
        false,
        "Not installed",
-       "Left out, as Claude Code at " + native.string() +
-           " has not told its version: StopFailure (2.1.78+)",
+       "Left out, as Claude Code at ~/.local/bin/claude has not told its version: StopFailure "
+       "(2.1.78+)",
        false},
   };
+  // 2.1.77 in each of node's other homes, beside 2.1.346 on PATH.
+  const struct {
+    const char* folder;
+    const char* variable;
+  } homes[] = {{".config/nvm/versions/node/v22.1.0/bin", nullptr},
+               {".asdf/installs/nodejs/20.20.2/bin", nullptr},
+               {".local/share/mise/installs/node/24/bin", nullptr},
+               {"opt/node/versions/node/v20.20.2/bin", "NVM_DIR"},
+               {"opt/node/bin", "NPM_CONFIG_PREFIX"}};
+  for (const auto& home : homes) {
+    rows.push_back({home.folder,
+                    {{onPath() / "claude", "2.1.346 (Claude Code)"},
+                     {root.home() / home.folder / "claude", "2.1.77 (Claude Code)"}},
+                    false,
+                    "Not installed",
+                    older + "~/" + home.folder + "/claude" + notRead,
+                    false,
+                    home.variable});
+  }
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     reset();
+    const testing::ScopedEnvironment environment(
+        row.variable ? row.variable : "NVM_DIR",
+        row.variable ? (root.home() / "opt/node").c_str() : nullptr);
     start(VGXAgentTool::claude, Start::folderOnly);
     for (const auto& [file, output] : row.programs) program(file, output);
     if (row.fileHasStopFailure) {
@@ -262,6 +288,12 @@ TEST_F(AgentSettingsModelTest, AnOlderClaudeCodeAnywhereKeepsStopFailureOut) {
     model->prepareSheet(VGXAgentTool::claude, row.fileHasStopFailure);
     ASSERT_TRUE(model->sheet());
     EXPECT_EQ(model->sheet()->leftOut, row.leftOut);
+    // Each program asked, named as the person knows it, with what it told.
+    for (const auto& [file, output] : row.programs) {
+      EXPECT_THAT(model->sheet()->programs,
+                  HasSubstr(shownPath(file, root.home()) + " \u2014 " +
+                            versionNamedIn(output).value_or("version not told")));
+    }
     EXPECT_EQ(model->sheet()->planned.find("StopFailure") != std::string::npos,
               row.writesStopFailure);
     model->install(VGXAgentTool::claude);
@@ -274,26 +306,44 @@ TEST_F(AgentSettingsModelTest, AnOlderClaudeCodeAnywhereKeepsStopFailureOut) {
 }
 
 // A Codex that asks for trust skips hooks whose command an update changed, until the person
-// trusts them again, which rewrites its settings; one without a trust step is never told to.
+// trusts them again, which changes the hash it keeps for each; restarting the application or
+// declining (Codex writes other keys) changes nothing. One without a trust step is never told.
 TEST_F(AgentSettingsModelTest, AnUpdateThatChangesTheCommandAsksForTrustAgain) {
   const std::string again =
       "The hooks' command changed: Codex skips them until you trust them again with /hooks.";
+  const auto trusted = [&](const std::string& hash, const std::string& extra = "") {
+    std::string config = "[features]\nhooks = true\n";
+    for (const char* event : {"user_prompt_submit", "stop", "interrupt", "session_end"}) {
+      config += "[hooks.state.\"" + file(VGXAgentTool::codex).string() + ":" + event +
+                ":0:0\"]\ntrusted_hash = \"sha256:" + hash + "\"\n" + extra;
+    }
+    write(root.home() / ".codex/config.toml", config);
+  };
   const struct {
     const char* prints;
-    std::vector<std::string> notes;  // after the update, after Codex's settings changed
-  } rows[] = {{"codex-cli 0.171.0", {again, ""}}, {"codex-cli 0.124.0", {"", ""}}};
+    // after the update, after a restart, after declining, after trusting
+    std::vector<std::string> notes;
+  } rows[] = {{"codex-cli 0.171.0", {again, again, again, ""}},
+              {"codex-cli 0.124.0", {"", "", "", ""}}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.prints);
     reset();
     program(onPath() / "codex", row.prints);
     start(VGXAgentTool::codex, Start::oldPath);
-    const auto model = VGXAgentSettingsModel::make(VGXAgentSettingsModel::Environment::current());
+    trusted("01d");
+    auto model = VGXAgentSettingsModel::make(VGXAgentSettingsModel::Environment::current());
     model->refresh();
     platform.runUntilIdle();
     model->install(VGXAgentTool::codex);
     platform.runUntilIdle();
     std::vector<std::string> notes{model->blockedNote(VGXAgentTool::codex)};
-    write(root.home() / ".codex/config.toml", "[hooks.state]\n");
+    model = VGXAgentSettingsModel::make(VGXAgentSettingsModel::Environment::current());
+    model->refresh();
+    notes.push_back(model->blockedNote(VGXAgentTool::codex));
+    trusted("01d", "enabled = false\n");
+    model->refresh();
+    notes.push_back(model->blockedNote(VGXAgentTool::codex));
+    trusted("9e4");
     model->refresh();
     notes.push_back(model->blockedNote(VGXAgentTool::codex));
     EXPECT_EQ(notes, row.notes);

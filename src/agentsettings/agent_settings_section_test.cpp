@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <functional>
 #include <map>
 
 #include "agentsettings/agent_hook_features.h"
@@ -201,32 +202,61 @@ TEST_F(AgentSettingsSectionTest, EachRowOffersTheButtonsOfItsState) {
 // The tools' files are followed by their events while the window shows, and cost nothing (no
 // timer, no descriptor) while it does not.
 TEST_F(AgentSettingsSectionTest, TheToolsFilesAreFollowedOnlyWhileTheWindowShows) {
+  const auto installClaude = [&] { start(VGXAgentTool::claude, Start::installed); };
+  const auto codexAppears = [&] { program(onPath() / "codex", "codex-cli 0.123.0"); };
+  const std::string codexOff = "Codex 0.123.0 runs no hooks until you set codex_hooks = true";
   const struct {
     const char* name;
-    bool closed;       // the window closes before the hooks are installed
-    Strings statuses;  // once the change is seen (or not), then as the window shows again
+    VGXAgentTool tool;
+    std::function<void()> change;
+    bool closed;    // the window closes before the change
+    Strings shows;  // the row's status, or its note: once the change is seen (or not), then
+                    // as the window shows again
   } rows[] = {
-      {"installed while shown", false, {"Installed", "Installed"}},
-      {"installed while closed", true, {"Not installed", "Installed"}},
+      {"installed while shown",
+       VGXAgentTool::claude,
+       installClaude,
+       false,
+       {"Installed", "Installed"}},
+      {"installed while closed",
+       VGXAgentTool::claude,
+       installClaude,
+       true,
+       {"Not installed", "Installed"}},
+      {"a program appears while shown",
+       VGXAgentTool::codex,
+       codexAppears,
+       false,
+       {codexOff, codexOff}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     reset();
     start(VGXAgentTool::claude, Start::folderOnly);
+    start(VGXAgentTool::codex, Start::installed);
     const auto waiting = platform.scheduler().pendingCount();
     const auto section = shown();
     window->makeKeyAndOrderFront();
     EXPECT_EQ(sources.count(), 1U);
     if (row.closed) window->close();
     EXPECT_EQ(sources.count(), row.closed ? 0U : 1U);
-    start(VGXAgentTool::claude, Start::installed);
-    EXPECT_EQ(sources.dispatchReady(5000), !row.closed);
+    row.change();
+    // Seen within 2 s, its version asked meanwhile.
+    EXPECT_EQ(sources.dispatchReady(2000), !row.closed);
     platform.runUntilIdle();
-    Strings statuses{rowOf(*section, VGXAgentTool::claude)->texts()[1]};
+    const auto shows = [&] {
+      const Strings texts = rowOf(*section, row.tool)->texts();
+      const auto note = std::ranges::find_if(
+          texts, [&](const std::string& text) { return text.starts_with(row.shows[0]); });
+      return note != texts.end() ? *note : texts[1];
+    };
+    Strings statuses{shows()};
     window->makeKeyAndOrderFront();
     platform.runUntilIdle();
-    statuses.push_back(rowOf(*section, VGXAgentTool::claude)->texts()[1]);
-    EXPECT_EQ(statuses, row.statuses);
+    statuses.push_back(shows());
+    for (std::size_t at = 0; at < statuses.size(); ++at) {
+      EXPECT_TRUE(statuses[at].starts_with(row.shows[at])) << statuses[at];
+    }
     window->close();
     // Nothing wakes the program for a window no one sees.
     EXPECT_EQ(platform.scheduler().pendingCount(), waiting);
@@ -283,7 +313,7 @@ TEST_F(AgentSettingsSectionTest, TheSheetInstallsOnlyWhenConfirmed) {
     EXPECT_EQ(sheet->plannedText()->stringValue(), section->model()->sheet()->planned);
     EXPECT_EQ((Strings{sheet->titleLabel()->stringValue(), sheet->confirmButton()->title()}),
               (Strings{row.titles[1], row.titles[2]}));
-    EXPECT_EQ(sheet->pathLabel()->stringValue(), file(VGXAgentTool::claude).string());
+    EXPECT_EQ(sheet->pathLabel()->stringValue(), "~/.claude/settings.json");
 
     row.close(*sheet);
     EXPECT_FALSE(section->model()->sheet() || section->presentedSheet());

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string_view>
 
 #include "agentcontracts/agent_paths.h"
@@ -55,7 +56,45 @@ std::optional<Path> npmPrefix(const Path& home) {
   return std::nullopt;
 }
 
+// An environment variable's folder, when it names an absolute one.
+std::optional<Path> folderFromEnvironment(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || !Path(value).is_absolute()) return std::nullopt;
+  return Path(value);
+}
+
+// The folders node's version managers and npm's own prefix install programs into, as each
+// finds its home: its variable, else its default under the home folder.
+std::vector<Path> nodeFolders(const Path& home) {
+  std::vector<Path> folders;
+  if (const auto prefix = npmPrefix(home)) folders.push_back(*prefix / "bin");
+  for (const char* variable : {"NPM_CONFIG_PREFIX", "npm_config_prefix"}) {
+    if (const auto prefix = folderFromEnvironment(variable)) folders.push_back(*prefix / "bin");
+  }
+  std::vector<Path> nvms{home / ".nvm"};
+  if (const auto nvm = folderFromEnvironment("NVM_DIR")) nvms.push_back(*nvm);
+  nvms.push_back(folderFromEnvironment("XDG_CONFIG_HOME").value_or(home / ".config") / "nvm");
+  for (const Path& nvm : nvms) {
+    for (const Path& node : subfolders(nvm / "versions/node")) folders.push_back(node / "bin");
+  }
+  for (const Path& node : subfolders(home / ".local/share/fnm/node-versions")) {
+    folders.push_back(node / "installation/bin");
+  }
+  for (const Path& node : subfolders(home / ".asdf/installs/nodejs")) {
+    folders.push_back(node / "bin");
+  }
+  const Path data = folderFromEnvironment("XDG_DATA_HOME").value_or(home / ".local/share");
+  for (const Path& node : subfolders(data / "mise/installs/node")) folders.push_back(node / "bin");
+  return folders;
+}
+
 }  // namespace
+
+std::string shownPath(const Path& file, const Path& home) {
+  const std::string text = file.string();
+  const std::string prefix = home.string() + "/";
+  return text.starts_with(prefix) ? "~/" + text.substr(prefix.size()) : text;
+}
 
 std::optional<std::string> askProgramVersion(const Path& program,
                                              std::uint64_t deadlineNanoseconds) {
@@ -88,7 +127,7 @@ std::string programVersionText(VGXAgentTool tool, const std::string& version) {
   return displayName(tool) + " " + version;
 }
 
-std::vector<Path> agentProgramFiles(VGXAgentTool tool, const Path& home, const char* pathVariable) {
+std::vector<Path> agentProgramFolders(const Path& home, const char* pathVariable) {
   std::vector<Path> folders;
   for (const std::string& folder : platform::searchPathFolders(pathVariable)) {
     if (Path(folder).is_absolute()) folders.emplace_back(folder);
@@ -99,25 +138,28 @@ std::vector<Path> agentProgramFiles(VGXAgentTool tool, const Path& home, const c
                           "bin", ".volta/bin", ".bun/bin", ".yarn/bin", ".local/share/pnpm"}) {
     folders.push_back(home / own);
   }
-  if (const auto prefix = npmPrefix(home)) folders.push_back(*prefix / "bin");
-  for (const Path& node : subfolders(home / ".nvm/versions/node")) folders.push_back(node / "bin");
-  for (const Path& node : subfolders(home / ".local/share/fnm/node-versions")) {
-    folders.push_back(node / "installation/bin");
-  }
+  std::ranges::move(nodeFolders(home), std::back_inserter(folders));
   for (const char* system :
        {"/usr/local/bin", "/usr/bin", "/home/linuxbrew/.linuxbrew/bin", "/snap/bin"}) {
     folders.emplace_back(system);
   }
+  return folders;
+}
+
+std::vector<Path> agentProgramFiles(VGXAgentTool tool, const Path& home, const char* pathVariable) {
   const std::string name(executableName(tool));
   std::vector<Path> files;
+  std::vector<Path> resolvedFiles;
   auto add = [&](const Path& candidate) {
     if (!isProgram(candidate)) return;
     std::error_code error;
     Path resolved = std::filesystem::weakly_canonical(candidate, error);
     if (error) resolved = candidate;
-    if (std::ranges::find(files, resolved) == files.end()) files.push_back(std::move(resolved));
+    if (std::ranges::find(resolvedFiles, resolved) != resolvedFiles.end()) return;
+    resolvedFiles.push_back(std::move(resolved));
+    files.push_back(candidate);
   };
-  for (const Path& folder : folders) add(folder / name);
+  for (const Path& folder : agentProgramFolders(home, pathVariable)) add(folder / name);
   if (tool == VGXAgentTool::claude) {
     // The editors' extension carries a program of its own.
     for (const char* editor : {".vscode", ".vscode-server", ".cursor", ".windsurf"}) {

@@ -19,7 +19,7 @@ namespace vigilix {
 
 // A program of an agent tool found on this computer, and the version it named.
 struct VGXAgentProgram {
-  std::filesystem::path path;          // resolved: a link and its target are one program
+  std::filesystem::path path;          // as found; a link and its target are one program
   std::optional<std::string> version;  // "2.1.77"; none until it answered, or when it named none
   bool answered = false;               // false while it is being asked
 
@@ -42,11 +42,21 @@ struct VGXAgentPrograms {
 std::string programVersionText(VGXAgentTool tool, const std::string& version);
 
 // Where a person's programs of the tool live: the folders of `pathVariable` (the application's
-// PATH), the folders the tools and node's version managers install into under `home`, the
-// system's folders, and the copies editors bundle. Existing executable files only, each once.
+// PATH), the folders the tools, npm's prefix and node's version managers install into (under
+// `home`, or where their variables in the environment put them), the system's folders, and the
+// copies editors bundle. Existing executable files only, each once, named as first found (a
+// link by its own name, not its target's).
 std::vector<std::filesystem::path> agentProgramFiles(VGXAgentTool tool,
                                                      const std::filesystem::path& home,
                                                      const char* pathVariable);
+
+// The folders of those programs but the editors' copies, in search order; a version manager's
+// versions as they are now.
+std::vector<std::filesystem::path> agentProgramFolders(const std::filesystem::path& home,
+                                                       const char* pathVariable);
+
+// A file as the person knows it: under `home` as "~/...".
+std::string shownPath(const std::filesystem::path& file, const std::filesystem::path& home);
 
 // Runs "<program> --version" and reads the version it names; a program still running at the
 // deadline is ended with everything it started (its process group). Blocks up to the deadline.

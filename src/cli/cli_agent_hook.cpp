@@ -4,6 +4,7 @@
 #include "agentcontracts/agent_payload.h"
 #include "agentcontracts/agent_seq.h"
 #include "agentcontracts/agent_session_pin.h"
+#include "agentcontracts/agent_transcript_queue.h"
 #include "agentcontracts/agent_turn_queue.h"
 #include "agents/agent_hold_lifetime.h"
 #include "agenttools/agent_tool_table.h"
@@ -14,6 +15,8 @@ namespace vigilix {
 namespace {
 
 constexpr std::size_t kIDLimit = 200;
+// Claude Code writes its transcript within a tenth of a second or so of the fact.
+constexpr std::chrono::milliseconds kTranscriptSettle{400};
 
 std::string outcome(const std::expected<VGXCLIAnswer<VGXCLIv2Reply>, VGXCLIFailure>& answer) {
   if (!answer) {
@@ -99,6 +102,15 @@ void notePrompt(const VGXCLICommand& command, const VGXAgentParsedHook& hook,
   }
 }
 
+// Whether a prompt typed during the turn that stops still waits for a turn of its own, as the
+// tool's transcript records it; nothing when it records no queue or cannot be read.
+std::optional<bool> promptStillWaits(const std::string& transcript) {
+  if (transcript.empty()) return std::nullopt;
+  const auto waiting = VGXAgentTranscriptQueue::promptsWaiting(transcript, kTranscriptSettle);
+  if (!waiting) return std::nullopt;
+  return *waiting > 0;
+}
+
 std::string eventResult(const VGXCLICommand& command, VGXCLIClient* client,
                         const VGXCLIHookContext& context) {
   const auto hook =
@@ -128,7 +140,8 @@ std::string eventResult(const VGXCLICommand& command, VGXCLIClient* client,
           sequenceNumber(VGXAgentSeq::value(hook->holdID, false, context.sequenceDirectory), note);
       if (queuesPrompts(command, *hook)) {
         const auto turn =
-            VGXAgentTurnQueue::stopped(hook->holdID, *hook->corr, context.sequenceDirectory);
+            VGXAgentTurnQueue::stopped(hook->holdID, *hook->corr, context.sequenceDirectory,
+                                       [&] { return promptStillWaits(hook->transcript); });
         if (!turn) agentFilesLog().error("Ending the turn as named: {}", turn.error().message);
         if (turn) request.corr = turn->corr;
         if (turn && turn->handsOver) {

@@ -174,6 +174,27 @@ class CLIEndToEndTest : public AppEndToEndFixture {
     return agentEvent(hookCommand(VGXAgentTool::claude, verb, VIGILIX_CLI_PROGRAM), input, support);
   }
 
+  // A recorded input, naming this test's home for the recording's; the tool's transcript as its
+  // hook found it, when kept beside the input, lies where the input names it.
+  std::string atHome(const std::filesystem::path& file) {
+    std::string input = recorded(file);
+    const std::string recordedHome = "/home/ada/";
+    for (auto at = input.find(recordedHome); at != std::string::npos;
+         at = input.find(recordedHome, at)) {
+      input.replace(at, recordedHome.size(), home_.string() + "/");
+      at += home_.string().size() + 1;
+    }
+    std::filesystem::path transcript = file;
+    transcript.replace_extension(".transcript.jsonl");
+    if (std::filesystem::exists(transcript)) {
+      const std::filesystem::path named = nlohmann::json::parse(input).value("transcript_path", "");
+      std::filesystem::create_directories(named.parent_path());
+      std::filesystem::copy_file(transcript, named,
+                                 std::filesystem::copy_options::overwrite_existing);
+    }
+    return input;
+  }
+
   const std::filesystem::path requests_ = home_ / "claude-requests";
   int events_ = 0;
 
@@ -220,7 +241,10 @@ TEST_F(CLIEndToEndTest, AnAddressNamingNoActionIsLogged) {
 // Each tool version's recorded sessions, event by event, through the commands of the hooks file:
 // after each event the session is held ('H') or not ('-'); an event that the file has no entry
 // for runs nothing ('.'). A prompt typed during a turn is a turn of its own in Claude Code from
-// 2.1.250 on, and joins the running turn in Codex; a turn that ends with an API error is ended by
+// 2.1.250 on (two of them one turn), or from 2.1.300 joins the running turn while a tool runs,
+// which only its transcript tells apart: a Stop hands the hold on only to a prompt still queued
+// there (or, with no transcript kept, to the next turn), and that turn's Stop ends it. It
+// joins the running turn in Codex; a turn that ends with an API error is ended by
 // Claude Code's StopFailure, and by no event in Codex (its hold ends at its lifetime). A row may
 // end with the agent killed, Claude Code started by the full path of npm's command.
 TEST_F(CLIEndToEndTest, EveryRecordedTurnIsHeldUntilItEnds) {
@@ -237,12 +261,17 @@ TEST_F(CLIEndToEndTest, EveryRecordedTurnIsHeldUntilItEnds) {
       {"claude-2.1.77/typed-during-turn", ".H-H-H--"},
       {"claude-2.1.77/big-prompt", ".H--"},
       {"claude-2.1.150/typed-during-turn", ".H-H-H--"},
+      {"claude-2.1.150/typed-while-tool-runs", ".H-H-H--"},
       {"claude-2.1.150/auth-error", ".H--"},
       {"claude-2.1.250/typed-during-turn", ".HHH-H--"},
       {"claude-2.1.250/server-error", ".H--"},
       {"claude-2.1.300/typed-during-turn", ".HHH-H--"},
+      {"claude-2.1.300/typed-while-tool-runs", ".HH-H-H--"},
+      {"claude-2.1.300/two-typed-during-turn", ".HHHH-H-H--"},
       {"claude-2.1.346/turn", ".H--"},
       {"claude-2.1.346/typed-during-turn", ".HHH-H--"},
+      {"claude-2.1.346/typed-while-tool-runs", ".HH-H-H--"},
+      {"claude-2.1.346/two-typed-during-turn", ".HHHH-H-H--"},
       {"claude-2.1.346/auth-error", ".H--"},
       {"claude-2.1.346/big-prompt", ".H--"},
       {"claude-2.1.346/turn", ".H", 2, true},
@@ -266,7 +295,7 @@ TEST_F(CLIEndToEndTest, EveryRecordedTurnIsHeldUntilItEnds) {
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(
              std::filesystem::path(VIGILIX_SOURCE_DIR) / "tests/agent_inputs" / row.session)) {
-      files.push_back(entry.path());
+      if (entry.path().extension() == ".json") files.push_back(entry.path());
     }
     std::ranges::sort(files);
     files.resize(std::min(files.size(), row.events));
@@ -285,7 +314,7 @@ TEST_F(CLIEndToEndTest, EveryRecordedTurnIsHeldUntilItEnds) {
       char held = '.';
       if (hooked != hookEvents(tool).end()) {
         ASSERT_TRUE(
-            agentEvent(hookCommand(tool, hooked->verb, VIGILIX_CLI_PROGRAM), recorded(files[at])))
+            agentEvent(hookCommand(tool, hooked->verb, VIGILIX_CLI_PROGRAM), atHome(files[at])))
             << file;
         held = holds().contains(id) ? 'H' : '-';
       }

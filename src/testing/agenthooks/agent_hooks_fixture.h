@@ -67,6 +67,12 @@ class AgentHooksTest : public ::testing::Test {
   // The programs the application finds are the test's own, its version cache too.
   ScopedEnvironment path{"PATH", onPath().string()};
   ScopedEnvironment cache{"VIGILIX_AGENT_CACHE", (root.home() / "cache").string()};
+  // Nor where the machine's node managers keep theirs.
+  ScopedEnvironment nvmDir{"NVM_DIR", nullptr};
+  ScopedEnvironment configHome{"XDG_CONFIG_HOME", nullptr};
+  ScopedEnvironment dataHome{"XDG_DATA_HOME", nullptr};
+  ScopedEnvironment npmPrefix{"NPM_CONFIG_PREFIX", nullptr};
+  ScopedEnvironment npmPrefixLower{"npm_config_prefix", nullptr};
 };
 
 }  // namespace vigilix::testing
