@@ -290,6 +290,7 @@ TEST_F(QtWindowRendererTest, AnAlertsButtonsStandInTheDesktopsOrder) {
       views.push_back(
           view(2 + i, RenderedView::Kind::Button, Rect(right - 100, 150, 100, 24), row.titles[i]));
       views.back().isDefault = i == 0;
+      views.back().isCancel = row.titles[i] == "Cancel";
       right -= 112;
     }
     RenderedWindow alert = window(views);
