@@ -397,6 +397,8 @@ void Window::keyDown(const Event& event) {
     performClose();
     return;
   }
+  // Keys no control took scroll what the window shows.
+  if (contentView_ && scrollByKey(*contentView_, event)) return;
   if (event.keyCode != KeyCode::Tab) return;
   if (event.modifierFlags & ModifierFlags::Shift) {
     selectPreviousKeyView();
