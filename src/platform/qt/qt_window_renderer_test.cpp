@@ -83,6 +83,7 @@ class RecordedInput final : public WindowInput {
   void chooseMenuItem(std::uint64_t menu, std::uint64_t item) override {
     calls.push_back("menu " + std::to_string(menu) + " chose " + std::to_string(item));
   }
+  void fontsChanged() override { add("fonts", {}); }
   void menuDidClose(std::uint64_t menu) override {
     calls.push_back("menu " + std::to_string(menu) + " closed");
   }

@@ -111,6 +111,7 @@ void RenderedWindowWidget::apply(const RenderedWindow& window) {
     if (!view.groupFrame) order.push_back(children_.at(view.id).widget);
   orderChildren(this, order);
   assignMnemonics(window);
+  settleDefaultButtons(window);
   describeControls(window);
   if (window.kind == RenderedWindow::Kind::Alert) arrangeAlertButtons(window);
   chainFocus(window);
@@ -313,6 +314,12 @@ void RenderedWindowWidget::frameMayHaveChanged() {
 
 void RenderedWindowWidget::changeEvent(QEvent* event) {
   QDialog::changeEvent(event);
+  // The window's own font is the desktop's, never set: it changed there.
+  if (event->type() == QEvent::FontChange) {
+    QMetaObject::invokeMethod(
+        this, [this] { followDesktopFont(); }, Qt::QueuedConnection);
+    return;
+  }
   // The desktop's scheme or style changed (a theme change comes as the
   // latter): the labels' colours, read from the palette, and the style's
   // pictures follow it.
@@ -324,6 +331,15 @@ void RenderedWindowWidget::changeEvent(QEvent* event) {
       update(child.widget, child.view);
     }
   }
+}
+
+void RenderedWindowWidget::followDesktopFont() {
+  // Each view's font stands in proportion to the desktop's; then the models
+  // measure their texts again and lay the windows out anew.
+  for (auto& [id, child] : children_)
+    if (child.view.kind != RenderedView::Kind::TextBlock && child.widget != tabBar_)
+      child.widget->setFont(qtFont(child.view.font));
+  input_.fontsChanged();
 }
 
 std::uint64_t RenderedWindowWidget::viewOf(const QWidget* widget) const {
