@@ -115,6 +115,12 @@ void RenderedWindowWidget::apply(const RenderedWindow& window) {
   describeControls(window);
   if (window.kind == RenderedWindow::Kind::Alert) arrangeAlertButtons(window);
   chainFocus(window);
+  // An alert opens on its default button, wherever the desktop's order puts
+  // it, unless the model says otherwise: Return answers it, Tab reaches the others.
+  if (!focus && !focusWidget() && window.kind == RenderedWindow::Kind::Alert)
+    for (const RenderedView& view : window.views)
+      if (view.isDefault && view.kind == RenderedView::Kind::Button)
+        children_.at(view.id).widget->setFocus(Qt::OtherFocusReason);
   showModelFocus(focus, focusView);
   applying_ = false;
   // The toolkit moved the focus on from a control that went or was hidden:
