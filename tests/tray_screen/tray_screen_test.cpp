@@ -644,7 +644,7 @@ TEST_F(KeyboardTest, KeysActOnTheFocusedControlAndTheShortcutAnyKeyRecords) {
       {"Return on Cancel in the reset alert keeps the durations", "Durations", "Tab Tab Tab space",
        "Vigilix", "Tab Return", [&] { return !titled("Vigilix") && durations() == before; }},
       {"Return on Cancel in the install sheet writes no hooks", "Triggers", "click 72 120",
-       "Vigilix", "Return", [&] { return !titled("Vigilix") && !hooksInstalled(); }},
+       "Install Hooks", "Return", [&] { return !titled("Install Hooks") && !hooksInstalled(); }},
       {"Escape closes the health sheet", "General", "shift+Tab shift+Tab space",
        "Keep-Awake Health", "Escape", [&] { return !titled("Keep-Awake Health"); }},
       {"Ctrl+Alt+K records, read as the desktop writes it", "General", toRecorder, nullptr,
