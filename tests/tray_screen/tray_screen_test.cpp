@@ -406,8 +406,8 @@ TEST_F(TrayScreenTest, ClaudeCodeHooksAreInstalledFromTheTriggersPane) {
   ASSERT_TRUE(run({"/usr/bin/xdotool", "mousemove", std::to_string(window->x + 72),
                    std::to_string(window->y + 120), "click", "1"},
                   "xdotool.log"));
-  // The sheet is a window of its own, titled with the application's name.
-  const auto sheet = awaitWindowTitled("Vigilix");
+  // The sheet is a window of its own, titled as it is headed.
+  const auto sheet = awaitWindowTitled("Install Hooks");
   ASSERT_TRUE(sheet) << "no sheet\n" << logs();
   const auto shown = awaitScreen([](const Screenshot&) { return true; });
   ASSERT_TRUE(shown);
