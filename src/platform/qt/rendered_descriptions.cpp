@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QWidget>
 #include <map>
+#include <utility>
 
 #include "platform/qt/qt_style.h"
 #include "platform/qt/rendered_window_widget.h"
@@ -61,18 +62,25 @@ bool isCaptionOf(const RenderedView& label, const RenderedView& control, const R
 
 void RenderedWindowWidget::describeControls(const RenderedWindow& window) {
   std::map<std::uint64_t, QStringList> descriptions;
-  // Each caption tied to the control it describes, so that it is read with
-  // it rather than among the window's loose words when the window shows.
+  // Each caption, and each row's label, tied to the control it describes or
+  // names, so that it is read with it rather than among the window's loose
+  // words when the window shows.
   std::map<std::uint64_t, std::uint64_t> captions;
   const RenderedView* control = nullptr;
   const RenderedView* below = nullptr;  // the last line of the control's captions
   const RenderedView* group = nullptr;  // the last group frame
+  const RenderedView* words = nullptr;  // the last label, which may name the control after it
   int controlsInGroup = 0;
   for (const RenderedView& view : window.views) {
+    const RenderedView* before = std::exchange(words, nullptr);
+    if (view.kind == RenderedView::Kind::Label && !view.note) words = &view;
     if (view.groupFrame) {
       group = &view;
       controlsInGroup = 0;
     } else if (isControl(view)) {
+      // A row's label that says the control's name labels it.
+      if (before && besidePrevious(view, before) && before->text == view.accessibilityLabel)
+        captions[before->id] = view.id;
       QString label = qtString(view.accessibilityLabel);
       auto& lines = descriptions[view.id];
       if (statesInDescription(view)) {
