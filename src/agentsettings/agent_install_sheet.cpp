@@ -79,6 +79,8 @@ VGXAgentInstallSheet::VGXAgentInstallSheet(VGXAgentInstallSheetModel sheet,
                             std::max(fitting.height, kMinimumHeight)};
   window_ = std::make_shared<platform::Window>(platform::Rect({0, 0}, size),
                                                platform::WindowStyle::Titled);
+  // Titled as it is headed: the title is what a screen reader says first.
+  window_->setTitle(title_->stringValue());
   window_->setContentView(body);
   window_->setDefaultButton(confirm_);
 }

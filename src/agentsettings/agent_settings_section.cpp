@@ -79,6 +79,8 @@ std::shared_ptr<VGXAgentToolRow> VGXAgentToolRow::make(
     const bool opensSheet = title.ends_with("\u2026");
     made->setAccessibilityLabel(title.substr(0, opensSheet ? title.size() - 3 : title.size()) +
                                 " " + displayName(tool) + " hooks" + (opensSheet ? "\u2026" : ""));
+    // The row's status, which a screen reader reads with the button Tab reaches.
+    made->setAccessibilityValue(status);
     made->setAction(weakly(weak, std::move(act)));
     made->setEnabled(!model->isBusy(tool));
     row->buttons_.push_back(made);

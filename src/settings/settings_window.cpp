@@ -9,6 +9,7 @@
 #include "platform/ui/event.h"
 #include "platform/ui/font.h"
 #include "platform/ui/reduce_motion.h"
+#include "platform/ui/scroll_view.h"
 #include "platform/ui/stack_view.h"
 #include "settings/settings_layout.h"
 
@@ -108,6 +109,21 @@ double widthShortOfTitles(const platform::View& view) {
   return short_;
 }
 
+bool isWithin(const platform::View* view, const platform::View& ancestor) {
+  for (; view; view = view->superview())
+    if (view == &ancestor) return true;
+  return false;
+}
+
+// The pane's first control in reading order that takes the keys.
+platform::View* firstKeyView(platform::View& view) {
+  if (view.isHidden()) return nullptr;
+  if (view.canBecomeKeyView()) return &view;
+  for (const auto& child : view.subviews())
+    if (platform::View* found = firstKeyView(*child)) return found;
+  return nullptr;
+}
+
 }  // namespace
 
 std::shared_ptr<DZLSettingsWindow> DZLSettingsWindow::make(Inputs inputs) {
@@ -201,6 +217,10 @@ void DZLSettingsWindow::showSelectedPane() {
   std::size_t selected = selection_.selectedIndex();
   const bool tabFocused =
       std::ranges::any_of(tabs_, [this](const auto& tab) { return firstResponder() == tab.get(); });
+  paneFocus_.resize(panes_.size());
+  auto* focused = dynamic_cast<platform::View*>(firstResponder());
+  for (std::size_t i = 0; i < panes_.size(); ++i)
+    if (isWithin(focused, *panes_[i])) paneFocus_[i] = focused->weak_from_this();
   for (std::size_t i = 0; i < panes_.size(); ++i) {
     panes_[i]->setHidden(i != selected);
     // The tab bar is one stop of the keyboard's: the selected tab.
@@ -219,6 +239,28 @@ void DZLSettingsWindow::showSelectedPane() {
     }
   }
   setTitle(kTabTitles[selected]);
+  fitSelectedPane();
+  if (tabFocused || !isVisible()) return;
+  // A hidden pane holds no focus: the keys go to the pane shown, to the
+  // control last used there, else to its first one.
+  auto last = paneFocus_[selected].lock();
+  platform::View* target =
+      last && last->canBecomeKeyView() ? last.get() : firstKeyView(*panes_[selected]);
+  if (target && makeFirstResponder(target)) {
+    platform::scrollToShow(*target);
+  } else if (focused && focused->isHiddenOrHasHiddenAncestor()) {
+    makeFirstResponder(nullptr);
+  }
+}
+
+void DZLSettingsWindow::fontsDidChange() {
+  VIGILIX_DCHECK_MAIN_THREAD();
+  platform::Window::fontsDidChange();
+  fitSelectedPane();
+}
+
+void DZLSettingsWindow::fitSelectedPane() {
+  const std::size_t selected = selection_.selectedIndex();
   double height = VGXSettingsLayout::clampedHeight(wantedHeight(*panes_[selected]) + kTabBarHeight,
                                                    screenVisibleFrame().height());
   // The desktop has no notice of the option changing: it is read at each switch.

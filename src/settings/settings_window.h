@@ -55,12 +55,15 @@ class DZLSettingsWindow : public platform::Window {
   const std::shared_ptr<platform::View>& selectedPaneView() const;
 
   void keyDown(const platform::Event& event) override;
+  void fontsDidChange() override;
   // With the desktop's Reduce Motion on, nothing of the window animates
   // from then on, even once it is off again.
   void applyReduceMotionIfNeeded();
 
  private:
   void showSelectedPane();
+  // The window's size for the selected pane at the desktop's font.
+  void fitSelectedPane();
 
   std::function<void()> quit_;
   VGXSettingsPaneSelection selection_;
@@ -70,6 +73,8 @@ class DZLSettingsWindow : public platform::Window {
   std::shared_ptr<platform::View> triggers_;
   std::vector<std::shared_ptr<platform::View>> panes_;
   std::vector<std::shared_ptr<platform::Button>> tabs_;
+  // The control each pane last had the focus on, which it gets back when turned to.
+  std::vector<std::weak_ptr<platform::View>> paneFocus_;
   std::shared_ptr<platform::View> tabBar_;
   platform::ObserverHandle selectObserver_;
 };

@@ -93,6 +93,10 @@ bool AccessibleDesktop::press(const std::string& title, const std::string& name)
   return probe({"press", title, name}).has_value();
 }
 
+bool AccessibleDesktop::focus(const std::string& title, const std::string& name) const {
+  return probe({"focus", title, name}).has_value();
+}
+
 bool AccessibleDesktop::selectRow(const std::string& title, int row) const {
   return probe({"select", title, std::to_string(row)}).has_value();
 }

@@ -45,6 +45,8 @@ class AccessibleDesktop {
   // Each of these waits for the element or window it names; false when it never shows or
   // the action fails.
   bool press(const std::string& title, const std::string& name) const;
+  // Moves the keyboard focus to the control `name`, as a screen reader's focus command does.
+  bool focus(const std::string& title, const std::string& name) const;
   // Selects the row of the window's first table, as the table offers it.
   bool selectRow(const std::string& title, int row) const;
   // Moves the window's scroll bar `fraction` of the way down.

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <ranges>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "testing/scoped_environment.h"
 #include "testing/temporary_folder.h"
 #include "tray_screen/program_under_test.h"
+#include "tray_screen/window_manager.h"
 #include "tray_screen/xvfb_screen.h"
 #include "window_facts.h"
 
@@ -27,6 +29,9 @@ constexpr const char* kGeneral = "General \u2014 Vigilix";
 constexpr const char* kDurations = "Durations \u2014 Vigilix";
 constexpr const char* kTriggers = "Triggers \u2014 Vigilix";
 constexpr const char* kWelcome = "Welcome to Vigilix";
+// The recorder's caption, which describes it after its recorded shortcut.
+const std::string kRecorderCaption =
+    "Starts or stops keeping your computer awake from any app. Press Esc to cancel recording.";
 
 // A fresh folder for the servers' sockets, logs and home, removed after everything in it stopped.
 struct ScratchFolder {
@@ -168,14 +173,15 @@ TEST_F(AccessibleScreenTest, EveryWindowReadsItsControlsWhateverIsScrolled) {
     // What a screen reader lands on as it opens: the one focused element, a named control.
     std::string focused = "";
   };
-  std::vector<Reads> general{{"page tab", "General", "", "", {"selected"}},
-                             {"check box", "Open at Login", "",
-                              "Automatically opens Vigilix when you start your computer."},
-                             {"push button", "Keep Awake Shortcut", "None", ""},
-                             {"heading", "Safety", "", ""},
-                             {"heading", "Advanced", "", ""},
-                             {"push button", "Check Keep-Awake Health\u2026", "", "", {"enabled"}},
-                             {"push button", "Show Welcome Again", "", "", {"enabled"}}};
+  std::vector<Reads> general{
+      {"page tab", "General", "", "", {"selected"}},
+      {"check box", "Open at Login", "",
+       "Automatically opens Vigilix when you start your computer."},
+      {"push button", "Keep Awake Shortcut", "None", "None. " + kRecorderCaption},
+      {"heading", "Safety", "", ""},
+      {"heading", "Advanced", "", ""},
+      {"push button", "Check Keep-Awake Health\u2026", "", "", {"enabled"}},
+      {"push button", "Show Welcome Again", "", "", {"enabled"}}};
   // The closed-lid section's pickers, each read with the item it shows and no other's description.
   if (VIGILIX_DIRECT_BUILD)
     general.insert(general.end(), {{"combo box", "Battery Floor", "30%", ""},
@@ -203,7 +209,7 @@ TEST_F(AccessibleScreenTest, EveryWindowReadsItsControlsWhateverIsScrolled) {
        [&] { return showPane("Triggers", kTriggers); },
        kTriggers,
        {{"panel", "Claude Code", "Not found", ""},
-        {"push button", "Install Gemini CLI hooks\u2026", "", ""},
+        {"push button", "Install Gemini CLI hooks\u2026", "", "Not found."},
         {"push button", "At My Desk", "", "External display, on power"},
         {"check box", "Enable Automatic Keep-Awake", "",
          "Vigilix keeps your computer awake while any condition below matches."},
@@ -213,14 +219,14 @@ TEST_F(AccessibleScreenTest, EveryWindowReadsItsControlsWhateverIsScrolled) {
         {"label", "Right now: no conditions match", "", ""}}},
       {"the hooks sheet",
        [&] { return desktop_.press(kTriggers, "Install Claude Code hooks\u2026"); },
-       "Vigilix",
+       "Install Hooks",
        {{"label", "Install Hooks", "", ""},
         {"push button", "Cancel", "", "", {"enabled"}},
         {"push button", "Install", "", "", {"enabled"}}},
        "push button Cancel"},
       {"the health sheet",
        [&] {
-         return desktop_.press("Vigilix", "Cancel") && desktop_.awaitGone("Vigilix") &&
+         return desktop_.press("Install Hooks", "Cancel") && desktop_.awaitGone("Install Hooks") &&
                 showPane("General", kGeneral) &&
                 desktop_.press(kGeneral, "Check Keep-Awake Health\u2026");
        },
@@ -306,7 +312,7 @@ TEST_F(AccessibleScreenTest, PressesAndSelectionsActAsClicksDo) {
        "Triggers",
        kTriggers,
        [&] { return desktop_.press(kTriggers, "At My Desk"); },
-       {{"push button", "At My Desk", "Added", "External display, on power"}}},
+       {{"push button", "At My Desk", "Added", "Added. External display, on power"}}},
       {"a schedule shows its times of day",
        "Triggers",
        kTriggers,
@@ -322,23 +328,26 @@ TEST_F(AccessibleScreenTest, PressesAndSelectionsActAsClicksDo) {
        "General",
        kGeneral,
        [&] {
-         const std::vector<Reads> recording{
-             {"push button", "Keep Awake Shortcut", "None", "", {"focused"}}};
+         const std::vector<Reads> recording{{"push button",
+                                             "Keep Awake Shortcut",
+                                             "None",
+                                             "None. " + kRecorderCaption,
+                                             {"focused"}}};
          return desktop_.press(kGeneral, "Keep Awake Shortcut") &&
                 waitUntil([&] { return faults(desktop_.elements(kGeneral), recording).empty(); }) &&
                 TestChildProcess({"/usr/bin/xdotool", "key", "ctrl+alt+k"}, folder_ / "keys.log")
                         .wait() == 0;
        },
-       {{"push button", "Keep Awake Shortcut", "Ctrl+Alt+K", ""}}},
+       {{"push button", "Keep Awake Shortcut", "Ctrl+Alt+K", "Ctrl+Alt+K. " + kRecorderCaption}}},
       // Last: the open menu holds the pointer and the keyboard.
       {"Add +, scrolled out of sight, opens its menu under it with the focus in it",
        "Triggers",
        kTriggers,
        [&] {
-         menu = desktop_.menuOpenedBy(kTriggers, "Add +", screen_.width(), screen_.height());
+         menu = desktop_.menuOpenedBy(kTriggers, "Add app", screen_.width(), screen_.height());
          return true;
        },
-       {{"popup menu", "Add +", "", "", {"on screen", "under its button"}},
+       {{"popup menu", "Add app", "", "", {"on screen", "under its button"}},
         {"menu item", "Choose Application\u2026", "", "", {"enabled"}}},
        true},
   };
@@ -443,6 +452,214 @@ TEST_F(AccessibleScreenTest, AWindowHasOneLanguageAndOneClock) {
       read = desktop_.elements(kTriggers);
       return faults(read, {{"spin button", "Start", row.start, ""}}).empty();
     })) << describe(read);
+    app_.reset();
+    std::filesystem::remove_all(folder_ / "home/.config");
+  }
+}
+
+// The program under a window manager, which gives the keys to the active
+// window, with real key events (XTest, through xdotool) sent to it.
+class AccessibleKeysTest : public AccessibleScreenTest {
+ protected:
+  AccessibleKeysTest() : manager_(folder_, screen_) {}
+
+  bool keys(const std::string& words) {
+    std::vector<std::string> argv{"/usr/bin/xdotool", "key", "--delay", "50"};
+    for (auto word : std::views::split(words, ' ')) argv.emplace_back(word.begin(), word.end());
+    return TestChildProcess(argv, folder_ / "keys.log").wait() == 0;
+  }
+  // The faults of `window`'s elements against `check`, once there are none or
+  // the reader's patience runs out.
+  std::vector<std::string> awaitRead(
+      const std::string& window,
+      const std::function<std::vector<std::string>(const std::vector<AccessibleElement>&)>& check) {
+    std::vector<AccessibleElement> read;
+    std::vector<std::string> found;
+    waitUntil([&] {
+      read = desktop_.elements(window);
+      found = check(read);
+      return found.empty();
+    });
+    if (!found.empty()) found.push_back(describe(read));
+    return found;
+  }
+
+  WindowManager manager_;
+};
+
+using Check = std::function<std::vector<std::string>(const std::vector<AccessibleElement>&)>;
+
+Check reads(std::vector<Reads> wanted) {
+  return [wanted](const std::vector<AccessibleElement>& read) { return faults(read, wanted); };
+}
+
+// Exactly one element has the focus, and it is a named control of the window.
+std::vector<std::string> oneNamedFocus(const std::vector<AccessibleElement>& read) {
+  std::vector<std::string> focused;
+  for (const AccessibleElement& e : read)
+    if (e.has("focused")) focused.push_back(e.role + " " + e.name);
+  if (focused.size() == 1 && !focused.front().ends_with(' ')) return {};
+  return {"focused: " + std::to_string(focused.size())};
+}
+
+// The scroll bar at its end: its value as far as it goes, past its start.
+std::vector<std::string> scrolledTo(const std::vector<AccessibleElement>& read, bool end) {
+  for (const AccessibleElement& e : read) {
+    if (e.role != "scroll bar") continue;
+    const auto of = e.value.find(" of ");
+    if (of == std::string::npos) return {"no range " + e.value};
+    const double at = std::stod(e.value.substr(0, of));
+    const double last = std::stod(e.value.substr(of + 4));
+    if (at > 0 && (!end || at == last)) return {};
+    return {"scrolled to " + e.value};
+  }
+  return {"no scroll bar"};
+}
+
+// Each row brings up a window's control, presses the keys a person would,
+// then reads the window: keys act on the control that has the focus and on
+// the pane that shows, and what scrolls scrolls by keys.
+TEST_F(AccessibleKeysTest, KeysActOnTheFocusedControlOfThePaneShown) {
+  startApplication();
+  const std::string restart = "Restart the Timer When I Use My Computer";
+  const std::string automatic = "Enable Automatic Keep-Awake";
+  struct Row {
+    const char* name;
+    std::function<bool()> reach;
+    const char* keys;
+    std::string window;
+    Check check;
+    std::vector<std::string> windows = {};  // all that show after, when it matters
+  };
+  const Row rows[] = {
+      {"Return on a Durations check box, reached past Add Duration, opens no sheet; Space turns "
+       "it on",
+       [&] {
+         return showPane("Durations", kDurations) && desktop_.focus(kDurations, "Add Duration") &&
+                desktop_.focus(kDurations, restart);
+       },
+       "Return space",
+       kDurations,
+       reads({{"check box",
+               restart,
+               "",
+               "Timed sessions count from the last time you used your computer.",
+               {"checked", "focused"}}}),
+       {kDurations}},
+      {"Return on a Triggers check box installs no hooks; Space turns it on",
+       [&] { return showPane("Triggers", kTriggers) && desktop_.focus(kTriggers, automatic); },
+       "Return space",
+       kTriggers,
+       reads({{"check box",
+               automatic,
+               "",
+               "Vigilix keeps your computer awake while any condition below matches.",
+               {"checked", "focused"}}}),
+       {kTriggers}},
+      {"Return on the recorder records, and opens no health sheet",
+       [&] {
+         return showPane("General", kGeneral) && desktop_.focus(kGeneral, "Keep Awake Shortcut");
+       },
+       "Return ctrl+alt+j",
+       kGeneral,
+       [](const std::vector<AccessibleElement>& read) -> std::vector<std::string> {
+         for (const AccessibleElement& e : read)
+           if (e.name == "Keep Awake Shortcut" && e.description.starts_with("Ctrl+Alt+J"))
+             return {};
+         return {"no recorder described with Ctrl+Alt+J"};
+       },
+       {kGeneral}},
+      {"Ctrl+Tab from General focuses a control of Durations",
+       [&] { return desktop_.focus(kGeneral, "Open at Login"); }, "ctrl+Tab", kDurations,
+       oneNamedFocus},
+      {"Down after Ctrl+Tab changes no setting of the pane left",
+       [&] { return showPane("General", kGeneral) && desktop_.focus(kGeneral, "Battery Floor"); },
+       "ctrl+Tab Down ctrl+shift+Tab", kGeneral,
+       reads({{"combo box", "Battery Floor", "30%", "", {"focused"}}})},
+      {"Page Down scrolls Keep-Awake Health",
+       [&] {
+         // Once the sheet shows, which the keys go to.
+         return desktop_.press(kGeneral, "Check Keep-Awake Health\u2026") &&
+                !desktop_.elements("Keep-Awake Health").empty();
+       },
+       "Page_Down", "Keep-Awake Health",
+       [](const std::vector<AccessibleElement>& read) { return scrolledTo(read, false); }},
+      {"End scrolls it to its last line", [] { return true; }, "End", "Keep-Awake Health",
+       [](const std::vector<AccessibleElement>& read) { return scrolledTo(read, true); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(row.reach()) << logs();
+    ASSERT_TRUE(keys(row.keys));
+    EXPECT_EQ(awaitRead(row.window, row.check), std::vector<std::string>{}) << logs();
+    if (!row.windows.empty()) {
+      EXPECT_EQ(desktop_.windows(), row.windows);
+    }
+  }
+}
+
+// What a screen reader (Orca, run as a person runs it, its speech read from
+// its log) says as the panes turn to Triggers: the control the focus lands
+// on, a push button, with its state.
+TEST_F(AccessibleKeysTest, AScreenReaderSpeaksThePushButtonTurnedToWithItsState) {
+  if (!std::filesystem::exists("/usr/bin/orca")) GTEST_SKIP() << "no screen reader installed";
+  startApplication();
+  ASSERT_TRUE(showPane("General", kGeneral) && desktop_.focus(kGeneral, "Open at Login"));
+  const std::filesystem::path log = folder_ / "orca.log";
+  TestChildProcess orca({"/usr/bin/orca", "--replace", "--debug-file", log.string()},
+                        folder_ / "orca.out");
+  // Everything it said since `from` characters into its log.
+  const auto spoken = [&](std::size_t from) {
+    std::string said;
+    const std::string text = readFile(log);
+    for (auto at = text.find("SPEECH OUTPUT: '", from); at != std::string::npos;
+         at = text.find("SPEECH OUTPUT: '", at + 1))
+      said += text.substr(at + 16, text.find('\'', at + 16) - at - 16) + " | ";
+    return said;
+  };
+  ASSERT_TRUE(waitUntil([&] { return !spoken(0).empty(); })) << readFile(folder_ / "orca.out");
+  const std::size_t from = readFile(log).size();
+  ASSERT_TRUE(keys("ctrl+Tab ctrl+Tab"));
+  const std::string wanted = "Install Claude Code hooks\u2026 push button. | Not found.";
+  EXPECT_TRUE(waitUntil([&] { return spoken(from).find(wanted) != std::string::npos; }))
+      << spoken(0);
+}
+
+// The durations' reset alert's keys follow its buttons' roles whichever order
+// the desktop lays them out in: Return resets, Tab Return cancels.
+TEST_F(AccessibleKeysTest, TheAlertsKeysFollowItsButtonsInEitherOrder) {
+  const char* kept = "Indefinitely; 10 minutes";
+  const char* reset = "Indefinitely; 5 minutes";
+  struct Row {
+    const char* name;
+    const char* theme;  // else the toolkit's own
+    const char* keys;
+    const char* durations;
+  };
+  const Row rows[] = {
+      {"the toolkit's order: Return resets", nullptr, "Return", reset},
+      {"the toolkit's order: Tab Return keeps", nullptr, "Tab Return", kept},
+      {"Cancel first, as GTK's theme lays it out: Return resets", "gtk3", "Return", reset},
+      {"Cancel first: Tab Return keeps", "gtk3", "Tab Return", kept},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScopedEnvironment theme("QT_QPA_PLATFORMTHEME", row.theme);
+    startApplication();
+    ASSERT_TRUE(showPane("Durations", kDurations)) << logs();
+    ASSERT_TRUE(desktop_.selectRow(kDurations, 1) && desktop_.press(kDurations, "Remove Duration"));
+    const auto durations = [&](const char* wanted) {
+      return awaitRead(kDurations, [wanted](const std::vector<AccessibleElement>& read) {
+        for (const AccessibleElement& e : read)
+          if (e.role == "table" && e.value.starts_with(wanted)) return std::vector<std::string>{};
+        return std::vector<std::string>{std::string("the durations do not start ") + wanted};
+      });
+    };
+    ASSERT_EQ(durations(kept), std::vector<std::string>{});
+    ASSERT_TRUE(desktop_.press(kDurations, "Reset Durations")) << logs();
+    ASSERT_TRUE(waitUntil([&] { return std::ranges::count(desktop_.windows(), "Vigilix") == 1; }));
+    ASSERT_TRUE(keys(row.keys));
+    EXPECT_EQ(durations(row.durations), std::vector<std::string>{}) << logs();
     app_.reset();
     std::filesystem::remove_all(folder_ / "home/.config");
   }

@@ -11,6 +11,7 @@ bus, from outside the program, as a screen reader or voice control does.
                                      menu's line (its states with "on screen" when it lies
                                      wholly on the WIDTH x HEIGHT screen, "under its button"
                                      when it opened there), then its items' lines
+  atspi_probe.py focus TITLE NAME    moves the keyboard focus to the control NAME
   atspi_probe.py select TITLE ROW    select a row of the window's first table
   atspi_probe.py scroll TITLE FRACTION     move the window's scroll bar
   atspi_probe.py windows             the program's windows' titles
@@ -80,13 +81,15 @@ def window(title):
 
 def value(node):
     """A number's value, the text it holds, or both where they differ ("540 09:00"); a
-    table's first column."""
+    table's first column; a scroll bar's place and its end ("120 of 412")."""
     if node.get_role() == Atspi.Role.TABLE:
         table = node.get_table_iface()
         cells = (table.get_accessible_at(row, 0) for row in range(table.get_n_rows()))
         return "; ".join(cell.get_name() for cell in cells if cell is not None)
     parts = []
     shown = node.get_value_iface()
+    if shown is not None and node.get_role() == Atspi.Role.SCROLL_BAR:
+        return "%g of %g" % (shown.get_current_value(), shown.get_maximum_value())
     if shown is not None:
         parts.append("%g" % shown.get_current_value())
     text = node.get_text_iface()
@@ -179,6 +182,14 @@ def find(title, name):
     return None
 
 
+def find_focusable(title, name):
+    """The element named NAME that can take the keyboard focus."""
+    for node in elements(title):
+        if node.get_name() == name and node.get_state_set().contains(Atspi.StateType.FOCUSABLE):
+            return node
+    return None
+
+
 def await_(what):
     deadline = time.monotonic() + PATIENCE
     while True:
@@ -225,6 +236,9 @@ def main(argv):
         for item in children(menu):
             print(line(item))
         return 0
+    if command == "focus":
+        node = await_(lambda: find_focusable(title, argv[3]))
+        return 0 if node is not None and node.get_component_iface().grab_focus() else 1
     if command == "select":
         node = await_(lambda: next((n for n in elements(title)
                                     if n.get_role() == Atspi.Role.TABLE), None))

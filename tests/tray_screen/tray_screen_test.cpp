@@ -406,8 +406,8 @@ TEST_F(TrayScreenTest, ClaudeCodeHooksAreInstalledFromTheTriggersPane) {
   ASSERT_TRUE(run({"/usr/bin/xdotool", "mousemove", std::to_string(window->x + 72),
                    std::to_string(window->y + 120), "click", "1"},
                   "xdotool.log"));
-  // The sheet is a window of its own, titled with the application's name.
-  const auto sheet = awaitWindowTitled("Vigilix");
+  // The sheet is a window of its own, titled as it is headed.
+  const auto sheet = awaitWindowTitled("Install Hooks");
   ASSERT_TRUE(sheet) << "no sheet\n" << logs();
   const auto shown = awaitScreen([](const Screenshot&) { return true; });
   ASSERT_TRUE(shown);
@@ -644,7 +644,7 @@ TEST_F(KeyboardTest, KeysActOnTheFocusedControlAndTheShortcutAnyKeyRecords) {
       {"Return on Cancel in the reset alert keeps the durations", "Durations", "Tab Tab Tab space",
        "Vigilix", "Tab Return", [&] { return !titled("Vigilix") && durations() == before; }},
       {"Return on Cancel in the install sheet writes no hooks", "Triggers", "click 72 120",
-       "Vigilix", "Return", [&] { return !titled("Vigilix") && !hooksInstalled(); }},
+       "Install Hooks", "Return", [&] { return !titled("Install Hooks") && !hooksInstalled(); }},
       {"Escape closes the health sheet", "General", "shift+Tab shift+Tab space",
        "Keep-Awake Health", "Escape", [&] { return !titled("Keep-Awake Health"); }},
       {"Ctrl+Alt+K records, read as the desktop writes it", "General", toRecorder, nullptr,

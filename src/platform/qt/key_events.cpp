@@ -32,8 +32,8 @@ constexpr NamedKey kNamedKeys[] = {
     {Qt::Key_PageDown, KeyCode::PageDown, ""},
     {Qt::Key_Delete, 117, ""},
     {Qt::Key_Insert, 114, ""},
-    {Qt::Key_Home, 115, ""},
-    {Qt::Key_End, 119, ""},
+    {Qt::Key_Home, KeyCode::Home, ""},
+    {Qt::Key_End, KeyCode::End, ""},
 };
 
 // The function keys' codes, F1 to F20 in order.

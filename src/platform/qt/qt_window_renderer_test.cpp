@@ -83,6 +83,7 @@ class RecordedInput final : public WindowInput {
   void chooseMenuItem(std::uint64_t menu, std::uint64_t item) override {
     calls.push_back("menu " + std::to_string(menu) + " chose " + std::to_string(item));
   }
+  void fontsChanged() override { add("fonts", {}); }
   void menuDidClose(std::uint64_t menu) override {
     calls.push_back("menu " + std::to_string(menu) + " closed");
   }
@@ -290,6 +291,7 @@ TEST_F(QtWindowRendererTest, AnAlertsButtonsStandInTheDesktopsOrder) {
       views.push_back(
           view(2 + i, RenderedView::Kind::Button, Rect(right - 100, 150, 100, 24), row.titles[i]));
       views.back().isDefault = i == 0;
+      views.back().isCancel = row.titles[i] == "Cancel";
       right -= 112;
     }
     RenderedWindow alert = window(views);

@@ -7,6 +7,7 @@
 #include <QStyleOption>
 #include <QTabBar>
 #include <algorithm>
+#include <map>
 
 #include "platform/qt/card_button.h"
 #include "platform/qt/disclosure_accessible.h"
@@ -80,8 +81,6 @@ QString withMnemonic(const QString& text, std::set<QChar>& used) {
 QWidget* RenderedWindowWidget::makeButton(const RenderedView& view) {
   QPushButton* button =
       view.caption.empty() ? static_cast<QPushButton*>(new PushButton(this)) : new CardButton(this);
-  // Return presses the button that has the focus, as in the desktop's dialogs.
-  button->setAutoDefault(true);
   // A click, a mnemonic or assistive technology's press: the model acts.
   connect(button, &QPushButton::clicked, button, [this, id = view.id] {
     if (!applying_) input_.press(id_, id);
@@ -108,8 +107,9 @@ void RenderedWindowWidget::nameButton(QWidget* widget, const RenderedView& view)
   // them: the model's label names it only when it starts with them
   // ("Install Claude Code hooks…" for "Install…"), else it describes it.
   const QString label = qtString(view.accessibilityLabel);
+  // The words without the glyphs after them ("Add +", "Install…").
   QString words = qtString(view.text);
-  if (words.endsWith(QChar(0x2026))) words.chop(1);
+  while (!words.isEmpty() && !words.back().isLetterOrNumber()) words.chop(1);
   const bool showsWords =
       std::any_of(words.begin(), words.end(), [](QChar c) { return c.isLetter(); });
   const bool named = !label.isEmpty() && (!showsWords || label.startsWith(words) || view.expanded);
@@ -160,13 +160,39 @@ void RenderedWindowWidget::showChosenTab() {
 }
 
 void RenderedWindowWidget::assignMnemonics(const RenderedWindow& window) {
+  const auto titled = [](const RenderedView& view) {
+    return (view.kind == RenderedView::Kind::Button || view.kind == RenderedView::Kind::CheckBox) &&
+           view.role != AccessibilityRole::Tab;
+  };
+  std::map<std::string, int> shown;
+  for (const RenderedView& view : window.views)
+    if (titled(view)) ++shown[view.text];
   std::set<QChar> used;
   for (const RenderedView& view : window.views) {
-    if ((view.kind != RenderedView::Kind::Button && view.kind != RenderedView::Kind::CheckBox) ||
-        view.role == AccessibilityRole::Tab)
-      continue;
+    if (!titled(view)) continue;
     auto* button = static_cast<QAbstractButton*>(children_.at(view.id).widget);
+    // Buttons of one title (each row's "Install…") would each get another
+    // letter of it, which no person could guess: they get none.
+    if (shown[view.text] > 1) {
+      button->setText(qtString(view.text).replace(QLatin1Char('&'), QStringLiteral("&&")));
+      continue;
+    }
     button->setText(withMnemonic(qtString(view.text), used));
+  }
+}
+
+void RenderedWindowWidget::settleDefaultButtons(const RenderedWindow& window) {
+  // A dialog's buttons stand in for its default one while they have the
+  // focus, as in the desktop's dialogs. A window without dialog buttons (the
+  // settings window) gives Return to the focused control alone: otherwise
+  // the toolkit makes whichever button last had the focus the default one.
+  const bool dialogButtons = std::ranges::any_of(
+      window.views, [](const RenderedView& view) { return view.isDefault || view.isCancel; });
+  for (const auto& [id, child] : children_) {
+    auto* button = qobject_cast<QPushButton*>(child.widget);
+    if (!button || button->autoDefault() == dialogButtons) continue;
+    button->setAutoDefault(dialogButtons);
+    if (!dialogButtons) button->setDefault(false);
   }
 }
 
@@ -188,15 +214,18 @@ void RenderedWindowWidget::arrangeAlertButtons(const RenderedWindow& window) {
   }
   const int margin = std::max(0, width() - 1 - row.right());
   buttonBox_->setGeometry(margin, row.top(), width() - 2 * margin, row.height());
-  // In the desktop's order: Cancel where the desktop puts a refusal, the
-  // first other button where it puts the answer, any more among the actions.
+  // In the desktop's order, by what each button does, whatever its words:
+  // the cancel button where the desktop puts a refusal, the default one (else
+  // the first other) where it puts the answer, any more among the actions.
+  const bool hasDefault = std::ranges::any_of(
+      buttons, [](const auto& shown) { return shown.first->isDefault && !shown.first->isCancel; });
   bool answered = false;
   for (auto [view, button] : buttons) {
-    const bool cancel = view->text == "Cancel";
-    const QDialogButtonBox::ButtonRole role = cancel      ? QDialogButtonBox::RejectRole
-                                              : !answered ? QDialogButtonBox::AcceptRole
-                                                          : QDialogButtonBox::ActionRole;
-    answered = answered || !cancel;
+    const bool answer = !view->isCancel && !answered && (view->isDefault || !hasDefault);
+    const QDialogButtonBox::ButtonRole role = view->isCancel ? QDialogButtonBox::RejectRole
+                                              : answer       ? QDialogButtonBox::AcceptRole
+                                                             : QDialogButtonBox::ActionRole;
+    answered = answered || answer;
     if (button->parentWidget() == buttonBox_) continue;
     static_cast<AlertButtonBox*>(buttonBox_)->addButtonWithoutProxy(button, role);
     button->show();

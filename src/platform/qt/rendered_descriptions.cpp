@@ -1,7 +1,9 @@
 // What assistive technology reads beside a control's name: the captions
 // under it, and the model's words for a button that shows others.
+#include <QLabel>
 #include <QWidget>
 #include <map>
+#include <utility>
 
 #include "platform/qt/qt_style.h"
 #include "platform/qt/rendered_window_widget.h"
@@ -15,7 +17,22 @@ bool isControl(const RenderedView& view) {
   if (view.role == AccessibilityRole::Tab) return false;
   return view.kind == Kind::Button || view.kind == Kind::CheckBox || view.kind == Kind::TextField ||
          view.kind == Kind::NumberField || view.kind == Kind::PopUpButton ||
-         view.kind == Kind::DatePicker || view.kind == Kind::Table;
+         view.kind == Kind::DatePicker || view.kind == Kind::Table ||
+         (view.kind == Kind::Drawn && view.role == AccessibilityRole::Button);
+}
+
+// A push button's state (a recorded shortcut, "Added"): a screen reader
+// reads a push button's name and description, never a value.
+bool statesInDescription(const RenderedView& view) {
+  return (view.kind == RenderedView::Kind::Button || view.kind == RenderedView::Kind::Drawn) &&
+         view.role == AccessibilityRole::Button && !view.accessibilityValue.empty();
+}
+
+// A control beside the one before it (a row's Clear beside its recorder)
+// leaves the captions under the row to the first.
+bool besidePrevious(const RenderedView& view, const RenderedView* previous) {
+  return previous && view.frame.minY() < previous->frame.maxY() &&
+         view.frame.maxY() > previous->frame.minY() && view.frame.minX() >= previous->frame.maxX();
 }
 
 // A caption: a secondary line just under the control before it, or under
@@ -45,20 +62,37 @@ bool isCaptionOf(const RenderedView& label, const RenderedView& control, const R
 
 void RenderedWindowWidget::describeControls(const RenderedWindow& window) {
   std::map<std::uint64_t, QStringList> descriptions;
+  // Each caption, and each row's label, tied to the control it describes or
+  // names, so that it is read with it rather than among the window's loose
+  // words when the window shows.
+  std::map<std::uint64_t, std::uint64_t> captions;
   const RenderedView* control = nullptr;
   const RenderedView* below = nullptr;  // the last line of the control's captions
   const RenderedView* group = nullptr;  // the last group frame
+  const RenderedView* words = nullptr;  // the last label, which may name the control after it
   int controlsInGroup = 0;
   for (const RenderedView& view : window.views) {
+    const RenderedView* before = std::exchange(words, nullptr);
+    if (view.kind == RenderedView::Kind::Label && !view.note) words = &view;
     if (view.groupFrame) {
       group = &view;
       controlsInGroup = 0;
     } else if (isControl(view)) {
-      control = below = &view;
-      if (inGroup(view, group)) ++controlsInGroup;
+      // A row's label that says the control's name labels it.
+      if (before && besidePrevious(view, before) && before->text == view.accessibilityLabel)
+        captions[before->id] = view.id;
       QString label = qtString(view.accessibilityLabel);
       auto& lines = descriptions[view.id];
+      if (statesInDescription(view)) {
+        QString state = qtString(view.accessibilityValue);
+        if (state.back().isLetterOrNumber()) state += QLatin1Char('.');
+        lines.append(state);
+      }
       if (!view.caption.empty()) lines.append(qtString(view.caption));
+      if (!besidePrevious(view, control) || control != below) {
+        control = below = &view;
+        if (inGroup(view, group)) ++controlsInGroup;
+      }
       // The model's label describes a button that shows other words.
       if ((view.kind == RenderedView::Kind::Button || view.kind == RenderedView::Kind::CheckBox) &&
           children_.at(view.id).widget->accessibleName().isEmpty() && !label.isEmpty())
@@ -66,11 +100,17 @@ void RenderedWindowWidget::describeControls(const RenderedWindow& window) {
     } else if (control && view.kind == RenderedView::Kind::Label &&
                isCaptionOf(view, *below, group, controlsInGroup)) {
       descriptions[control->id].append(qtString(view.text));
+      captions[view.id] = control->id;
       below = &view;
     } else if (view.kind == RenderedView::Kind::Label && control &&
                (view.note || view.frame.minY() > below->frame.maxY())) {
       control = below = nullptr;  // other words stand between
     }
+  }
+  for (const auto& [label, id] : captions) {
+    auto* caption = qobject_cast<QLabel*>(children_.at(label).widget);
+    QWidget* described = children_.at(id).widget;
+    if (caption && caption->buddy() != described) caption->setBuddy(described);
   }
   for (const auto& [id, lines] : descriptions) {
     QWidget* widget = children_.at(id).widget;

@@ -119,7 +119,11 @@ std::optional<bool> RenderedWindowWidget::dialogKey(QWidget* widget, QKeyEvent* 
       if (modifiers) return std::nullopt;
       lastInput_ = Input::Keyboard;
       // The button with the focus presses itself; elsewhere the dialog presses its default.
-      if (qobject_cast<QPushButton*>(widget)) return false;
+      if (auto* button = qobject_cast<QPushButton*>(widget)) {
+        if (button->autoDefault()) return false;
+        button->click();
+        return true;
+      }
       const auto buttons = findChildren<QPushButton*>();
       if (std::ranges::none_of(buttons,
                                [](QPushButton* b) { return b->isDefault() && b->isVisible(); }))

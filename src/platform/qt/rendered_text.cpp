@@ -2,6 +2,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QStyle>
 #include <QTextBlock>
@@ -111,7 +112,15 @@ void RenderedWindowWidget::updateImage(QLabel* label, const RenderedView& view) 
   } else {
     icon = style()->standardIcon(symbolPixmap(view.text));
   }
-  label->setPixmap(icon.pixmap(side, side));
+  QPixmap shown = icon.pixmap(side, side);
+  // A symbol the model tints as secondary (an ok line's mark) is drawn in
+  // that colour alone: the style's own picture would be a green check.
+  if (!view.themeIcon && view.textColor.name() == Color::Name::SecondaryLabel && !shown.isNull()) {
+    QPainter painter(&shown);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(shown.rect(), qtTextColor(view.textColor, palette()));
+  }
+  label->setPixmap(shown);
 }
 
 void RenderedWindowWidget::colourLabel(QLabel* label, const Color& color) const {

@@ -111,9 +111,16 @@ void RenderedWindowWidget::apply(const RenderedWindow& window) {
     if (!view.groupFrame) order.push_back(children_.at(view.id).widget);
   orderChildren(this, order);
   assignMnemonics(window);
+  settleDefaultButtons(window);
   describeControls(window);
   if (window.kind == RenderedWindow::Kind::Alert) arrangeAlertButtons(window);
   chainFocus(window);
+  // An alert opens on its default button, wherever the desktop's order puts
+  // it, unless the model says otherwise: Return answers it, Tab reaches the others.
+  if (!focus && !focusWidget() && window.kind == RenderedWindow::Kind::Alert)
+    for (const RenderedView& view : window.views)
+      if (view.isDefault && view.kind == RenderedView::Kind::Button)
+        children_.at(view.id).widget->setFocus(Qt::OtherFocusReason);
   showModelFocus(focus, focusView);
   applying_ = false;
   // The toolkit moved the focus on from a control that went or was hidden:
@@ -313,6 +320,12 @@ void RenderedWindowWidget::frameMayHaveChanged() {
 
 void RenderedWindowWidget::changeEvent(QEvent* event) {
   QDialog::changeEvent(event);
+  // The window's own font is the desktop's, never set: it changed there.
+  if (event->type() == QEvent::FontChange) {
+    QMetaObject::invokeMethod(
+        this, [this] { followDesktopFont(); }, Qt::QueuedConnection);
+    return;
+  }
   // The desktop's scheme or style changed (a theme change comes as the
   // latter): the labels' colours, read from the palette, and the style's
   // pictures follow it.
@@ -324,6 +337,15 @@ void RenderedWindowWidget::changeEvent(QEvent* event) {
       update(child.widget, child.view);
     }
   }
+}
+
+void RenderedWindowWidget::followDesktopFont() {
+  // Each view's font stands in proportion to the desktop's; then the models
+  // measure their texts again and lay the windows out anew.
+  for (auto& [id, child] : children_)
+    if (child.view.kind != RenderedView::Kind::TextBlock && child.widget != tabBar_)
+      child.widget->setFont(qtFont(child.view.font));
+  input_.fontsChanged();
 }
 
 std::uint64_t RenderedWindowWidget::viewOf(const QWidget* widget) const {

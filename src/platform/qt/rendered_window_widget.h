@@ -132,6 +132,8 @@ class RenderedWindowWidget : public QDialog {
   // Each button's and check box's title with a mnemonic of its own, as the
   // desktop's dialogs have them.
   void assignMnemonics(const RenderedWindow& window);
+  // Which push buttons stand in for the window's default one while focused.
+  void settleDefaultButtons(const RenderedWindow& window);
   // An alert's buttons in the desktop's order, in a button box.
   void arrangeAlertButtons(const RenderedWindow& window);
   // rendered_focus.cpp
@@ -154,6 +156,7 @@ class RenderedWindowWidget : public QDialog {
   // The model view `widget` shows, else 0.
   std::uint64_t viewOf(const QWidget* widget) const;
   void resizeTo(QSize size, bool animate);
+  void followDesktopFont();
   void frameMayHaveChanged();
 
   WindowInput& input_;

@@ -552,7 +552,7 @@ TEST_F(WindowAppearanceTest, NothingOverlapsAfterAControlOpensOrGrows) {
     bool popsUp = false;  // opens a list over the window, as a window of its own
   };
   const Row rows[] = {
-      {"the apps' Add opens its menu", "triggers", "Add +", true},
+      {"the apps' Add opens its menu", "triggers", "Add app", true},
       {"automatic keep-awake turns on", "triggers", "Enable Automatic Keep-Awake"},
       {"and off", "triggers", "Enable Automatic Keep-Awake"},
       {"the battery floor shows its level", "general", "Stop Keeping Awake on Low Battery"},
@@ -898,9 +898,11 @@ TEST_F(WindowKeyboardTest, EveryControlIsNamedByItsLabel) {
         const std::string name = node->text(QAccessible::Name).toStdString();
         const std::string text = testing::textOf(widget);
         const auto apart = namedApart.find(text);
-        // The visible words begin the name ("Install Claude Code hooks…" for "Install…").
+        // The visible words, without the glyphs after them, begin the name ("Install Claude
+        // Code hooks…" for "Install…", "Add app" for "Add +").
         std::string words = text;
-        if (words.ends_with("\u2026")) words.resize(words.size() - 3);
+        while (!words.empty() && !std::isalnum(static_cast<unsigned char>(words.back())))
+          words.pop_back();
         if (apart != namedApart.end()) {
           EXPECT_EQ(name, apart->second) << testing::describe(widget);
         } else {

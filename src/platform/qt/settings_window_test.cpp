@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QTableWidget>
@@ -269,6 +271,37 @@ TEST_F(SettingsWindowTest, ButtonsAndKeysReachTheirActions) {
   EXPECT_EQ(quits, 1);
   QTest::keyClick(dialog(), Qt::Key_W, Qt::ControlModifier);
   EXPECT_FALSE(window->isVisible());
+}
+
+// The desktop's font changed while the window is open: the pane is measured
+// again, its check boxes' titles show whole and the window takes the pane's
+// new height.
+TEST_F(SettingsWindowTest, AFontChangedWhileOpenLaysTheWindowOutAgain) {
+  platform.reduceMotion.setOn(true);  // each size at once
+  click(window->tabs()[1]);
+  const QFont start = QApplication::font();
+  struct Row {
+    const char* name;
+    double scale;
+    int taller;  // the sign of the height's change
+  };
+  const Row rows[] = {{"a larger font", 1.6, 1}, {"a smaller one than at the start", 0.7, -1}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const int before = dialog()->height();
+    QFont font = start;
+    font.setPointSizeF(start.pointSizeF() * row.scale);
+    QApplication::setFont(font);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (dialog()->height() - before) * row.taller > 0; }))
+        << before << " stays " << dialog()->height();
+    for (auto* box : dialog()->findChildren<QCheckBox*>()) {
+      if (!box->isVisible()) continue;
+      QCheckBox measure(box->text());
+      EXPECT_GE(box->width(), measure.sizeHint().width()) << box->text().toStdString();
+      EXPECT_GE(box->height(), measure.sizeHint().height()) << box->text().toStdString();
+    }
+  }
+  QApplication::setFont(start);
 }
 
 }  // namespace

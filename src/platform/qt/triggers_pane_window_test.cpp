@@ -119,8 +119,8 @@ TEST_F(TriggersPaneWindowTest, ThePaneAndItsOpenPartsAreShown) {
       {pane->enableToggle(), "Enable Automatic Keep-Awake", QAccessible::CheckBox},
       {pane->powerToggle(), "Only While on Power", QAccessible::CheckBox},
       {pane->recipeCards()[0].button, "At My Desk", QAccessible::Button},
-      {pane->apps().addButton(), "Add +", QAccessible::Button},
-      {pane->apps().removeButton(), "Remove \u2212", QAccessible::Button},
+      {pane->apps().addButton(), "Add app", QAccessible::Button},
+      {pane->apps().removeButton(), "Remove app", QAccessible::Button},
       {pane->conditions().toggleTitled("During Calls"), "During Calls", QAccessible::CheckBox},
       {pane->conditions().addNetworkButton(), "Add Current Network", QAccessible::Button},
       {pane->conditions().scheduleToggle(), "Keep Awake on a Schedule", QAccessible::CheckBox},
@@ -336,7 +336,9 @@ TEST_F(TriggersPaneWindowTest, QuickSetupCardsFillTheirColumnsAndReadAsOne) {
     QAccessibleInterface* read = QAccessible::queryAccessibleInterface(card);
     EXPECT_EQ(read->role(), QAccessible::Button);
     EXPECT_EQ(read->text(QAccessible::Name).toStdString(), rows[i].title);
-    EXPECT_EQ(read->text(QAccessible::Description).toStdString(), rows[i].caption);
+    // Its state too, which a screen reader reads of a push button only there.
+    EXPECT_EQ(read->text(QAccessible::Description).toStdString(),
+              (rows[i].added ? "Added. " : "") + std::string(rows[i].caption));
     EXPECT_EQ(read->text(QAccessible::Value).toStdString(), rows[i].added ? "Added" : "");
     // Tall enough for the title, the caption and "Added".
     EXPECT_GE(card->height(), card->heightForWidth(card->width()));

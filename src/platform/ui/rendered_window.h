@@ -209,6 +209,9 @@ class WindowInput {
   virtual void chooseMenuItem(std::uint64_t menu, std::uint64_t item) = 0;
   // A popped up menu closed, chosen from or not.
   virtual void menuDidClose(std::uint64_t menu) = 0;
+  // The desktop's font changed while the program runs: what was measured is
+  // measured again.
+  virtual void fontsChanged() = 0;
 };
 
 // The desktop's screens in desktop coordinates (top left origin).

@@ -59,6 +59,53 @@ void ScrollView::layout() {
   document_->setFrameOrigin(Point{0, -offset_});
 }
 
+namespace {
+
+// A line of text with room around it, what an arrow key scrolls.
+constexpr double kLine = 40;
+
+ScrollView* firstScrolling(View& view) {
+  if (view.isHidden()) return nullptr;
+  auto* scroll = dynamic_cast<ScrollView*>(&view);
+  if (scroll && scroll->maximumVerticalOffset() > 0) return scroll;
+  for (const auto& child : view.subviews())
+    if (ScrollView* found = firstScrolling(*child)) return found;
+  return nullptr;
+}
+
+}  // namespace
+
+bool scrollByKey(View& root, const Event& event) {
+  VIGILIX_DCHECK_MAIN_THREAD();
+  if (event.modifierFlags & ModifierFlags::DeviceIndependentShortcutMask) return false;
+  ScrollView* scroll = nullptr;
+  const auto by = [&](double (*step)(const ScrollView&)) {
+    scroll = firstScrolling(root);
+    if (scroll) scroll->scrollToVerticalOffset(step(*scroll));
+    return scroll != nullptr;
+  };
+  switch (event.keyCode) {
+    case KeyCode::UpArrow:
+      return by([](const ScrollView& s) { return s.verticalOffset() - kLine; });
+    case KeyCode::DownArrow:
+      return by([](const ScrollView& s) { return s.verticalOffset() + kLine; });
+    case KeyCode::PageUp:
+      return by([](const ScrollView& s) {
+        return s.verticalOffset() - std::max(kLine, s.frame().height() - kLine);
+      });
+    case KeyCode::PageDown:
+      return by([](const ScrollView& s) {
+        return s.verticalOffset() + std::max(kLine, s.frame().height() - kLine);
+      });
+    case KeyCode::Home:
+      return by([](const ScrollView&) { return 0.0; });
+    case KeyCode::End:
+      return by([](const ScrollView& s) { return s.maximumVerticalOffset(); });
+    default:
+      return false;
+  }
+}
+
 void scrollToShow(const View& view, bool centred) {
   for (View* above = view.superview(); above; above = above->superview()) {
     auto* scroll = dynamic_cast<ScrollView*>(above);

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/ui/event.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/view.h"
 
@@ -40,6 +41,11 @@ class ScrollView : public View {
   bool hasVerticalScroller_ = false;
   double offset_ = 0;
 };
+
+// Scrolls the first view under `root` that has more than it shows by the
+// key of `event` (the arrows by a line, Page Up and Down by a page, Home and
+// End to either end); false when the key is no such key or nothing scrolls.
+bool scrollByKey(View& root, const Event& event);
 
 // Scrolls every scrolling view above `view` so that it shows whole: just far
 // enough, or with it in the middle where `centred`.

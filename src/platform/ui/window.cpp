@@ -386,6 +386,22 @@ bool Window::pressesFocusedButton(const Event& event) {
   return button->performClick();
 }
 
+namespace {
+
+void invalidateSizes(View& view) {
+  view.invalidateIntrinsicContentSize();
+  for (const auto& child : view.subviews()) invalidateSizes(*child);
+}
+
+}  // namespace
+
+void Window::fontsDidChange() {
+  if (!contentView_) return;
+  invalidateSizes(*contentView_);
+  contentView_->setNeedsLayout(true);
+  layoutIfNeeded();
+}
+
 void Window::layoutIfNeeded() {
   if (contentView_) contentView_->layoutSubtreeIfNeeded();
 }
@@ -397,6 +413,8 @@ void Window::keyDown(const Event& event) {
     performClose();
     return;
   }
+  // Keys no control took scroll what the window shows.
+  if (contentView_ && scrollByKey(*contentView_, event)) return;
   if (event.keyCode != KeyCode::Tab) return;
   if (event.modifierFlags & ModifierFlags::Shift) {
     selectPreviousKeyView();

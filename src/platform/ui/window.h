@@ -168,6 +168,9 @@ class Window : public Responder, public std::enable_shared_from_this<Window> {
   void sendEvent(const Event& event);
 
   void layoutIfNeeded();
+  // The desktop's font changed: every view is laid out again at the new
+  // sizes; a window sized to its content sizes itself again.
+  virtual void fontsDidChange();
 
   using SheetCompletion = std::function<void(ModalResponse)>;
   // Attaches `sheet` to this window (or queues it behind the attached one).

@@ -93,6 +93,7 @@ class ModelInput final : public WindowInput {
   void frameChanged(std::uint64_t window, Point topLeft, Size contentSize) override;
   void chooseMenuItem(std::uint64_t menu, std::uint64_t item) override;
   void menuDidClose(std::uint64_t menu) override;
+  void fontsChanged() override;
 
  private:
   static std::shared_ptr<Window> find(std::uint64_t window);
@@ -238,6 +239,19 @@ void ModelInput::chooseMenuItem(std::uint64_t menu, std::uint64_t item) {
 }
 
 void releaseWhenNothingShown();
+
+void ModelInput::fontsChanged() {
+  auto& s = state();
+  s.measured.clear();
+  std::vector<std::shared_ptr<Window>> windows;
+  for (const auto& [id, shown] : s.shown)
+    if (auto window = shown.lock()) windows.push_back(std::move(window));
+  for (const auto& window : windows) {
+    window->fontsDidChange();
+    WindowRendering::windowDidChange(*window);
+  }
+  WindowRendering::flush();
+}
 
 void ModelInput::menuDidClose(std::uint64_t menu) {
   auto& s = state();

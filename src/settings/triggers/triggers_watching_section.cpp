@@ -127,6 +127,13 @@ void VGXTriggersWatchingSection::openAppMenu() {
     });
     menu->addItem(entry);
   }
+  if (menu->items().empty()) {
+    // As the status menu says it: the button is not left doing nothing.
+    auto none = std::make_shared<platform::MenuItem>(
+        localized("No apps are running", "Empty running-apps submenu"));
+    none->setEnabled(false);
+    menu->addItem(none);
+  }
   platform::WindowRendering::popUpMenuUnder(menu, *watchApp_, nullptr);
 }
 
