@@ -23,6 +23,9 @@ constexpr double kMaximumIdleSeconds = 31'536'000;  // 365 days
 
 void VGXTriggerBridge::persistAndPublish(platform::Date at) {
   const platform::Bytes data = controller_.encodedState();
+  // Compared with what the file holds now, not with what was last written: a file removed or
+  // replaced since is written again. Costs nothing while the file is followed and unchanged.
+  defaults_.synchronize();
   if (data.empty()) {
     // Keeps the last good saved state rather than one nothing can restore.
     platform::Logger("hub").error("Failed to encode the keep-awake state");

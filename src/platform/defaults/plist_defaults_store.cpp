@@ -36,7 +36,12 @@ const Logger& log() {
   return logger;
 }
 
-enum class Decoded { Ok, Missing, Damaged, Unreadable };
+// Empty: a file with no bytes at all, which is also what a writer saving in place leaves
+// between its truncation and its write.
+enum class Decoded { Ok, Missing, Empty, Damaged, Unreadable };
+
+// How long a file may have been empty and still be one being written.
+constexpr double kEmptyWhileWrittenSeconds = 2;
 
 struct ReadOutcome {
   Decoded state = Decoded::Missing;
@@ -50,6 +55,7 @@ ReadOutcome readDictionary(const FileSystem::Path& path) {
     if (bytes.error().isNotFound()) return {Decoded::Missing, {}, {}};
     return {Decoded::Unreadable, {}, bytes.error().message};
   }
+  if (bytes->empty()) return {Decoded::Empty, {}, "the file is empty"};
   auto decoded = decodePropertyList(*bytes);
   if (!decoded) return {Decoded::Damaged, {}, decoded.error()};
   if (!decoded->isDictionary()) return {Decoded::Damaged, {}, "top level is not a dictionary"};
@@ -82,6 +88,7 @@ PropertyDictionary readSystemFile(const FileSystem::Path& path, std::string_view
       return std::move(outcome.values);
     case Decoded::Missing:
       return {};
+    case Decoded::Empty:
     case Decoded::Damaged:
       log().error("Ignoring damaged {} file {}: {}", what, path.string(), outcome.message);
       return {};
@@ -186,6 +193,16 @@ std::expected<PropertyDictionary, DefaultsError> PlistDefaultsStore::readUserLoc
       readVersion_ = version;
       readValues_ = outcome.values;
       return std::move(outcome.values);
+    case Decoded::Empty:
+      // Another writer may be half way through saving in place: neither moved aside nor
+      // written over until it has finished, or plainly left the file empty.
+      if (version && Clock::current().now().timeIntervalSince1970() -
+                             static_cast<double>(version->changedNanoseconds) / 1e9 <
+                         kEmptyWhileWrittenSeconds) {
+        return std::unexpected(
+            DefaultsError{DefaultsError::Kind::Unreadable, path, outcome.message, std::nullopt});
+      }
+      [[fallthrough]];
     case Decoded::Missing:
       readValues_.clear();
       return PropertyDictionary{};

@@ -43,9 +43,10 @@ std::vector<FileSystem::Path> managedPreferenceFiles(const FileSystem::Path& fol
 // only when a value changed; the file is read again only when it changed
 // since the last reading, which the files' events tell without looking at them where inotify
 // follows them. A file that cannot be decoded is moved aside and
-// reported, never written over. Opening removes the temporary files that
-// killed writes left beside the user's file. Managed and any-user files belong to the
-// administrator: a damaged one is reported and ignored, but left in place.
+// reported, never written over; an empty one changed in the last moments is another writer's
+// save under way, neither read as empty nor written over until it ends. Opening removes the
+// temporary files that killed writes left beside the user's file. Managed and any-user files belong
+// to the administrator: a damaged one is reported and ignored, but left in place.
 class PlistDefaultsStore final : public DefaultsStore {
  public:
   explicit PlistDefaultsStore(DefaultsFiles files);
