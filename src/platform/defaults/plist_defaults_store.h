@@ -61,6 +61,10 @@ class PlistDefaultsStore final : public DefaultsStore {
 
  private:
   std::expected<PropertyDictionary, DefaultsError> readUserLocked();
+  // Puts the encoded file in place; false when another writer changed the file since `read`
+  // (none: there was no file), which is then left as that writer left it.
+  std::expected<bool, std::string> placeUserFile(const std::string& encoded,
+                                                 const std::optional<FileVersion>& read);
   void takeOverFormerFile();
   void removeStaleTemporaryFiles();
   // Whether no event came for the followed files `first` to `first + count - 1` since the
