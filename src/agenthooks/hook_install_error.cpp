@@ -54,4 +54,12 @@ VGXHookInstallError VGXHookInstallError::tooLarge(std::string_view path) {
       {std::string(path)})};
 }
 
+VGXHookInstallError VGXHookInstallError::emptyFile(std::string_view path) {
+  return {platform::fillPlaceholders(
+      localized("\u201c%@\u201d is empty, perhaps while another program saves it. Try again; if "
+                "it stays empty, remove it and Vigilix will make a new one.",
+                "Agent hook install: the hooks file is empty"),
+      {std::string(path)})};
+}
+
 }  // namespace vigilix

@@ -23,6 +23,9 @@ struct VGXHookInstallError {
   // a file over the size any hooks file has: never read, never replaced.
   static VGXHookInstallError notAFile(std::string_view path);
   static VGXHookInstallError tooLarge(std::string_view path);
+  // A hooks file that stayed empty while it was read again: the moment a tool saving it in
+  // place leaves it empty, or a file nobody fills. Never replaced, so a save is never lost.
+  static VGXHookInstallError emptyFile(std::string_view path);
 
   bool operator==(const VGXHookInstallError&) const = default;
 };

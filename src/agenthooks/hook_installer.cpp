@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <set>
 #include <span>
+#include <thread>
 
 #include "agenthooks/hooks_file_format.h"
 #include "platform/crypto/sha256.h"
@@ -111,17 +113,42 @@ std::expected<std::optional<std::string>, VGXHookInstallError> readBounded(
   return std::string(bytes->begin(), bytes->end());
 }
 
-// Only a missing file is empty: anything else unreadable must never be overwritten. A link
-// found in the file's place was planted after its path was resolved: a change.
-std::expected<std::string, VGXHookInstallError> readHooksBytes(const HooksFolder& folder,
-                                                               const std::string& name) {
+// Missing: none. Anything else unreadable must never be overwritten. A link found in the file's
+// place was planted after its path was resolved: a change.
+std::expected<std::optional<std::string>, VGXHookInstallError> readHooksFile(
+    const HooksFolder& folder, const std::string& name) {
   auto bytes = readBounded(folder.fd.get(), folder.path / name, name);
   if (!bytes) {
     const auto facts = platform::factsAt(folder.fd.get(), name);
     if (facts && facts->isSymlink) return std::unexpected(VGXHookInstallError::fileChanged());
-    return std::unexpected(bytes.error());
   }
+  return bytes;
+}
+
+std::expected<std::string, VGXHookInstallError> readHooksBytes(const HooksFolder& folder,
+                                                               const std::string& name) {
+  auto bytes = readHooksFile(folder, name);
+  if (!bytes) return std::unexpected(bytes.error());
   return bytes->value_or(std::string());
+}
+
+// A tool that saves in place (truncating, then writing, as Node's writeFileSync does) leaves its
+// file empty for a moment. Read then, it would pass for a new document, and the tool's write
+// would land in the file we displace. So an empty file is read again a few times, and one that
+// stays empty is left alone.
+std::expected<std::optional<std::string>, VGXHookInstallError> readSettledHooksFile(
+    const HooksFolder& folder, const std::string& name) {
+  constexpr auto kLongestPause = std::chrono::milliseconds(64);
+  auto bytes = readHooksFile(folder, name);
+  for (auto pause = std::chrono::milliseconds(1); bytes && *bytes && (*bytes)->empty();
+       pause *= 2) {
+    if (pause > kLongestPause) {
+      return std::unexpected(VGXHookInstallError::emptyFile((folder.path / name).string()));
+    }
+    std::this_thread::sleep_for(pause);
+    bytes = readHooksFile(folder, name);
+  }
+  return bytes;
 }
 
 // The mode and owner a replacement keeps: the original's, or for a new file 0644 and the
@@ -347,17 +374,19 @@ VGXHookInstaller::Result VGXHookInstaller::transaction(const Edit& edit) const {
   if (auto safe = checkFolder(*folder, name); !safe) return safe;
   const int dir = folder->fd.get();
 
-  auto first = readHooksBytes(*folder, name);
-  if (!first) return std::unexpected(first.error());
-  const std::string firstDigest = digestOf(*first);
+  auto read = readSettledHooksFile(*folder, name);
+  if (!read) return std::unexpected(read.error());
+  const bool existed = read->has_value();
+  const std::string first = read->value_or(std::string());
+  const std::string firstDigest = digestOf(first);
   Value document = Value::object();
-  if (!first->empty()) {
-    auto parsed = readHooksDocument(*first);
+  if (existed) {
+    auto parsed = readHooksDocument(first);
     if (!parsed) return std::unexpected(parsed.error());
     document = std::move(*parsed);
   }
   if (auto edited = edit(document); !edited) return edited;
-  if (first->empty() && listsEntries(tool_)) document["version"] = 1;
+  if (!existed && listsEntries(tool_)) document["version"] = 1;
   auto text = renderJSON(document);
   if (!text) return std::unexpected(VGXHookInstallError{text.error().localizedDescription()});
   // A text file ends with a line end, as every editor leaves it.
@@ -394,8 +423,8 @@ VGXHookInstaller::Result VGXHookInstaller::transaction(const Edit& edit) const {
     return {};
   };
   if (auto same = unchanged(); !same) return dropTemporary(same.error());
-  if (!first->empty()) {
-    if (auto kept = writeBackup(configURL_, *first, *keep); !kept) {
+  if (existed) {
+    if (auto kept = writeBackup(configURL_, first, *keep); !kept) {
       return dropTemporary(kept.error());
     }
   }

@@ -1,10 +1,15 @@
 #include "agenthooks/hook_installer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <set>
@@ -15,6 +20,7 @@
 #include "platform/fs/fs_faults.h"
 #include "testing/pinned_locale.h"
 #include "testing/scoped_environment.h"
+#include "testing/temporary_folder.h"
 #include "testing/temporary_root.h"
 #include "testing/test_platform.h"
 
@@ -323,6 +329,73 @@ TEST_F(VGXHookInstallerTest, AConcurrentSaveIsNeverLostWithoutAnError) {
   EXPECT_LT(overtaken, 100);
 }
 
+// A tool that saves its settings in place, truncating and then writing as Node's writeFileSync
+// does, loses no save to installs and removals racing it: the tool never finds its settings gone
+// (the file holding none of its keys) before it saves again, and each operation either works or
+// says the file changed or stayed empty.
+TEST_F(VGXHookInstallerTest, AToolSavingInPlaceLosesNothingToInstallsAndRemovals) {
+  // In memory, where a flush costs nothing: the tool's saves and ours then interleave finely.
+  const fs::path home = [] {
+    testing::ScopedEnvironment inMemory("TMPDIR", "/dev/shm");
+    return testing::makeTemporaryFolder("vigilix-hooks-race");
+  }();
+  const fs::path file = hooksFileURL(VGXAgentTool::claude, home);
+  constexpr std::string_view kSaved = R"({"theme":"dark","model":"opus"})";
+  write(file, kSaved);
+  const VGXHookInstaller installer(VGXAgentTool::claude, file, kCli);
+  struct Shared {
+    std::atomic<bool> stop{false};
+    std::atomic<int> saves{0};
+    std::atomic<int> lost{0};
+  };
+  void* mapped =
+      ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(mapped, MAP_FAILED);
+  auto* shared = new (mapped) Shared;
+  const std::string path = file.string();
+  const pid_t tool = ::fork();
+  ASSERT_GE(tool, 0);
+  if (tool == 0) {
+    // How long a save leaves the file empty, in turn: a quick save, and slow ones.
+    constexpr useconds_t kGaps[] = {50, 1000, 3000};
+    for (unsigned save = 0; !shared->stop; ++save) {
+      char seen[4096];
+      const int reader = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      const ssize_t size = reader < 0 ? -1 : ::read(reader, seen, sizeof seen);
+      if (reader >= 0) ::close(reader);
+      if (size > 0 && ::memmem(seen, static_cast<std::size_t>(size), "theme", 5) == nullptr) {
+        ++shared->lost;
+      }
+      const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (fd < 0) continue;
+      ::usleep(kGaps[save % 3]);
+      if (::write(fd, kSaved.data(), kSaved.size()) == static_cast<ssize_t>(kSaved.size())) {
+        ++shared->saves;
+      }
+      ::close(fd);
+      ::usleep(1000);
+    }
+    ::_exit(0);
+  }
+  int worked = 0;
+  for (int operation = 0; operation < 800; ++operation) {
+    const auto result = operation % 2 == 0 ? installer.install() : installer.remove();
+    if (result) {
+      ++worked;
+    } else if (result.error() != VGXHookInstallError::fileChanged()) {
+      EXPECT_EQ(result.error(), VGXHookInstallError::emptyFile(path)) << operation;
+    }
+  }
+  shared->stop = true;
+  int status = 0;
+  ASSERT_EQ(::waitpid(tool, &status, 0), tool);
+  EXPECT_EQ(shared->lost, 0) << "of " << shared->saves << " saves";
+  EXPECT_GT(worked, 100);
+  EXPECT_TRUE(read(file).contains("theme")) << read(file);
+  ::munmap(mapped, sizeof(Shared));
+  fs::remove_all(home);
+}
+
 // Run as root for a user (a system-wide setup script), the files stay the user's.
 TEST_F(VGXHookInstallerTest, RunAsRootTheFilesStayTheUsers) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to own files as another user";
@@ -360,8 +433,14 @@ TEST_F(VGXHookInstallerTest, MissingAndEmptyFiles) {
   ASSERT_TRUE(installer.remove());
   EXPECT_FALSE(fs::exists(file.parent_path()));
 
+  // An empty file is what a tool saving in place leaves for a moment: it is never replaced.
   write(file, "");
   EXPECT_EQ(installer.status().kind, Case::error);
+  for (const auto& result : {installer.install(), installer.remove()}) {
+    EXPECT_EQ(result, std::unexpected(VGXHookInstallError::emptyFile(file.string())));
+  }
+  EXPECT_EQ(read(file), "");
+  fs::remove(file);
   ASSERT_TRUE(installer.install());
   EXPECT_EQ(installer.status(), VGXHookInstallState::of(Case::installed));
   EXPECT_EQ(readHooksDocument(read(file))->at("version"), 1);

@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "platform/base/logger.h"
+#include "platform/defaults/live_user_defaults.h"
+#include "platform/fs/path_watch.h"
 #include "platform/runloop/descriptor_sources.h"
 
 namespace vigilix {
@@ -21,6 +23,11 @@ const platform::Logger& watchLog() {
 AppPlatformWatches AppPlatformWatches::start(platform::AsyncBusConnection* sessionBus) {
   AppPlatformWatches watches;
   watches.clock = platform::ClockChangeMonitor::start(platform::DescriptorSources::main());
+  const auto settings =
+      platform::defaultsFilesFor(platform::kStandardDomain, false, platform::currentUserName())
+          .user;
+  watches.settings = platform::watchPath(settings.parent_path(), settings.filename().string(),
+                                         [] { platform::UserDefaults::standard().synchronize(); });
   if (auto system = platform::AsyncBusConnection::shared(platform::BusKind::System)) {
     if (auto lid = platform::watchLid(*system)) {
       watches.lid = std::move(*lid);

@@ -119,6 +119,9 @@ class VGXTriggerBridge : public std::enable_shared_from_this<VGXTriggerBridge> {
   static constexpr double kTickTolerance = 0.05;
   // How late a tick's timer may fire and still count from when it was due.
   static constexpr double kTickBeat = 1;
+  // How far the tick timer's own date may be from the one wanted and stand: the two clocks it
+  // is read from drift apart a little between readings.
+  static constexpr double kTickFireSlack = 0.001;
   static constexpr double kFifteenMinutes = 900;
   // How far ahead a duration or date handed to the hub may reach.
   static constexpr double kMaximumAheadSeconds = 10 * 365.25 * 86400;
@@ -355,8 +358,8 @@ class VGXTriggerBridge : public std::enable_shared_from_this<VGXTriggerBridge> {
   std::shared_ptr<platform::Timer> tickTimer_;
   // While the tick timer's own firing runs: when it was due.
   std::optional<platform::Date> firingTickDue_;
-  // The fire date the tick timer was last set for; none while it fires and has not moved.
-  std::optional<platform::Date> tickFire_;
+  // Whether the tick timer was set since it last fired.
+  bool tickArmed_ = false;
   platform::ObserverHandle defaultsObserver_;
   std::vector<platform::ObserverHandle> workspaceObservers_;
   std::vector<platform::ObserverHandle> notificationObservers_;

@@ -23,6 +23,9 @@ constexpr double kMaximumIdleSeconds = 31'536'000;  // 365 days
 
 void VGXTriggerBridge::persistAndPublish(platform::Date at) {
   const platform::Bytes data = controller_.encodedState();
+  // Compared with what the file holds now, not with what was last written: a file removed or
+  // replaced since is written again. Costs nothing while the file is followed and unchanged.
+  defaults_.synchronize();
   if (data.empty()) {
     // Keeps the last good saved state rather than one nothing can restore.
     platform::Logger("hub").error("Failed to encode the keep-awake state");
@@ -66,18 +69,21 @@ void VGXTriggerBridge::scheduleTickTimer(platform::Date at) {
     fire = std::min(fire, *resumes);
   }
   // The same tick asks again once it has published; a timer already set for then stands. The
-  // one timer is moved rather than made anew.
+  // one timer is moved rather than made anew. It is asked for its own date: it counts elapsed
+  // time, so a set of the clock moves that date, and the date it was set for would hide the set.
   if (tickTimer_ && tickTimer_->isValid()) {
-    if (tickFire_ != fire) tickTimer_->setFireDate(fire);
-    tickFire_ = fire;
+    if (!tickArmed_ || std::fabs(tickTimer_->fireDate() - fire) > kTickFireSlack) {
+      tickTimer_->setFireDate(fire);
+    }
+    tickArmed_ = true;
     return;
   }
-  tickFire_ = fire;
+  tickArmed_ = true;
   tickTimer_ = platform_.mainLoop->makeTimer(
       fire, 0, false, weakly(this, [](VGXTriggerBridge& bridge, platform::Timer& timer) {
         bridge.firingTickDue_ = timer.fireDate();
         // A one-shot ends once it has fired unless the tick moves it, even to the same date.
-        bridge.tickFire_.reset();
+        bridge.tickArmed_ = false;
         bridge.tickNow();
         bridge.firingTickDue_.reset();
       }));

@@ -18,6 +18,7 @@
 #include "cli/cli_bus_transport.h"
 #include "dbus/dbus_mock.h"
 #include "dbus/mock_calls.h"
+#include "platform/defaults/live_user_defaults.h"
 #include "testing/fake_proc_tree.h"
 
 namespace vigilix::testing {
@@ -627,6 +628,56 @@ TEST_F(ActionsEndToEndTest, AProgramItsInterpreterRunsIsTheApplication) {
   EXPECT_TRUE(std::regex_match(
       apps, std::regex(R"(\(\[\('vigilix-meld', \d+, 'Meld', 'vigilix-meld'\)\],\)\n)")))
       << apps;
+}
+
+// A setting another program writes acts within seconds, however it writes the file, and the
+// application's own write that follows (the state it saves, which the other program left out)
+// keeps it.
+TEST_F(ActionsEndToEndTest, ASettingAnotherProgramWritesActsAtOnceAndStays) {
+  startOn(Machine::hot);
+  const std::filesystem::path folder = home_ / ".config/vigilix";
+  const std::filesystem::path file = folder / "run.tarvo.vigilix.plist";
+  struct Row {
+    const char* name;
+    std::function<void(const std::string&)> write;
+    bool stopWhenHot;
+  };
+  const Row rows[] = {
+      {"replaced by rename",
+       [&](const std::string& text) {
+         std::ofstream(folder / "written-elsewhere") << text;
+         std::filesystem::rename(folder / "written-elsewhere", file);
+       },
+       false},
+      {"written in place", [&](const std::string& text) { std::ofstream(file) << text; }, true},
+      {"its folder removed and made again",
+       [&](const std::string& text) {
+         std::filesystem::rename(folder, home_ / "removed");
+         std::filesystem::remove_all(home_ / "removed");
+         std::filesystem::create_directories(folder);
+         std::ofstream(file) << text;
+       },
+       false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    row.write(std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">") +
+              "<dict><key>VGXStopWhenHot</key>" + (row.stopWhenHot ? "<true/>" : "<false/>") +
+              "</dict></plist>\n");
+    // Off, a start is taken on the hot computer; on, the session under way pauses.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+          if (row.stopWhenHot) return status() == kAsleepHot;
+          return action({"KeepAwake", "0.0"}).first && status().starts_with(kAwake);
+        },
+        5s))
+        << status() << readFile(home_ / "app.log");
+    const auto stored = [] { return platform::LiveUserDefaults(platform::kStandardDomain, false); };
+    EXPECT_TRUE(waitUntil([&] {
+      return stored().dataValue("run.tarvo.vigilix.AwakeState").has_value();
+    })) << readFile(file);
+    EXPECT_EQ(stored().boolValue("VGXStopWhenHot"), row.stopWhenHot) << readFile(file);
+  }
 }
 
 // Shells follow the shared control state through ControlsChanged.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -11,6 +13,13 @@
 
 namespace vigilix::testing {
 namespace {
+
+using namespace std::chrono_literals;
+
+// The machine's wall clock, in seconds since 1970.
+double machineSeconds() {
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
 
 int linesSaying(const std::string& log, const std::string& text) {
   int count = 0;
@@ -29,6 +38,48 @@ TEST_F(AppEndToEndFixture, AStormOfSmallSetsIsNoClockChangeAndEachJumpIsOne) {
   stepClock(steps, "-3600", "The clock was set back by 3600.0 s.");
   if (HasFatalFailure()) return;
   EXPECT_EQ(linesSaying(log(), "The clock was set"), 2) << log();
+}
+
+// A session until a date ends on that date of the program's clock, however the clock was set
+// in the session's last minute: a set ahead brings the end nearer in elapsed time.
+TEST_F(AppEndToEndFixture, ASessionUntilADateEndsOnItWhenTheClockIsSetInItsLastMinute) {
+  const auto fifo = startApplicationWithSteppedClock();
+  std::ofstream steps(fifo);
+  struct Row {
+    const char* name;
+    const char* step;
+    double seconds;
+    const char* said;
+  };
+  const Row rows[] = {
+      {"set ahead 30 s", "+30", 30, "The clock was set ahead by 30.0 s."},
+      {"set back 10 s", "-10", -10, "The clock was set back by 10.0 s."},
+  };
+  double ahead = 0;  // how far the program's clock is ahead of the machine's
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const double until = std::floor(machineSeconds() + ahead) + 40;
+    TestChildProcess call(
+        {"/usr/bin/gdbus", "call", "--session", "--dest", "run.tarvo.vigilix", "--object-path",
+         "/run/tarvo/vigilix/Actions", "--method", "run.tarvo.vigilix.Actions.KeepAwakeUntil",
+         std::to_string(static_cast<long long>(until)) + ".0"},
+        home_ / "call.log");
+    ASSERT_EQ(call.wait(), 0) << readFile(home_ / "call.log");
+    ASSERT_TRUE(cliStatus().starts_with("Keeping awake")) << cliStatus();
+    const std::size_t earlier = readFile(home_ / "app.log").size();
+    stepClock(steps, row.step, row.said);
+    if (HasFatalFailure()) return;
+    ahead += row.seconds;
+    // Told by the program itself: the tool would read the state by the machine's clock.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          return readFile(home_ / "app.log").find("The computer may sleep again.", earlier) !=
+                 std::string::npos;
+        },
+        90s))
+        << readFile(home_ / "app.log");
+    EXPECT_NEAR(machineSeconds() + ahead, until, 1.0);
+  }
 }
 
 }  // namespace

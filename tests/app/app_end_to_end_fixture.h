@@ -95,6 +95,13 @@ class AppEndToEndFixture : public ::testing::Test {
     })) << readFile(home_ / "app.log");
   }
 
+  // What `vigilix status` prints.
+  std::string cliStatus() const {
+    TestChildProcess run({VIGILIX_CLI_PROGRAM, "status"}, home_ / "status.log");
+    run.wait();
+    return readFile(home_ / "status.log");
+  }
+
   // The mock logind's inhibitors as busctl prints them.
   std::string listedInhibitors() const {
     TestChildProcess list(

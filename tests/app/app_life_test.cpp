@@ -95,6 +95,26 @@ TEST_F(AppLifeTest, AnAddressThatStartsTheApplicationIsHandled) {
   }
 }
 
+// A session outlives its settings folder removed while it runs and a restart after.
+TEST_F(AppLifeTest, ASessionOutlivesItsSettingsFolderRemovedAndARestart) {
+  startApplication();
+  TestChildProcess call(
+      {"/usr/bin/gdbus", "call", "--session", "--dest", "run.tarvo.vigilix", "--object-path",
+       "/run/tarvo/vigilix/Actions", "--method", "run.tarvo.vigilix.Actions.KeepAwake", "0.0"},
+      home_ / "call.log");
+  ASSERT_EQ(call.wait(), 0) << readFile(home_ / "call.log");
+  ASSERT_TRUE(waitUntil([&] { return savedState().has_value(); })) << readFile(home_ / "app.log");
+  // Moved away first: the application may write into it while it is being emptied.
+  std::filesystem::rename(home_ / ".config/vigilix", home_ / "removed");
+  std::filesystem::remove_all(home_ / "removed");
+  EXPECT_TRUE(waitUntil([&] { return savedState().has_value(); }, std::chrono::seconds(70)))
+      << readFile(home_ / "app.log");
+  ::kill(app_->pid(), SIGTERM);
+  ASSERT_EQ(app_->wait(std::chrono::seconds(30)), 0) << readFile(home_ / "app.log");
+  startApplication();
+  EXPECT_TRUE(cliStatus().starts_with("Keeping awake")) << cliStatus();
+}
+
 TEST_F(AppLifeTest, TheApplicationEndsWithItsSessionBus) {
   startApplication();
   sessionBus_.stop();

@@ -1,5 +1,8 @@
 #include "platform/defaults/layered_user_defaults.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/runloop/dispatch_queue.h"
 
 namespace vigilix::platform {
@@ -20,6 +23,31 @@ void applyChanges(PropertyDictionary& values, const DefaultsChanges& changes) {
       values.erase(key);
     }
   }
+}
+
+bool same(const PropertyValue& a, const PropertyValue& b);
+
+bool same(const PropertyDictionary& a, const PropertyDictionary& b) {
+  return std::ranges::equal(a, b, [](const auto& x, const auto& y) {
+    return x.first == y.first && same(x.second, y.second);
+  });
+}
+
+// Equal, a real that is no number counting as itself: read again, a value is the same value.
+bool same(const PropertyValue& a, const PropertyValue& b) {
+  if (a.value.index() != b.value.index()) return false;
+  if (const auto* real = std::get_if<double>(&a.value)) {
+    const double other = std::get<double>(b.value);
+    return *real == other || (std::isnan(*real) && std::isnan(other));
+  }
+  if (const auto* array = std::get_if<PropertyArray>(&a.value)) {
+    return std::ranges::equal(*array, std::get<PropertyArray>(b.value),
+                              [](const auto& x, const auto& y) { return same(x, y); });
+  }
+  if (const auto* dictionary = std::get_if<PropertyDictionary>(&a.value)) {
+    return same(*dictionary, std::get<PropertyDictionary>(b.value));
+  }
+  return a == b;
 }
 
 }  // namespace
@@ -72,16 +100,29 @@ void LayeredUserDefaults::registerDefaults(const PropertyDictionary& defaults) {
 }
 
 bool LayeredUserDefaults::synchronize() {
-  std::lock_guard lock(mutex_);
-  // Nothing to write and no change to read: every layer stands as it was read.
-  if (pending_.empty() && userAsRead_ && store_->unchangedSinceRead()) return true;
-  const Observed before = observedLocked();
-  bool ok = flushLocked();
-  ok = readUserLocked() && ok;
-  managed_ = store_->readManagedValues();
-  anyUser_ = store_->readAnyUserValues();
-  layersChangedLocked();
-  deliverLocked(changedLocked(before));
+  bool ok = true;
+  bool changed = false;
+  {
+    std::lock_guard lock(mutex_);
+    // Nothing to write and no change to read: every layer stands as it was read.
+    if (pending_.empty() && userAsRead_ && store_->unchangedSinceRead()) return true;
+    const Observed before = observedLocked();
+    const PropertyDictionary user = user_;
+    const PropertyDictionary managed = managed_;
+    const PropertyDictionary anyUser = anyUser_;
+    ok = flushLocked();
+    ok = readUserLocked() && ok;
+    managed_ = store_->readManagedValues();
+    anyUser_ = store_->readAnyUserValues();
+    layersChangedLocked();
+    deliverLocked(changedLocked(before));
+    // Our own writes are in the layers already: a difference is another writer's.
+    changed = !same(user_, user) || !same(managed_, managed) || !same(anyUser_, anyUser);
+  }
+  if (changed) {
+    NotificationCenter::defaultCenter().post(kUserDefaultsDidChangeNotification,
+                                             static_cast<const UserDefaults*>(this));
+  }
   return ok;
 }
 

@@ -19,7 +19,8 @@ namespace vigilix::platform {
 // The layer rules of user defaults over any store: managed values win over
 // the user's, which win over the registration domain. Every write goes to
 // the store at once; `synchronize` writes what is still pending and re-reads
-// all layers. Thread-safe.
+// all layers, and posts the did-change notification when another writer changed them.
+// Thread-safe.
 class LayeredUserDefaults : public UserDefaults {
  public:
   LayeredUserDefaults(std::string domain, std::unique_ptr<DefaultsStore> store);

@@ -86,6 +86,8 @@ class FileBackend {
   void inject(FileSystem::Operation operation, bool fails) {
     if (fails) {
       FileSystem::injectFailure(operation, files_.user, EIO);
+      // Written beside the user's file first, then swapped in.
+      FileSystem::injectFailure(operation, files_.user.string() + ".vigilix-new", EIO);
     } else {
       FileSystem::clearInjectedFailures();
     }

@@ -1,6 +1,7 @@
 #include "platform/defaults/plist_defaults_store.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include "platform/base/logger.h"
 #include "platform/defaults/property_list_codec.h"
 #include "platform/defaults/user_defaults.h"
+#include "platform/fs/descriptor_calls.h"
 #include "platform/fs/file_lock.h"
 #include "platform/fs/path_component.h"
 #include "platform/fs/stale_temporaries.h"
@@ -36,7 +38,15 @@ const Logger& log() {
   return logger;
 }
 
-enum class Decoded { Ok, Missing, Damaged, Unreadable };
+// Empty: a file with no bytes at all, which is also what a writer saving in place leaves
+// between its truncation and its write.
+enum class Decoded { Ok, Missing, Empty, Damaged, Unreadable };
+
+// Our new file beside the user's, until it is swapped in.
+constexpr std::string_view kNewFileSuffix = ".vigilix-new";
+
+// How long a file may have been empty and still be one being written.
+constexpr double kEmptyWhileWrittenSeconds = 2;
 
 struct ReadOutcome {
   Decoded state = Decoded::Missing;
@@ -50,6 +60,7 @@ ReadOutcome readDictionary(const FileSystem::Path& path) {
     if (bytes.error().isNotFound()) return {Decoded::Missing, {}, {}};
     return {Decoded::Unreadable, {}, bytes.error().message};
   }
+  if (bytes->empty()) return {Decoded::Empty, {}, "the file is empty"};
   auto decoded = decodePropertyList(*bytes);
   if (!decoded) return {Decoded::Damaged, {}, decoded.error()};
   if (!decoded->isDictionary()) return {Decoded::Damaged, {}, "top level is not a dictionary"};
@@ -82,6 +93,7 @@ PropertyDictionary readSystemFile(const FileSystem::Path& path, std::string_view
       return std::move(outcome.values);
     case Decoded::Missing:
       return {};
+    case Decoded::Empty:
     case Decoded::Damaged:
       log().error("Ignoring damaged {} file {}: {}", what, path.string(), outcome.message);
       return {};
@@ -161,8 +173,11 @@ void PlistDefaultsStore::removeStaleTemporaryFiles() {
   // what is left now was left by a write that was killed.
   FolderLock lock(folder, false);
   const std::string fileName = files_.user.filename().string();
-  removeStaleTemporaries(
-      folder, [&](std::string_view name) { return atomicWriteTarget(name) == fileName; });
+  const std::string newFile = fileName + std::string(kNewFileSuffix);
+  removeStaleTemporaries(folder, [&](std::string_view name) {
+    const auto target = atomicWriteTarget(name);
+    return name == newFile || target == fileName || target == newFile;
+  });
 }
 
 std::expected<PropertyDictionary, DefaultsError> PlistDefaultsStore::readUserValues() {
@@ -186,6 +201,18 @@ std::expected<PropertyDictionary, DefaultsError> PlistDefaultsStore::readUserLoc
       readVersion_ = version;
       readValues_ = outcome.values;
       return std::move(outcome.values);
+    case Decoded::Empty:
+      // Another writer may be half way through saving in place: neither moved aside nor
+      // written over until it has finished, or plainly left the file empty.
+      if (version && Clock::current().now().timeIntervalSince1970() -
+                             static_cast<double>(version->changedNanoseconds) / 1e9 <
+                         kEmptyWhileWrittenSeconds) {
+        return std::unexpected(
+            DefaultsError{DefaultsError::Kind::Unreadable, path, outcome.message, std::nullopt});
+      }
+      readVersion_ = version;
+      readValues_.clear();
+      return PropertyDictionary{};
     case Decoded::Missing:
       readValues_.clear();
       return PropertyDictionary{};
@@ -214,54 +241,117 @@ std::expected<PropertyDictionary, DefaultsError> PlistDefaultsStore::readUserLoc
 std::expected<void, DefaultsError> PlistDefaultsStore::writeUserValues(
     const DefaultsChanges& changes) {
   FolderLock lock(files_.user.parent_path(), true);
-  auto current = readUserLocked();
-  PropertyDictionary values;
-  if (current) {
-    values = std::move(*current);
-  } else if (current.error().kind != DefaultsError::Kind::Damaged) {
-    return std::unexpected(current.error());
-  }
   const std::string path = files_.user.string();
-  std::string unstorable;
-  // A damaged file, moved aside, is written anew even with no change.
-  bool changed = !current;
-  for (const auto& [key, value] : changes) {
-    if (!value) {
-      changed = values.erase(key) > 0 || changed;
-      continue;
+  constexpr int kAttempts = 3;
+  for (int attempt = 1;; ++attempt) {
+    auto current = readUserLocked();
+    PropertyDictionary values;
+    if (current) {
+      values = std::move(*current);
+    } else if (current.error().kind != DefaultsError::Kind::Damaged) {
+      return std::unexpected(current.error());
     }
-    // One value the format cannot hold must not keep every other key unsaved.
-    if (auto probe = encodePropertyList(*value, PropertyListFormat::Binary); !probe) {
-      log().error("Cannot store {} in {}: {}", key, path, probe.error());
-      unstorable += (unstorable.empty() ? "" : ", ") + key + ": " + probe.error();
-      continue;
+    // What the merge starts from: none when there was no file.
+    const std::optional<FileVersion> read = current ? readVersion_ : std::nullopt;
+    std::string unstorable;
+    // A damaged file, moved aside, is written anew even with no change.
+    bool changed = !current;
+    for (const auto& [key, value] : changes) {
+      if (!value) {
+        changed = values.erase(key) > 0 || changed;
+        continue;
+      }
+      // One value the format cannot hold must not keep every other key unsaved.
+      if (auto probe = encodePropertyList(*value, PropertyListFormat::Binary); !probe) {
+        log().error("Cannot store {} in {}: {}", key, path, probe.error());
+        unstorable += (unstorable.empty() ? "" : ", ") + key + ": " + probe.error();
+        continue;
+      }
+      if (auto stored = values.find(key); stored != values.end() && stored->second == *value) {
+        continue;
+      }
+      values[key] = *value;
+      changed = true;
     }
-    if (auto stored = values.find(key); stored != values.end() && stored->second == *value) {
-      continue;
+    const auto outcome = [&]() -> std::expected<void, DefaultsError> {
+      if (unstorable.empty()) return {};
+      return std::unexpected(
+          DefaultsError{DefaultsError::Kind::Unstorable, path, unstorable, std::nullopt});
+    };
+    if (!changed) return outcome();
+    auto encoded = encodeUserFile(PropertyValue(std::move(values)));
+    if (!encoded) {
+      log().error("Cannot encode defaults for {}: {}", path, encoded.error());
+      return std::unexpected(
+          DefaultsError{DefaultsError::Kind::WriteFailed, path, encoded.error(), std::nullopt});
     }
-    values[key] = *value;
-    changed = true;
+    userFollowed_ = false;
+    auto placed = placeUserFile(*encoded, read);
+    if (!placed) {
+      log().error("Cannot write defaults: {}", placed.error());
+      return std::unexpected(
+          DefaultsError{DefaultsError::Kind::WriteFailed, path, placed.error(), std::nullopt});
+    }
+    if (*placed) return outcome();
+    if (attempt == kAttempts) {
+      return std::unexpected(DefaultsError{DefaultsError::Kind::WriteFailed, path,
+                                           "another program keeps writing the file", std::nullopt});
+    }
   }
-  const auto outcome = [&]() -> std::expected<void, DefaultsError> {
-    if (unstorable.empty()) return {};
-    return std::unexpected(
-        DefaultsError{DefaultsError::Kind::Unstorable, path, unstorable, std::nullopt});
+}
+
+// Other programs write the file without our lock. Ours is swapped in rather than renamed over,
+// so that a file another writer put in place since the reading is seen in what was displaced,
+// and put back: false, to merge with it again. Through a link, or where the file system cannot
+// swap, it is renamed over as before.
+std::expected<bool, std::string> PlistDefaultsStore::placeUserFile(
+    const std::string& encoded, const std::optional<FileVersion>& read) {
+  const FileSystem::Path temporary = files_.user.string() + std::string(kNewFileSuffix);
+  struct stat link {};
+  if (::lstat(files_.user.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    auto written = FileSystem::writeFileAtomically(files_.user, encoded, 0600);
+    if (!written) return std::unexpected(written.error().message);
+    return true;
+  }
+  if (auto written = FileSystem::writeFileAtomically(temporary, encoded, 0600); !written) {
+    return std::unexpected(written.error().message);
+  }
+  const auto ours = versionOfPath(temporary);
+  UniqueFd folder(::open(files_.user.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const std::string name = files_.user.filename().string();
+  const std::string temporaryName = temporary.filename().string();
+  const auto drop = [&] { (void)unlinkAt(folder.get(), temporaryName); };
+  if (!folder.valid() || !ours) {
+    (void)std::remove(temporary.c_str());
+    return std::unexpected("cannot open " + files_.user.parent_path().string());
+  }
+  if (!read) {
+    const auto renamed = renameNoReplaceAt(folder.get(), temporaryName, name);
+    if (renamed) return true;
+    drop();
+    if (renamed.error() == EEXIST) return false;
+    return std::unexpected(std::string(std::strerror(renamed.error())));
+  }
+  if (auto swapped = exchangeAt(folder.get(), temporaryName, name); !swapped) {
+    if (swapped.error() == EINVAL && renameAt(folder.get(), temporaryName, name)) return true;
+    drop();
+    if (swapped.error() == ENOENT) return false;
+    return std::unexpected(std::string(std::strerror(swapped.error())));
+  }
+  // A rename changes a file's change time, not its contents' time.
+  const auto displaced = versionOfPath(temporary);
+  const auto same = [](const FileVersion& a, const FileVersion& b) {
+    return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+           a.modifiedNanoseconds == b.modifiedNanoseconds;
   };
-  if (!changed) return outcome();
-  auto encoded = encodeUserFile(PropertyValue(std::move(values)));
-  if (!encoded) {
-    log().error("Cannot encode defaults for {}: {}", path, encoded.error());
-    return std::unexpected(
-        DefaultsError{DefaultsError::Kind::WriteFailed, path, encoded.error(), std::nullopt});
+  if (displaced && same(*displaced, *read)) {
+    drop();
+    return true;
   }
-  userFollowed_ = false;
-  auto written = FileSystem::writeFileAtomically(files_.user, *encoded, 0600);
-  if (!written) {
-    log().error("Cannot write defaults: {}", written.error().message);
-    return std::unexpected(DefaultsError{DefaultsError::Kind::WriteFailed, path,
-                                         written.error().message, std::nullopt});
-  }
-  return outcome();
+  const auto now = versionOfPath(files_.user);
+  if (now && now->inode == ours->inode) (void)exchangeAt(folder.get(), temporaryName, name);
+  drop();
+  return false;
 }
 
 bool PlistDefaultsStore::unchangedSinceRead() {

@@ -43,9 +43,10 @@ std::vector<FileSystem::Path> managedPreferenceFiles(const FileSystem::Path& fol
 // only when a value changed; the file is read again only when it changed
 // since the last reading, which the files' events tell without looking at them where inotify
 // follows them. A file that cannot be decoded is moved aside and
-// reported, never written over. Opening removes the temporary files that
-// killed writes left beside the user's file. Managed and any-user files belong to the
-// administrator: a damaged one is reported and ignored, but left in place.
+// reported, never written over; an empty one changed in the last moments is another writer's
+// save under way, neither read as empty nor written over until it ends. Opening removes the
+// temporary files that killed writes left beside the user's file. Managed and any-user files belong
+// to the administrator: a damaged one is reported and ignored, but left in place.
 class PlistDefaultsStore final : public DefaultsStore {
  public:
   explicit PlistDefaultsStore(DefaultsFiles files);
@@ -60,6 +61,10 @@ class PlistDefaultsStore final : public DefaultsStore {
 
  private:
   std::expected<PropertyDictionary, DefaultsError> readUserLocked();
+  // Puts the encoded file in place; false when another writer changed the file since `read`
+  // (none: there was no file), which is then left as that writer left it.
+  std::expected<bool, std::string> placeUserFile(const std::string& encoded,
+                                                 const std::optional<FileVersion>& read);
   void takeOverFormerFile();
   void removeStaleTemporaryFiles();
   // Whether no event came for the followed files `first` to `first + count - 1` since the

@@ -52,7 +52,8 @@ class UserDefaults {
   virtual void set(std::string_view key, PropertyValue value) = 0;
   virtual void remove(std::string_view key) = 0;
   virtual void registerDefaults(const PropertyDictionary& defaults) = 0;
-  // Writes pending changes and re-reads what another process wrote.
+  // Writes pending changes and re-reads what another process wrote; a change read posts the
+  // did-change notification on the calling thread.
   virtual bool synchronize() = 0;
 
   virtual bool objectIsForced(std::string_view key) const = 0;
