@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <time.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -34,14 +36,23 @@ class OwnSources : public platform::DescriptorSources {
     return token;
   }
   std::size_t count() const { return sources_.size(); }
-  // Dispatches the sources that become ready within `milliseconds`; false when none did.
+  // Dispatches the sources that become ready, or come due, within `milliseconds`; false when
+  // none did.
   bool dispatchReady(int milliseconds) {
     bool any = false;
     for (auto& [id, source] : sources_) {
       const auto interest = source.first();
+      int wait = milliseconds;
+      if (interest.deadline) {
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        const double left = *interest.deadline - (now.tv_sec + now.tv_nsec / 1e9);
+        wait = std::clamp(static_cast<int>(left * 1000) + 1, 0, milliseconds);
+      }
       pollfd watched{interest.fd, interest.events, 0};
-      if (::poll(&watched, 1, milliseconds) == 1) {
-        source.second(watched.revents);
+      const int ready = ::poll(&watched, 1, wait);
+      if (ready == 1 || (ready == 0 && interest.deadline && wait < milliseconds)) {
+        source.second(static_cast<short>(ready == 1 ? watched.revents : 0));
         any = true;
       }
     }
@@ -232,6 +243,8 @@ TEST_F(AgentSettingsSectionTest, TheToolsFilesAreFollowedOnlyWhileTheWindowShows
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     reset();
+    // Where inotify cannot be had, the files are looked at instead, and seen as soon.
+    const testing::ScopedEnvironment look("VIGILIX_TEST_FILE_LOOK", "1");
     start(VGXAgentTool::claude, Start::folderOnly);
     start(VGXAgentTool::codex, Start::installed);
     const auto waiting = platform.scheduler().pendingCount();

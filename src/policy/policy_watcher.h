@@ -14,7 +14,8 @@ namespace vigilix {
 
 // Calls its handler, on the main thread, whenever managed preferences may have
 // changed: a change of any key of the policy table, a change in the managed
-// folders (else every 60 s, where they cannot be followed), when the
+// folders (looked at every 15 s where inotify cannot be had, read again every 60 s where a
+// folder cannot be followed at all), when the
 // application becomes active and when the machine wakes. The handler may run
 // several times for one change.
 class VGXPolicyWatcher : public std::enable_shared_from_this<VGXPolicyWatcher> {

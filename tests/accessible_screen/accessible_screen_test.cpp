@@ -665,5 +665,30 @@ TEST_F(AccessibleKeysTest, TheAlertsKeysFollowItsButtonsInEitherOrder) {
   }
 }
 
+// However many files it follows, the program holds one inotify instance, with the settings
+// window open on the pane that follows the agent tools' files as well: every follower of its
+// loop shares it. (None only where inotify cannot be had, which its log then says.)
+TEST_F(AccessibleScreenTest, TheProgramFollowsItsFilesThroughOneInotifyInstance) {
+  startApplication();
+  ASSERT_TRUE(showPane("Triggers", kTriggers)) << logs();
+  ASSERT_TRUE(waitUntil([&] {
+    return faults(desktop_.elements(kTriggers),
+                  {{"push button", "Install Claude Code hooks\u2026", "", ""}})
+        .empty();
+  })) << logs();
+  const auto inotify = [&] {
+    std::size_t found = 0;
+    for (const auto& entry :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(app_->pid()) + "/fd")) {
+      std::error_code error;
+      found += std::filesystem::read_symlink(entry.path(), error) == "anon_inode:inotify";
+    }
+    return found;
+  };
+  const std::size_t held = inotify();
+  EXPECT_EQ(held, readFile(folder_ / "app.log").contains("Cannot follow files") ? 0U : 1U)
+      << logs();
+}
+
 }  // namespace
 }  // namespace vigilix::testing

@@ -699,4 +699,52 @@ TEST_F(ActionsEndToEndTest, AChangedControlStateIsAnnouncedToShells) {
 }
 
 }  // namespace
+// Where inotify cannot be had (here a user namespace of its own allows the application none),
+// what the application follows is looked at instead: a managed file written and the time zone
+// changed while it runs still act.
+TEST_F(ActionsEndToEndTest, WithoutInotifyWhatIsFollowedIsLookedAt) {
+  const std::filesystem::path withoutInotify = home_ / "without-inotify";
+  std::ofstream(withoutInotify)
+      << "#!/bin/sh\nexec /usr/bin/unshare --user --map-root-user /bin/sh -c "
+         "'echo 0 >/proc/sys/user/max_inotify_instances && exec \"$0\"' " VIGILIX_APP_PROGRAM "\n";
+  std::filesystem::permissions(withoutInotify, std::filesystem::perms::owner_all);
+  const ScopedEnvironment look("VIGILIX_TEST_FILE_LOOK", "1");
+  std::filesystem::create_directories(tree_.pathFor("etc"));
+  startApplication(withoutInotify.string());
+  ASSERT_TRUE(waitUntil([&] { return !status().empty(); }, 30s)) << readFile(home_ / "app.log");
+  ASSERT_TRUE(readFile(home_ / "app.log").contains("Cannot follow files"))
+      << readFile(home_ / "app.log");
+
+  const struct {
+    const char* name;
+    std::function<void()> act;
+    std::function<bool()> seen;
+  } rows[] = {
+      {"a managed file written",
+       [&] {
+         const std::filesystem::path managed = tree_.pathFor("etc/vigilix/managed");
+         std::filesystem::create_directories(managed);
+         std::ofstream(managed / "run.tarvo.vigilix.plist")
+             << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>\n"
+                "<key>run.tarvo.vigilix.TimeInterval</key><integer>600</integer>\n"
+                "</dict></plist>\n";
+       },
+       [&] {
+         return action({"SetKeepAwakeControl", "true"}).second ==
+                kDenied + "Managed by your organization.\n";
+       }},
+      {"the time zone changed",
+       [&] {
+         std::filesystem::create_symlink("/usr/share/zoneinfo/Asia/Tokyo",
+                                         tree_.pathFor("etc/localtime"));
+       },
+       [&] { return readFile(home_ / "app.log").contains("The time zone changed."); }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    row.act();
+    EXPECT_TRUE(waitUntil(row.seen, 30s)) << readFile(home_ / "app.log");
+  }
+}
+
 }  // namespace vigilix::testing

@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <thread>
 #include <utility>
@@ -22,6 +23,17 @@ std::string withToken(const char* method, const std::string& token) {
   return std::string(R"({"method":")") + method + R"(","token":")" + token + R"("})";
 }
 
+// The inotify instances `pid` holds: what it follows shares one.
+std::size_t inotifyInstancesOf(pid_t pid) {
+  std::size_t found = 0;
+  for (const auto& entry :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+    std::error_code error;
+    found += std::filesystem::read_symlink(entry.path(), error) == "anon_inode:inotify";
+  }
+  return found;
+}
+
 TEST_F(GuardEndToEndTest, HoldRenewAndReleaseAsLogindSeesThem) {
   startGuard();
   const auto held = call(Socket::client, {kHoldRequest});
@@ -34,6 +46,7 @@ TEST_F(GuardEndToEndTest, HoldRenewAndReleaseAsLogindSeesThem) {
   ASSERT_EQ(renewed.size(), 1u);
   EXPECT_EQ(tokenOf(renewed[0]), token);
   EXPECT_TRUE(guardHoldsSleepSwitch());
+  EXPECT_LE(inotifyInstancesOf(guardPid()), 1U);
 
   EXPECT_EQ(call(Socket::client, {withToken("release", token)}),
             std::vector<std::string>{R"({"ok":true})"});

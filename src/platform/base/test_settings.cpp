@@ -19,6 +19,8 @@ const char* variableOf(TestSetting setting) {
       return "VIGILIX_TEST_THERMAL_POLL";
     case TestSetting::guardLease:
       return "VIGILIX_TEST_GUARD_LEASE";
+    case TestSetting::fileLook:
+      return "VIGILIX_TEST_FILE_LOOK";
   }
   return nullptr;
 }

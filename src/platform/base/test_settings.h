@@ -10,6 +10,7 @@ enum class TestSetting {
   heatCoolDown,  // the heat stop's cool-down
   thermalPoll,   // how often the thermal sensors are read
   guardLease,    // the guard's lease
+  fileLook,      // how often files are looked at where inotify cannot be had
 };
 
 // A length of time, in seconds, that a test hands the built program in the environment, so that

@@ -3,16 +3,18 @@
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <span>
+#include <iterator>
 #include <string_view>
 #include <utility>
 
 #include "platform/base/logger.h"
-#include "platform/fs/unique_fd.h"
+#include "platform/base/test_settings.h"
+#include "platform/fs/inotify_instance.h"
 
 namespace vigilix::platform {
 
@@ -24,13 +26,15 @@ constexpr std::uint32_t kFolderEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | 
 // Above a missing folder only the next folder's arrival counts.
 constexpr std::uint32_t kAncestorEvents =
     IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-// Above a folder that exists, the entry leading down to it made, removed or renamed: a folder
-// or link on the way swapped for another.
-constexpr std::uint32_t kWayEvents =
-    IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ONLYDIR | IN_MASK_ADD;
+// Each folder or link on the way down, by its own events alone: renamed, removed, or replaced
+// by a rename over it (which tells it its links changed). Its other entries wake nobody.
+constexpr std::uint32_t kWayEvents = IN_DELETE_SELF | IN_MOVE_SELF | IN_ATTRIB | IN_DONT_FOLLOW;
+
+// Where inotify cannot be had, followers look this often instead.
+constexpr double kLookSeconds = 15;
 
 // Whether the event names `entry`, told without measuring the name: the kernel pads it with
-// NULs to `len`, and no entry of a folder above is measured for nothing.
+// NULs to `len`.
 bool names(const inotify_event& event, const std::string& entry) {
   if (event.len == 0) return entry.empty();
   return entry.size() < event.len && event.name[entry.size()] == '\0' &&
@@ -42,15 +46,20 @@ bool isFolder(const std::filesystem::path& path) {
   return ::stat(path.c_str(), &facts) == 0 && S_ISDIR(facts.st_mode);
 }
 
+bool isLink(const std::filesystem::path& path) {
+  struct stat facts {};
+  return ::lstat(path.c_str(), &facts) == 0 && S_ISLNK(facts.st_mode);
+}
+
 }  // namespace
 
-class PathWatch final : public ObserverToken {
+class PathWatch final : public ObserverToken, public InotifyFollower {
  public:
   // `followTheWay`: the folders above each followed one are watched too, which only a watch
-  // asked on demand can afford (an event there would wake the other kind for nothing).
-  PathWatch(std::vector<WatchedFolder> folders, std::function<void()> changed, UniqueFd inotify,
-            bool followTheWay)
-      : changed_(std::move(changed)), inotify_(std::move(inotify)), followTheWay_(followTheWay) {
+  // asked on demand needs (one woken has its callers look at the files again).
+  PathWatch(std::vector<WatchedFolder> folders, std::function<void()> changed,
+            std::shared_ptr<InotifyInstance> instance, bool followTheWay)
+      : changed_(std::move(changed)), instance_(std::move(instance)), followTheWay_(followTheWay) {
     for (WatchedFolder& folder : folders) {
       targets_.push_back({std::move(folder.folder).lexically_normal(),
                           {folder.names.begin(), folder.names.end()},
@@ -60,69 +69,66 @@ class PathWatch final : public ObserverToken {
                           {}});
     }
   }
+  ~PathWatch() override {
+    const auto held = instance_->hold();
+    instance_->leave(*this);
+  }
+  PathWatch(const PathWatch&) = delete;
+  PathWatch& operator=(const PathWatch&) = delete;
 
-  bool arm() {
+  // `wakes`: `changed` runs on the loop of the instance.
+  bool start(bool wakes) {
+    const auto held = instance_->hold();
+    instance_->join(*this, wakes);
     bool armed = true;
     for (Target& target : targets_) armed = arm(target) && armed;
-    route();
+    settleWatches();
     return armed;
   }
 
-  // Reads what the kernel queued; true when it concerns a followed entry, which is then marked.
-  // Each event is looked up by its watch among the routes: a folder above sees every entry of
-  // its own made and removed (all of /tmp's), and must pass those over for next to nothing.
-  bool readEvents() {
-    alignas(inotify_event) char buffer[4096];
-    bool relevant = false;
-    std::vector<Target*> rearm;
-    for (;;) {
-      const ssize_t length = ::read(inotify_.get(), buffer, sizeof buffer);
-      if (length <= 0) break;
-      for (ssize_t at = 0; at < length;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-        // Events were lost: anything may have changed.
-        if ((event->mask & IN_Q_OVERFLOW) != 0) {
-          for (Target& target : targets_) target.changed = relevant = true;
-          continue;
-        }
-        for (const Route& route : routesOf(event->wd)) {
-          if (route.down) {
-            if (!names(*event, *route.down)) continue;
-            for (Target* target : route.targets) {
-              rearm.push_back(target);
-              target->changed = relevant = true;
-            }
-            continue;
-          }
-          const std::string_view entry(event->name, ::strnlen(event->name, event->len));
-          for (Target* target : route.targets) {
-            if ((event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) != 0 ||
-                (!target->next.empty() && entry == target->next)) {
-              rearm.push_back(target);
-              target->changed = relevant = true;
-            } else if (target->next.empty() &&
-                       (target->names.empty() || target->names.contains(entry))) {
-              target->changed = relevant = true;
-            }
-          }
+  // Each event is looked up by its watch among the routes: the folders followed may be watched
+  // for other followers' entries too, and those must be passed over for next to nothing.
+  void take(const inotify_event& event) override {
+    if ((event.mask & IN_Q_OVERFLOW) != 0) {
+      for (Target& target : targets_) mark(target);
+      return;
+    }
+    const auto [first, end] = std::ranges::equal_range(routes_, event.wd, {}, &Route::watch);
+    for (auto route = first; route != end; ++route) {
+      // A folder on the way reports its own events alone, with no name.
+      if (route->way) {
+        if (event.len != 0) continue;
+        for (Target* target : route->targets) mark(*target, true);
+        continue;
+      }
+      const std::string_view entry(event.name, ::strnlen(event.name, event.len));
+      for (Target* target : route->targets) {
+        if ((event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) != 0 ||
+            (!target->next.empty() && names(event, target->next))) {
+          mark(*target, true);
+        } else if (target->next.empty() &&
+                   (target->names.empty() || target->names.contains(entry))) {
+          mark(*target);
         }
       }
     }
-    // A folder that appeared may already hold what was looked for.
-    for (Target* target : rearm) arm(*target);
-    if (!rearm.empty()) route();
-    return relevant;
   }
 
-  void follow(DescriptorSources& sources) {
-    source_ = sources.add(inotify_.get(), POLLIN, [this](short) {
-      if (readEvents() && changed_) changed_();
-    });
+  // A folder that appeared may already hold what was looked for.
+  void settle() override {
+    if (rearm_.empty()) return;
+    for (Target* target : std::exchange(rearm_, {})) arm(*target);
+    settleWatches();
+  }
+
+  std::function<void()> due() override {
+    if (!std::exchange(pending_, false)) return {};
+    return changed_;
   }
 
   bool takeChanges(std::size_t first, std::size_t count) {
-    readEvents();
+    const auto held = instance_->hold();
+    instance_->read();
     bool changed = false;
     for (std::size_t index = first; index < first + count && index < targets_.size(); ++index) {
       changed = std::exchange(targets_[index].changed, false) || changed;
@@ -137,107 +143,177 @@ class PathWatch final : public ObserverToken {
     int watch = -1;
     std::string next;      // the missing folder below the one watched; empty: the folder itself
     bool changed = false;  // since it was last asked
-    // Each folder above the one watched, with the entry that leads down (followTheWay_).
-    std::vector<std::pair<int, std::string>> way;
+    std::vector<int> way;  // each folder and link on the way down to it (followTheWay_)
   };
-  // The targets an event of one watch may concern: those watching that folder (no `down`), or
-  // those below it by the entry `down`. Sorted by watch; one route per watch and entry.
+  // The targets an event of one watch may concern: those watching that folder, or those below
+  // it (`way`). Sorted by watch; one route per watch and kind.
   struct Route {
     int watch;
-    std::optional<std::string> down;
+    bool way;
     std::vector<Target*> targets;
   };
 
-  void route() {
+  void mark(Target& target, bool rearm = false) {
+    target.changed = pending_ = true;
+    if (rearm && std::ranges::find(rearm_, &target) == rearm_.end()) rearm_.push_back(&target);
+  }
+
+  // Drops the watches no target uses any more and routes the events of the others.
+  void settleWatches() {
+    std::vector<int> used;
     routes_.clear();
-    const auto add = [this](int watch, const std::optional<std::string>& down, Target& target) {
+    const auto add = [&](int watch, bool way, Target& target) {
+      used.push_back(watch);
       const auto found = std::ranges::find_if(
-          routes_, [&](const Route& route) { return route.watch == watch && route.down == down; });
+          routes_, [&](const Route& route) { return route.watch == watch && route.way == way; });
       if (found != routes_.end()) {
         found->targets.push_back(&target);
       } else {
-        routes_.push_back({watch, down, {&target}});
+        routes_.push_back({watch, way, {&target}});
       }
     };
     for (Target& target : targets_) {
-      if (target.watch >= 0) add(target.watch, std::nullopt, target);
-      for (const auto& [above, down] : target.way) add(above, down, target);
+      if (target.watch >= 0) add(target.watch, false, target);
+      for (const int above : target.way) add(above, true, target);
     }
     std::ranges::stable_sort(routes_, {}, &Route::watch);
-    byWatch_.assign(routes_.empty() ? 0 : routes_.back().watch + 1, {0, 0});
-    for (std::size_t index = 0; index < routes_.size(); ++index) {
-      auto& [first, end] = byWatch_[routes_[index].watch];
-      if (first == end) first = index;
-      end = index + 1;
-    }
-  }
-  std::span<const Route> routesOf(int watch) const {
-    if (watch < 0 || static_cast<std::size_t>(watch) >= byWatch_.size()) return {};
-    const auto [first, end] = byWatch_[watch];
-    return std::span(routes_).subspan(first, end - first);
+    instance_->keepOnly(*this, used);
   }
 
   // Watches the folder, else the nearest folder above it that exists, where only the next
-  // folder's arrival counts. inotify hands targets on one folder one watch, so masks are only
-  // added to, and a watch goes when no target is left on it.
+  // folder's arrival counts.
   bool arm(Target& target) {
-    const int previous = std::exchange(target.watch, -1);
-    if (previous >= 0 && std::ranges::none_of(targets_, [&](const Target& other) {
-          return other.watch == previous;
-        })) {
-      ::inotify_rm_watch(inotify_.get(), previous);
-    }
     std::filesystem::path at = target.folder;
     target.next.clear();
     while (!isFolder(at) && at.has_relative_path()) {
       target.next = at.filename().string();
       at = at.parent_path();
     }
+    target.way.clear();
     target.watch =
-        ::inotify_add_watch(inotify_.get(), at.c_str(),
-                            (target.next.empty() ? kFolderEvents : kAncestorEvents) | IN_MASK_ADD);
+        instance_->add(*this, at.c_str(), target.next.empty() ? kFolderEvents : kAncestorEvents);
     if (target.watch < 0) {
       Logger("files").error("Cannot follow {}: {}", at.string(), std::strerror(errno));
       return false;
     }
-    // The watches above stay (they are shared and few); a folder swapped is met again here.
-    target.way.clear();
-    for (; followTheWay_ && at.has_relative_path(); at = at.parent_path()) {
-      const int above = ::inotify_add_watch(inotify_.get(), at.parent_path().c_str(), kWayEvents);
-      if (above >= 0) target.way.emplace_back(above, at.filename().string());
+    for (; followTheWay_; at = at.parent_path()) {
+      const int self = instance_->add(*this, at.c_str(), kWayEvents);
+      if (self >= 0) target.way.push_back(self);
+      // A link is followed as the link and as the folder it leads to.
+      if (isLink(at)) {
+        const int led = instance_->add(*this, at.c_str(), kWayEvents & ~IN_DONT_FOLLOW);
+        if (led >= 0) target.way.push_back(led);
+      }
+      if (!at.has_relative_path()) break;
     }
     return true;
   }
 
   std::vector<Target> targets_;  // never resized: routes point into it
   std::vector<Route> routes_;
-  // Where each watch's routes are in routes_, by watch: the kernel numbers watches from 1 up, so
-  // an event finds its routes at once.
-  std::vector<std::pair<std::size_t, std::size_t>> byWatch_;
+  std::vector<Target*> rearm_;
+  bool pending_ = false;  // something changed that `changed_` has not run for
   std::function<void()> changed_;
-  UniqueFd inotify_;
+  std::shared_ptr<InotifyInstance> instance_;
   bool followTheWay_;
-  SourceHandle source_;  // last: it goes first
 };
 
 namespace {
 
-UniqueFd makeInotify() { return UniqueFd(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)); }
+struct EntryFacts {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  mode_t mode = 0;
+  off_t size = 0;
+  std::int64_t modified = 0;  // ns
+  std::int64_t changed = 0;   // ns
+  bool operator==(const EntryFacts&) const = default;
+};
+
+EntryFacts factsOf(const std::filesystem::path& path) {
+  struct stat facts {};
+  if (::lstat(path.c_str(), &facts) != 0) return {};
+  const auto ns = [](const timespec& at) {
+    return static_cast<std::int64_t>(at.tv_sec) * 1'000'000'000 + at.tv_nsec;
+  };
+  return {true,          facts.st_dev,      facts.st_ino,     facts.st_mode,
+          facts.st_size, ns(facts.st_mtim), ns(facts.st_ctim)};
+}
+
+double uptime() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Where inotify cannot be had: the followed entries (a whole folder's every entry) are looked at
+// on a timer, and a change runs `changed`.
+class LookingWatch final : public ObserverToken {
+ public:
+  LookingWatch(std::vector<WatchedFolder> folders, std::function<void()> changed,
+               DescriptorSources& sources)
+      : changed_(std::move(changed)),
+        period_(testSeconds(TestSetting::fileLook).value_or(kLookSeconds)),
+        folders_(std::move(folders)) {
+    seen_ = look();
+    next_ = uptime() + period_;
+    source_ = sources.add(
+        [this] {
+          return DescriptorInterest{-1, 0, next_};
+        },
+        [this](short) {
+          next_ = uptime() + period_;
+          auto now = look();
+          if (now == seen_) return;
+          seen_ = std::move(now);
+          if (changed_) changed_();
+        });
+  }
+
+ private:
+  std::vector<std::pair<std::string, EntryFacts>> look() const {
+    std::vector<std::pair<std::string, EntryFacts>> facts;
+    for (const WatchedFolder& folder : folders_) {
+      for (const std::string& name : folder.names) {
+        facts.emplace_back(name, factsOf(folder.folder / name));
+      }
+      if (!folder.names.empty()) continue;
+      facts.emplace_back(folder.folder.string(), factsOf(folder.folder));
+      std::error_code error;
+      std::vector<std::pair<std::string, EntryFacts>> entries;
+      for (const auto& entry : std::filesystem::directory_iterator(folder.folder, error)) {
+        entries.emplace_back(entry.path().filename().string(), factsOf(entry.path()));
+      }
+      std::ranges::sort(entries, {}, &std::pair<std::string, EntryFacts>::first);
+      std::ranges::move(entries, std::back_inserter(facts));
+    }
+    return facts;
+  }
+
+  std::function<void()> changed_;
+  double period_;
+  std::vector<WatchedFolder> folders_;
+  std::vector<std::pair<std::string, EntryFacts>> seen_;
+  double next_ = 0;
+  SourceHandle source_;  // last: it goes first
+};
 
 }  // namespace
 
 std::optional<ObserverHandle> watchPaths(std::vector<WatchedFolder> folders,
                                          std::function<void()> changed,
                                          DescriptorSources& sources) {
-  UniqueFd inotify = makeInotify();
-  if (!inotify.valid()) {
-    Logger("files").error("Cannot follow files: {}", std::strerror(errno));
-    return std::nullopt;
+  auto instance = InotifyInstance::of(&sources);
+  if (!instance) {
+    Logger("files").error("Cannot follow files: {}; looking at them every {} s instead",
+                          std::strerror(errno),
+                          testSeconds(TestSetting::fileLook).value_or(kLookSeconds));
+    return std::make_unique<LookingWatch>(std::move(folders), std::move(changed), sources);
   }
   auto watch = std::make_unique<PathWatch>(std::move(folders), std::move(changed),
-                                           std::move(inotify), false);
-  if (!watch->arm()) return std::nullopt;
-  watch->follow(sources);
+                                           std::move(instance), false);
+  if (!watch->start(true)) return std::nullopt;
   return watch;
 }
 
@@ -263,10 +339,10 @@ PathChanges& PathChanges::operator=(PathChanges&&) noexcept = default;
 
 std::optional<PathChanges> PathChanges::follow(std::vector<WatchedFolder> folders) {
   // Without inotify the caller looks every time, as it would without this.
-  UniqueFd inotify = makeInotify();
-  if (!inotify.valid()) return std::nullopt;
-  auto watch = std::make_unique<PathWatch>(std::move(folders), nullptr, std::move(inotify), true);
-  if (!watch->arm()) return std::nullopt;
+  auto instance = InotifyInstance::of(nullptr);
+  if (!instance) return std::nullopt;
+  auto watch = std::make_unique<PathWatch>(std::move(folders), nullptr, std::move(instance), true);
+  if (!watch->start(false)) return std::nullopt;
   return PathChanges(std::move(watch));
 }
 

@@ -19,9 +19,11 @@ namespace vigilix::platform {
 // `sources` whenever the entry may have been created, removed, renamed, written or had its
 // modes changed. While the folder, or a folder above it, does not exist, the nearest one that
 // does is followed until the missing ones appear; their appearing is a change too, and so is
-// the folder's removal. Events on other entries wake nobody.
+// the folder's removal. Events on other entries wake nobody. Every follower of a loop shares
+// one inotify instance (the process's own for the main loop).
 //
-// Answers none when inotify cannot be had (the log says why); callers then look on a timer.
+// Where inotify cannot be had (the log says why), the entries are looked at every 15 s instead.
+// Answers none only when a folder cannot be followed.
 [[nodiscard]] std::optional<ObserverHandle> watchPath(std::filesystem::path folder,
                                                       std::optional<std::string> name,
                                                       std::function<void()> changed,
@@ -30,8 +32,8 @@ namespace vigilix::platform {
                                                       std::optional<std::string> name,
                                                       std::function<void()> changed);
 
-// Several folders followed as one (one descriptor), each by the entries it names (none: every
-// entry); `changed` runs once for all that a look at the events finds.
+// Several folders followed as one, each by the entries it names (none: every entry); `changed`
+// runs once for all that a look at the events finds.
 struct WatchedFolder {
   std::filesystem::path folder;
   std::set<std::string> names;
@@ -45,9 +47,10 @@ class PathWatch;
 // The same following, looked at when asked rather than woken for: the kernel keeps what
 // happened until `changed` reads it, so a program that asks only when it needs a file wakes
 // for nothing meanwhile, and asking costs one read when nothing happened. Any thread, one at
-// a time. The folders on the way down are followed too: one above swapped for another (a folder
-// renamed into place, a link pointed elsewhere) is a change of everything below it. None when
-// inotify cannot be had; the caller then reads the files every time.
+// a time. The folders and links on the way down are followed too, each by its own events: one
+// above swapped for another (a folder renamed into place, a link pointed elsewhere) is a change
+// of everything below it, while their other entries come and go unread. Shares the process's
+// inotify instance. None when inotify cannot be had; the caller then reads the files every time.
 class PathChanges {
  public:
   [[nodiscard]] static std::optional<PathChanges> follow(std::vector<WatchedFolder> folders);

@@ -20,7 +20,8 @@ inline constexpr const char* kSystemTimeZoneDidChangeNotification =
 // Sees the real-time clock being set (a real-time timer cancelled on set), of
 // which a ClockChangeFilter tells the changes, and "/etc/localtime" under the
 // file-system root being replaced or rewritten (inotify on its folder, so
-// that a replaced link is seen too), and posts the notices above on the main
+// that a replaced link is seen too; looked at every 15 s where inotify cannot
+// be had), and posts the notices above on the main
 // loop. The timer is not watched while the filter gathers sets, so a storm of
 // them wakes the program a few times a minute. A source that cannot be made is said
 // in the log; the other still works. Main thread; dropping the monitor ends both.

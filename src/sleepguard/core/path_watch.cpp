@@ -1,10 +1,5 @@
 #include "sleepguard/core/path_watch.h"
 
-#include <sys/inotify.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 namespace vigilix {
 
 namespace {
@@ -19,52 +14,54 @@ constexpr std::uint32_t kRecords = kEntries | IN_CLOSE_WRITE;
 }  // namespace
 
 std::unique_ptr<VGXPathWatch> VGXPathWatch::open() {
-  const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (fd < 0) return nullptr;
-  return std::unique_ptr<VGXPathWatch>(new VGXPathWatch(platform::UniqueFd(fd)));
+  auto instance = platform::InotifyInstance::of(nullptr);
+  if (!instance) return nullptr;
+  auto watch = std::unique_ptr<VGXPathWatch>(new VGXPathWatch(std::move(instance)));
+  const auto held = watch->instance_->hold();
+  watch->instance_->join(*watch, false);
+  return watch;
+}
+
+VGXPathWatch::~VGXPathWatch() {
+  const auto held = instance_->hold();
+  instance_->leave(*this);
 }
 
 bool VGXPathWatch::add(int fd, const std::string& next) {
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  const auto held = instance_->hold();
   const int watch =
-      ::inotify_add_watch(fd_.get(), path.c_str(), kSelf | (next.empty() ? kRecords : kEntries));
+      instance_->add(*this, path.c_str(), kSelf | (next.empty() ? kRecords : kEntries));
   if (watch < 0) return false;
   nextOf_[watch] = next;
   return true;
 }
 
-bool VGXPathWatch::changed() {
-  alignas(inotify_event) char buffer[4096];
-  while (!changed_) {
-    const ssize_t got = ::read(fd_.get(), buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      changed_ = errno != EAGAIN;
-      break;
-    }
-    for (ssize_t at = 0; at < got && !changed_;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-      const auto watched = nextOf_.find(event->wd);
-      // An overflow, or a watch the kernel dropped, tells no more what changed.
-      if (watched == nextOf_.end() || (event->mask & (IN_Q_OVERFLOW | IN_IGNORED)) != 0) {
-        changed_ = true;
-      } else if (event->len == 0) {
-        changed_ = true;  // the directory itself
-      } else if (!watched->second.empty()) {
-        changed_ = watched->second == event->name;
-      } else if (const auto asked = entries_.find(std::string_view(event->name));
-                 asked != entries_.end()) {
-        asked->second = true;
-      }
-    }
+void VGXPathWatch::take(const inotify_event& event) {
+  const auto watched = nextOf_.find(event.wd);
+  // An overflow, or a watch dropped, tells no more what changed.
+  if (watched == nextOf_.end() || (event.mask & (IN_Q_OVERFLOW | IN_IGNORED)) != 0) {
+    changed_ = true;
+  } else if (event.len == 0) {
+    changed_ = true;  // the directory itself
+  } else if (!watched->second.empty()) {
+    changed_ = changed_ || watched->second == event.name;
+  } else if (const auto asked = entries_.find(std::string_view(event.name));
+             asked != entries_.end()) {
+    asked->second = true;
   }
+}
+
+bool VGXPathWatch::changed() {
+  const auto held = instance_->hold();
+  if (!changed_) instance_->read();
   return changed_;
 }
 
 bool VGXPathWatch::entryChanged(const std::string& name) {
-  const auto [entry, first] = entries_.try_emplace(name, true);
   const bool chain = changed();
+  const auto held = instance_->hold();
+  const auto [entry, first] = entries_.try_emplace(name, true);
   const bool since = entry->second;
   entry->second = false;
   return first || chain || since;

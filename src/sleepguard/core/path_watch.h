@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/fs/unique_fd.h"
+#include "platform/fs/inotify_instance.h"
 
 namespace vigilix {
 
@@ -15,11 +15,15 @@ namespace vigilix {
 // that entry (the records of the last one) is not one. Many changes reported
 // at once (an overflow) count as a change. It also tells, of a record of the
 // last directory asked about, whether it may have been made, written, renamed,
-// removed or changed since last asked. inotify; one thread at a time.
-class VGXPathWatch {
+// removed or changed since last asked. Through the process's inotify instance;
+// one thread at a time.
+class VGXPathWatch final : public platform::InotifyFollower {
  public:
   // None when inotify cannot be had.
   static std::unique_ptr<VGXPathWatch> open();
+  ~VGXPathWatch() override;
+  VGXPathWatch(const VGXPathWatch&) = delete;
+  VGXPathWatch& operator=(const VGXPathWatch&) = delete;
 
   // Watches directory `fd` (the very one opened, not what its path names
   // now), reached from it through the entry `next` (empty for the last).
@@ -30,10 +34,13 @@ class VGXPathWatch {
   // it: true when first asked, and whenever the chain may have changed.
   bool entryChanged(const std::string& name);
 
- private:
-  explicit VGXPathWatch(platform::UniqueFd fd) : fd_(std::move(fd)) {}
+  void take(const inotify_event& event) override;
 
-  platform::UniqueFd fd_;
+ private:
+  explicit VGXPathWatch(std::shared_ptr<platform::InotifyInstance> instance)
+      : instance_(std::move(instance)) {}
+
+  std::shared_ptr<platform::InotifyInstance> instance_;
   std::map<int, std::string> nextOf_;  // by watch
   bool changed_ = false;
   // The entries of the last directory asked about, and whether each changed since.
