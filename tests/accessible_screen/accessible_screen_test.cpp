@@ -673,7 +673,7 @@ TEST_F(AccessibleScreenTest, TheProgramFollowsItsFilesThroughOneInotifyInstance)
   ASSERT_TRUE(showPane("Triggers", kTriggers)) << logs();
   ASSERT_TRUE(waitUntil([&] {
     return faults(desktop_.elements(kTriggers),
-                  {{"push button", "Install Claude Code hooks\u2026", "", ""}})
+                  {{"push button", "Install Claude Code hooks\u2026", "", "Not found."}})
         .empty();
   })) << logs();
   const auto inotify = [&] {
