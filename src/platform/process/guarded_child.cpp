@@ -124,7 +124,7 @@ void killChild(const ChildControl& control, pid_t pid, bool ownGroup, ino_t outp
 // end with the thread that started it, its descriptors; then the program. Ends with the
 // failure's errno written to `failures`.
 [[noreturn]] void becomeChild(const char* path, char* const* argv, int outputFd, int failures,
-                              pid_t parent, bool ownGroup) {
+                              pid_t parent, bool ownGroup, bool endsWithParent) {
   struct sigaction defaults {};
   defaults.sa_handler = SIG_DFL;
   for (int signal = 1; signal < NSIG; ++signal) {
@@ -136,7 +136,7 @@ void killChild(const ChildControl& control, pid_t pid, bool ownGroup, ino_t outp
   int failure = 0;
   // Ended with the program, even when the program is killed or crashes; a program that ended
   // before this took hold leaves no one to end it.
-  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) {
+  if (endsWithParent && (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)) {
     failure = ECHILD;
   } else if (ownGroup && ::setpgid(0, 0) != 0) {
     failure = errno;
@@ -243,7 +243,7 @@ std::expected<ChildExit, ChildFailure> GuardedChildRunner::run(
     pid = ::fork();
     if (pid == 0) {
       becomeChild(path.c_str(), argv.data(), writeEnd.get(), failureWrite.get(), parent,
-                  limits_.ownProcessGroup);
+                  limits_.ownProcessGroup, limits_.endsWithCaller);
     }
     if (pid < 0) return std::unexpected(ChildFailure{ChildFailure::Kind::spawn, errno});
     all.children.push_back({pid, limits_.ownProcessGroup, output.st_ino});

@@ -22,6 +22,8 @@ struct ChildLimits {
   // The child leads a process group of its own, and a stop ends the whole group: what it
   // started (a launcher's interpreter) cannot outlive it holding the output open.
   bool ownProcessGroup = false;
+  // The child is killed when the thread that runs it ends (the program's end or crash).
+  bool endsWithCaller = true;
 };
 
 // A child that ran to its end: its standard output and error together, and
@@ -71,8 +73,8 @@ struct ChildControl {
 // for at most the deadline plus a bounded number of reaping polls; a child
 // that cannot be reaped in that time is reported, never waited for. The
 // environment is the caller's own; the signals are a new program's (none blocked or
-// ignored), and the child is killed when the thread that runs it ends (the program's end or
-// crash). One run at a time per object.
+// ignored), and, unless its limits say otherwise, the child is killed when the thread that runs
+// it ends. One run at a time per object.
 class GuardedChildRunner {
  public:
   explicit GuardedChildRunner(ChildLimits limits = {}, ChildControl control = ChildControl::live());

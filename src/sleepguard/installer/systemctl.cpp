@@ -32,6 +32,9 @@ platform::ChildLimits VGXSystemctl::defaultLimits() {
   platform::ChildLimits limits;
   limits.deadlineNanoseconds = 10'000'000'000;
   limits.outputLimitBytes = 65536;
+  // A command the installer was killed in finishes, as the service manager's job would: the
+  // next start resumes from what it left.
+  limits.endsWithCaller = false;
   return limits;
 }
 
