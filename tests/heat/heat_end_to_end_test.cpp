@@ -133,8 +133,9 @@ TEST_F(HeatEndToEndTest, ACriticallyHotProcessorStopsKeepAwakeAndTheCoolDownResu
 // A clock set back holds off no safety stop: each stops keep-awake within its own look's
 // interval, as if the clock had stayed put.
 TEST_F(HeatEndToEndTest, AClockSetBackAnHourDelaysNeitherTheHeatNorTheBatteryStop) {
-  // How often the application looks at the battery.
-  constexpr auto kBatteryPoll = 30s;
+  // How often the application looks at the battery: a timer the step must not put off.
+  constexpr auto kBatteryPoll = 1s;
+  ScopedEnvironment poll("VIGILIX_TEST_POWER_POLL", std::to_string(kBatteryPoll.count()));
   constexpr auto kLateness = 3s;
   struct Row {
     const char* name;

@@ -9,6 +9,7 @@ namespace vigilix::platform {
 enum class TestSetting {
   heatCoolDown,  // the heat stop's cool-down
   thermalPoll,   // how often the thermal sensors are read
+  powerPoll,     // how often the power sources are read while UPower tells nothing
   guardLease,    // the guard's lease
 };
 
