@@ -175,7 +175,7 @@ TEST_F(HeatEndToEndTest, AClockSetBackAnHourDelaysNeitherTheHeatNorTheBatterySto
 // A clock set ahead cuts short nothing that counts elapsed time: the heat cool-down still
 // lasts its length.
 TEST_F(HeatEndToEndTest, AClockSetAheadAnHourLeavesTheHeatCoolDownItsLength) {
-  constexpr auto kLongCoolDown = 20s;
+  constexpr auto kLongCoolDown = 12s;
   ScopedEnvironment coolDown("VIGILIX_TEST_HEAT_COOL_DOWN", std::to_string(kLongCoolDown.count()));
   startSteppedAndKeepAwake();
   if (HasFatalFailure()) return;
