@@ -8,12 +8,11 @@ namespace vigilix {
 namespace {
 
 TEST(VGXAgentToolTest, RawValuesAndFolders) {
-  const char* const folders[] = {"h/.claude", "h/.codex", "h/.grok", "h/.cursor", "h/.gemini"};
-  for (std::size_t i = 0; i < kAllAgentTools.size(); ++i) {
-    const VGXAgentTool tool = kAllAgentTools[i];
+  for (const VGXAgentTool tool : kAllAgentTools) {
     SCOPED_TRACE(std::string(rawValue(tool)));
     EXPECT_EQ(agentToolFromRawValue(rawValue(tool)), tool);
-    EXPECT_EQ(toolFolderURL(tool, hooksFileURL(tool, "h")), folders[i]);
+    EXPECT_EQ(toolFolderURL(tool, hooksFileURL(tool, "h")),
+              "h/" + std::string(agentToolFacts(tool).toolFolder));
   }
   EXPECT_EQ(agentToolFromRawValue("Claude"), std::nullopt);
 }

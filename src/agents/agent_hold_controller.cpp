@@ -11,6 +11,7 @@
 #include "agents/agent_hold_lifetime.h"
 #include "agents/cli_v2_codec.h"
 #include "managedkeys/managed_keys.h"
+#include "platform/base/test_settings.h"
 #include "platform/base/text.h"
 #include "platform/runloop/clock.h"
 #include "platform/runloop/dispatch_queue.h"
@@ -195,7 +196,7 @@ void VGXAgentHoldController::sweepWhileHeld() {
   }
   // Common modes: holds keep expiring while a menu is open.
   expiryTimer_ = platform::RunLoop::main().scheduleTimer(
-      sweepInterval, true,
+      platform::testSeconds(platform::TestSetting::holdSweep).value_or(sweepInterval), true,
       platform::weakly(this, [](VGXAgentHoldController& controller) { controller.tick(); }),
       platform::RunLoopMode::Common);
 }

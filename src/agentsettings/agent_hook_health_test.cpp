@@ -7,6 +7,7 @@
 
 #include "agentcontracts/agent_hook_log.h"
 #include "agentcontracts/agent_paths.h"
+#include "agenthooks/agent_tool.h"
 #include "agenthooks/hooks_file_format.h"
 #include "platform/fs/file_system.h"
 #include "testing/agenthooks/agent_hooks_fixture.h"
@@ -27,15 +28,16 @@ std::string record(std::string_view event, std::string_view result) {
 }
 
 TEST_F(HookHealthLinesTest, OneLinePerToolThenTheNewestHookRecord) {
-  const std::vector<VGXHealthLine> allNotFound = {{"Claude Code hooks", "Not found", Ok, {}},
-                                                  {"Codex hooks", "Not found", Ok, {}},
-                                                  {"Grok hooks", "Not found", Ok, {}},
-                                                  {"Cursor hooks", "Not found", Ok, {}},
-                                                  {"Gemini CLI hooks", "Not found", Ok, {}}};
-  auto with = [&](std::vector<VGXHealthLine> extra) {
-    auto lines = allNotFound;
-    lines.insert(lines.end(), extra.begin(), extra.end());
-    return lines;
+  // One line per row of the tools' table, in its order; a tool without a state here is not found.
+  using State = std::pair<std::string, VGXHealthSeverity>;
+  auto lines = [](std::map<VGXAgentTool, State> states, std::vector<VGXHealthLine> extra) {
+    std::vector<VGXHealthLine> expected;
+    for (const VGXAgentTool tool : kAllAgentTools) {
+      const State state = states.contains(tool) ? states.at(tool) : State{"Not found", Ok};
+      expected.push_back({displayName(tool) + " hooks", state.first, state.second, {}});
+    }
+    expected.insert(expected.end(), extra.begin(), extra.end());
+    return expected;
   };
   const struct {
     const char* name;
@@ -43,24 +45,24 @@ TEST_F(HookHealthLinesTest, OneLinePerToolThenTheNewestHookRecord) {
     std::optional<std::string> log;
     std::vector<VGXHealthLine> expected;
   } rows[] = {
-      {"nothing set up and no log: exactly five lines", {}, std::nullopt, allNotFound},
+      {"nothing set up and no log: a line per tool", {}, std::nullopt, lines({}, {})},
       {"every state",
        {{VGXAgentTool::claude, Start::installed},
         {VGXAgentTool::codex, Start::oldPath},
         {VGXAgentTool::grok, Start::notAnObject},
         {VGXAgentTool::cursor, Start::folderOnly}},
        std::nullopt,
-       {{"Claude Code hooks", "Installed", Ok, {}},
-        {"Codex hooks", "Needs update", Warning, {}},
-        {"Grok hooks", kNotAnObject, Error, {}},
-        {"Cursor hooks", "Not installed", Ok, {}},
-        {"Gemini CLI hooks", "Not found", Ok, {}}}},
+       lines({{VGXAgentTool::claude, {"Installed", Ok}},
+              {VGXAgentTool::codex, {"Needs update", Warning}},
+              {VGXAgentTool::grok, {kNotAnObject, Error}},
+              {VGXAgentTool::cursor, {"Not installed", Ok}}},
+             {})},
       {"only the newest of several records",
        {},
        R"({"events":[)" + record("start", "failed") + "," + record("stop", "ok") + "]}",
-       with({{"Last agent hook", "codex stop \u2192 ok", Ok, {}}})},
-      {"an empty log adds nothing", {}, R"({"events":[]})", allNotFound},
-      {"a damaged log adds nothing", {}, "{", allNotFound},
+       lines({}, {{"Last agent hook", "codex stop \u2192 ok", Ok, {}}})},
+      {"an empty log adds nothing", {}, R"({"events":[]})", lines({}, {})},
+      {"a damaged log adds nothing", {}, "{", lines({}, {})},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

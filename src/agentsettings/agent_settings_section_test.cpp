@@ -111,13 +111,16 @@ TEST_F(AgentSettingsSectionTest, ManagedPolicyLeavesOnlyTheNoticeAndTheOpenAtLog
   const std::string turn =
       "Stays awake while a turn runs, for up to 10 minutes after the last prompt, even if the "
       "turn is still running.";
-  const Strings allFooter = {"Claude Code: " + turn,
-                             "Codex: " + turn,
-                             "Grok: " + turn,
-                             "Cursor: " + stayAwakeNote(VGXAgentTool::cursor),
-                             "Gemini CLI: Stays awake while a Gemini session is open.",
-                             "Tools without hooks: vigilix run -- <command>",
-                             openAtLogin};
+  EXPECT_EQ(stayAwakeNote(VGXAgentTool::claude), turn);
+  // A row and a footer line for each tool of the table, in its order.
+  Strings allTools;
+  Strings allFooter;
+  for (const VGXAgentTool tool : kAllAgentTools) {
+    allTools.push_back(displayName(tool));
+    allFooter.push_back(displayName(tool) + ": " + stayAwakeNote(tool));
+  }
+  allFooter.push_back("Tools without hooks: vigilix run -- <command>");
+  allFooter.push_back(openAtLogin);
   const struct {
     const char* name;
     std::optional<bool> forced;
@@ -126,16 +129,8 @@ TEST_F(AgentSettingsSectionTest, ManagedPolicyLeavesOnlyTheNoticeAndTheOpenAtLog
     Strings footer;
   } rows[] = {
       {"forced on", true, {}, {"Managed by your organization."}, {openAtLogin}},
-      {"forced off",
-       false,
-       {"Claude Code", "Codex", "Grok", "Cursor", "Gemini CLI"},
-       {},
-       allFooter},
-      {"not set",
-       std::nullopt,
-       {"Claude Code", "Codex", "Grok", "Cursor", "Gemini CLI"},
-       {},
-       allFooter},
+      {"forced off", false, allTools, {}, allFooter},
+      {"not set", std::nullopt, allTools, {}, allFooter},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

@@ -30,18 +30,12 @@ VGXControlState::VGXControlState(bool isAwake, std::optional<platform::Date> unt
 // Stored form -----------------------------------------------------------------
 
 std::expected<platform::Bytes, json::EncodingError> VGXControlState::encode() const {
-  // The application stores the same state again at every tick. Equal states encode alike (a
-  // negative zero is written as zero, and a NaN end, which fails, equals nothing).
-  thread_local std::optional<std::pair<VGXControlState, platform::Bytes>> last;
-  if (last && last->first == *this) return last->second;
   json::Value object = json::Value::object();
   object[kIsAwakeKey] = isAwake_;
   if (until_) object[kUntilKey] = json::encodeDate(*until_);
   auto text = json::write(object);
   if (!text) return std::unexpected(text.error());
-  platform::Bytes bytes(text->begin(), text->end());
-  last.emplace(*this, bytes);
-  return bytes;
+  return platform::Bytes(text->begin(), text->end());
 }
 
 std::expected<VGXControlState, json::DecodingError> VGXControlState::decode(

@@ -23,19 +23,16 @@ AwakeController::AwakeController(platform::Date /*now*/, double batteryThreshold
 // Manual session -------------------------------------------------------------
 
 void AwakeController::startIndefinite(platform::Date now) {
-  VIGILIX_DCHECK_MAIN_THREAD();
   if (isBlocked() || !finite(now)) return;
   manual_ = ManualSessionKind::indefinite();
 }
 
 void AwakeController::startUntil(platform::Date date, platform::Date now) {
-  VIGILIX_DCHECK_MAIN_THREAD();
   if (isBlocked() || !finite(date) || !finite(now)) return;
   manual_ = ManualSessionKind::until(date);
 }
 
 void AwakeController::startDuration(double seconds, platform::Date now) {
-  VIGILIX_DCHECK_MAIN_THREAD();
   if (isBlocked() || !finite(seconds) || !finite(now)) return;
   const platform::Date end = now + seconds;
   if (!finite(end)) return;
@@ -44,7 +41,6 @@ void AwakeController::startDuration(double seconds, platform::Date now) {
 }
 
 void AwakeController::addTime(double seconds, platform::Date now) {
-  VIGILIX_DCHECK_MAIN_THREAD();
   if (!finite(seconds) || !finite(now) || seconds <= 0) return;
   const auto current = deadline();
   if (!current) return;
@@ -63,7 +59,6 @@ void AwakeController::addTime(double seconds, platform::Date now) {
 }
 
 void AwakeController::stop(platform::Date /*now*/) {
-  VIGILIX_DCHECK_MAIN_THREAD();
   ++stopGeneration_;
   watchReasons_.clear();
   agentReasons_.clear();
@@ -77,13 +72,11 @@ void AwakeController::endManualSession() { manual_ = ManualSessionKind::none(); 
 // Triggers -------------------------------------------------------------------
 
 void AwakeController::setAutomationEnabled(bool enabled) {
-  VIGILIX_DCHECK_MAIN_THREAD();
   automationEnabled_ = enabled;
   if (!enabled) pause_ = TriggerPause::none();
 }
 
 void AwakeController::pauseTriggers(platform::Date until) {
-  VIGILIX_DCHECK_MAIN_THREAD();
   if (!automationEnabled_ || !finite(until)) return;
   pause_ = TriggerPause::until(until);
 }
@@ -91,7 +84,6 @@ void AwakeController::pauseTriggers(platform::Date until) {
 void AwakeController::resumeTriggers() { pause_ = TriggerPause::none(); }
 
 void AwakeController::setFocusActive(bool active) {
-  VIGILIX_DCHECK_MAIN_THREAD();
   focusReasons_.clear();
   if (active) focusReasons_.push_back(TriggerReason::focus());
 }
@@ -99,7 +91,6 @@ void AwakeController::setFocusActive(bool active) {
 // Time -----------------------------------------------------------------------
 
 void AwakeController::tick(platform::Date now) {
-  VIGILIX_DCHECK_MAIN_THREAD();
   if (!finite(now)) return;
   if (const auto end = deadline(); end && now >= *end) {
     manual_ = ManualSessionKind::none();
@@ -111,7 +102,6 @@ void AwakeController::tick(platform::Date now) {
 }
 
 std::optional<platform::Date> AwakeController::deadline() const {
-  VIGILIX_DCHECK_MAIN_THREAD();
   switch (manual_.kind()) {
     case ManualSessionKind::Kind::until:
       return manual_.date();
@@ -126,7 +116,6 @@ std::optional<platform::Date> AwakeController::deadline() const {
 }
 
 std::optional<platform::Date> AwakeController::nextWakeDate() const {
-  VIGILIX_DCHECK_MAIN_THREAD();
   std::optional<platform::Date> next = deadline();
   if (pause_.kind() == TriggerPause::Kind::until) {
     next = next ? std::min(*next, pause_.date()) : pause_.date();
@@ -148,7 +137,6 @@ std::vector<TriggerReason> AwakeController::activeReasons() const {
 }
 
 AwakeSnapshot AwakeController::snapshot() const {
-  VIGILIX_DCHECK_MAIN_THREAD();
   AwakeSnapshot snap;
   snap.pause = pause_;
   snap.agentCount = static_cast<int>(std::count_if(

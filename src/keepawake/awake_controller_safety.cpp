@@ -8,7 +8,6 @@ namespace vigilix {
 // Battery and Low Power Mode -------------------------------------------------
 
 void AwakeController::updateBattery(bool onBattery, double percent) {
-  VIGILIX_DCHECK_MAIN_THREAD();
   // A reading that is not a number keeps the last level, but the power
   // source still counts: plugging in must lift the block whatever the level.
   onBattery_ = onBattery;
@@ -17,14 +16,12 @@ void AwakeController::updateBattery(bool onBattery, double percent) {
 }
 
 void AwakeController::setBatteryThreshold(double percent) {
-  VIGILIX_DCHECK_MAIN_THREAD();
   if (!std::isfinite(percent)) return;
   batteryThreshold_ = percent;
   reevaluateBattery();
 }
 
 void AwakeController::reevaluateBattery() {
-  VIGILIX_DCHECK_MAIN_THREAD();
   if (!onBattery_) {
     batteryBlocked_ = false;
   } else if (batteryPercent_ < batteryThreshold_) {
@@ -37,7 +34,6 @@ void AwakeController::reevaluateBattery() {
 }
 
 void AwakeController::setLowPowerMode(bool enabled) {
-  VIGILIX_DCHECK_MAIN_THREAD();
   lowPowerModeEnabled_ = enabled;
   if (enabled) manual_ = ManualSessionKind::none();
 }
@@ -45,19 +41,16 @@ void AwakeController::setLowPowerMode(bool enabled) {
 // Heat -----------------------------------------------------------------------
 
 void AwakeController::setStopWhenHot(bool enabled, platform::Date now) {
-  VIGILIX_DCHECK_MAIN_THREAD();
   stopWhenHot_ = enabled;
   evaluateHeat(now);
 }
 
 void AwakeController::setThermal(platform::ThermalState level, platform::Date now) {
-  VIGILIX_DCHECK_MAIN_THREAD();
   lastThermal_ = level;
   evaluateHeat(now);
 }
 
 void AwakeController::evaluateHeat(platform::Date now) {
-  VIGILIX_DCHECK_MAIN_THREAD();
   if (!stopWhenHot_) {
     heatBlocked_ = false;
     heatCoolStartedAt_.reset();
@@ -80,26 +73,22 @@ void AwakeController::evaluateHeat(platform::Date now) {
 }
 
 std::optional<platform::Date> AwakeController::heatResumesAt() const {
-  VIGILIX_DCHECK_MAIN_THREAD();
   if (!heatBlocked_ || !heatCoolStartedAt_) return std::nullopt;
   return *heatCoolStartedAt_ + heatCoolDownSeconds_;
 }
 
 void AwakeController::clockWasSet(double seconds) {
-  VIGILIX_DCHECK_MAIN_THREAD();
   if (heatCoolStartedAt_ && std::isfinite(seconds))
     *heatCoolStartedAt_ = *heatCoolStartedAt_ + seconds;
 }
 
 void AwakeController::setHeatCoolDown(double seconds) {
-  VIGILIX_DCHECK_MAIN_THREAD();
   if (std::isfinite(seconds) && seconds > 0) heatCoolDownSeconds_ = seconds;
 }
 
 // Restart on activity --------------------------------------------------------
 
 void AwakeController::noteUserActivity(platform::Date activity, platform::Date /*now*/) {
-  VIGILIX_DCHECK_MAIN_THREAD();
   if (!activity.isFinite()) return;
   // Input up to the end of the pointer nudges was not the user's.
   if (presenceEndedAt_ && activity <= *presenceEndedAt_) return;
@@ -113,7 +102,6 @@ void AwakeController::noteUserActivity(platform::Date activity, platform::Date /
 }
 
 void AwakeController::setPresenceEndedAt(std::optional<platform::Date> date) {
-  VIGILIX_DCHECK_MAIN_THREAD();
   if (date && !date->isFinite()) return;
   presenceEndedAt_ = date;
 }

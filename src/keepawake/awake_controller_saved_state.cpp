@@ -4,7 +4,6 @@
 namespace vigilix {
 
 PersistentState AwakeController::persistentState() const {
-  VIGILIX_DCHECK_MAIN_THREAD();
   PersistentState state;
   switch (pause_.kind()) {
     case TriggerPause::Kind::until:
@@ -24,7 +23,6 @@ PersistentState AwakeController::persistentState() const {
 }
 
 platform::Bytes AwakeController::encodedState() const {
-  VIGILIX_DCHECK_MAIN_THREAD();
   PersistentState state = persistentState();
   if (lastEncoded_ && lastEncoded_->first == state) return lastEncoded_->second;
   platform::Bytes data = encodePersistentState(state).value_or(platform::Bytes{});

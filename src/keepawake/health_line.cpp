@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <ostream>
 #include <utility>
 
 #include "platform/base/localized.h"
@@ -70,6 +71,11 @@ std::expected<VGXHealthLine, json::DecodingError> decodeHealthLine(const json::V
   auto fixActionID = object->optionalString("fixActionID");
   if (!fixActionID) return std::unexpected(fixActionID.error());
   return VGXHealthLine{std::move(*title), std::move(*detail), *severity, std::move(*fixActionID)};
+}
+
+void PrintTo(const VGXHealthLine& line, std::ostream* os) {
+  *os << fmt::format("{{\"{}\", \"{}\", {}, {}}}", line.title, line.detail, rawValue(line.severity),
+                     line.fixActionID ? "\"" + *line.fixActionID + "\"" : std::string("no fix"));
 }
 
 }  // namespace vigilix

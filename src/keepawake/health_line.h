@@ -1,6 +1,7 @@
 #pragma once
 
 #include <expected>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,9 @@ struct VGXHealthLine {
 
   bool operator==(const VGXHealthLine&) const = default;
 };
+
+// How a test failure shows a line: its fields as text, not its bytes.
+void PrintTo(const VGXHealthLine& line, std::ostream* os);
 
 // {"title":..,"detail":..,"severity":..,"fixActionID":..}; "fixActionID" is
 // left out when none.

@@ -59,6 +59,17 @@ TEST(HealthLineJsonTest, GoldenRowsHaveTheFourKeysInOrderAndLeaveOutAMissingFixA
       << "read in any key order";
 }
 
+// A failed comparison of lines shows their fields, not a dump of their bytes.
+TEST(HealthLinePrinterTest, ShowsEachFieldAsText) {
+  const std::pair<VGXHealthLine, const char*> rows[] = {
+      {{"Codex hooks", "Not found", VGXHealthSeverity::Ok, std::nullopt},
+       R"({"Codex hooks", "Not found", ok, no fix})"},
+      {{"Assertion", "Missing", VGXHealthSeverity::Error, "repairAssertion"},
+       R"({"Assertion", "Missing", error, "repairAssertion"})"},
+  };
+  for (const auto& [line, printed] : rows) EXPECT_EQ(::testing::PrintToString(line), printed);
+}
+
 TEST(HealthLineJsonTest, RefusesAnUnknownSeverityAndMissingOrMistypedFields) {
   using Kind = json::DecodingError::Kind;
   struct Row {

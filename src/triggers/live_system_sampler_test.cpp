@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "testing/fake_system.h"
 #include "testing/test_platform.h"
 #include "triggers/sample_inputs.h"
+#include "triggers/trigger_conditions.h"
 
 namespace vigilix {
 namespace {
@@ -236,6 +238,46 @@ TEST_F(LiveSystemSamplerTest, PowerAdapterAppsAndSoundComeFromTheTree) {
 
   tree.setPowerSupply("AC", {{"online", "1"}});
   EXPECT_TRUE(sampler.sample().isOnPowerAdapter);
+}
+
+// Each switch's condition comes from the live machine: with the row's input alone, a machine
+// on battery with nothing running does not match it, and the same machine where the condition
+// holds (as its files on /sys and /proc tell) does. A new row gets its machine here.
+TEST(LiveSystemSamplerSourcesTest, EachConditionsInputAloneReadsItFromTheMachine) {
+  using Kind = TriggerReason::Kind;
+  const std::pair<Kind, void (*)(const FakeProcTree&)> holding[] = {
+      {Kind::inCall,
+       [](const FakeProcTree& t) { t.setSoundSubstream("card0", "pcm0c", "sub0", "RUNNING"); }},
+      {Kind::audioPlaying,
+       [](const FakeProcTree& t) { t.setSoundSubstream("card0", "pcm0p", "sub0", "RUNNING"); }},
+      {Kind::powerAdapter,
+       [](const FakeProcTree& t) {
+         t.setPowerSupply("AC", {{"online", "1"}});
+       }},
+      {Kind::externalDisplay,
+       [](const FakeProcTree& t) { t.setDisplay("card0-HDMI-A-1", "connected", "enabled"); }},
+  };
+  testing::TestPlatform platform;
+  for (const VGXTriggerCondition& condition : kTriggerConditions) {
+    if (condition.reads == nullptr) continue;  // a feature's: not the sampler's
+    SCOPED_TRACE(std::string(condition.storedKey));
+    const auto row =
+        std::ranges::find(holding, condition.reason, [](const auto& r) { return r.first; });
+    ASSERT_NE(row, std::end(holding)) << "no machine on which the condition holds";
+    SampleInputs alone;
+    alone.*condition.reads = true;
+    for (const bool holds : {false, true}) {
+      FakeProcTree tree;
+      tree.setPowerSupply("BAT0",
+                          {{"type", "Battery"}, {"status", "Discharging"}, {"capacity", "50"}});
+      tree.setPowerSupply("AC", {{"type", "Mains"}, {"online", "0"}});
+      tree.setDisplay("card0-eDP-1", "connected", "enabled");
+      if (holds) row->second(tree);
+      EXPECT_EQ(
+          condition.matches(LiveSystemSampler(SystemSources::live(tree.root())).sample(alone)),
+          holds);
+    }
+  }
 }
 
 // Every field reaches the sample from its own source.

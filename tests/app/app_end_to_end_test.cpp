@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "agenttools/agent_tool_table.h"
 #include "app/app_end_to_end_fixture.h"
 #include "app/tray_host_client.h"
 #include "dbus/dbus_mock.h"
@@ -255,10 +256,10 @@ TEST_F(AppEndToEndTest, DoctorAnswersEveryHealthLine) {
     std::vector<std::string> expected;
     // Closed-lid mode never turned on: one line, and nothing about a helper.
     if (kDirectBuild) expected = {"Closed-lid mode"};
-    expected.insert(expected.end(),
-                    {"Claude Code hooks", "Codex hooks", "Grok hooks", "Cursor hooks",
-                     "Gemini CLI hooks", "Keep Awake", "Protection", "Keep-Awake Requests",
-                     "Incidents", "Migration", "Managed Settings"});
+    for (const auto& tool : kAgentToolTable)
+      expected.push_back(std::string(tool.displayName) + " hooks");
+    expected.insert(expected.end(), {"Keep Awake", "Protection", "Keep-Awake Requests", "Incidents",
+                                     "Migration", "Managed Settings"});
     // Only a build without the direct features says what it lacks.
     if (!kDirectBuild) expected.push_back("Closed-lid helper");
     expected.insert(expected.end(), {"Desktop Inhibitor", "Tray Icon"});
@@ -578,7 +579,8 @@ class AppWithStuckAgentProgramsTest : public AppEndToEndTest {
   void SetUp() override {
     const auto bin = home_ / ".local/bin";
     std::filesystem::create_directories(bin);
-    for (const char* name : {"claude", "codex", "grok", "cursor-agent", "gemini"}) {
+    for (const auto& tool : kAgentToolTable) {
+      const std::string name(tool.executables.front());
       writeFile(bin / name, "#!/bin/sh\n/bin/sleep 600 &\necho $! >> '" +
                                 (home_ / "children").string() + "'\nexec /bin/sleep 600\n");
       std::filesystem::permissions(bin / name, std::filesystem::perms::owner_all);

@@ -354,6 +354,9 @@ TEST_F(CLIEndToEndTest, AGrokTurnThatFailsEndsAtItsStopFailure) {
 // one-second hold ends at the next sweep, and the turn's hold is still there with no more than
 // its ten minutes left.
 TEST_F(CLIEndToEndTest, AClaudeHoldLivesItsLengthWithTheClockSetAheadAndBack) {
+  // Lapsed holds are ended every second rather than every 15 s: an end the step put off by an
+  // hour still never comes.
+  ScopedEnvironment sweep("VIGILIX_TEST_HOLD_SWEEP", "1");
   const auto fifo = startApplicationWithSteppedClock();
   auto claude = startAgent();
   ASSERT_TRUE(claudeEvent(VGXHookVerb::start, kPayload)) << readFile(home_ / "claude.log");

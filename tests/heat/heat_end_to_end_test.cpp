@@ -133,8 +133,9 @@ TEST_F(HeatEndToEndTest, ACriticallyHotProcessorStopsKeepAwakeAndTheCoolDownResu
 // A clock set back holds off no safety stop: each stops keep-awake within its own look's
 // interval, as if the clock had stayed put.
 TEST_F(HeatEndToEndTest, AClockSetBackAnHourDelaysNeitherTheHeatNorTheBatteryStop) {
-  // How often the application looks at the battery.
-  constexpr auto kBatteryPoll = 30s;
+  // How often the application looks at the battery: a timer the step must not put off.
+  constexpr auto kBatteryPoll = 1s;
+  ScopedEnvironment poll("VIGILIX_TEST_POWER_POLL", std::to_string(kBatteryPoll.count()));
   constexpr auto kLateness = 3s;
   struct Row {
     const char* name;
@@ -174,7 +175,7 @@ TEST_F(HeatEndToEndTest, AClockSetBackAnHourDelaysNeitherTheHeatNorTheBatterySto
 // A clock set ahead cuts short nothing that counts elapsed time: the heat cool-down still
 // lasts its length.
 TEST_F(HeatEndToEndTest, AClockSetAheadAnHourLeavesTheHeatCoolDownItsLength) {
-  constexpr auto kLongCoolDown = 20s;
+  constexpr auto kLongCoolDown = 12s;
   ScopedEnvironment coolDown("VIGILIX_TEST_HEAT_COOL_DOWN", std::to_string(kLongCoolDown.count()));
   startSteppedAndKeepAwake();
   if (HasFatalFailure()) return;

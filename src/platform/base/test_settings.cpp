@@ -17,6 +17,10 @@ const char* variableOf(TestSetting setting) {
       return "VIGILIX_TEST_HEAT_COOL_DOWN";
     case TestSetting::thermalPoll:
       return "VIGILIX_TEST_THERMAL_POLL";
+    case TestSetting::powerPoll:
+      return "VIGILIX_TEST_POWER_POLL";
+    case TestSetting::holdSweep:
+      return "VIGILIX_TEST_HOLD_SWEEP";
     case TestSetting::guardLease:
       return "VIGILIX_TEST_GUARD_LEASE";
     case TestSetting::fileLook:

@@ -9,6 +9,8 @@ namespace vigilix::platform {
 enum class TestSetting {
   heatCoolDown,  // the heat stop's cool-down
   thermalPoll,   // how often the thermal sensors are read
+  powerPoll,     // how often the power sources are read while UPower tells nothing
+  holdSweep,     // how often lapsed agent holds are ended
   guardLease,    // the guard's lease
   fileLook,      // how often files are looked at where inotify cannot be had
 };

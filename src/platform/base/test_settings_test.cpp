@@ -22,6 +22,8 @@ TEST(TestSettingsTest, OnlyAPositiveNumberOfSecondsInTheSettingsOwnVariableCount
       {"whole", TestSetting::guardLease, "VIGILIX_TEST_GUARD_LEASE", "5", 5.0},
       {"fraction", TestSetting::thermalPoll, "VIGILIX_TEST_THERMAL_POLL", "0.5", 0.5},
       {"cool-down", TestSetting::heatCoolDown, "VIGILIX_TEST_HEAT_COOL_DOWN", "7", 7.0},
+      {"power poll", TestSetting::powerPoll, "VIGILIX_TEST_POWER_POLL", "1", 1.0},
+      {"hold sweep", TestSetting::holdSweep, "VIGILIX_TEST_HOLD_SWEEP", "1", 1.0},
       {"another setting's variable", TestSetting::heatCoolDown, "VIGILIX_TEST_GUARD_LEASE", "7",
        std::nullopt},
       {"zero", TestSetting::guardLease, "VIGILIX_TEST_GUARD_LEASE", "0", std::nullopt},

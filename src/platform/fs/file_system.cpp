@@ -117,12 +117,16 @@ Path FileSystem::root() {
   auto& s = state();
   std::lock_guard lock(s.mutex);
   if (s.root) return *s.root;
+#ifdef VIGILIX_MOVED_ROOT
   // A relative root would move with the working folder: only an absolute one counts.
   const char* moved = std::getenv("VIGILIX_ROOT");
   if (moved == nullptr || *moved != '/') return Path("/");
   // Normalised once per value: the live program maps paths under it all the time.
   if (s.movedRoot.first != moved) s.movedRoot = {moved, Path(moved).lexically_normal()};
   return s.movedRoot.second;
+#else
+  return Path("/");
+#endif
 }
 
 void FileSystem::setRoot(std::optional<Path> root) {

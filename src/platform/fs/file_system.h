@@ -25,7 +25,8 @@ struct FileError {
 // The file system as the system sees it. System paths ("/etc/...", "/var/...",
 // "/run/...") are mapped under a root: the one a test sets, else
 // $VIGILIX_ROOT when it is an absolute path (for checks of the built
-// program), else "/". The home folder can be moved the same way. Thread-safe.
+// program; read only in a build with the tests or the benchmarks), else
+// "/". The home folder can be moved the same way. Thread-safe.
 class FileSystem {
  public:
   using Path = std::filesystem::path;

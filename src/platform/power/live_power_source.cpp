@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/test_settings.h"
 #include "platform/buswire/match_rule.h"
 #include "platform/dbus/bus_properties.h"
 #include "platform/fs/file_system.h"
@@ -312,7 +313,8 @@ void LivePowerSources::startFollowing() {
     if (!follow || (follow->poll != nullptr) == on) return;
     if (on) {
       follow->poll = RunLoop::main().scheduleTimer(
-          kChangePollInterval, true, [look](Timer&) { look(); }, RunLoopMode::Common);
+          testSeconds(TestSetting::powerPoll).value_or(kChangePollInterval), true,
+          [look](Timer&) { look(); }, RunLoopMode::Common);
     } else {
       follow->poll->invalidate();
       follow->poll.reset();

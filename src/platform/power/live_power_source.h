@@ -40,7 +40,8 @@ namespace vigilix::platform {
 // each change with PropertiesChanged (and DeviceAdded, DeviceRemoved) on the
 // system bus: while observers exist and UPower runs, the files are read again
 // at each of its signals. Without a system bus or UPower they are read again
-// every kChangePollInterval seconds on one main run loop timer. Either way one
+// every kChangePollInterval seconds (or as often as a test of the built
+// program asks) on one main run loop timer. Either way one
 // look serves every observer, each called in its own mode when the reading
 // differs. The sources must outlive their observers.
 class LivePowerSources final : public PowerSources {
