@@ -1,5 +1,6 @@
 #include "agentsettings/agent_hooks_readiness.h"
 
+#include <cstdint>
 #include <initializer_list>
 #include <map>
 #include <string_view>
@@ -130,8 +131,8 @@ std::string snakeCase(std::string_view event) {
   return snake;
 }
 
-// The timeout Codex gives an entry that sets none: a second for the events that end a turn
-// or a session unasked, ten minutes for the others (as Codex 0.171 hashes them).
+// The timeout Codex gives an entry that sets none, in seconds: one for `session_end` and
+// `interrupt`, 600 for the others (as Codex 0.171 hashes them).
 std::uint64_t codexDefaultTimeout(std::string_view snakeEvent) {
   return snakeEvent == "session_end" || snakeEvent == "interrupt" ? 1 : 600;
 }
