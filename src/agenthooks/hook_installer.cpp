@@ -355,16 +355,6 @@ VGXHookInstallState VGXHookInstaller::status() const {
   return VGXHookInstallState::of(onlyLater ? Case::needsUpdate : Case::notInstalled);
 }
 
-bool VGXHookInstaller::runsAnotherPath() const {
-  const auto bytes = readSettingsFile(configURL_);
-  if (!bytes || !*bytes) return false;
-  const auto document = readHooksDocument(**bytes);
-  if (!document) return false;
-  return std::ranges::any_of(ownEntries(tool_, *document), [&](const VGXOwnHookEntry& entry) {
-    return entry.executablePath != cliPath_;
-  });
-}
-
 VGXHookInstaller::Result VGXHookInstaller::transaction(const Edit& edit) const {
   auto target = FileSystem::linkTarget(configURL_);
   if (!target) return std::unexpected(VGXHookInstallError{target.error().message});

@@ -75,9 +75,6 @@ class VGXHookInstaller {
   // updating: such a key can make the tool skip the whole file.
   VGXHookInstallState status() const;
 
-  // Whether an entry of ours in the file runs another command-line path than cliPath.
-  bool runsAnotherPath() const;
-
   // What installing adds, without anything of the file: one group (or entry, as the file lists
   // them) per event.
   platform::json::Value plannedDocument() const;

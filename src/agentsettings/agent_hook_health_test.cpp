@@ -9,6 +9,7 @@
 #include "agentcontracts/agent_paths.h"
 #include "agenthooks/agent_tool.h"
 #include "agenthooks/hooks_file_format.h"
+#include "agentsettings/agent_hooks_readiness.h"
 #include "platform/fs/file_system.h"
 #include "testing/agenthooks/agent_hooks_fixture.h"
 
@@ -127,6 +128,9 @@ TEST_F(HookHealthReadinessTest, InstalledHooksTheToolWillNotRunAreAWarning) {
   const std::string trustOnce = installed +
                                 "Codex skips hooks until you trust them: trust them "
                                 "with /hooks.";
+  const std::string trustAgain = installed +
+                                 "The hooks' command changed: Codex skips them until you trust "
+                                 "them again with /hooks.";
   const std::string switchOff = installed +
                                 "Codex 0.171.0 runs no hooks until you set hooks = "
                                 "true under [features] in ~/.codex/config.toml.";
@@ -137,7 +141,8 @@ TEST_F(HookHealthReadinessTest, InstalledHooksTheToolWillNotRunAreAWarning) {
     std::string settings;  // Codex's config.toml, then its trust of the events listed; or
                            // keys added to Gemini's settings
     std::vector<const char*> trusted;
-    std::string detail;  // "Installed" alone is OK, anything more a warning
+    std::string detail;        // "Installed" alone is OK, anything more a warning
+    bool lastHashOff = false;  // the last trust's hash one character off
   } rows[] = {
       {"Codex before its hooks were on by default",
        codex,
@@ -160,6 +165,7 @@ TEST_F(HookHealthReadinessTest, InstalledHooksTheToolWillNotRunAreAWarning) {
        {"user_prompt_submit", "stop", "interrupt"},
        trustOnce},
       {"given for all", codex, "codex-cli 0.171.0", "", all, "Installed"},
+      {"given for another command", codex, "codex-cli 0.171.0", "", all, trustAgain, true},
       {"with its renamed switch off", codex, "codex-cli 0.171.0",
        "[features]\nhooks = false # not now\n", all, switchOff},
       {"or its old switch off with the new one not set", codex, "codex-cli 0.171.0",
@@ -191,10 +197,8 @@ TEST_F(HookHealthReadinessTest, InstalledHooksTheToolWillNotRunAreAWarning) {
     if (row.tool == VGXAgentTool::codex) {
       // As Codex writes it when the person trusts the hooks.
       std::string config = row.settings;
-      for (const char* event : row.trusted) {
-        config += "\n[hooks.state.\"" + installer.configURL().string() + ":" + event +
-                  ":0:0\"]\ntrusted_hash = \"sha256:5e1f\"\n";
-      }
+      for (const char* event : row.trusted) config += "\n" + codexTrust(event);
+      if (row.lastHashOff) config[config.size() - 3] ^= 1;
       write(root.home() / ".codex/config.toml", config);
     } else if (!row.settings.empty()) {
       auto settings =
@@ -207,6 +211,54 @@ TEST_F(HookHealthReadinessTest, InstalledHooksTheToolWillNotRunAreAWarning) {
     const VGXHealthLine expected{
         displayName(row.tool) + " hooks", row.detail, row.detail == "Installed" ? Ok : Warning, {}};
     EXPECT_EQ(VGXAgentHookHealth::healthLines().at(static_cast<std::size_t>(row.tool)), expected);
+  }
+}
+
+// The hooks file and trust as Codex 0.171 left them once the person trusted our hooks (home
+// moved to the test's), and as they read when anything in them is off.
+TEST_F(HookHealthReadinessTest, CodexTrustsHooksByTheHashOfWhatTheyRun) {
+  const std::string command = "'/work/wt/i66/build/default/src/app/vigilix' agent ";
+  const auto group = [&](const char* event, const char* verb) {
+    return std::string(R"(")") + event + R"(":[{"hooks":[{"type":"command","command":")" + command +
+           verb + R"( --tool codex --vigilix-hook=v1"}]}])";
+  };
+  const std::string hooks = "{\"hooks\":{" + group("UserPromptSubmit", "start") + "," +
+                            group("Stop", "stop") + "," + group("Interrupt", "stop") + "," +
+                            group("SessionEnd", "end") + "}}";
+  const auto trust = [&](const char* event, const char* hash) {
+    return "[hooks.state.\"" + file(VGXAgentTool::codex).string() + ":" + event +
+           ":0:0\"]\ntrusted_hash = \"sha256:" + hash + "\"\n\n";
+  };
+  const std::string recorded =
+      "[hooks.state]\n\n" +
+      trust("session_end", "160d0d4897549bdf514b0ca97c7b1b661ec20fc9307ff749a632e19b09ee83ad") +
+      trust("user_prompt_submit",
+            "00e9d978b8a48dfbd295f305414d2bdda0c305a721db55cd52028e6570e3b6ed") +
+      trust("interrupt", "21a7a0915a8725ae5900516ce6040ec44689c8c00b9b59cfc748853d1ced4cf6");
+  const std::string stop = "93c758d1293c243eb8c99e20d3ff0597b77acccd9840f8e867c3e2e1ef8e094f";
+  std::string stopOff = stop;
+  stopOff[17] = 'a';
+  const struct {
+    const char* name;
+    std::string config;
+    std::string note;
+  } rows[] = {
+      {"as recorded", recorded + trust("stop", stop.c_str()), ""},
+      {"one trust missing", recorded,
+       "Codex skips hooks until you trust them: trust them with /hooks."},
+      {"one hash off by a character", recorded + trust("stop", stopOff.c_str()),
+       "The hooks' command changed: Codex skips them until you trust them again with /hooks."},
+      {"hooks switched off", "[features]\nhooks = false\n" + recorded + trust("stop", stop.c_str()),
+       "Codex 0.171.0 runs no hooks until you set hooks = true under [features] in "
+       "~/.codex/config.toml."},
+  };
+  const VGXAgentPrograms programs{{{onPath() / "codex", "0.171.0", true}}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    write(file(VGXAgentTool::codex), hooks);
+    write(root.home() / ".codex/config.toml", row.config);
+    EXPECT_EQ(VGXAgentHooksReadiness::blockedNote(VGXAgentTool::codex, programs, root.home()),
+              row.note);
   }
 }
 

@@ -1,17 +1,17 @@
 #include "agentsettings/agent_hooks_readiness.h"
 
+#include <cstdint>
 #include <initializer_list>
 #include <map>
-#include <set>
 #include <string_view>
 
-#include "agentcontracts/agent_paths.h"
 #include "agenthooks/hook_installer.h"
 #include "agenthooks/hooks_file_format.h"
 #include "platform/base/format_placeholders.h"
 #include "platform/base/localized.h"
-#include "platform/fs/file_system.h"
+#include "platform/crypto/sha256.h"
 #include "platform/json/json_reader.h"
+#include "platform/json/json_writer.h"
 #include "platform/system/proc_values.h"
 
 namespace vigilix::VGXAgentHooksReadiness {
@@ -131,27 +131,63 @@ std::string snakeCase(std::string_view event) {
   return snake;
 }
 
-// The keys under which Codex keeps its trust in each of our entries of its hooks file.
-std::vector<std::string> ownCodexTrustKeys(const Path& home) {
+// The timeout Codex gives an entry that sets none, in seconds: one for `session_end` and
+// `interrupt`, 600 for the others (as Codex 0.171 hashes them).
+std::uint64_t codexDefaultTimeout(std::string_view snakeEvent) {
+  return snakeEvent == "session_end" || snakeEvent == "interrupt" ? 1 : 600;
+}
+
+// The hash Codex keeps for an entry it trusts: SHA-256 of the entry's normalized identity as
+// compact JSON, keys sorted, strings escaped as serde_json does (checked against what Codex
+// 0.171 wrote). None when the entry cannot be written so.
+std::optional<std::string> codexTrustHash(std::string_view snakeEvent,
+                                          const platform::json::Value& group,
+                                          const platform::json::Value& entry) {
+  using platform::json::Value;
+  const auto timeout = entry.find("timeout");
+  Value handler = Value::object();
+  handler["async"] = false;
+  handler["command"] = *ownHookCommand(entry);
+  handler["timeout"] = timeout != entry.end() && timeout->is_number_unsigned()
+                           ? timeout->get<std::uint64_t>()
+                           : codexDefaultTimeout(snakeEvent);
+  handler["type"] = "command";
+  Value identity = Value::object();
+  identity["event_name"] = std::string(snakeEvent);
+  identity["hooks"] = Value::array({std::move(handler)});
+  if (const auto matcher = group.find("matcher"); matcher != group.end() && matcher->is_string()) {
+    identity["matcher"] = *matcher;
+  }
+  const auto text =
+      platform::json::write(identity, {.sortedKeys = true, .withoutEscapingSlashes = true});
+  if (!text) return std::nullopt;
+  return "sha256:" + platform::sha256HexString(platform::sha256(*text));
+}
+
+// Each of our entries of Codex's hooks file: the key under which Codex keeps its trust in it,
+// and the hash that trust must have for the entry as it stands.
+std::vector<std::pair<std::string, std::optional<std::string>>> ownCodexTrust(const Path& home) {
   const Path file = hooksFileURL(VGXAgentTool::codex, home);
   const auto bytes = readSettingsFile(file);
   if (!bytes || !*bytes) return {};
   const auto document = readHooksDocument(**bytes);
   if (!document || !document->contains("hooks") || !(*document)["hooks"].is_object()) return {};
-  std::vector<std::string> keys;
+  std::vector<std::pair<std::string, std::optional<std::string>>> own;
   for (const auto& [event, groups] : (*document)["hooks"].items()) {
     if (!groups.is_array()) continue;
+    const std::string snake = snakeCase(event);
     for (std::size_t group = 0; group < groups.size(); ++group) {
       const platform::json::Value* entries = groupEntries(groups[group]);
-      if (entries == nullptr || !entries->is_array()) continue;
+      if (entries == nullptr) continue;
       for (std::size_t entry = 0; entry < entries->size(); ++entry) {
         if (ownHookCommand((*entries)[entry]) == nullptr) continue;
-        keys.push_back(file.string() + ":" + snakeCase(event) + ":" + std::to_string(group) + ":" +
-                       std::to_string(entry));
+        own.emplace_back(
+            file.string() + ":" + snake + ":" + std::to_string(group) + ":" + std::to_string(entry),
+            codexTrustHash(snake, groups[group], (*entries)[entry]));
       }
     }
   }
-  return keys;
+  return own;
 }
 
 std::optional<bool> jsonSwitch(const platform::json::Value& document,
@@ -210,34 +246,17 @@ std::pair<std::string, Path> missingSwitch(VGXAgentTool tool, const std::string&
   return {};
 }
 
-// The hashes Codex kept for our hooks when an install last changed their command: still
-// finding one means the person has not trusted the changed hook. Kept beside the hook log, so
-// that a restart of the application does not forget it.
-Path staleHashesFile() { return VGXAgentPaths::supportDirectory() / "codex-stale-trust"; }
-
-std::set<std::string> staleHashes() {
-  const auto bytes = platform::FileSystem::readFile(staleHashesFile());
-  std::set<std::string> hashes;
-  if (!bytes) return hashes;
-  std::string_view rest = *bytes;
-  while (!rest.empty()) {
-    const std::size_t end = std::min(rest.find('\n'), rest.size());
-    if (end > 0) hashes.emplace(rest.substr(0, end));
-    rest.remove_prefix(std::min(end + 1, rest.size()));
-  }
-  return hashes;
-}
-
-enum class Trust { given, missing, stale };
+// Codex runs an entry only while the hash it keeps for it is the entry's own: a hook
+// never trusted has none, one changed since (by an install of ours or anyone) another.
+enum class Trust { given, missing, changed };
 
 Trust codexTrust(const Path& home) {
   const auto trusted = codexTrustedHashes(codexSettings(home));
-  const auto stale = staleHashes();
   Trust trust = Trust::given;
-  for (const std::string& key : ownCodexTrustKeys(home)) {
+  for (const auto& [key, hash] : ownCodexTrust(home)) {
     const auto found = trusted.find(key);
     if (found == trusted.end()) return Trust::missing;
-    if (stale.contains(found->second)) trust = Trust::stale;
+    if (found->second != hash) trust = Trust::changed;
   }
   return trust;
 }
@@ -277,22 +296,12 @@ std::string blockedNote(VGXAgentTool tool, const VGXAgentPrograms& programs, con
     case Trust::missing:
       return platform::localized("Codex skips hooks until you trust them: trust them with /hooks.",
                                  "Agent hooks: Codex has not been told to trust the hooks");
-    case Trust::stale:
+    case Trust::changed:
       return platform::localized(
           "The hooks' command changed: Codex skips them until you trust them again with /hooks.",
           "Agent hooks: Codex waits for the changed hooks to be trusted");
   }
   return {};
-}
-
-void commandChanged(VGXAgentTool tool, const VGXAgentPrograms& programs, const Path& home) {
-  if (!asksForTrust(tool, programs)) return;
-  std::string text;
-  for (const auto& [key, hash] : codexTrustedHashes(codexSettings(home))) text += hash + "\n";
-  // Not kept: the note goes by the entries Codex's file has or lacks alone.
-  (void)platform::FileSystem::createFolders(staleHashesFile().parent_path());
-  (void)platform::FileSystem::writeFileAtomically(staleHashesFile(), text, 0600,
-                                                  platform::FileSystem::Flush::no);
 }
 
 }  // namespace vigilix::VGXAgentHooksReadiness

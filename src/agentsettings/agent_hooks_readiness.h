@@ -15,18 +15,13 @@ namespace VGXAgentHooksReadiness {
 
 // Why the hooks cannot run yet, in words for the row and the health line: a version found
 // that runs hooks only with a switch set in its own settings, while it is not set, or none of
-// ours at all; or a Codex that skips hooks it keeps no trust for, or whose command changed,
-// until they are trusted. Empty: nothing known.
+// ours at all; or a Codex that skips hooks it keeps no trust for, or a trust given to them
+// before they changed, until they are trusted. Empty: nothing known.
 std::string blockedNote(VGXAgentTool tool, const VGXAgentPrograms& programs,
                         const std::filesystem::path& home);
 
 // Whether a version found asks the person to trust new hooks in its own interface.
 bool asksForTrust(VGXAgentTool tool, const VGXAgentPrograms& programs);
-
-// An install rewrote the command of hooks that were there: a tool that asks for trust skips
-// them until the person trusts them again, which changes the hash it keeps for each.
-void commandChanged(VGXAgentTool tool, const VGXAgentPrograms& programs,
-                    const std::filesystem::path& home);
 
 }  // namespace VGXAgentHooksReadiness
 

@@ -268,25 +268,19 @@ void VGXAgentSettingsModel::run(VGXAgentTool tool, bool installing) {
   busy_.insert(tool);
   changed();
   const VGXHookInstaller installer = installerFor(tool);
-  const bool rewritesCommand = installing && installer.runsAnotherPath();
-  environment_.worker->async([weak = weak_from_this(), installer, tool, installing,
-                              rewritesCommand] {
+  environment_.worker->async([weak = weak_from_this(), installer, tool, installing] {
     auto result = installing ? installer.install() : installer.remove();
-    platform::DispatchQueue::main().async(platform::weakly(
-        weak, [tool, result = std::move(result), rewritesCommand](VGXAgentSettingsModel& model) {
-          model.finish(tool, result, rewritesCommand);
+    platform::DispatchQueue::main().async(
+        platform::weakly(weak, [tool, result = std::move(result)](VGXAgentSettingsModel& model) {
+          model.finish(tool, result);
         }));
   });
 }
 
-void VGXAgentSettingsModel::finish(VGXAgentTool tool, const VGXHookInstaller::Result& result,
-                                   bool commandChanged) {
+void VGXAgentSettingsModel::finish(VGXAgentTool tool, const VGXHookInstaller::Result& result) {
   busy_.erase(tool);
   if (result) {
     errors_.erase(tool);
-    if (commandChanged) {
-      VGXAgentHooksReadiness::commandChanged(tool, programs_[tool], environment_.home);
-    }
   } else {
     errors_[tool] = result.error().errorDescription;
   }

@@ -94,7 +94,7 @@ class VGXAgentSettingsModel : public std::enable_shared_from_this<VGXAgentSettin
   std::string programsFingerprint() const;
   explicit VGXAgentSettingsModel(Environment environment);
   void run(VGXAgentTool tool, bool installing);
-  void finish(VGXAgentTool tool, const VGXHookInstaller::Result& result, bool commandChanged);
+  void finish(VGXAgentTool tool, const VGXHookInstaller::Result& result);
   VGXHookInstaller installerFor(VGXAgentTool tool) const;
   void changed();
 

@@ -306,44 +306,47 @@ TEST_F(AgentSettingsModelTest, AnOlderClaudeCodeAnywhereKeepsStopFailureOut) {
 }
 
 // A Codex that asks for trust skips hooks whose command an update changed, until the person
-// trusts them again, which changes the hash it keeps for each; restarting the application or
-// declining (Codex writes other keys) changes nothing. One without a trust step is never told.
+// trusts them again, which gives each the hash of its new command; restarting the application
+// or declining (Codex writes other keys) changes nothing. One without a trust step is never told.
 TEST_F(AgentSettingsModelTest, AnUpdateThatChangesTheCommandAsksForTrustAgain) {
   const std::string again =
       "The hooks' command changed: Codex skips them until you trust them again with /hooks.";
-  const auto trusted = [&](const std::string& hash, const std::string& extra = "") {
+  const auto trusted = [&](const std::string& extra = "") {
     std::string config = "[features]\nhooks = true\n";
     for (const char* event : {"user_prompt_submit", "stop", "interrupt", "session_end"}) {
-      config += "[hooks.state.\"" + file(VGXAgentTool::codex).string() + ":" + event +
-                ":0:0\"]\ntrusted_hash = \"sha256:" + hash + "\"\n" + extra;
+      config += codexTrust(event) + extra;
     }
-    write(root.home() / ".codex/config.toml", config);
+    return config;
   };
   const struct {
-    const char* prints;
+    const char* version;
     // after the update, after a restart, after declining, after trusting
     std::vector<std::string> notes;
-  } rows[] = {{"codex-cli 0.171.0", {again, again, again, ""}},
-              {"codex-cli 0.124.0", {"", "", "", ""}}};
+  } rows[] = {{"0.171.0", {again, again, again, ""}}, {"0.124.0", {"", "", "", ""}}};
   for (const auto& row : rows) {
-    SCOPED_TRACE(row.prints);
+    SCOPED_TRACE(row.version);
     reset();
-    program(onPath() / "codex", row.prints);
-    start(VGXAgentTool::codex, Start::oldPath);
-    trusted("01d");
+    program(onPath() / "codex", std::string("codex-cli ") + row.version);
+    VGXHookInstaller old(VGXAgentTool::codex, file(VGXAgentTool::codex), "/opt/old/vigilix");
+    old.setToolVersion(row.version);
+    ASSERT_TRUE(old.install());
+    const std::string trustedBefore = trusted();
+    const std::string declinedBefore = trusted("enabled = false\n");
+    write(root.home() / ".codex/config.toml", trustedBefore);
     auto model = VGXAgentSettingsModel::make(VGXAgentSettingsModel::Environment::current());
     model->refresh();
     platform.runUntilIdle();
+    EXPECT_EQ(model->blockedNote(VGXAgentTool::codex), "");
     model->install(VGXAgentTool::codex);
     platform.runUntilIdle();
     std::vector<std::string> notes{model->blockedNote(VGXAgentTool::codex)};
     model = VGXAgentSettingsModel::make(VGXAgentSettingsModel::Environment::current());
     model->refresh();
     notes.push_back(model->blockedNote(VGXAgentTool::codex));
-    trusted("01d", "enabled = false\n");
+    write(root.home() / ".codex/config.toml", declinedBefore);
     model->refresh();
     notes.push_back(model->blockedNote(VGXAgentTool::codex));
-    trusted("9e4");
+    write(root.home() / ".codex/config.toml", trusted());
     model->refresh();
     notes.push_back(model->blockedNote(VGXAgentTool::codex));
     EXPECT_EQ(notes, row.notes);

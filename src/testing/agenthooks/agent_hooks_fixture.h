@@ -4,9 +4,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <string_view>
 
 #include "agenthooks/hook_installer.h"
+#include "platform/crypto/sha256.h"
+#include "platform/fs/file_system.h"
+#include "platform/json/value.h"
 #include "testing/pinned_locale.h"
 #include "testing/scoped_environment.h"
 #include "testing/temporary_root.h"
@@ -52,6 +56,34 @@ class AgentHooksTest : public ::testing::Test {
     std::filesystem::remove_all(root.home());
     std::filesystem::create_directories(root.home());
     platform.defaults.standard().removeForced("VGXDisableAgentHooks");
+  }
+
+  // What Codex writes in its config.toml when the person trusts our entry of `event` (in snake
+  // case; the first entry of the event's first group, no matcher or timeout) in its hooks file
+  // as it stands: the SHA-256 of the entry's identity as Codex spells it. Nothing for an event
+  // the file leaves out.
+  std::string codexTrust(std::string_view event) const {
+    const auto hooks = file(VGXAgentTool::codex);
+    std::string camel;
+    bool upper = true;
+    for (const char c : event) {
+      upper = upper || c == '_';
+      if (c != '_') camel += upper ? static_cast<char>(c - 'a' + 'A') : c;
+      upper = upper && c == '_';
+    }
+    const auto document =
+        platform::json::Value::parse(platform::FileSystem::readFile(hooks).value());
+    if (!document["hooks"].contains(camel)) return {};
+    const std::string command = document["hooks"][camel][0]["hooks"][0]["command"];
+    EXPECT_EQ(command.find_first_of("\"\\"), std::string::npos) << "written unescaped below";
+    // Codex waits a second for these, ten minutes for the others.
+    const char* timeout = event == "session_end" || event == "interrupt" ? "1" : "600";
+    const std::string identity = R"({"event_name":")" + std::string(event) +
+                                 R"(","hooks":[{"async":false,"command":")" + command +
+                                 R"(","timeout":)" + timeout + R"(,"type":"command"}]})";
+    return "[hooks.state.\"" + hooks.string() + ":" + std::string(event) +
+           ":0:0\"]\ntrusted_hash = \"sha256:" +
+           platform::sha256HexString(platform::sha256(identity)) + "\"\n";
   }
 
   // A stand-in agent program at `path` that prints `output` for --version.
