@@ -20,8 +20,7 @@ struct AppPlatformWatches {
   std::unique_ptr<platform::LogindSessionActivity> session;
   platform::BusSlot screenSaver;
   // The person's settings file, which other programs write too: read again as soon as it
-  // changes, so that what they wrote acts at once. Without inotify the policy's timed look and
-  // each save read it instead.
+  // changes, so that what they wrote acts at once. Without inotify it is looked at on a timer.
   std::optional<platform::ObserverHandle> settings;
 
   // `sessionBus` may be null (no screen saver then).

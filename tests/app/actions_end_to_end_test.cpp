@@ -700,8 +700,8 @@ TEST_F(ActionsEndToEndTest, AChangedControlStateIsAnnouncedToShells) {
 
 }  // namespace
 // Where inotify cannot be had (here a user namespace of its own allows the application none),
-// what the application follows is looked at instead: a managed file written and the time zone
-// changed while it runs still act.
+// what the application follows is looked at instead: a managed file written, the time zone
+// changed and a setting another program writes, while it runs, still act.
 TEST_F(ActionsEndToEndTest, WithoutInotifyWhatIsFollowedIsLookedAt) {
   const std::filesystem::path withoutInotify = home_ / "without-inotify";
   std::ofstream(withoutInotify)
@@ -710,6 +710,9 @@ TEST_F(ActionsEndToEndTest, WithoutInotifyWhatIsFollowedIsLookedAt) {
   std::filesystem::permissions(withoutInotify, std::filesystem::perms::owner_all);
   const ScopedEnvironment look("VIGILIX_TEST_FILE_LOOK", "1");
   std::filesystem::create_directories(tree_.pathFor("etc"));
+  // A hot computer where the person let sessions run on: stopping when hot is what changes.
+  tree_.setHwmon("hwmon0", "coretemp", {{99'000, 84'000, 100'000}});
+  writeUserSettings("<key>VGXStopWhenHot</key><false/>\n");
   startApplication(withoutInotify.string());
   ASSERT_TRUE(waitUntil([&] { return !status().empty(); }, 30s)) << readFile(home_ / "app.log");
   ASSERT_TRUE(readFile(home_ / "app.log").contains("Cannot follow files"))
@@ -739,6 +742,17 @@ TEST_F(ActionsEndToEndTest, WithoutInotifyWhatIsFollowedIsLookedAt) {
                                          tree_.pathFor("etc/localtime"));
        },
        [&] { return readFile(home_ / "app.log").contains("The time zone changed."); }},
+      {"a setting another program writes",
+       [&] {
+         EXPECT_TRUE(action({"KeepAwake", "0.0"}).first && status().starts_with(kAwake))
+             << status();
+         const std::filesystem::path folder = home_ / ".config/vigilix";
+         std::ofstream(folder / "written-elsewhere")
+             << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                "<key>VGXStopWhenHot</key><true/></dict></plist>\n";
+         std::filesystem::rename(folder / "written-elsewhere", folder / "run.tarvo.vigilix.plist");
+       },
+       [&] { return status() == kAsleepHot; }},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

@@ -41,24 +41,26 @@ TEST_F(AppEndToEndFixture, AStormOfSmallSetsIsNoClockChangeAndEachJumpIsOne) {
 }
 
 // A session until a date ends on that date of the program's clock, however the clock was set
-// in the session's last minute: a set ahead brings the end nearer in elapsed time.
+// in the session's last minute: a set ahead brings the end nearer in elapsed time. Each session
+// is armed some seconds before its end, enough for the step to come first on a busy machine.
 TEST_F(AppEndToEndFixture, ASessionUntilADateEndsOnItWhenTheClockIsSetInItsLastMinute) {
   const auto fifo = startApplicationWithSteppedClock();
   std::ofstream steps(fifo);
   struct Row {
     const char* name;
+    double lead;  // seconds between arming and the end, by the program's clock
     const char* step;
     double seconds;
     const char* said;
   };
   const Row rows[] = {
-      {"set ahead 30 s", "+30", 30, "The clock was set ahead by 30.0 s."},
-      {"set back 10 s", "-10", -10, "The clock was set back by 10.0 s."},
+      {"set ahead 30 s", 38, "+30", 30, "The clock was set ahead by 30.0 s."},
+      {"set back 10 s", 8, "-10", -10, "The clock was set back by 10.0 s."},
   };
   double ahead = 0;  // how far the program's clock is ahead of the machine's
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const double until = std::floor(machineSeconds() + ahead) + 40;
+    const double until = std::floor(machineSeconds() + ahead) + row.lead;
     TestChildProcess call(
         {"/usr/bin/gdbus", "call", "--session", "--dest", "run.tarvo.vigilix", "--object-path",
          "/run/tarvo/vigilix/Actions", "--method", "run.tarvo.vigilix.Actions.KeepAwakeUntil",
@@ -70,6 +72,8 @@ TEST_F(AppEndToEndFixture, ASessionUntilADateEndsOnItWhenTheClockIsSetInItsLastM
     stepClock(steps, row.step, row.said);
     if (HasFatalFailure()) return;
     ahead += row.seconds;
+    // Otherwise the session ended before the step and the row shows nothing.
+    ASSERT_LT(machineSeconds() + ahead, until) << "the step came after the end";
     // Told by the program itself: the tool would read the state by the machine's clock.
     ASSERT_TRUE(waitUntil(
         [&] {
