@@ -6,7 +6,9 @@ namespace vigilix::platform {
 
 // What a control shows as its state ("Added", "Installed", "Ctrl+Alt+K", a
 // combo box's chosen item) as read-only text: the desktop's accessibility
-// bridge carries a value of words only through a text interface.
+// bridge carries a value of words only through a text interface. A control's
+// accessible class that takes it brings in `using AccessibleValueText::text;`
+// beside its own text by kind.
 class AccessibleValueText : public QAccessibleTextInterface {
  public:
   virtual QString valueText() const = 0;

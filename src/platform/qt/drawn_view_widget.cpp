@@ -40,6 +40,7 @@ QAccessible::Role qtRole(AccessibilityRole role) {
 // A drawn view that reads as a button presses as one.
 class DrawnViewAccessible : public QAccessibleWidget, public AccessibleValueText {
  public:
+  using AccessibleValueText::text;
   explicit DrawnViewAccessible(DrawnViewWidget* drawn)
       : QAccessibleWidget(drawn, qtRole(drawn->accessibilityRole())) {}
   QString valueText() const override {
@@ -171,6 +172,7 @@ class HeadingAccessible : public QAccessibleWidget {
 // child, pressed to open the list.
 class ChoiceAccessible : public QAccessibleWidget, public AccessibleValueText {
  public:
+  using AccessibleValueText::text;
   explicit ChoiceAccessible(ChoiceBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
   QString valueText() const override { return box()->currentText(); }
   void* interface_cast(QAccessible::InterfaceType type) override {
@@ -207,6 +209,7 @@ class ChoiceAccessible : public QAccessibleWidget, public AccessibleValueText {
 // any push button.
 class CardAccessible : public QAccessibleWidget, public AccessibleValueText {
  public:
+  using AccessibleValueText::text;
   explicit CardAccessible(CardButton* card) : QAccessibleWidget(card, QAccessible::Button) {}
   QString valueText() const override { return card()->value(); }
   void* interface_cast(QAccessible::InterfaceType type) override {

@@ -17,6 +17,7 @@ class TimeOfDayAccessible : public QAccessibleWidget,
                             public QAccessibleValueInterface,
                             public AccessibleValueText {
  public:
+  using AccessibleValueText::text;
   explicit TimeOfDayAccessible(TimeOfDayEdit* edit)
       : QAccessibleWidget(edit, QAccessible::SpinBox) {}
   void* interface_cast(QAccessible::InterfaceType type) override {
