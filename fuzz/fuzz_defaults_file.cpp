@@ -1,6 +1,7 @@
 // Any bytes in the user's defaults file and in a managed file: opening never
 // crashes; a readable file keeps every value through a rewrite; a damaged
-// one is moved aside with its bytes unchanged and never written over.
+// one is moved aside with its bytes unchanged and never written over; an empty one, which may be
+// another writer's save under way, is left as it is.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -51,6 +52,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!FileSystem::writeFileAtomically(paths.user, bytes, 0600)) std::abort();
   if (!FileSystem::writeFileAtomically(paths.managed.front(), bytes)) std::abort();
 
+  if (bytes.empty()) {
+    // Just left empty, as a writer saving in place leaves it: neither moved aside nor written
+    // over while that writer may still be at work.
+    {
+      vigilix::platform::LiveUserDefaults defaults(vigilix::platform::kStandardDomain, paths);
+      defaults.set("fuzz.written", 1);
+    }
+    const auto kept = FileSystem::readFile(paths.user);
+    if (!kept || !kept->empty()) std::abort();
+    return 0;
+  }
   const auto readable = vigilix::platform::decodePropertyList(bytes);
   vigilix::platform::PropertyDictionary before;
   {
