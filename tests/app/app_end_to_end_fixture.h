@@ -16,6 +16,8 @@
 #include "dbus/dbus_mock.h"
 #include "dbus/private_bus.h"
 #include "dbus/test_child_process.h"
+#include "platform/defaults/live_user_defaults.h"
+#include "platform/defaults/user_defaults.h"
 #include "testing/scoped_environment.h"
 #include "testing/temporary_folder.h"
 
@@ -74,6 +76,14 @@ class AppEndToEndFixture : public ::testing::Test {
     stepped.set("STEPPED_CLOCK_FIFO", fifo.string());
     startApplication();
     return fifo;
+  }
+
+  // The session the application saved in the person's settings, as stored.
+  std::optional<std::string> savedState() const {
+    platform::LiveUserDefaults defaults(platform::kStandardDomain, false);
+    const auto data = defaults.dataValue("run.tarvo.vigilix.AwakeState");
+    if (!data) return std::nullopt;
+    return std::string(data->begin(), data->end());
   }
 
   // The person's own stored settings: `entries` are the keys and values of the list's dict.

@@ -25,13 +25,6 @@ namespace {
 
 class AppLifeTest : public AppEndToEndFixture {
  protected:
-  std::optional<std::string> savedState() const {
-    platform::LiveUserDefaults defaults(platform::kStandardDomain, false);
-    const auto data = defaults.dataValue("run.tarvo.vigilix.AwakeState");
-    if (!data) return std::nullopt;
-    return std::string(data->begin(), data->end());
-  }
-
   // The process that owns the application's name; 0 when none does.
   pid_t applicationPid() const {
     auto bus = platform::BusConnection::open(platform::BusKind::Session);

@@ -27,13 +27,6 @@ using namespace std::chrono_literals;
 
 class AppSignalsTest : public AppEndToEndFixture {
  protected:
-  std::optional<std::string> savedState() const {
-    platform::LiveUserDefaults defaults(platform::kStandardDomain, false);
-    const auto data = defaults.dataValue("run.tarvo.vigilix.AwakeState");
-    if (!data) return std::nullopt;
-    return std::string(data->begin(), data->end());
-  }
-
   // What `vigilix-control` says of the shared control state.
   std::string controlState() const {
     TestChildProcess control({VIGILIX_CONTROL_PROGRAM}, home_ / "control.log");
