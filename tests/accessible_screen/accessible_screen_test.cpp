@@ -172,6 +172,8 @@ TEST_F(AccessibleScreenTest, EveryWindowReadsItsControlsWhateverIsScrolled) {
     std::vector<Reads> reads;
     // What a screen reader lands on as it opens: the one focused element, a named control.
     std::string focused = "";
+    // Every label tied to a control, so that the reader reads the window's description.
+    bool noLooseWords = false;
   };
   std::vector<Reads> general{
       {"page tab", "General", "", "", {"selected"}},
@@ -220,10 +222,14 @@ TEST_F(AccessibleScreenTest, EveryWindowReadsItsControlsWhateverIsScrolled) {
       {"the hooks sheet",
        [&] { return desktop_.press(kTriggers, "Install Claude Code hooks\u2026"); },
        "Install Hooks",
-       {{"label", "Install Hooks", "", ""},
+       {{"dialog", "Install Hooks", "",
+         "Adds the Vigilix hooks for Claude Code to ~/.claude/settings.json. Left out, as no "
+         "Claude Code program was found to tell its version: StopFailure (2.1.78+)"},
+        {"label", "Install Hooks", "", ""},
         {"push button", "Cancel", "", "", {"enabled"}},
         {"push button", "Install", "", "", {"enabled"}}},
-       "push button Cancel"},
+       "push button Cancel",
+       true},
       {"the health sheet",
        [&] {
          return desktop_.press("Install Hooks", "Cancel") && desktop_.awaitGone("Install Hooks") &&
@@ -267,6 +273,10 @@ TEST_F(AccessibleScreenTest, EveryWindowReadsItsControlsWhateverIsScrolled) {
       for (const AccessibleElement& e : top)
         if (e.has("focused")) focused.push_back(e.role + " " + e.name);
       EXPECT_EQ(focused, std::vector<std::string>{row.focused}) << describe(top);
+    }
+    if (row.noLooseWords) {
+      for (const AccessibleElement& e : top)
+        EXPECT_TRUE(e.role != "label" || e.has("label for")) << e.name;
     }
     if (!desktop_.scroll(row.window, 1)) continue;  // nothing to scroll
     const auto end = desktop_.elements(row.window);

@@ -2,6 +2,7 @@
 // under it, and the model's words for a button that shows others.
 #include <QLabel>
 #include <QWidget>
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -107,6 +108,13 @@ void RenderedWindowWidget::describeControls(const RenderedWindow& window) {
       control = below = nullptr;  // other words stand between
     }
   }
+  // A window that describes itself leaves no words loose: a screen reader
+  // reads loose words in place of the window's description.
+  const auto confirm = std::ranges::find_if(window.views, &RenderedView::isDefault);
+  if (!window.description.empty() && confirm != window.views.end())
+    for (const RenderedView& view : window.views)
+      if (view.kind == RenderedView::Kind::Label && !captions.contains(view.id))
+        captions[view.id] = confirm->id;
   for (const auto& [label, id] : captions) {
     auto* caption = qobject_cast<QLabel*>(children_.at(label).widget);
     QWidget* described = children_.at(id).widget;

@@ -130,6 +130,8 @@ struct RenderedWindow {
   Kind kind = Kind::Panel;
   std::uint64_t parentId = 0;  // the window a sheet (or sheet alert) belongs to
   std::string title;
+  // Read as the window opens; its words are then tied to its default button.
+  std::string description;
   Size contentSize;
   // A change to contentSize is shown as a short resize animation.
   bool animateResize = false;

@@ -689,6 +689,7 @@ RenderedWindow WindowRendering::render(Window& window) {
   RenderedWindow r;
   r.id = idOf(&window);
   r.title = window.title();
+  r.description = window.accessibilityDescription();
   r.contentSize = window.contentRect().size;
   r.animateResize = window.animatesResize();
   r.closable = (window.styleMask() & WindowStyle::Closable) != 0;
