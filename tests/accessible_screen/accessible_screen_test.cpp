@@ -338,10 +338,11 @@ TEST_F(AccessibleScreenTest, PressesAndSelectionsActAsClicksDo) {
        "General",
        kGeneral,
        [&] {
+         // Recording is in what a screen reader reads of the focused recorder.
          const std::vector<Reads> recording{{"push button",
                                              "Keep Awake Shortcut",
-                                             "None",
-                                             "None. " + kRecorderCaption,
+                                             "Type shortcut",
+                                             "Type shortcut. " + kRecorderCaption,
                                              {"focused"}}};
          return desktop_.press(kGeneral, "Keep Awake Shortcut") &&
                 waitUntil([&] { return faults(desktop_.elements(kGeneral), recording).empty(); }) &&
