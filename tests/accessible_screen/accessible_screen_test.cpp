@@ -33,6 +33,10 @@ constexpr const char* kWelcome = "Welcome to Vigilix";
 const std::string kRecorderCaption =
     "Starts or stops keeping your computer awake from any app. Press Esc to cancel recording.";
 
+const std::string kAdvancedFooter =
+    "Activity must stay above or below the threshold for 30 seconds before the condition "
+    "changes. These can match during backups and indexing.";
+
 // A fresh folder for the servers' sockets, logs and home, removed after everything in it stopped.
 struct ScratchFolder {
   std::filesystem::path path = makeTemporaryFolder("vigilix-accessible-screen");
@@ -317,7 +321,10 @@ TEST_F(AccessibleScreenTest, PressesAndSelectionsActAsClicksDo) {
        kTriggers,
        [&] { return desktop_.press(kTriggers, "Advanced"); },
        {{"push button", "Advanced", "", "", {"expandable", "expanded"}},
-        {"check box", "CPU Usage", "", ""}}},
+        // The footer under the three reads with each of them.
+        {"check box", "Network Activity", "", kAdvancedFooter},
+        {"check box", "CPU Usage", "", kAdvancedFooter},
+        {"check box", "Disk Activity", "", kAdvancedFooter}}},
       {"a quick setup is added",
        "Triggers",
        kTriggers,

@@ -75,7 +75,12 @@ void RenderedWindowWidget::describeControls(const RenderedWindow& window) {
   for (const RenderedView& view : window.views) {
     const RenderedView* before = std::exchange(words, nullptr);
     if (view.kind == RenderedView::Kind::Label && !view.note) words = &view;
-    if (view.groupFrame) {
+    if (!view.describes.empty()) {
+      // A footer of several controls: each reads it, and it is read with the first.
+      for (const std::uint64_t id : view.describes)
+        if (children_.contains(id)) descriptions[id].append(qtString(view.text));
+      if (children_.contains(view.describes.front())) captions[view.id] = view.describes.front();
+    } else if (view.groupFrame) {
       group = &view;
       controlsInGroup = 0;
     } else if (isControl(view)) {

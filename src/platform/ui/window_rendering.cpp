@@ -408,6 +408,9 @@ void renderViews(View& view, const Window& window, double contentHeight, std::op
   }
   r.role = view.accessibilityRole();
   r.note = view.accessibilitySubrole() == AccessibilitySubrole::Note;
+  for (const std::weak_ptr<View>& described : view.accessibilityDescribes())
+    if (const auto shown = described.lock(); shown && !shown->isHidden())
+      r.describes.push_back(WindowRendering::idOf(shown.get()));
   r.accessibilityLabel = view.accessibilityLabel().value_or("");
   r.accessibilityValue = view.accessibilityValue().value_or("");
   r.focused = window.firstResponder() == &view;
