@@ -6,6 +6,7 @@
 #include <map>
 #include <utility>
 
+#include "platform/qt/drawn_view_widget.h"
 #include "platform/qt/qt_style.h"
 #include "platform/qt/rendered_window_widget.h"
 
@@ -67,6 +68,7 @@ void RenderedWindowWidget::describeControls(const RenderedWindow& window) {
   // names, so that it is read with it rather than among the window's loose
   // words when the window shows.
   std::map<std::uint64_t, std::uint64_t> captions;
+  std::map<std::uint64_t, std::uint64_t> names;  // labels that say their control's name
   const RenderedView* control = nullptr;
   const RenderedView* below = nullptr;  // the last line of the control's captions
   const RenderedView* group = nullptr;  // the last group frame
@@ -86,7 +88,7 @@ void RenderedWindowWidget::describeControls(const RenderedWindow& window) {
     } else if (isControl(view)) {
       // A row's label that says the control's name labels it.
       if (before && besidePrevious(view, before) && before->text == view.accessibilityLabel)
-        captions[before->id] = view.id;
+        names[before->id] = view.id;
       QString label = qtString(view.accessibilityLabel);
       auto& lines = descriptions[view.id];
       if (statesInDescription(view)) {
@@ -118,12 +120,21 @@ void RenderedWindowWidget::describeControls(const RenderedWindow& window) {
   const auto confirm = std::ranges::find_if(window.views, &RenderedView::isDefault);
   if (!window.description.empty() && confirm != window.views.end())
     for (const RenderedView& view : window.views)
-      if (view.kind == RenderedView::Kind::Label && !captions.contains(view.id))
+      if (view.kind == RenderedView::Kind::Label && !captions.contains(view.id) &&
+          !names.contains(view.id))
         captions[view.id] = confirm->id;
-  for (const auto& [label, id] : captions) {
-    auto* caption = qobject_cast<QLabel*>(children_.at(label).widget);
-    QWidget* described = children_.at(id).widget;
-    if (caption && caption->buddy() != described) caption->setBuddy(described);
+  for (const auto& [label, id] : names) {
+    auto* name = qobject_cast<QLabel*>(children_.at(label).widget);
+    QWidget* named = children_.at(id).widget;
+    if (name && name->buddy() != named) name->setBuddy(named);
+  }
+  for (const RenderedView& view : window.views) {
+    const auto shown = children_.find(view.id);
+    auto* caption =
+        shown == children_.end() ? nullptr : qobject_cast<CaptionLabel*>(shown->second.widget);
+    if (!caption) continue;
+    const auto tied = captions.find(view.id);
+    caption->setDescribes(tied == captions.end() ? nullptr : children_.at(tied->second).widget);
   }
   for (const auto& [id, lines] : descriptions) {
     QWidget* widget = children_.at(id).widget;
