@@ -617,9 +617,10 @@ TEST_F(AccessibleKeysTest, KeysActOnTheFocusedControlOfThePaneShown) {
 }
 
 // What a screen reader (Orca, run as a person runs it, its speech read from
-// its log) says as the panes turn to Triggers: the control the focus lands
-// on, a push button, with its state.
-TEST_F(AccessibleKeysTest, AScreenReaderSpeaksThePushButtonTurnedToWithItsState) {
+// its log) says as a person works the windows by keys: the push button the
+// panes turn to, with its state; the install sheet, with what it adds where;
+// the recorder as recording starts.
+TEST_F(AccessibleKeysTest, AScreenReaderSpeaksWhatTheKeysBringWithItsState) {
   if (!std::filesystem::exists("/usr/bin/orca")) GTEST_SKIP() << "no screen reader installed";
   startApplication();
   ASSERT_TRUE(showPane("General", kGeneral) && desktop_.focus(kGeneral, "Open at Login"));
@@ -635,12 +636,45 @@ TEST_F(AccessibleKeysTest, AScreenReaderSpeaksThePushButtonTurnedToWithItsState)
       said += text.substr(at + 16, text.find('\'', at + 16) - at - 16) + " | ";
     return said;
   };
-  ASSERT_TRUE(waitUntil([&] { return !spoken(0).empty(); })) << readFile(folder_ / "orca.out");
-  const std::size_t from = readFile(log).size();
-  ASSERT_TRUE(keys("ctrl+Tab ctrl+Tab"));
-  const std::string wanted = "Install Claude Code hooks\u2026 push button. | Not found.";
-  EXPECT_TRUE(waitUntil([&] { return spoken(from).find(wanted) != std::string::npos; }))
-      << spoken(0);
+  // Moves the focus to `name` by way of `other` until the reader speaks it: keys
+  // sent before it follows the program go by unheard on a loaded machine.
+  const auto heard = [&](const std::string& window, const std::string& name,
+                         const std::string& other) {
+    return waitUntil([&] {
+      if (!desktop_.focus(window, other)) return false;
+      const std::size_t before = readFile(log).size();
+      return desktop_.focus(window, name) &&
+             waitUntil([&] { return spoken(before).contains(name); }, std::chrono::seconds(10));
+    });
+  };
+  ASSERT_TRUE(heard(kGeneral, "Keep Awake When Vigilix Opens", "Open at Login"))
+      << spoken(0) << readFile(folder_ / "orca.out");
+  struct Row {
+    const char* name;
+    std::function<bool()> reach;
+    const char* keys;
+    std::string wanted;
+  };
+  const Row rows[] = {
+      {"two panes on, the agent button with its status", [] { return true; }, "ctrl+Tab ctrl+Tab",
+       "Install Claude Code hooks\u2026 push button. | Not found."},
+      {"Return opens the install sheet, which says what it adds where", [] { return true; },
+       "Return", "Adds the Vigilix hooks for Claude Code to ~/.claude/settings.json."},
+      {"Return on the recorder starts recording",
+       [&] {
+         return desktop_.press("Install Hooks", "Cancel") && desktop_.awaitGone("Install Hooks") &&
+                showPane("General", kGeneral) &&
+                heard(kGeneral, "Keep Awake Shortcut", "Open at Login");
+       },
+       "Return", "Type shortcut. " + kRecorderCaption},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(row.reach()) << logs();
+    const std::size_t from = readFile(log).size();
+    ASSERT_TRUE(keys(row.keys));
+    EXPECT_TRUE(waitUntil([&] { return spoken(from).contains(row.wanted); })) << spoken(from);
+  }
 }
 
 // The durations' reset alert's keys follow its buttons' roles whichever order
