@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/base/format_placeholders.h"
 #include "platform/base/localized.h"
 #include "platform/ui/stack_view.h"
 
@@ -81,6 +82,14 @@ VGXAgentInstallSheet::VGXAgentInstallSheet(VGXAgentInstallSheetModel sheet,
                                                platform::WindowStyle::Titled);
   // Titled as it is headed: the title is what a screen reader says first.
   window_->setTitle(title_->stringValue());
+  // What changes where, read as it opens: the entries themselves are a block to read on.
+  std::string change = platform::fillPlaceholders(
+      sheet_.isUpdate
+          ? localized("Updates the Vigilix hooks for %@ in %@.", "Agent hook sheet description")
+          : localized("Adds the Vigilix hooks for %@ to %@.", "Agent hook sheet description"),
+      {displayName(sheet_.tool), sheet_.path});
+  if (!sheet_.leftOut.empty()) change += " " + sheet_.leftOut;
+  window_->setAccessibilityDescription(change);
   window_->setContentView(body);
   window_->setDefaultButton(confirm_);
 }

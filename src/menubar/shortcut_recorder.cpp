@@ -117,7 +117,9 @@ void VGXShortcutRecorderNSView::drawRect(platform::DrawingContext& context, cons
   context.drawText(text, origin, recorderFont(), platform::Color::controlText());
 }
 
+// Recording reads as the recorder shows it, so that a screen reader hears it start and end.
 std::optional<std::string> VGXShortcutRecorderNSView::accessibilityValue() const {
+  if (isRecording_) return displayedText();
   if (shortcut_) {
     std::string text =
         VGXGlobalShortcutCenter::displayString(shortcut_->keyCode, shortcut_->modifierFlags);

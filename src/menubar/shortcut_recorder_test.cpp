@@ -70,8 +70,10 @@ TEST_F(ShortcutRecorderTest, IdleKeysGoOnExceptSpaceAndReturnWhichStartRecording
   EXPECT_TRUE(recorder->isRecording());
   EXPECT_EQ(events, (std::vector<std::string>{"start"}));
   EXPECT_EQ(drawnText(), "Type shortcut");
+  EXPECT_EQ(recorder->accessibilityValue(), "Type shortcut");
 
   recorder->setRecording(false);
+  EXPECT_EQ(recorder->accessibilityValue(), "None");
   key(platform::KeyCode::Return);
   EXPECT_TRUE(recorder->isRecording());
   EXPECT_EQ(catcher->passedOn.size(), 1u);

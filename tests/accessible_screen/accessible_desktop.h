@@ -17,7 +17,9 @@ struct AccessibleElement {
   std::string name;
   std::string value;  // a number's value, else the text it holds
   std::string description;
-  std::vector<std::string> states;  // of enabled, focused, checked, selected, expandable, expanded
+  // Of enabled, focused, checked, selected, expandable, expanded, and "label for" (a label
+  // tied to a control).
+  std::vector<std::string> states;
   bool has(const std::string& state) const;
 };
 
@@ -34,7 +36,7 @@ class AccessibleDesktop {
 
   // The program's windows' titles, once it has one.
   std::vector<std::string> windows() const;
-  // Every element of the window titled `title`, in the order read, once it has any.
+  // The window titled `title`, then every element of it in the order read, once it has any.
   std::vector<AccessibleElement> elements(const std::string& title) const;
   // Presses the control `name` and follows the focus into the menu it opens,
   // as a screen reader hears it move: the menu (its states with "on screen"

@@ -33,6 +33,10 @@ constexpr const char* kWelcome = "Welcome to Vigilix";
 const std::string kRecorderCaption =
     "Starts or stops keeping your computer awake from any app. Press Esc to cancel recording.";
 
+const std::string kAdvancedFooter =
+    "Activity must stay above or below the threshold for 30 seconds before the condition "
+    "changes. These can match during backups and indexing.";
+
 // A fresh folder for the servers' sockets, logs and home, removed after everything in it stopped.
 struct ScratchFolder {
   std::filesystem::path path = makeTemporaryFolder("vigilix-accessible-screen");
@@ -172,6 +176,8 @@ TEST_F(AccessibleScreenTest, EveryWindowReadsItsControlsWhateverIsScrolled) {
     std::vector<Reads> reads;
     // What a screen reader lands on as it opens: the one focused element, a named control.
     std::string focused = "";
+    // Every label tied to a control, so that the reader reads the window's description.
+    bool noLooseWords = false;
   };
   std::vector<Reads> general{
       {"page tab", "General", "", "", {"selected"}},
@@ -220,10 +226,14 @@ TEST_F(AccessibleScreenTest, EveryWindowReadsItsControlsWhateverIsScrolled) {
       {"the hooks sheet",
        [&] { return desktop_.press(kTriggers, "Install Claude Code hooks\u2026"); },
        "Install Hooks",
-       {{"label", "Install Hooks", "", ""},
+       {{"dialog", "Install Hooks", "",
+         "Adds the Vigilix hooks for Claude Code to ~/.claude/settings.json. Left out, as no "
+         "Claude Code program was found to tell its version: StopFailure (2.1.78+)"},
+        {"label", "Install Hooks", "", ""},
         {"push button", "Cancel", "", "", {"enabled"}},
         {"push button", "Install", "", "", {"enabled"}}},
-       "push button Cancel"},
+       "push button Cancel",
+       true},
       {"the health sheet",
        [&] {
          return desktop_.press("Install Hooks", "Cancel") && desktop_.awaitGone("Install Hooks") &&
@@ -268,6 +278,10 @@ TEST_F(AccessibleScreenTest, EveryWindowReadsItsControlsWhateverIsScrolled) {
         if (e.has("focused")) focused.push_back(e.role + " " + e.name);
       EXPECT_EQ(focused, std::vector<std::string>{row.focused}) << describe(top);
     }
+    if (row.noLooseWords) {
+      for (const AccessibleElement& e : top)
+        EXPECT_TRUE(e.role != "label" || e.has("label for")) << e.name;
+    }
     if (!desktop_.scroll(row.window, 1)) continue;  // nothing to scroll
     const auto end = desktop_.elements(row.window);
     EXPECT_EQ(faults(end, row.reads), std::vector<std::string>{}) << describe(end);
@@ -307,7 +321,10 @@ TEST_F(AccessibleScreenTest, PressesAndSelectionsActAsClicksDo) {
        kTriggers,
        [&] { return desktop_.press(kTriggers, "Advanced"); },
        {{"push button", "Advanced", "", "", {"expandable", "expanded"}},
-        {"check box", "CPU Usage", "", ""}}},
+        // The footer under the three reads with each of them.
+        {"check box", "Network Activity", "", kAdvancedFooter},
+        {"check box", "CPU Usage", "", kAdvancedFooter},
+        {"check box", "Disk Activity", "", kAdvancedFooter}}},
       {"a quick setup is added",
        "Triggers",
        kTriggers,
@@ -328,10 +345,11 @@ TEST_F(AccessibleScreenTest, PressesAndSelectionsActAsClicksDo) {
        "General",
        kGeneral,
        [&] {
+         // Recording is in what a screen reader reads of the focused recorder.
          const std::vector<Reads> recording{{"push button",
                                              "Keep Awake Shortcut",
-                                             "None",
-                                             "None. " + kRecorderCaption,
+                                             "Type shortcut",
+                                             "Type shortcut. " + kRecorderCaption,
                                              {"focused"}}};
          return desktop_.press(kGeneral, "Keep Awake Shortcut") &&
                 waitUntil([&] { return faults(desktop_.elements(kGeneral), recording).empty(); }) &&
@@ -599,9 +617,10 @@ TEST_F(AccessibleKeysTest, KeysActOnTheFocusedControlOfThePaneShown) {
 }
 
 // What a screen reader (Orca, run as a person runs it, its speech read from
-// its log) says as the panes turn to Triggers: the control the focus lands
-// on, a push button, with its state.
-TEST_F(AccessibleKeysTest, AScreenReaderSpeaksThePushButtonTurnedToWithItsState) {
+// its log) says as a person works the windows by keys: the push button the
+// panes turn to, with its state; the install sheet, with what it adds where;
+// the recorder as recording starts.
+TEST_F(AccessibleKeysTest, AScreenReaderSpeaksWhatTheKeysBringWithItsState) {
   if (!std::filesystem::exists("/usr/bin/orca")) GTEST_SKIP() << "no screen reader installed";
   startApplication();
   ASSERT_TRUE(showPane("General", kGeneral) && desktop_.focus(kGeneral, "Open at Login"));
@@ -617,12 +636,45 @@ TEST_F(AccessibleKeysTest, AScreenReaderSpeaksThePushButtonTurnedToWithItsState)
       said += text.substr(at + 16, text.find('\'', at + 16) - at - 16) + " | ";
     return said;
   };
-  ASSERT_TRUE(waitUntil([&] { return !spoken(0).empty(); })) << readFile(folder_ / "orca.out");
-  const std::size_t from = readFile(log).size();
-  ASSERT_TRUE(keys("ctrl+Tab ctrl+Tab"));
-  const std::string wanted = "Install Claude Code hooks\u2026 push button. | Not found.";
-  EXPECT_TRUE(waitUntil([&] { return spoken(from).find(wanted) != std::string::npos; }))
-      << spoken(0);
+  // Moves the focus to `name` by way of `other` until the reader speaks it: keys
+  // sent before it follows the program go by unheard on a loaded machine.
+  const auto heard = [&](const std::string& window, const std::string& name,
+                         const std::string& other) {
+    return waitUntil([&] {
+      if (!desktop_.focus(window, other)) return false;
+      const std::size_t before = readFile(log).size();
+      return desktop_.focus(window, name) &&
+             waitUntil([&] { return spoken(before).contains(name); }, std::chrono::seconds(10));
+    });
+  };
+  ASSERT_TRUE(heard(kGeneral, "Keep Awake When Vigilix Opens", "Open at Login"))
+      << spoken(0) << readFile(folder_ / "orca.out");
+  struct Row {
+    const char* name;
+    std::function<bool()> reach;
+    const char* keys;
+    std::string wanted;
+  };
+  const Row rows[] = {
+      {"two panes on, the agent button with its status", [] { return true; }, "ctrl+Tab ctrl+Tab",
+       "Install Claude Code hooks\u2026 push button. | Not found."},
+      {"Return opens the install sheet, which says what it adds where", [] { return true; },
+       "Return", "Adds the Vigilix hooks for Claude Code to ~/.claude/settings.json."},
+      {"Return on the recorder starts recording",
+       [&] {
+         return desktop_.press("Install Hooks", "Cancel") && desktop_.awaitGone("Install Hooks") &&
+                showPane("General", kGeneral) &&
+                heard(kGeneral, "Keep Awake Shortcut", "Open at Login");
+       },
+       "Return", "Type shortcut. " + kRecorderCaption},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(row.reach()) << logs();
+    const std::size_t from = readFile(log).size();
+    ASSERT_TRUE(keys(row.keys));
+    EXPECT_TRUE(waitUntil([&] { return spoken(from).contains(row.wanted); })) << spoken(from);
+  }
 }
 
 // The durations' reset alert's keys follow its buttons' roles whichever order

@@ -3,8 +3,9 @@
 bus, from outside the program, as a screen reader or voice control does.
 
   atspi_probe.py enable              switch the screen reader on (org.a11y.Status)
-  atspi_probe.py tree TITLE          every element of the window titled TITLE,
+  atspi_probe.py tree TITLE          the window titled TITLE, then every element of it,
                                      one a line: role|name|value|description|states
+                                     (states with "label for" on a label tied to a control)
   atspi_probe.py press TITLE NAME    the Press action of the control NAME
   atspi_probe.py menu TITLE NAME WIDTH HEIGHT
                                      presses NAME, then the menu the focus moves into: the
@@ -102,7 +103,11 @@ def value(node):
 
 def states(node):
     held = node.get_state_set()
-    return ",".join(name for name, state in STATES if held.contains(state))
+    names = [name for name, state in STATES if held.contains(state)]
+    # A label tied to a control, which a screen reader reads with it, not with the window.
+    if any(r.get_relation_type() == Atspi.RelationType.LABEL_FOR for r in node.get_relation_set()):
+        names.append("label for")
+    return ",".join(names)
 
 
 def walk(node, out):
@@ -222,6 +227,8 @@ def main(argv):
         return 0 if await_(lambda: window(title) is None) else 1
     if command == "tree":
         found = await_(lambda: elements(title))
+        if found:
+            print(line(window(title)))
         for node in found:
             print(line(node))
         return 0 if found else 1

@@ -157,6 +157,32 @@ class PageTabListAccessible : public QAccessibleWidget {
   mutable std::map<int, QAccessible::Id> tabs_;
 };
 
+// A line of words, named by them, the label-for of the control it describes.
+class CaptionAccessible : public QAccessibleWidget {
+ public:
+  explicit CaptionAccessible(CaptionLabel* label)
+      : QAccessibleWidget(label, QAccessible::StaticText) {}
+  QString text(QAccessible::Text kind) const override {
+    if (kind == QAccessible::Name) return label()->text();
+    return QAccessibleWidget::text(kind);
+  }
+  QList<QPair<QAccessibleInterface*, QAccessible::Relation>> relations(
+      QAccessible::Relation match) const override {
+    auto found = QAccessibleWidget::relations(match);
+    // A label that names its control is tied to it as a buddy.
+    if ((match & QAccessible::Labelled) && label()->buddy())
+      found.append(
+          {QAccessible::queryAccessibleInterface(label()->buddy()), QAccessible::Labelled});
+    if ((match & QAccessible::Labelled) && label()->describes())
+      found.append(
+          {QAccessible::queryAccessibleInterface(label()->describes()), QAccessible::Labelled});
+    return found;
+  }
+
+ private:
+  CaptionLabel* label() const { return static_cast<CaptionLabel*>(widget()); }
+};
+
 // A section's title is a heading named by its words.
 class HeadingAccessible : public QAccessibleWidget {
  public:
@@ -257,6 +283,9 @@ QAccessibleInterface* rendererAccessible(const QString& className, QObject* obje
   }
   if (className == QLatin1String(PageTabBar::staticMetaObject.className())) {
     if (auto* bar = dynamic_cast<PageTabBar*>(object)) return new PageTabListAccessible(bar);
+  }
+  if (className == QLatin1String(CaptionLabel::staticMetaObject.className())) {
+    if (auto* label = dynamic_cast<CaptionLabel*>(object)) return new CaptionAccessible(label);
   }
   if (className == QLatin1String(HeadingLabel::staticMetaObject.className())) {
     if (auto* label = dynamic_cast<HeadingLabel*>(object)) return new HeadingAccessible(label);

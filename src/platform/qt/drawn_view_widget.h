@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QTabBar>
 #include <QWidget>
 #include <functional>
@@ -54,6 +55,22 @@ class DrawnViewWidget : public QWidget {
 
 // A section's title: assistive technology reads it as a heading, by which
 // its users move from section to section.
+// A line of words that may describe a control: tied to it as its label-for,
+// never as the control's label, so that a screen reader reads the control by
+// its own name and the line with it, not among the window's loose words.
+class CaptionLabel : public QLabel {
+  // A class name of its own, by which Qt asks for its accessible interface.
+  Q_OBJECT
+
+ public:
+  explicit CaptionLabel(QWidget* parent) : QLabel(parent) {}
+  QWidget* describes() const { return describes_; }
+  void setDescribes(QWidget* control) { describes_ = control; }
+
+ private:
+  QPointer<QWidget> describes_;
+};
+
 class HeadingLabel : public QLabel {
   // A class name of its own, by which Qt asks for its accessible interface.
   Q_OBJECT

@@ -181,7 +181,7 @@ TEST_F(QtWindowRendererTest, EachViewKindBecomesItsWidgetWithItsAccessibleText) 
       {"editable field", field, "QLineEdit", QAccessible::EditableText, "Hours", "12", "", {}},
       {"label, never read as markup",
        view(2, RenderedView::Kind::Label, Rect(10, 70, 200, 16), "<b>Ready</b>"),
-       "QLabel",
+       "vigilix::platform::CaptionLabel",
        QAccessible::StaticText,
        "<b>Ready</b>",
        "",

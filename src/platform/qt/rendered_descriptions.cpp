@@ -2,9 +2,11 @@
 // under it, and the model's words for a button that shows others.
 #include <QLabel>
 #include <QWidget>
+#include <algorithm>
 #include <map>
 #include <utility>
 
+#include "platform/qt/drawn_view_widget.h"
 #include "platform/qt/qt_style.h"
 #include "platform/qt/rendered_window_widget.h"
 
@@ -66,6 +68,7 @@ void RenderedWindowWidget::describeControls(const RenderedWindow& window) {
   // names, so that it is read with it rather than among the window's loose
   // words when the window shows.
   std::map<std::uint64_t, std::uint64_t> captions;
+  std::map<std::uint64_t, std::uint64_t> names;  // labels that say their control's name
   const RenderedView* control = nullptr;
   const RenderedView* below = nullptr;  // the last line of the control's captions
   const RenderedView* group = nullptr;  // the last group frame
@@ -74,13 +77,18 @@ void RenderedWindowWidget::describeControls(const RenderedWindow& window) {
   for (const RenderedView& view : window.views) {
     const RenderedView* before = std::exchange(words, nullptr);
     if (view.kind == RenderedView::Kind::Label && !view.note) words = &view;
-    if (view.groupFrame) {
+    if (!view.describes.empty()) {
+      // A footer of several controls: each reads it, and it is read with the first.
+      for (const std::uint64_t id : view.describes)
+        if (children_.contains(id)) descriptions[id].append(qtString(view.text));
+      if (children_.contains(view.describes.front())) captions[view.id] = view.describes.front();
+    } else if (view.groupFrame) {
       group = &view;
       controlsInGroup = 0;
     } else if (isControl(view)) {
       // A row's label that says the control's name labels it.
       if (before && besidePrevious(view, before) && before->text == view.accessibilityLabel)
-        captions[before->id] = view.id;
+        names[before->id] = view.id;
       QString label = qtString(view.accessibilityLabel);
       auto& lines = descriptions[view.id];
       if (statesInDescription(view)) {
@@ -107,10 +115,26 @@ void RenderedWindowWidget::describeControls(const RenderedWindow& window) {
       control = below = nullptr;  // other words stand between
     }
   }
-  for (const auto& [label, id] : captions) {
-    auto* caption = qobject_cast<QLabel*>(children_.at(label).widget);
-    QWidget* described = children_.at(id).widget;
-    if (caption && caption->buddy() != described) caption->setBuddy(described);
+  // A window that describes itself leaves no words loose: a screen reader
+  // reads loose words in place of the window's description.
+  const auto confirm = std::ranges::find_if(window.views, &RenderedView::isDefault);
+  if (!window.description.empty() && confirm != window.views.end())
+    for (const RenderedView& view : window.views)
+      if (view.kind == RenderedView::Kind::Label && !captions.contains(view.id) &&
+          !names.contains(view.id))
+        captions[view.id] = confirm->id;
+  for (const auto& [label, id] : names) {
+    auto* name = qobject_cast<QLabel*>(children_.at(label).widget);
+    QWidget* named = children_.at(id).widget;
+    if (name && name->buddy() != named) name->setBuddy(named);
+  }
+  for (const RenderedView& view : window.views) {
+    const auto shown = children_.find(view.id);
+    auto* caption =
+        shown == children_.end() ? nullptr : qobject_cast<CaptionLabel*>(shown->second.widget);
+    if (!caption) continue;
+    const auto tied = captions.find(view.id);
+    caption->setDescribes(tied == captions.end() ? nullptr : children_.at(tied->second).widget);
   }
   for (const auto& [id, lines] : descriptions) {
     QWidget* widget = children_.at(id).widget;

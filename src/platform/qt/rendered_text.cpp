@@ -71,8 +71,9 @@ QWidget* RenderedWindowWidget::makeText(const RenderedView& view) {
       return label;
     }
     default: {
-      auto* label =
-          view.role == AccessibilityRole::Heading ? new HeadingLabel(this) : new QLabel(this);
+      auto* label = view.role == AccessibilityRole::Heading
+                        ? static_cast<QLabel*>(new HeadingLabel(this))
+                        : new CaptionLabel(this);
       configureLabel(label);
       return label;
     }

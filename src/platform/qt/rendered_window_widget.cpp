@@ -47,6 +47,8 @@ void RenderedWindowWidget::apply(const RenderedWindow& window) {
   if (window.kind == RenderedWindow::Kind::Panel && !title.contains(application))
     title += QStringLiteral(" \u2014 ") + application;
   setWindowTitle(title);
+  if (accessibleDescription() != qtString(window.description))
+    setAccessibleDescription(qtString(window.description));
   resizable_ = window.resizable;
   if (resizable_) {
     setMinimumSize(static_cast<int>(std::lround(window.minContentSize.width)),

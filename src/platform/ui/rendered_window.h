@@ -90,8 +90,9 @@ struct RenderedView {
   bool flipped = false;
   bool groupFrame = false;  // drawn views: the style's frame around a group
   AccessibilityRole role = AccessibilityRole::Unknown;
-  bool note = false;             // labels read on their own, describing no control
-  std::optional<bool> expanded;  // disclosure buttons: whether their part shows
+  bool note = false;                     // labels read on their own, describing no control
+  std::vector<std::uint64_t> describes;  // labels: the controls a footer describes, each of them
+  std::optional<bool> expanded;          // disclosure buttons: whether their part shows
   std::string accessibilityLabel;
   std::string accessibilityValue;
   bool operator==(const RenderedView&) const = default;
@@ -130,6 +131,8 @@ struct RenderedWindow {
   Kind kind = Kind::Panel;
   std::uint64_t parentId = 0;  // the window a sheet (or sheet alert) belongs to
   std::string title;
+  // Read as the window opens; its words are then tied to its default button.
+  std::string description;
   Size contentSize;
   // A change to contentSize is shown as a short resize animation.
   bool animateResize = false;

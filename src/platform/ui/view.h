@@ -101,6 +101,11 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   virtual std::optional<std::string> accessibilityValue() const { return accessibilityValue_; }
   void setAccessibilityValue(std::optional<std::string> value) { accessibilityValue_ = value; }
   virtual bool isAccessibilityEnabled() const { return true; }
+  // A footer that covers several controls describes each of them, not only the one above it.
+  const std::vector<std::weak_ptr<View>>& accessibilityDescribes() const { return describes_; }
+  void setAccessibilityDescribes(std::vector<std::weak_ptr<View>> views) {
+    describes_ = std::move(views);
+  }
   // The press action; returns whether it was performed.
   virtual bool accessibilityPerformPress() { return false; }
 
@@ -150,6 +155,7 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   std::optional<std::string> accessibilityLabel_;
   std::optional<std::string> accessibilityValue_;
   std::weak_ptr<View> nextKeyView_;
+  std::vector<std::weak_ptr<View>> describes_;
 };
 
 }  // namespace vigilix::platform

@@ -49,6 +49,11 @@ void Window::setTitle(const std::string& title) {
   WindowRendering::windowDidChange(*this);
 }
 
+void Window::setAccessibilityDescription(const std::string& description) {
+  description_ = description;
+  WindowRendering::windowDidChange(*this);
+}
+
 Rect Window::contentRect() const {
   double titleBar = frameRectForContentRect(Rect()).height();
   return Rect(frame_.origin.x, frame_.origin.y, frame_.width(), frame_.height() - titleBar);

@@ -70,6 +70,9 @@ class Window : public Responder, public std::enable_shared_from_this<Window> {
   void setContentMinSize(Size size) { contentMinSize_ = size; }
   const std::string& title() const { return title_; }
   void setTitle(const std::string& title);
+  // What assistive technology reads as the window opens, after its title.
+  const std::string& accessibilityDescription() const { return description_; }
+  void setAccessibilityDescription(const std::string& description);
 
   // The frame on the screen, title bar included.
   Rect frame() const { return frame_; }
@@ -213,6 +216,7 @@ class Window : public Responder, public std::enable_shared_from_this<Window> {
   unsigned styleMask_;
   Size contentMinSize_;
   std::string title_;
+  std::string description_;
   std::string frameAutosaveName_;
   Rect frame_;
   bool framePlaced_ = false;

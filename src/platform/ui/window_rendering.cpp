@@ -408,6 +408,9 @@ void renderViews(View& view, const Window& window, double contentHeight, std::op
   }
   r.role = view.accessibilityRole();
   r.note = view.accessibilitySubrole() == AccessibilitySubrole::Note;
+  for (const std::weak_ptr<View>& described : view.accessibilityDescribes())
+    if (const auto shown = described.lock(); shown && !shown->isHidden())
+      r.describes.push_back(WindowRendering::idOf(shown.get()));
   r.accessibilityLabel = view.accessibilityLabel().value_or("");
   r.accessibilityValue = view.accessibilityValue().value_or("");
   r.focused = window.firstResponder() == &view;
@@ -689,6 +692,7 @@ RenderedWindow WindowRendering::render(Window& window) {
   RenderedWindow r;
   r.id = idOf(&window);
   r.title = window.title();
+  r.description = window.accessibilityDescription();
   r.contentSize = window.contentRect().size;
   r.animateResize = window.animatesResize();
   r.closable = (window.styleMask() & WindowStyle::Closable) != 0;

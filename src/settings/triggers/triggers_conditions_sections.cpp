@@ -164,9 +164,14 @@ void VGXTriggersConditionsSections::buildAdvanced() {
     thresholds_.push_back(std::move(shown));
   }
   sustain_ = secondaryLine("");
+  auto backups =
+      secondaryLine(localized("These can match during backups and indexing.", "Triggers advanced"));
+  std::vector<std::weak_ptr<platform::View>> toggles;
+  for (const TriggersThresholdControls& shown : thresholds_) toggles.push_back(shown.toggle);
+  sustain_->setAccessibilityDescribes(toggles);
+  backups->setAccessibilityDescribes(toggles);
   advancedBody_->addArrangedSubview(sustain_);
-  advancedBody_->addArrangedSubview(secondaryLine(
-      localized("These can match during backups and indexing.", "Triggers advanced")));
+  advancedBody_->addArrangedSubview(backups);
   advanced_.addRow(advancedBody_);
 }
 
