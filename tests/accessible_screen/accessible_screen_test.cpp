@@ -618,8 +618,9 @@ TEST_F(AccessibleKeysTest, KeysActOnTheFocusedControlOfThePaneShown) {
 
 // What a screen reader (Orca, run as a person runs it, its speech read from
 // its log) says as a person works the windows by keys: the push button the
-// panes turn to, with its state; the install sheet, with what it adds where;
-// the recorder as recording starts.
+// panes turn to, with its state; the install sheet, with what it adds where.
+// (The recorder's change of state is read on the bus: Orca speaks a change of
+// description only when it gets round to it, which a loaded machine may not see.)
 TEST_F(AccessibleKeysTest, AScreenReaderSpeaksWhatTheKeysBringWithItsState) {
   if (!std::filesystem::exists("/usr/bin/orca")) GTEST_SKIP() << "no screen reader installed";
   startApplication();
@@ -660,13 +661,6 @@ TEST_F(AccessibleKeysTest, AScreenReaderSpeaksWhatTheKeysBringWithItsState) {
        "Install Claude Code hooks\u2026 push button. | Not found."},
       {"Return opens the install sheet, which says what it adds where", [] { return true; },
        "Return", "Adds the Vigilix hooks for Claude Code to ~/.claude/settings.json."},
-      {"Return on the recorder starts recording",
-       [&] {
-         return desktop_.press("Install Hooks", "Cancel") && desktop_.awaitGone("Install Hooks") &&
-                showPane("General", kGeneral) &&
-                heard(kGeneral, "Keep Awake Shortcut", "Open at Login");
-       },
-       "Return", "Type shortcut. " + kRecorderCaption},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
