@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -623,6 +624,9 @@ TEST_F(AccessibleKeysTest, KeysActOnTheFocusedControlOfThePaneShown) {
 // description only when it gets round to it, which a loaded machine may not see.)
 TEST_F(AccessibleKeysTest, AScreenReaderSpeaksWhatTheKeysBringWithItsState) {
   if (!std::filesystem::exists("/usr/bin/orca")) GTEST_SKIP() << "no screen reader installed";
+  // A reader on a machine busy with other tests falls behind the focus and drops what it was to
+  // say, as it would for a person: the suite runs this row alone (ScreenReaderAlone).
+  if (std::getenv("VIGILIX_TEST_ALONE") == nullptr) GTEST_SKIP() << "run alone";
   startApplication();
   ASSERT_TRUE(showPane("General", kGeneral) && desktop_.focus(kGeneral, "Open at Login"));
   const std::filesystem::path log = folder_ / "orca.log";
