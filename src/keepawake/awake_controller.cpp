@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "core/dzl_keys.h"
-#include "platform/runloop/main_thread_check.h"
 
 namespace vigilix {
 

@@ -1,7 +1,6 @@
 #include <cmath>
 
 #include "keepawake/awake_controller.h"
-#include "platform/runloop/main_thread_check.h"
 
 namespace vigilix {
 

@@ -1,5 +1,4 @@
 #include "keepawake/awake_controller.h"
-#include "platform/runloop/main_thread_check.h"
 
 namespace vigilix {
 
