@@ -641,34 +641,33 @@ TEST_F(AccessibleKeysTest, AScreenReaderSpeaksWhatTheKeysBringWithItsState) {
       said += text.substr(at + 16, text.find('\'', at + 16) - at - 16) + " | ";
     return said;
   };
-  // Moves the focus to `name` by way of `other` until the reader speaks it: keys
-  // sent before it follows the program go by unheard on a loaded machine.
-  const auto heard = [&](const std::string& window, const std::string& name,
-                         const std::string& other) {
-    return waitUntil([&] {
-      if (!desktop_.focus(window, other)) return false;
-      const std::size_t before = readFile(log).size();
-      return desktop_.focus(window, name) &&
-             waitUntil([&] { return spoken(before).contains(name); }, std::chrono::seconds(10));
-    });
+  // Tab and back to `name` until the reader speaks it: it speaks in the order things came, so it
+  // has then caught up with the program. Keys sent while it lags go by unheard, as they would for
+  // a person.
+  const auto caughtUp = [&](const std::string& name) {
+    return waitUntil(
+        [&] {
+          if (!keys("Tab")) return false;
+          const std::size_t before = readFile(log).size();
+          return keys("shift+Tab") &&
+                 waitUntil([&] { return spoken(before).contains(name); }, std::chrono::seconds(10));
+        },
+        std::chrono::minutes(2));
   };
-  ASSERT_TRUE(heard(kGeneral, "Keep Awake When Vigilix Opens", "Open at Login"))
-      << spoken(0) << readFile(folder_ / "orca.out");
+  ASSERT_TRUE(caughtUp("Open at Login")) << spoken(0) << readFile(folder_ / "orca.out");
   struct Row {
     const char* name;
-    std::function<bool()> reach;
     const char* keys;
     std::string wanted;
   };
   const Row rows[] = {
-      {"two panes on, the agent button with its status", [] { return true; }, "ctrl+Tab ctrl+Tab",
+      {"two panes on, the agent button with its status", "ctrl+Tab ctrl+Tab",
        "Install Claude Code hooks\u2026 push button. | Not found."},
-      {"Return opens the install sheet, which says what it adds where", [] { return true; },
-       "Return", "Adds the Vigilix hooks for Claude Code to ~/.claude/settings.json."},
+      {"Return opens the install sheet, which says what it adds where", "Return",
+       "Adds the Vigilix hooks for Claude Code to ~/.claude/settings.json."},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    ASSERT_TRUE(row.reach()) << logs();
     const std::size_t from = readFile(log).size();
     ASSERT_TRUE(keys(row.keys));
     EXPECT_TRUE(waitUntil([&] { return spoken(from).contains(row.wanted); })) << spoken(from);
