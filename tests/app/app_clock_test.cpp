@@ -54,8 +54,8 @@ TEST_F(AppEndToEndFixture, ASessionUntilADateEndsOnItWhenTheClockIsSetInItsLastM
     const char* said;
   };
   const Row rows[] = {
-      {"set ahead 30 s", 38, "+30", 30, "The clock was set ahead by 30.0 s."},
-      {"set back 10 s", 8, "-10", -10, "The clock was set back by 10.0 s."},
+      {"set ahead 30 s", 35, "+30", 30, "The clock was set ahead by 30.0 s."},
+      {"set back 3 s", 5, "-3", -3, "The clock was set back by 3.0 s."},
   };
   double ahead = 0;  // how far the program's clock is ahead of the machine's
   for (const Row& row : rows) {

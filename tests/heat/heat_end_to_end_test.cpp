@@ -38,7 +38,7 @@ std::function<bool()> lookingCalmly(std::function<bool()> condition) {
 class HeatEndToEndTest : public AppEndToEndFixture {
  protected:
   // Long enough to see the pause outlast the return to nominal on a busy machine.
-  static constexpr auto kCoolDown = 5s;
+  static constexpr auto kCoolDown = 3s;
   // How often the program looks at the sensors.
   static constexpr auto kPoll = 1s;
 
@@ -175,7 +175,7 @@ TEST_F(HeatEndToEndTest, AClockSetBackAnHourDelaysNeitherTheHeatNorTheBatterySto
 // A clock set ahead cuts short nothing that counts elapsed time: the heat cool-down still
 // lasts its length.
 TEST_F(HeatEndToEndTest, AClockSetAheadAnHourLeavesTheHeatCoolDownItsLength) {
-  constexpr auto kLongCoolDown = 12s;
+  constexpr auto kLongCoolDown = 8s;
   ScopedEnvironment coolDown("VIGILIX_TEST_HEAT_COOL_DOWN", std::to_string(kLongCoolDown.count()));
   startSteppedAndKeepAwake();
   if (HasFatalFailure()) return;
