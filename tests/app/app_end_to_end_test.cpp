@@ -399,7 +399,7 @@ TEST_F(AppEndToEndTest, InTheLastMinuteTheTooltipAgreesWithTheStatusToTheSecond)
   TrayHost host(watcher.registered.front());
   TestChildProcess start(
       {"/usr/bin/gdbus", "call", "--session", "--dest", "run.tarvo.vigilix", "--object-path",
-       "/run/tarvo/vigilix/Actions", "--method", "run.tarvo.vigilix.Actions.KeepAwake", "64.0"},
+       "/run/tarvo/vigilix/Actions", "--method", "run.tarvo.vigilix.Actions.KeepAwake", "61.0"},
       home_ / "start.log");
   ASSERT_EQ(start.wait(), 0) << readFile(home_ / "start.log");
   const auto statusReason = [&] {

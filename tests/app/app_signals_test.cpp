@@ -62,7 +62,7 @@ TEST_F(AppSignalsTest, TheEndingSignalsQuitAsQuitDoesWhateverTheLoopWaitsFor) {
   ScopedEnvironment slowDisk("LD_PRELOAD", VIGILIX_SLOW_SYNC);
   slowDisk.set("SLOW_SYNC_ARM", arm.string());
   slowDisk.set("SLOW_SYNC_MARK", held.string());
-  slowDisk.set("SLOW_SYNC_SECONDS", "8");
+  slowDisk.set("SLOW_SYNC_SECONDS", "6");
   slowDisk.set("SLOW_SYNC_NAME", "/.config/vigilix/");
   const char* asan = std::getenv("ASAN_OPTIONS");
   slowDisk.set("ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0");
@@ -70,13 +70,13 @@ TEST_F(AppSignalsTest, TheEndingSignalsQuitAsQuitDoesWhateverTheLoopWaitsFor) {
   struct Row {
     const char* name;
     std::vector<int> signals;
-    bool slowSave;  // the session's save waits 8 s on the disk when the signals come
+    bool slowSave;  // the session's save waits 6 s on the disk when the signals come
   };
   const Row rows[] = {
       {"SIGTERM then SIGHUP, as a session scope's stop and a closed terminal send",
        {SIGTERM, SIGHUP},
        false},
-      {"SIGTERM during a save held 8 s by the disk", {SIGTERM}, true},
+      {"SIGTERM during a save held 6 s by the disk", {SIGTERM}, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
