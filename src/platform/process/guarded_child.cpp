@@ -12,14 +12,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <mutex>
 #include <string_view>
 #include <utility>
 
 #include "platform/fs/unique_fd.h"
+#include "platform/process/process_listing.h"
 #include "platform/runloop/live_clock.h"
 
 extern char** environ;
@@ -51,18 +52,13 @@ bool moveAboveStandardStreams(UniqueFd& fd) {
 std::vector<pid_t> pipeHolders(ino_t inode) {
   std::vector<pid_t> holders;
   const std::string wanted = "pipe:[" + std::to_string(inode) + "]";
-  DIR* proc = ::opendir("/proc");
-  if (proc == nullptr) return holders;
+  // The machine's own processes, whatever root the program's files are read under.
+  const auto pids = ProcessListing(std::filesystem::path("/")).listAllPIDs();
+  if (!pids) return holders;
   const pid_t self = ::getpid();
-  while (const dirent* process = ::readdir(proc)) {
-    const std::string_view name = process->d_name;
-    pid_t pid = 0;
-    if (std::from_chars(name.data(), name.data() + name.size(), pid).ptr !=
-            name.data() + name.size() ||
-        pid == self) {
-      continue;
-    }
-    const std::string folder = "/proc/" + std::string(name) + "/fd";
+  for (const pid_t pid : *pids) {
+    if (pid == self) continue;
+    const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
     DIR* descriptors = ::opendir(folder.c_str());
     if (descriptors == nullptr) continue;  // gone, or not ours to read
     while (const dirent* descriptor = ::readdir(descriptors)) {
@@ -76,7 +72,6 @@ std::vector<pid_t> pipeHolders(ino_t inode) {
     }
     ::closedir(descriptors);
   }
-  ::closedir(proc);
   return holders;
 }
 
