@@ -16,6 +16,9 @@ std::expected<std::unique_ptr<LogindSender>, BusError> LogindSender::follow(
                                              .member = "NameOwnerChanged",
                                              .arg0 = logind::kService}),
                            [self = sender.get()](BusArgumentReader& signal) {
+                             // sd-bus leaves a named sender to the bus daemon; the same signal
+                             // from anyone else may reach us through another match.
+                             if (signal.sender() != "org.freedesktop.DBus") return;
                              const std::string name = signal.string();
                              (void)signal.string();
                              std::string owner = signal.string();
