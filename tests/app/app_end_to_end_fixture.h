@@ -38,11 +38,7 @@ class AppEndToEndFixture : public ::testing::Test {
         sessionBus_(activatable),
         logind_(systemBus_, logindInhibitTemplate(), "org.freedesktop.login1") {}
 
-  ~AppEndToEndFixture() override {
-    app_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(home_, ignored);
-  }
+  ~AppEndToEndFixture() override { app_.reset(); }
 
   // Starts the application (the built one unless another is named) and
   // waits until it owns its name on the session bus and has finished launching.
@@ -125,6 +121,14 @@ class AppEndToEndFixture : public ::testing::Test {
   }
 
   std::filesystem::path home_;
+  // Removed last: a copy the bus started saves its state as the bus ends.
+  struct RemovedAtEnd {
+    const std::filesystem::path& folder;
+    ~RemovedAtEnd() {
+      std::error_code ignored;
+      std::filesystem::remove_all(folder, ignored);
+    }
+  } homeRemover_{home_};
   ScopedEnvironment homeVariable_;
   ScopedEnvironment configVariable_;
   ScopedEnvironment stateVariable_;
