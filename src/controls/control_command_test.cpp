@@ -46,52 +46,38 @@ TEST(ControlCommandTest, ShowsAndSwitchesThroughTheSharedState) {
   testing::TestPlatform platform;
   testing::PinnedLocale pinned("en_US", "America/New_York");
   const Date now = Date::fromTimeIntervalSince1970(1767603600);  // 2026-01-05 09:00 UTC
+  using Arguments = std::vector<std::string>;
+  using Result = ControlCommandResult;
   struct Row {
     const char* name;
-    std::vector<std::string> arguments;
+    Arguments arguments;
     std::optional<VGXControlState> stored;
-    ControlCommandResult expected;
+    Result expected;
     std::optional<std::string> requested;  // the request's object, when one went out
     VGXControlState storedAfter;
   };
   const VGXControlState off, on(true, std::nullopt), until(true, now + 5 * 60);
+  const auto line = [](std::string text) { return text + "\n"; };
   const std::string usage = runControlCommand({"--help"}, nullptr, now).output;
   const Row rows[] = {
-      {"nothing stored reads off", {}, std::nullopt, {0, "Off\n", ""}, std::nullopt, off},
-      {"awake without an end", {}, on, {0, "On\n", ""}, std::nullopt, on},
-      {"awake until a time", {}, until, {0, "Until 4:05 AM\n", ""}, std::nullopt, until},
-      {"the state as JSON",
-       {"--json"},
-       until,
-       {0,
-        R"({"isAwake":true,"label":"Until 4:05 AM","until":1767603900})"
-        "\n",
-        ""},
-       std::nullopt,
-       until},
-      {"on: optimistic on, then the request", {"on"}, off, {0, "On\n", ""}, "1", on},
-      {"off while kept awake until a time", {"off"}, until, {0, "Off\n", ""}, "0", off},
-      {"on as JSON",
-       {"--json", "on"},
-       off,
-       {0,
-        R"({"isAwake":true,"label":"On"})"
-        "\n",
-        ""},
-       "1",
-       on},
-      {"an unknown word asks nothing",
-       {"toggle"},
-       until,
-       {2, "", "vigilix-control: unexpected argument \"toggle\"\n" + usage},
-       std::nullopt,
-       until},
-      {"two positions ask nothing",
-       {"on", "off"},
-       off,
-       {2, "", "vigilix-control: unexpected argument \"off\"\n" + usage},
-       std::nullopt,
+      {"nothing stored reads off", Arguments{}, std::nullopt, Result{0, "Off\n", ""}, std::nullopt,
        off},
+      {"awake without an end", Arguments{}, on, Result{0, "On\n", ""}, std::nullopt, on},
+      {"awake until a time", Arguments{}, until, Result{0, "Until 4:05 AM\n", ""}, std::nullopt,
+       until},
+      {"the state as JSON", Arguments{"--json"}, until,
+       Result{0, line(R"({"isAwake":true,"label":"Until 4:05 AM","until":1767603900})"), ""},
+       std::nullopt, until},
+      {"on: optimistic on, then the request", Arguments{"on"}, off, Result{0, "On\n", ""}, "1", on},
+      {"off while kept awake until a time", Arguments{"off"}, until, Result{0, "Off\n", ""}, "0",
+       off},
+      {"on as JSON", Arguments{"--json", "on"}, off,
+       Result{0, line(R"({"isAwake":true,"label":"On"})"), ""}, "1", on},
+      {"an unknown word asks nothing", Arguments{"toggle"}, until,
+       Result{2, "", "vigilix-control: unexpected argument \"toggle\"\n" + usage}, std::nullopt,
+       until},
+      {"two positions ask nothing", Arguments{"on", "off"}, off,
+       Result{2, "", "vigilix-control: unexpected argument \"off\"\n" + usage}, std::nullopt, off},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -41,29 +41,23 @@ TEST(PolicyRuntimeTest, EnforcedBoolMergesAForcedValueWithTheUsersOwn) {
     std::optional<bool> expected;
     Value anyUser = std::nullopt;
   };
+  const Value unset;
   const Row rows[] = {
-      {"nothing set", kStopWhenHot, {}, {}, std::nullopt},
-      {"the user's false", kStopWhenHot, PropertyValue(false), {}, false},
-      {"the user's number 1", kStopWhenHot, PropertyValue(1), {}, true},
-      {"the user's text", kStopWhenHot, PropertyValue("yes"), {}, std::nullopt},
+      {"nothing set", kStopWhenHot, unset, unset, std::nullopt},
+      {"the user's false", kStopWhenHot, PropertyValue(false), unset, false},
+      {"the user's number 1", kStopWhenHot, PropertyValue(1), unset, true},
+      {"the user's text", kStopWhenHot, PropertyValue("yes"), unset, std::nullopt},
       {"forced false, user true: true is stricter", kStopWhenHot, PropertyValue(true),
        PropertyValue(false), true},
       {"forced false, user false", kStopWhenHot, PropertyValue(false), PropertyValue(false), false},
       {"forced true, user false", kStopWhenHot, PropertyValue(false), PropertyValue(true), true},
-      {"forced false, only a system-wide true",
-       kStopWhenHot,
-       {},
-       PropertyValue(false),
-       false,
+      {"forced false, only a system-wide true", kStopWhenHot, unset, PropertyValue(false), false,
        PropertyValue(true)},
       {"forced without order keeps the managed value", "VGXRestartTimerOnActivity",
        PropertyValue(true), PropertyValue(false), false},
-      {"a number row",
-       "run.tarvo.vigilix.BatteryCapacityThreshold",
-       PropertyValue(1),
-       {},
+      {"a number row", "run.tarvo.vigilix.BatteryCapacityThreshold", PropertyValue(1), unset,
        std::nullopt},
-      {"a key outside the table", "NotAPolicyKey", PropertyValue(true), {}, std::nullopt},
+      {"a key outside the table", "NotAPolicyKey", PropertyValue(true), unset, std::nullopt},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

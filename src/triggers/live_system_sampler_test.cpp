@@ -146,21 +146,16 @@ TEST_F(LiveSystemSamplerTest, CPUShareIsTheBusyPartOfTheTicksThatMoved) {
   };
   const Row rows[] = {
       // Positional: user, nice, system, idle, iowait, irq, softirq, steal.
-      {"iowait counts as idle, interrupts and steal as busy: 40 busy of 100",
-       {},
-       {10, 10, 5, 40, 20, 5, 5, 5},
-       40},
-      {"ticks that did not move", {.user = 500, .idle = 500}, {.user = 500, .idle = 500}, 0},
+      {"iowait counts as idle, interrupts and steal as busy: 40 busy of 100", Line{},
+       Line{10, 10, 5, 40, 20, 5, 5, 5}, 40},
+      {"ticks that did not move", Line{.user = 500, .idle = 500}, Line{.user = 500, .idle = 500},
+       0},
       // user moves 100 through the wrap.
-      {"counters that wrap",
-       {.user = UINT64_MAX - 49, .idle = 1000},
-       {.user = 50, .idle = 1300},
-       25},
+      {"counters that wrap", Line{.user = UINT64_MAX - 49, .idle = 1000},
+       Line{.user = 50, .idle = 1300}, 25},
       // Idle total 5100 -> 5095 is no ticks, not 2^64 of them: only the 100 busy ones moved.
-      {"a counter that stepped back",
-       {.user = 1000, .idle = 5000, .iowait = 100},
-       {.user = 1100, .idle = 4995, .iowait = 100},
-       100},
+      {"a counter that stepped back", Line{.user = 1000, .idle = 5000, .iowait = 100},
+       Line{.user = 1100, .idle = 4995, .iowait = 100}, 100},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -187,25 +182,28 @@ TEST(LiveSystemSamplerDisplaysTest, ExternalDisplaysAreTheShowingOnesThatAreNotB
     const char* status;
     const char* enabled;
   };
+  using Connectors = std::vector<Connector>;
   struct Row {
     const char* name;
-    std::vector<Connector> connectors;
+    Connectors connectors;
     std::int64_t expected;
   };
   const Row rows[] = {
       {"lid closed, two external displays",
-       {{"card0-eDP-1", "connected", "disabled"},
-        {"card0-HDMI-A-1", "connected", "enabled"},
-        {"card0-DP-2", "connected", "enabled"}},
+       Connectors{{"card0-eDP-1", "connected", "disabled"},
+                  {"card0-HDMI-A-1", "connected", "enabled"},
+                  {"card0-DP-2", "connected", "enabled"}},
        2},
       {"only the built-in panel",
-       {{"card0-eDP-1", "connected", "enabled"}, {"card0-HDMI-A-1", "disconnected", "disabled"}},
+       Connectors{{"card0-eDP-1", "connected", "enabled"},
+                  {"card0-HDMI-A-1", "disconnected", "disabled"}},
        0},
       {"an external display switched off",
-       {{"card0-eDP-1", "connected", "enabled"}, {"card0-DP-2", "connected", "disabled"}},
+       Connectors{{"card0-eDP-1", "connected", "enabled"}, {"card0-DP-2", "connected", "disabled"}},
        0},
-      {"a virtual machine's own screen", {{"card0-Virtual-1", "connected", "enabled"}}, 0},
-      {"no displays", {}, 0},
+      {"a virtual machine's own screen", Connectors{{"card0-Virtual-1", "connected", "enabled"}},
+       0},
+      {"no displays", Connectors{}, 0},
   };
   testing::TestPlatform platform;
   for (const Row& row : rows) {

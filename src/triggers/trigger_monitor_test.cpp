@@ -329,30 +329,23 @@ TEST_F(TriggerMonitorTest, WorkFromAnotherThreadMovesToTheMainThreadFirst) {
 
 TEST_F(TriggerMonitorTest, TheLastOfAStartAndAStopWinsWhicheverThreadsAskForThem) {
   enum class Step { startOffMain, stopOffMain, startOnMain, stopOnMain };
+  using Steps = std::vector<Step>;
   struct Row {
     const char* name;
     bool startedFirst;
-    std::vector<Step> steps;
+    Steps steps;
     bool running;
   };
   const Row rows[] = {
-      {"start from another thread", false, {Step::startOffMain}, true},
-      {"start then stop, both from another thread",
-       false,
-       {Step::startOffMain, Step::stopOffMain},
-       false},
-      {"start from another thread, then stop on the main thread",
-       false,
-       {Step::startOffMain, Step::stopOnMain},
-       false},
-      {"stop from another thread, then start on the main thread",
-       true,
-       {Step::stopOffMain, Step::startOnMain},
-       true},
-      {"stop then start, both from another thread",
-       true,
-       {Step::stopOffMain, Step::startOffMain},
-       true},
+      {"start from another thread", false, Steps{Step::startOffMain}, true},
+      {"start then stop, both from another thread", false,
+       Steps{Step::startOffMain, Step::stopOffMain}, false},
+      {"start from another thread, then stop on the main thread", false,
+       Steps{Step::startOffMain, Step::stopOnMain}, false},
+      {"stop from another thread, then start on the main thread", true,
+       Steps{Step::stopOffMain, Step::startOnMain}, true},
+      {"stop then start, both from another thread", true,
+       Steps{Step::stopOffMain, Step::startOffMain}, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -34,31 +34,27 @@ TEST(WatchJSONTest, GoldenRowsRoundTrip) {
     std::string literal;
   };
   const Row rows[] = {
-      {"file",
-       {kId, WatchKind::file("/Users/me/Downloads/a.zip", "a.zip"), Date(726000000.5)},
+      {"file", Watch{kId, WatchKind::file("/Users/me/Downloads/a.zip", "a.zip"), Date(726000000.5)},
        R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F",)"
        R"("kind":{"file":{"path":"\/Users\/me\/Downloads\/a.zip","displayName":"a.zip"}},)"
        R"("startedAt":726000000.5})"},
-      {"app",
-       {kId, WatchKind::app(501, "com.example.Editor", "Editor"), Date(12)},
+      {"app", Watch{kId, WatchKind::app(501, "com.example.Editor", "Editor"), Date(12)},
        R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","kind":{"app":)"
        R"({"processIdentifier":501,"bundleIdentifier":"com.example.Editor",)"
        R"("displayName":"Editor"}},"startedAt":12})"},
-      {"process",
-       {kId, WatchKind::process(-7, "job"), Date(-1.25)},
+      {"process", Watch{kId, WatchKind::process(-7, "job"), Date(-1.25)},
        R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F",)"
        R"("kind":{"process":{"processIdentifier":-7,"label":"job"}},"startedAt":-1.25})"},
       {"file with a space and microseconds",
-       {kId, WatchKind::file("/d/a b", "a b"), Date(726000000.123456)},
+       Watch{kId, WatchKind::file("/d/a b", "a b"), Date(726000000.123456)},
        R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F",)"
        R"("kind":{"file":{"path":"\/d\/a b","displayName":"a b"}},"startedAt":726000000.123456})"},
-      {"largest process identifier",
-       {kId, WatchKind::app(2147483647, "com.x", "X"), Date(0)},
+      {"largest process identifier", Watch{kId, WatchKind::app(2147483647, "com.x", "X"), Date(0)},
        R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","kind":{"app":)"
        R"({"processIdentifier":2147483647,"bundleIdentifier":"com.x","displayName":"X"}},)"
        R"("startedAt":0})"},
       {"smallest process identifier",
-       {kId, WatchKind::process(-2147483647 - 1, ""), Date(1e9)},
+       Watch{kId, WatchKind::process(-2147483647 - 1, ""), Date(1e9)},
        R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F",)"
        R"("kind":{"process":{"processIdentifier":-2147483648,"label":""}},)"
        R"("startedAt":1000000000})"},

@@ -235,11 +235,12 @@ TEST(BusTypesTest, AReadingThatMeetsSomethingElseFailsAndStaysFailed) {
 
 TEST(BusTypesTest, PropertiesChangedSignalsAreReadAsServicesSendThem) {
   const Scratch scratch;
+  using Names = std::vector<std::string>;
   struct Row {
     const char* name;
     std::function<int(sd_bus_message*)> sent;
     bool read;
-    std::vector<std::string> names;
+    Names names;
     std::optional<bool> lidClosed;
     bool invalidated;
   };
@@ -249,45 +250,30 @@ TEST(BusTypesTest, PropertiesChangedSignalsAreReadAsServicesSendThem) {
          return sd_bus_message_append(m, "sa{sv}as", "org.freedesktop.UPower", 2, "OnBattery", "b",
                                       0, "LidIsClosed", "b", 1, 0);
        },
-       true,
-       {"OnBattery", "LidIsClosed"},
-       true,
-       false},
+       true, Names{"OnBattery", "LidIsClosed"}, true, false},
       {"invalidated only",
        [](sd_bus_message* m) {
          return sd_bus_message_append(m, "sa{sv}as", "org.freedesktop.UPower", 0, 1, "LidIsClosed");
        },
-       true,
-       {"LidIsClosed"},
-       std::nullopt,
-       true},
+       true, Names{"LidIsClosed"}, std::nullopt, true},
       {"about another interface",
        [](sd_bus_message* m) {
          return sd_bus_message_append(m, "sa{sv}as", "org.freedesktop.UPower.Device", 1,
                                       "LidIsClosed", "b", 1, 0);
        },
-       false,
-       {},
-       std::nullopt,
-       false},
+       false, Names{}, std::nullopt, false},
       {"the value of another type",
        [](sd_bus_message* m) {
          return sd_bus_message_append(m, "sa{sv}as", "org.freedesktop.UPower", 1, "LidIsClosed",
                                       "s", "yes", 0);
        },
-       true,
-       {"LidIsClosed"},
-       std::nullopt,
-       false},
+       true, Names{"LidIsClosed"}, std::nullopt, false},
       {"no invalidated list",
        [](sd_bus_message* m) {
          return sd_bus_message_append(m, "sa{sv}", "org.freedesktop.UPower", 1, "LidIsClosed", "b",
                                       1);
        },
-       false,
-       {},
-       std::nullopt,
-       false},
+       false, Names{}, std::nullopt, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -71,48 +71,37 @@ TEST(PathWatchTest, SeesItsEntryComeAndGoAndNothingElse) {
     void (*act)(const fs::path& top);
     bool seen;
   };
+  using Steps = std::vector<Step>;
   struct Row {
     const char* name;
     const char* folder;  // under the temporary folder, which exists
     const char* entry;   // nullptr: any entry
-    std::vector<Step> steps;
+    Steps steps;
   };
   const Row rows[] = {
-      {"the entry is created, written and removed",
-       "run",
-       "guard",
-       {{[](const fs::path& top) { touch(top / "run/guard"); }, true},
-        {[](const fs::path& top) { touch(top / "run/guard"); }, true},
-        {[](const fs::path& top) { fs::remove(top / "run/guard"); }, true}}},
-      {"another entry of the folder",
-       "run",
-       "guard",
-       {{[](const fs::path& top) { touch(top / "run/admin"); }, false},
-        {[](const fs::path& top) { fs::remove(top / "run/admin"); }, false}}},
-      {"an entry renamed into place",
-       "run",
-       "guard",
-       {{[](const fs::path& top) { touch(top / "run/.new"); }, false},
-        {[](const fs::path& top) { fs::rename(top / "run/.new", top / "run/guard"); }, true}}},
-      {"two missing folders appear one by one, then the entry",
-       "run/vigilix/sockets",
-       "guard",
-       {{[](const fs::path& top) { touch(top / "run/other"); }, false},
-        {[](const fs::path& top) { fs::create_directory(top / "run/vigilix"); }, true},
-        {[](const fs::path& top) { fs::create_directory(top / "run/vigilix/sockets"); }, true},
-        {[](const fs::path& top) { touch(top / "run/vigilix/sockets/admin"); }, false},
-        {[](const fs::path& top) { touch(top / "run/vigilix/sockets/guard"); }, true}}},
-      {"the folder is removed, then made again",
-       "run",
-       "guard",
-       {{[](const fs::path& top) { fs::remove_all(top / "run"); }, true},
-        {[](const fs::path& top) { fs::create_directory(top / "run"); }, true},
-        {[](const fs::path& top) { touch(top / "run/guard"); }, true}}},
-      {"any entry of the folder",
-       "run",
-       nullptr,
-       {{[](const fs::path& top) { touch(top / "run/a.plist"); }, true},
-        {[](const fs::path& top) { fs::create_directory(top / "run/user"); }, true}}},
+      {"the entry is created, written and removed", "run", "guard",
+       Steps{{[](const fs::path& top) { touch(top / "run/guard"); }, true},
+             {[](const fs::path& top) { touch(top / "run/guard"); }, true},
+             {[](const fs::path& top) { fs::remove(top / "run/guard"); }, true}}},
+      {"another entry of the folder", "run", "guard",
+       Steps{{[](const fs::path& top) { touch(top / "run/admin"); }, false},
+             {[](const fs::path& top) { fs::remove(top / "run/admin"); }, false}}},
+      {"an entry renamed into place", "run", "guard",
+       Steps{{[](const fs::path& top) { touch(top / "run/.new"); }, false},
+             {[](const fs::path& top) { fs::rename(top / "run/.new", top / "run/guard"); }, true}}},
+      {"two missing folders appear one by one, then the entry", "run/vigilix/sockets", "guard",
+       Steps{{[](const fs::path& top) { touch(top / "run/other"); }, false},
+             {[](const fs::path& top) { fs::create_directory(top / "run/vigilix"); }, true},
+             {[](const fs::path& top) { fs::create_directory(top / "run/vigilix/sockets"); }, true},
+             {[](const fs::path& top) { touch(top / "run/vigilix/sockets/admin"); }, false},
+             {[](const fs::path& top) { touch(top / "run/vigilix/sockets/guard"); }, true}}},
+      {"the folder is removed, then made again", "run", "guard",
+       Steps{{[](const fs::path& top) { fs::remove_all(top / "run"); }, true},
+             {[](const fs::path& top) { fs::create_directory(top / "run"); }, true},
+             {[](const fs::path& top) { touch(top / "run/guard"); }, true}}},
+      {"any entry of the folder", "run", nullptr,
+       Steps{{[](const fs::path& top) { touch(top / "run/a.plist"); }, true},
+             {[](const fs::path& top) { fs::create_directory(top / "run/user"); }, true}}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -137,38 +126,36 @@ TEST(PathWatchTest, SeesItsEntryComeAndGoAndNothingElse) {
 
 // Asked rather than woken: each folder answers for its own entries, once per change.
 TEST(PathWatchTest, ChangesAskedForAnswerEachFolderOnce) {
+  using Changed = std::vector<bool>;
   struct Row {
     const char* name;
     void (*act)(const fs::path& top);
-    std::vector<bool> changed;  // for "run" and "etc", asked twice each
+    Changed changed;  // for "run" and "etc", asked twice each
   };
   const Row rows[] = {
-      {"nothing happened", [](const fs::path&) {}, {false, false, false, false}},
-      {"the followed entry of one folder",
-       [](const fs::path& top) { touch(top / "run/state"); },
-       {true, false, false, false}},
-      {"another entry of it",
-       [](const fs::path& top) { touch(top / "run/other"); },
-       {false, false, false, false}},
+      {"nothing happened", [](const fs::path&) {}, Changed{false, false, false, false}},
+      {"the followed entry of one folder", [](const fs::path& top) { touch(top / "run/state"); },
+       Changed{true, false, false, false}},
+      {"another entry of it", [](const fs::path& top) { touch(top / "run/other"); },
+       Changed{false, false, false, false}},
       {"one entry of each",
        [](const fs::path& top) {
          touch(top / "run/state");
          fs::create_symlink("zone", top / "etc/localtime");
        },
-       {true, false, true, false}},
+       Changed{true, false, true, false}},
       {"an entry beside the way down, named as it and more",
        [](const fs::path& top) { fs::create_directory(top.string() + "-aside"); },
-       {false, false, false, false}},
+       Changed{false, false, false, false}},
       {"an entry beside the way down, named as a part of it",
        [](const fs::path& top) {
          const fs::path part = top.string().substr(0, top.string().size() - 1);
          touch(part);
          fs::remove(part);
        },
-       {false, false, false, false}},
-      {"the missing folder appears",
-       [](const fs::path& top) { fs::create_directory(top / "etc"); },
-       {false, false, true, false}},
+       Changed{false, false, false, false}},
+      {"the missing folder appears", [](const fs::path& top) { fs::create_directory(top / "etc"); },
+       Changed{false, false, true, false}},
       {"a folder above both swapped for another that holds both",
        [](const fs::path& top) {
          fs::rename(top, top.string() + "-aside");
@@ -177,7 +164,7 @@ TEST(PathWatchTest, ChangesAskedForAnswerEachFolderOnce) {
          touch(top / "run/state");
          fs::create_symlink("zone", top / "etc/localtime");
        },
-       {true, false, true, false}},
+       Changed{true, false, true, false}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -27,27 +27,18 @@ TEST(StandardFolders, FollowTheXdgVariablesHomeAndTheMovedRoot) {
     Variable configHome, stateHome, vigilixRoot, dataHome, cacheHome;
     Places expected;
   };
+  const Variable unset;
   const Row rows[] = {
-      {"nothing set: under HOME and /", {}, {}, {}, {}, {}, underHome},
-      {"XDG folders set",
-       "/cfg",
-       "/state/",
-       {},
-       "/data",
-       "/cache",
-       {"/cfg/vigilix", "/etc/vigilix/managed", "/etc/vigilix", "/state/vigilix", "/cfg/autostart",
-        "/var/lib/vigilix", "/data/vigilix", "/cache/vigilix"}},
-      {"relative XDG folders are ignored", "cfg", "", {}, "data", "cache", underHome},
-      {"VIGILIX_ROOT moves the system folders only",
-       "/cfg",
-       {},
-       "/tmp/r",
-       {},
-       {},
-       {"/cfg/vigilix", "/tmp/r/etc/vigilix/managed", "/tmp/r/etc/vigilix",
-        "/home/ada/.local/state/vigilix", "/cfg/autostart", "/tmp/r/var/lib/vigilix",
-        "/home/ada/.local/share/vigilix", "/home/ada/.cache/vigilix"}},
-      {"a relative VIGILIX_ROOT is ignored", {}, {}, "tmp/r", {}, {}, underHome},
+      {"nothing set: under HOME and /", unset, unset, unset, unset, unset, underHome},
+      {"XDG folders set", "/cfg", "/state/", unset, "/data", "/cache",
+       Places{"/cfg/vigilix", "/etc/vigilix/managed", "/etc/vigilix", "/state/vigilix",
+              "/cfg/autostart", "/var/lib/vigilix", "/data/vigilix", "/cache/vigilix"}},
+      {"relative XDG folders are ignored", "cfg", "", unset, "data", "cache", underHome},
+      {"VIGILIX_ROOT moves the system folders only", "/cfg", unset, "/tmp/r", unset, unset,
+       Places{"/cfg/vigilix", "/tmp/r/etc/vigilix/managed", "/tmp/r/etc/vigilix",
+              "/home/ada/.local/state/vigilix", "/cfg/autostart", "/tmp/r/var/lib/vigilix",
+              "/home/ada/.local/share/vigilix", "/home/ada/.cache/vigilix"}},
+      {"a relative VIGILIX_ROOT is ignored", unset, unset, "tmp/r", unset, unset, underHome},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -119,26 +119,24 @@ TEST(LogindPowerAssertionsTest, EachListingShowsWhatLogindListsNow) {
   const LogindInhibitor ours{"sleep", "Vigilix", "Vigilix: a", "block", 0, 7};
   const LogindInhibitor delay{"sleep", "other", "delayed", "delay", 0, 8};
   const auto with = [](LogindInhibitor row, auto change) { return change(row), row; };
+  using Inhibitors = std::vector<LogindInhibitor>;
   struct Row {
     const char* name;
-    std::vector<LogindInhibitor> then;
+    Inhibitors then;
     LocksByProcess listed;
   };
   const Row rows[] = {
-      {"the same again", {ours, delay}, {{7, {{kSystem, "Vigilix: a"}}}}},
-      {"another reason",
-       {with(ours, [](auto& row) { row.why = "Vigilix: b"; }), delay},
-       {{7, {{kSystem, "Vigilix: b"}}}}},
-      {"another kind",
-       {with(ours, [](auto& row) { row.what = "idle:sleep"; }), delay},
-       {{7, {{LockKind::displayAndSystemSleep, "Vigilix: a"}}}}},
-      {"another process",
-       {with(ours, [](auto& row) { row.pid = 9; }), delay},
-       {{9, {{kSystem, "Vigilix: a"}}}}},
+      {"the same again", Inhibitors{ours, delay}, LocksByProcess{{7, {{kSystem, "Vigilix: a"}}}}},
+      {"another reason", Inhibitors{with(ours, [](auto& row) { row.why = "Vigilix: b"; }), delay},
+       LocksByProcess{{7, {{kSystem, "Vigilix: b"}}}}},
+      {"another kind", Inhibitors{with(ours, [](auto& row) { row.what = "idle:sleep"; }), delay},
+       LocksByProcess{{7, {{LockKind::displayAndSystemSleep, "Vigilix: a"}}}}},
+      {"another process", Inhibitors{with(ours, [](auto& row) { row.pid = 9; }), delay},
+       LocksByProcess{{9, {{kSystem, "Vigilix: a"}}}}},
       {"a delay that became a block",
-       {ours, with(delay, [](auto& row) { row.mode = "block"; })},
-       {{7, {{kSystem, "Vigilix: a"}}}, {8, {{kSystem, "delayed"}}}}},
-      {"the lock gone", {delay}, {}},
+       Inhibitors{ours, with(delay, [](auto& row) { row.mode = "block"; })},
+       LocksByProcess{{7, {{kSystem, "Vigilix: a"}}}, {8, {{kSystem, "delayed"}}}}},
+      {"the lock gone", Inhibitors{delay}, LocksByProcess{}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -21,6 +21,14 @@ class TimerSourceTest : public ::testing::Test {
     source->setEventHandler([this] { fireTimes.push_back(sinceStart()); });
     return source;
   }
+  // A recording source on the main queue, scheduled and resumed.
+  std::shared_ptr<DispatchTimerSource> started(double deadline, double interval, double leeway = 0,
+                                               Kind kind = Kind::Uptime) {
+    auto source = makeRecording(DispatchQueue::main());
+    source->schedule(deadline, interval, leeway, kind);
+    source->resume();
+    return source;
+  }
 
   vigilix::testing::TestPlatform platform;
   double startUptime = platform.uptime();
@@ -43,9 +51,7 @@ TEST_F(TimerSourceTest, NothingFiresBeforeResume) {
 }
 
 TEST_F(TimerSourceTest, IntervalZeroFiresOnceAtTheDeadlineNeverEarlier) {
-  auto source = makeRecording(DispatchQueue::main());
-  source->schedule(10, 0, 0.5);
-  source->resume();
+  auto source = started(10, 0, 0.5);
   EXPECT_EQ(source->leeway(), 0.5);
   platform.advance(9.999);
   EXPECT_TRUE(fireTimes.empty());
@@ -71,9 +77,7 @@ TEST_F(TimerSourceTest, RepeatingSourceFiresOnItsGridOnASerialQueue) {
 }
 
 TEST_F(TimerSourceTest, RescheduleReplacesTheEarlierDeadline) {
-  auto source = makeRecording(DispatchQueue::main());
-  source->schedule(10, 0, 0);
-  source->resume();
+  auto source = started(10, 0, 0);
   platform.advance(2);
   source->schedule(3, 0, 0);
   platform.advance(20);
@@ -81,9 +85,7 @@ TEST_F(TimerSourceTest, RescheduleReplacesTheEarlierDeadline) {
 }
 
 TEST_F(TimerSourceTest, LateRepeatingSourceFiresOnceThenKeepsToItsGrid) {
-  auto source = makeRecording(DispatchQueue::main());
-  source->schedule(5, 5, 0);
-  source->resume();
+  auto source = started(5, 5, 0);
   platform.advanceClockWithoutRunning(17);
   platform.runUntilIdle();
   EXPECT_EQ(fireTimes, std::vector<double>{17});
@@ -93,12 +95,8 @@ TEST_F(TimerSourceTest, LateRepeatingSourceFiresOnceThenKeepsToItsGrid) {
 }
 
 TEST_F(TimerSourceTest, DeadlineThatIsNotANumberNeverComesAndDelaysNothingElse) {
-  auto never = makeRecording(DispatchQueue::main());
-  never->schedule(std::numeric_limits<double>::quiet_NaN(), 0, 0, Kind::Wall);
-  never->resume();
-  auto soon = makeRecording(DispatchQueue::main());
-  soon->schedule(1, 0, 0);
-  soon->resume();
+  auto never = started(std::numeric_limits<double>::quiet_NaN(), 0, 0, Kind::Wall);
+  auto soon = started(1, 0, 0);
   platform.advance(1e6);
   EXPECT_EQ(fireTimes, std::vector<double>{1});
 }
@@ -137,9 +135,7 @@ TEST_F(TimerSourceTest, CancelAfterTheFireWasQueuedSuppressesTheHandler) {
 }
 
 TEST_F(TimerSourceTest, DestroyingTheSourceCancelsIt) {
-  auto source = makeRecording(DispatchQueue::main());
-  source->schedule(1, 1, 0);
-  source->resume();
+  auto source = started(1, 1, 0);
   platform.advance(1);
   source.reset();
   platform.advance(10);
@@ -164,9 +160,7 @@ TEST_F(TimerSourceTest, FiresWaitingOnABusyQueueAreMergedIntoOneCall) {
 // --- Sleep -----------------------------------------------------------------
 
 TEST_F(TimerSourceTest, WallOneShotWhoseDeadlinePassesDuringSleepNeverFires) {
-  auto source = makeRecording(DispatchQueue::main());
-  source->schedule(60, 0, 0, Kind::Wall);
-  source->resume();
+  auto source = started(60, 0, 0, Kind::Wall);
   platform.advance(30);
   platform.sleepFor(120);
   platform.advance(3600);
@@ -189,9 +183,7 @@ TEST_F(TimerSourceTest, WallRepeatingSourceGoesOnAtItsNextGridPointAfterWake) {
 }
 
 TEST_F(TimerSourceTest, UptimeSourceKeepsItsScheduleAcrossSleep) {
-  auto source = makeRecording(DispatchQueue::main());
-  source->schedule(10, 0, 0, Kind::Uptime);
-  source->resume();
+  auto source = started(10, 0, 0, Kind::Uptime);
   platform.advance(4);
   platform.sleepFor(3600);
   EXPECT_TRUE(fireTimes.empty());
@@ -200,9 +192,7 @@ TEST_F(TimerSourceTest, UptimeSourceKeepsItsScheduleAcrossSleep) {
 }
 
 TEST_F(TimerSourceTest, WallSourceDueBeforeSleepStillFiresAfterWake) {
-  auto source = makeRecording(DispatchQueue::main());
-  source->schedule(5, 0, 0, Kind::Wall);
-  source->resume();
+  auto source = started(5, 0, 0, Kind::Wall);
   platform.advanceClockWithoutRunning(6);  // due, but the loop has not run yet
   platform.sleepFor(60);
   EXPECT_EQ(fireTimes.size(), 1u) << "only due times that pass during the sleep are missed";

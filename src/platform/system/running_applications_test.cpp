@@ -77,36 +77,27 @@ TEST(DesktopEntryTest, ParsesWhatTheNamesNeed) {
 }
 
 TEST(DesktopEntryTest, ApplicationFoldersFollowTheEnvironmentUnderTheRoot) {
+  using Folders = std::vector<std::string>;
   struct Row {
     const char* name;
     std::optional<std::string_view> dataHome;
     std::optional<std::string_view> dataDirs;
-    std::vector<std::string> expected;
+    Folders expected;
   };
   const Row rows[] = {
-      {"defaults",
-       std::nullopt,
-       std::nullopt,
-       {"/r/home/u/.local/share/applications", "/r/usr/local/share/applications",
-        "/r/usr/share/applications"}},
-      {"given",
-       "/data",
-       "/opt/share:/var/lib/flatpak/exports/share/",
-       {"/r/data/applications", "/r/opt/share/applications",
-        "/r/var/lib/flatpak/exports/share/applications"}},
-      {"empty and relative values are ignored",
-       "",
-       "relative::/usr/share",
-       {"/r/home/u/.local/share/applications", "/r/usr/share/applications"}},
-      {"a relative data home is ignored",
-       "share",
-       "",
-       {"/r/home/u/.local/share/applications", "/r/usr/local/share/applications",
-        "/r/usr/share/applications"}},
-      {"'..' stays under the root",
-       "/../../etc",
-       "/a/../../b",
-       {"/r/etc/applications", "/r/b/applications"}},
+      {"defaults", std::nullopt, std::nullopt,
+       Folders{"/r/home/u/.local/share/applications", "/r/usr/local/share/applications",
+               "/r/usr/share/applications"}},
+      {"given", "/data", "/opt/share:/var/lib/flatpak/exports/share/",
+       Folders{"/r/data/applications", "/r/opt/share/applications",
+               "/r/var/lib/flatpak/exports/share/applications"}},
+      {"empty and relative values are ignored", "", "relative::/usr/share",
+       Folders{"/r/home/u/.local/share/applications", "/r/usr/share/applications"}},
+      {"a relative data home is ignored", "share", "",
+       Folders{"/r/home/u/.local/share/applications", "/r/usr/local/share/applications",
+               "/r/usr/share/applications"}},
+      {"'..' stays under the root", "/../../etc", "/a/../../b",
+       Folders{"/r/etc/applications", "/r/b/applications"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

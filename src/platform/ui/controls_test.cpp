@@ -234,29 +234,25 @@ TEST_F(ControlsTest, ClickingAButtonNeedsPressAndReleaseInside) {
 }
 
 TEST_F(ControlsTest, ACheckBoxFlipsBeforeItsActionAndNotWhileDisabled) {
+  using Heard = std::vector<bool>;
   struct Row {
     const char* name;
     bool enabled;
     std::function<void(CheckBox&)> act;
-    std::vector<bool> heard;
+    Heard heard;
     bool on;
   };
   const Row rows[] = {
-      {"a click turns it on", true, [](CheckBox& b) { ui::click(b); }, {true}, true},
-      {"two clicks turn it off again",
-       true,
+      {"a click turns it on", true, [](CheckBox& b) { ui::click(b); }, Heard{true}, true},
+      {"two clicks turn it off again", true,
        [](CheckBox& b) {
          ui::click(b);
          ui::click(b);
        },
-       {true, false},
-       false},
-      {"the accessibility press clicks",
-       true,
-       [](CheckBox& b) { b.accessibilityPerformPress(); },
-       {true},
-       true},
-      {"disabled: nothing", false, [](CheckBox& b) { ui::click(b); }, {}, false},
+       Heard{true, false}, false},
+      {"the accessibility press clicks", true, [](CheckBox& b) { b.accessibilityPerformPress(); },
+       Heard{true}, true},
+      {"disabled: nothing", false, [](CheckBox& b) { ui::click(b); }, Heard{}, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

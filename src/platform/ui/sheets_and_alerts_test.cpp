@@ -23,36 +23,25 @@ std::shared_ptr<Window> makeWindow(bool shown = true) {
 
 TEST(AlertTest, TheButtonPressedAnswersItsPositionAndEndsThePresentation) {
   enum Press { First, Second, Third, Return, Escape };
+  using Titles = std::vector<std::string>;
   struct Row {
     const char* name;
-    std::vector<std::string> titles;
+    Titles titles;
     bool asSheet;
     Press press;
     std::optional<ModalResponse> expected;
   } rows[] = {
-      {"first, sheet",
-       {"Try Again", "Start Fresh"},
-       true,
-       First,
+      {"first, sheet", Titles{"Try Again", "Start Fresh"}, true, First,
        ModalResponse::AlertFirstButtonReturn},
-      {"second, modal",
-       {"Try Again", "Start Fresh"},
-       false,
-       Second,
+      {"second, modal", Titles{"Try Again", "Start Fresh"}, false, Second,
        ModalResponse::AlertSecondButtonReturn},
-      {"third", {"A", "B", "C"}, false, Third, ModalResponse::AlertThirdButtonReturn},
-      {"Return: the first",
-       {"Try Again", "Start Fresh"},
-       false,
-       Return,
+      {"third", Titles{"A", "B", "C"}, false, Third, ModalResponse::AlertThirdButtonReturn},
+      {"Return: the first", Titles{"Try Again", "Start Fresh"}, false, Return,
        ModalResponse::AlertFirstButtonReturn},
-      {"Escape: Cancel",
-       {"Delete", "Cancel"},
-       true,
-       Escape,
+      {"Escape: Cancel", Titles{"Delete", "Cancel"}, true, Escape,
        ModalResponse::AlertSecondButtonReturn},
-      {"Escape without Cancel", {"Try Again", "Start Fresh"}, false, Escape, std::nullopt},
-      {"no buttons: OK", {}, false, Return, ModalResponse::AlertFirstButtonReturn},
+      {"Escape without Cancel", Titles{"Try Again", "Start Fresh"}, false, Escape, std::nullopt},
+      {"no buttons: OK", Titles{}, false, Return, ModalResponse::AlertFirstButtonReturn},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -98,27 +87,24 @@ TEST(AlertTest, TheButtonPressedAnswersItsPositionAndEndsThePresentation) {
 
 TEST(WindowSheetTest, SheetsAttachOneAtATimeAndEndWithTheirResponse) {
   using Act = std::function<void(Window & parent, std::shared_ptr<Window> a, Window & b)>;
+  using Heard = std::vector<std::pair<char, ModalResponse>>;
   struct Row {
     const char* name;
     Act act;
-    std::vector<std::pair<char, ModalResponse>> heard;
+    Heard heard;
     char attached;  // 'a', 'b' or 0
   } rows[] = {
-      {"end the attached: the queued begins",
-       [](Window& p, auto a, Window&) { p.endSheet(*a); },
-       {{'a', ModalResponse::Stop}},
-       'b'},
+      {"end the attached: the queued begins", [](Window& p, auto a, Window&) { p.endSheet(*a); },
+       Heard{{'a', ModalResponse::Stop}}, 'b'},
       {"end both with responses",
        [](Window& p, auto a, Window& b) {
          p.endSheet(*a, ModalResponse::OK);
          p.endSheet(b, ModalResponse::Cancel);
        },
-       {{'a', ModalResponse::OK}, {'b', ModalResponse::Cancel}},
-       0},
+       Heard{{'a', ModalResponse::OK}, {'b', ModalResponse::Cancel}}, 0},
       {"end the queued first",
        [](Window& p, auto, Window& b) { p.endSheet(b, ModalResponse::Abort); },
-       {{'b', ModalResponse::Abort}},
-       'a'},
+       Heard{{'b', ModalResponse::Abort}}, 'a'},
       {"a sheet of no window, twice, on itself or none is refused",
        [](Window& p, auto a, Window&) {
          p.endSheet(*makeWindow(false));
@@ -126,8 +112,7 @@ TEST(WindowSheetTest, SheetsAttachOneAtATimeAndEndWithTheirResponse) {
          EXPECT_FALSE(a->beginSheet(a));
          EXPECT_FALSE(p.beginSheet(nullptr));
        },
-       {},
-       'a'},
+       Heard{}, 'a'},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -140,7 +125,7 @@ TEST(WindowSheetTest, SheetsAttachOneAtATimeAndEndWithTheirResponse) {
     parent->contentView()->addSubview(button);
     auto a = makeWindow(false);
     auto b = makeWindow(false);
-    std::vector<std::pair<char, ModalResponse>> heard;
+    Heard heard;
     ASSERT_TRUE(parent->beginSheet(a, [&](ModalResponse r) { heard.emplace_back('a', r); }));
     ASSERT_TRUE(parent->beginSheet(b, [&](ModalResponse r) { heard.emplace_back('b', r); }));
     EXPECT_FALSE(b->isVisible());

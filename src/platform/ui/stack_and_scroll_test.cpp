@@ -31,38 +31,24 @@ std::shared_ptr<View> box(double width, double height) {
 TEST(StackViewTest, ArrangesViewsAlongItsAxisAtTheirSizes) {
   using O = StackView::Orientation;
   using A = StackView::Alignment;
+  using Frames = std::vector<Rect>;
   struct Row {
     const char* name;
     O orientation;
     A alignment;
     bool spacerSecond;
-    std::vector<Rect> frames;  // of the three arranged views, in order
+    Frames frames;  // of the three arranged views, in order
   } rows[] = {
-      {"column, leading",
-       O::Vertical,
-       A::Leading,
-       false,
-       {Rect(20, 20, 40, 10), Rect(20, 46, 60, 20), Rect(20, 82, 10, 30)}},
-      {"column, centred",
-       O::Vertical,
-       A::Center,
-       false,
-       {Rect(80, 20, 40, 10), Rect(70, 46, 60, 20), Rect(95, 82, 10, 30)}},
-      {"column, spacer pushes the last down",
-       O::Vertical,
-       A::Leading,
-       true,
-       {Rect(20, 20, 40, 10), Rect(20, 46, 160, 104), Rect(20, 166, 10, 30)}},
-      {"row, top-aligned",
-       O::Horizontal,
-       A::Leading,
-       false,
-       {Rect(20, 20, 40, 10), Rect(76, 20, 60, 20), Rect(152, 20, 10, 30)}},
-      {"row, spacer pushes the last right",
-       O::Horizontal,
-       A::Leading,
-       true,
-       {Rect(20, 20, 40, 10), Rect(76, 20, 78, 176), Rect(170, 20, 10, 30)}},
+      {"column, leading", O::Vertical, A::Leading, false,
+       Frames{Rect(20, 20, 40, 10), Rect(20, 46, 60, 20), Rect(20, 82, 10, 30)}},
+      {"column, centred", O::Vertical, A::Center, false,
+       Frames{Rect(80, 20, 40, 10), Rect(70, 46, 60, 20), Rect(95, 82, 10, 30)}},
+      {"column, spacer pushes the last down", O::Vertical, A::Leading, true,
+       Frames{Rect(20, 20, 40, 10), Rect(20, 46, 160, 104), Rect(20, 166, 10, 30)}},
+      {"row, top-aligned", O::Horizontal, A::Leading, false,
+       Frames{Rect(20, 20, 40, 10), Rect(76, 20, 60, 20), Rect(152, 20, 10, 30)}},
+      {"row, spacer pushes the last right", O::Horizontal, A::Leading, true,
+       Frames{Rect(20, 20, 40, 10), Rect(76, 20, 78, 176), Rect(170, 20, 10, 30)}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

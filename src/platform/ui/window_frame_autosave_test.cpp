@@ -36,21 +36,20 @@ TEST(WindowFrameAutosaveTest, TheFrameTextRoundTripsAndDamagedTextIsNone) {
 }
 
 TEST(WindowFrameAutosaveTest, AKeptFrameIsFittedOntoAScreenThatIsThere) {
-  const std::vector<Rect> two{Rect(0, 0, 1440, 875), Rect(1440, 0, 1920, 1055)};
+  using Screens = std::vector<Rect>;
+  const Screens two{Rect(0, 0, 1440, 875), Rect(1440, 0, 1920, 1055)};
   struct Row {
     const char* name;
     Rect kept;
-    std::vector<Rect> screens;
+    Screens screens;
     Rect fitted;
     bool desktop = false;  // where the renderer opens it: y down, never shrunk
   };
   const Row rows[] = {
       {"on screen: unchanged", Rect(100, 100, 650, 548), two, Rect(100, 100, 650, 548)},
       {"on the second screen", Rect(2000, 200, 650, 548), two, Rect(2000, 200, 650, 548)},
-      {"the second screen is gone: onto the main one",
-       Rect(2000, 200, 650, 548),
-       {Rect(0, 0, 1440, 875)},
-       Rect(790, 200, 650, 548)},
+      {"the second screen is gone: onto the main one", Rect(2000, 200, 650, 548),
+       Screens{Rect(0, 0, 1440, 875)}, Rect(790, 200, 650, 548)},
       {"half off the left edge", Rect(-300, 100, 650, 548), two, Rect(0, 100, 650, 548)},
       {"above the top", Rect(100, 700, 650, 548), two, Rect(100, 327, 650, 548)},
       {"taller than the screen shrinks to it", Rect(100, 100, 650, 2000), two,
@@ -60,18 +59,12 @@ TEST(WindowFrameAutosaveTest, AKeptFrameIsFittedOntoAScreenThatIsThere) {
       {"desktop: inside", Rect(100, 100, 650, 548), two, Rect(100, 100, 650, 548), true},
       {"desktop: partly below the bottom", Rect(100, 700, 650, 548), two, Rect(100, 327, 650, 548),
        true},
-      {"desktop: its screen is gone",
-       Rect(4000, 200, 650, 548),
-       {Rect(0, 30, 1440, 870)},
-       Rect(790, 200, 650, 548),
-       true},
+      {"desktop: its screen is gone", Rect(4000, 200, 650, 548), Screens{Rect(0, 30, 1440, 870)},
+       Rect(790, 200, 650, 548), true},
       {"desktop: larger than the screen keeps its top left corner on it",
        Rect(100, 100, 2000, 1200), two, Rect(0, 0, 2000, 1200), true},
-      {"desktop: no screens known",
-       Rect(-500, -500, 650, 548),
-       {},
-       Rect(-500, -500, 650, 548),
-       true},
+      {"desktop: no screens known", Rect(-500, -500, 650, 548), Screens{},
+       Rect(-500, -500, 650, 548), true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -53,46 +53,35 @@ TEST(PeerCheck, RefusesAllButTheExpectedProgram) {
     ::chmod(folder.c_str(), 0755);
   }
 
+  using Peer = platform::PeerCredentials;
+  using Starts = std::vector<std::uint64_t>;
+  const std::function<void()> nothing;
   struct Row {
     const char* name;
-    platform::PeerCredentials peer;
-    std::vector<std::uint64_t> starts;
+    Peer peer;
+    Starts starts;
     std::string executable;
     std::function<void()> arrange;
     std::optional<VGXPeerRefusal> refusal;
   };
   const std::string good = program.native();
   const Row rows[] = {
-      {"the program, as root", {7, 0, 0}, {100}, good, {}, std::nullopt},
-      {"another user", {7, 1000, 1000}, {100}, good, {}, VGXPeerRefusal::notRoot},
-      {"gone at once", {8, 0, 0}, {}, good, {}, VGXPeerRefusal::gone},
-      {"no executable", {7, 0, 0}, {100}, "", {}, VGXPeerRefusal::unreadable},
-      {"replaced since start", {7, 0, 0}, {100}, good + " (deleted)", {}, VGXPeerRefusal::deleted},
-      {"another program",
-       {7, 0, 0},
-       {100},
-       root.pathFor("/usr/bin/other").native(),
-       {},
-       VGXPeerRefusal::otherExecutable},
-      {"pid reused meanwhile", {7, 0, 0}, {100, 101}, good, {}, VGXPeerRefusal::changed},
-      {"group-writable folder",
-       {7, 0, 0},
-       {100},
-       good,
-       [&] { ::chmod(root.pathFor("/usr").c_str(), 0775); },
-       VGXPeerRefusal::unsafeExecutable},
-      {"world-writable program",
-       {7, 0, 0},
-       {100},
-       good,
-       [&] { ::chmod(program.c_str(), 0757); },
-       VGXPeerRefusal::unsafeExecutable},
-      {"foreign owner",
-       {7, 0, 0},
-       {100},
-       good,
-       [&] { ASSERT_EQ(::chown(program.c_str(), 65534, 0), 0); },
-       VGXPeerRefusal::unsafeExecutable},
+      {"the program, as root", Peer{7, 0, 0}, Starts{100}, good, nothing, std::nullopt},
+      {"another user", Peer{7, 1000, 1000}, Starts{100}, good, nothing, VGXPeerRefusal::notRoot},
+      {"gone at once", Peer{8, 0, 0}, Starts{}, good, nothing, VGXPeerRefusal::gone},
+      {"no executable", Peer{7, 0, 0}, Starts{100}, "", nothing, VGXPeerRefusal::unreadable},
+      {"replaced since start", Peer{7, 0, 0}, Starts{100}, good + " (deleted)", nothing,
+       VGXPeerRefusal::deleted},
+      {"another program", Peer{7, 0, 0}, Starts{100}, root.pathFor("/usr/bin/other").native(),
+       nothing, VGXPeerRefusal::otherExecutable},
+      {"pid reused meanwhile", Peer{7, 0, 0}, Starts{100, 101}, good, nothing,
+       VGXPeerRefusal::changed},
+      {"group-writable folder", Peer{7, 0, 0}, Starts{100}, good,
+       [&] { ::chmod(root.pathFor("/usr").c_str(), 0775); }, VGXPeerRefusal::unsafeExecutable},
+      {"world-writable program", Peer{7, 0, 0}, Starts{100}, good,
+       [&] { ::chmod(program.c_str(), 0757); }, VGXPeerRefusal::unsafeExecutable},
+      {"foreign owner", Peer{7, 0, 0}, Starts{100}, good,
+       [&] { ASSERT_EQ(::chown(program.c_str(), 65534, 0), 0); }, VGXPeerRefusal::unsafeExecutable},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

@@ -107,34 +107,29 @@ struct StrayWorld {
 };
 
 TEST(LogindSleepRunnerTest, KillingStraySwitches) {
+  using Locks = std::vector<LogindInhibitor>;
+  using Signals = std::vector<std::pair<pid_t, int>>;
+  using Pids = std::set<pid_t>;
   struct Row {
     const char* name;
-    std::vector<LogindInhibitor> locks;
-    std::set<pid_t> dying;
+    Locks locks;
+    Pids dying;
     bool locksLinger;
     bool listFails;
     bool noneLeft;
-    std::vector<std::pair<pid_t, int>> signals;
+    Signals signals;
   };
   const auto self = static_cast<std::uint32_t>(::getpid());
   const Row rows[] = {
-      {"nothing to kill", {lockOf(self), lockOf(702, "idle:sleep")}, {}, false, false, true, {}},
-      {"strays end and their locks go",
-       {lockOf(700), lockOf(701), lockOf(702, "idle:sleep")},
-       {700, 701},
-       false,
-       false,
-       true,
-       {{700, SIGKILL}, {701, SIGKILL}}},
-      {"a stray that will not end", {lockOf(700)}, {}, false, false, false, {{700, SIGKILL}}},
-      {"a lock that outlives its holder",
-       {lockOf(700)},
-       {700},
-       true,
-       false,
-       false,
-       {{700, SIGKILL}}},
-      {"locks that cannot be read", {lockOf(700)}, {700}, false, true, false, {}},
+      {"nothing to kill", Locks{lockOf(self), lockOf(702, "idle:sleep")}, Pids{}, false, false,
+       true, Signals{}},
+      {"strays end and their locks go", Locks{lockOf(700), lockOf(701), lockOf(702, "idle:sleep")},
+       Pids{700, 701}, false, false, true, Signals{{700, SIGKILL}, {701, SIGKILL}}},
+      {"a stray that will not end", Locks{lockOf(700)}, Pids{}, false, false, false,
+       Signals{{700, SIGKILL}}},
+      {"a lock that outlives its holder", Locks{lockOf(700)}, Pids{700}, true, false, false,
+       Signals{{700, SIGKILL}}},
+      {"locks that cannot be read", Locks{lockOf(700)}, Pids{700}, false, true, false, Signals{}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

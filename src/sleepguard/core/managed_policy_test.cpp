@@ -33,9 +33,10 @@ VGXGuardPolicy policyOf(bool disabled, std::int64_t floor, std::int64_t capHours
 }
 
 TEST(GuardPolicyCombinerTest, TheStricterValueWinsAndABadProfileGivesNoPolicy) {
+  using Lid = VGXUserLidSettings;
   struct Row {
     const char* name;
-    VGXUserLidSettings settings;
+    Lid settings;
     VGXProfileRead machine;
     VGXProfileRead user;
     std::optional<VGXGuardPolicy> expected;
@@ -47,40 +48,26 @@ TEST(GuardPolicyCombinerTest, TheStricterValueWinsAndABadProfileGivesNoPolicy) {
       {"user's choices kept", {45, 6}, absent, absent, policyOf(false, 45, 6)},
       {"user's choices out of range", {10, 5}, absent, absent, policyOf(false, 20, 3)},
       {"user's floor above the range", {95, 0}, absent, absent, policyOf(false, 60, 3)},
-      {"highest floor of three",
-       {30, 3},
+      {"highest floor of three", Lid{30, 3},
        profile("<key>VGXClosedLidBatteryFloor</key><integer>50</integer>"),
-       profile("<key>VGXClosedLidBatteryFloor</key><integer>40</integer>"),
-       policyOf(false, 50, 3)},
-      {"user profile's floor highest",
-       {30, 3},
+       profile("<key>VGXClosedLidBatteryFloor</key><integer>40</integer>"), policyOf(false, 50, 3)},
+      {"user profile's floor highest", Lid{30, 3},
        profile("<key>VGXClosedLidBatteryFloor</key><integer>25</integer>"),
-       profile("<key>VGXClosedLidBatteryFloor</key><integer>55</integer>"),
-       policyOf(false, 55, 3)},
-      {"managed floor clamped",
-       {30, 3},
-       profile("<key>VGXClosedLidBatteryFloor</key><integer>90</integer>"),
-       absent,
+       profile("<key>VGXClosedLidBatteryFloor</key><integer>55</integer>"), policyOf(false, 55, 3)},
+      {"managed floor clamped", Lid{30, 3},
+       profile("<key>VGXClosedLidBatteryFloor</key><integer>90</integer>"), absent,
        policyOf(false, 60, 3)},
-      {"managed cap clamped but the user's shorter",
-       {30, 2},
-       profile("<key>VGXClosedLidBatteryCapHours</key><integer>8</integer>"),
-       absent,
+      {"managed cap clamped but the user's shorter", Lid{30, 2},
+       profile("<key>VGXClosedLidBatteryCapHours</key><integer>8</integer>"), absent,
        policyOf(false, 30, 2)},
-      {"managed cap shorter than the user's",
-       {30, 6},
-       profile("<key>VGXClosedLidBatteryCapHours</key><integer>4</integer>"),
-       absent,
+      {"managed cap shorter than the user's", Lid{30, 6},
+       profile("<key>VGXClosedLidBatteryCapHours</key><integer>4</integer>"), absent,
        policyOf(false, 30, 4)},
-      {"managed cap below the range",
-       {30, 6},
-       absent,
+      {"managed cap below the range", Lid{30, 6}, absent,
        profile("<key>VGXClosedLidBatteryCapHours</key><integer>-3</integer>"),
        policyOf(false, 30, 1)},
-      {"whole real accepted",
-       {30, 3},
-       profile("<key>VGXClosedLidBatteryFloor</key><real>35.0</real>"),
-       absent,
+      {"whole real accepted", Lid{30, 3},
+       profile("<key>VGXClosedLidBatteryFloor</key><real>35.0</real>"), absent,
        policyOf(false, 35, 3)},
       {"user profile disables", defaults, profile("<key>VGXDisableClosedLidMode</key><false/>"),
        profile("<key>VGXDisableClosedLidMode</key><true/>"), policyOf(true, 30, 3)},

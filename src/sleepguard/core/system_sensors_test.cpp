@@ -46,34 +46,30 @@ TEST(SystemSensorsTest, SamplesFromDescriptions) {
     std::optional<VGXSensorSample> sample;
   };
   const Row rows[] = {
-      {"no battery counts as powered and full", {}, 0, sample(false, 100)},
-      {"only a UPS on mains", {ups(false)}, 1, sample(false, 100, platform::ThermalState::Fair)},
-      {"24.68 rounds up", {battery(1234, 5000)}, 0, sample(false, 25)},
-      {"12.5 rounds away from zero", {battery(1, 8)}, 0, sample(false, 13)},
-      {"a charge above the maximum is kept", {battery(5100, 5000)}, 0, sample(false, 102)},
-      {"a UPS on battery puts the machine on battery",
-       {battery(80, 100), ups(true)},
-       0,
+      {"no battery counts as powered and full", Sources{}, 0, sample(false, 100)},
+      {"only a UPS on mains", Sources{ups(false)}, 1,
+       sample(false, 100, platform::ThermalState::Fair)},
+      {"24.68 rounds up", Sources{battery(1234, 5000)}, 0, sample(false, 25)},
+      {"12.5 rounds away from zero", Sources{battery(1, 8)}, 0, sample(false, 13)},
+      {"a charge above the maximum is kept", Sources{battery(5100, 5000)}, 0, sample(false, 102)},
+      {"a UPS on battery puts the machine on battery", Sources{battery(80, 100), ups(true)}, 0,
        sample(true, 80)},
-      {"two batteries are summed",
-       {battery(30, 50, true), battery(100, 100, true)},
-       3,
+      {"two batteries are summed", Sources{battery(30, 50, true), battery(100, 100, true)}, 3,
        sample(true, 87, platform::ThermalState::Critical)},
-      {"maximum 0", {battery(0, 0)}, 0, std::nullopt},
-      {"no maximum capacity", {battery(50, std::nullopt)}, 0, std::nullopt},
-      {"no current capacity", {battery(std::nullopt, 1)}, 0, std::nullopt},
-      {"one good battery and one in doubt", {battery(50, 100), battery(50, 0)}, 0, std::nullopt},
-      {"a thermal state from the future", {battery(50, 100)}, 4, std::nullopt},
-      {"a negative thermal state", {}, -1, std::nullopt},
+      {"maximum 0", Sources{battery(0, 0)}, 0, std::nullopt},
+      {"no maximum capacity", Sources{battery(50, std::nullopt)}, 0, std::nullopt},
+      {"no current capacity", Sources{battery(std::nullopt, 1)}, 0, std::nullopt},
+      {"one good battery and one in doubt", Sources{battery(50, 100), battery(50, 0)}, 0,
+       std::nullopt},
+      {"a thermal state from the future", Sources{battery(50, 100)}, 4, std::nullopt},
+      {"a negative thermal state", Sources{}, -1, std::nullopt},
       {"sums too large to add",
-       {battery(std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::max()),
-        battery(1, 1)},
-       0,
-       std::nullopt},
+       Sources{battery(std::numeric_limits<std::int64_t>::max(),
+                       std::numeric_limits<std::int64_t>::max()),
+               battery(1, 1)},
+       0, std::nullopt},
       {"a percentage beyond any number",
-       {battery(std::numeric_limits<std::int64_t>::max(), 1)},
-       0,
-       std::nullopt},
+       Sources{battery(std::numeric_limits<std::int64_t>::max(), 1)}, 0, std::nullopt},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -86,6 +82,7 @@ TEST(SystemSensorsTest, SamplesFromDescriptions) {
 TEST(SystemSensorsTest, SamplesFromASysTree) {
   using Supplies = std::map<std::string, std::map<std::string, std::string>>;
   using Sensor = testing::FakeProcTree::HwmonSensor;
+  using Sensors = std::vector<Sensor>;
   const std::map<std::string, std::string> mains{{"type", "Mains"}, {"online", "1"}};
   const std::map<std::string, std::string> unplugged{{"type", "Mains"}, {"online", "0"}};
   const auto charged = [](const char* capacity) {
@@ -95,47 +92,34 @@ TEST(SystemSensorsTest, SamplesFromASysTree) {
   struct Row {
     const char* name;
     std::optional<Supplies> supplies;  // none: no power_supply folder
-    std::vector<Sensor> cpu;           // a coretemp hwmon's sensors
+    Sensors cpu;                       // a coretemp hwmon's sensors
     std::optional<VGXSensorSample> sample;
   };
   const Row rows[] = {
-      {"power supplies that cannot be listed", std::nullopt, {}, std::nullopt},
-      {"a desktop: no supplies listed",
-       Supplies{},
-       {{91'000, 84'000, 100'000}},
+      {"power supplies that cannot be listed", std::nullopt, Sensors{}, std::nullopt},
+      {"a desktop: no supplies listed", Supplies{}, Sensors{{91'000, 84'000, 100'000}},
        sample(false, 100, platform::ThermalState::Serious)},
-      {"a desktop with only its mains", Supplies{{"AC", mains}}, {}, sample(false, 100)},
-      {"a laptop on its charger",
-       Supplies{{"AC", mains}, {"BAT0", charged("64")}},
-       {{60'000, 84'000, 100'000}},
-       sample(false, 64)},
+      {"a desktop with only its mains", Supplies{{"AC", mains}}, Sensors{}, sample(false, 100)},
+      {"a laptop on its charger", Supplies{{"AC", mains}, {"BAT0", charged("64")}},
+       Sensors{{60'000, 84'000, 100'000}}, sample(false, 64)},
       {"a laptop unplugged",
        Supplies{{"AC", unplugged},
                 {"BAT0", {{"type", "Battery"}, {"capacity", "64"}, {"status", "Discharging"}}}},
-       {},
-       sample(true, 64)},
-      {"a charge above 100 % reaches the guard",
-       Supplies{{"AC", mains}, {"BAT0", charged("104")}},
-       {},
-       sample(false, 104)},
+       Sensors{}, sample(true, 64)},
+      {"a charge above 100 % reaches the guard", Supplies{{"AC", mains}, {"BAT0", charged("104")}},
+       Sensors{}, sample(false, 104)},
       {"two batteries, a mouse's skipped",
        Supplies{{"AC", unplugged},
                 {"BAT0", {{"type", "Battery"}, {"capacity", "40"}}},
                 {"BAT1", {{"type", "Battery"}, {"energy_now", "45000"}, {"energy_full", "50000"}}},
                 {"hidpp_battery_0", {{"type", "Battery"}, {"scope", "Device"}, {"capacity", "5"}}}},
-       {{96'000, 84'000, 100'000}},
-       sample(true, 65, platform::ThermalState::Critical)},
+       Sensors{{96'000, 84'000, 100'000}}, sample(true, 65, platform::ThermalState::Critical)},
       {"a capacity as text leaves the charge in doubt",
-       Supplies{{"AC", mains}, {"BAT0", charged("fifty")}},
-       {},
-       std::nullopt},
+       Supplies{{"AC", mains}, {"BAT0", charged("fifty")}}, Sensors{}, std::nullopt},
       {"a fractional capacity leaves the charge in doubt",
-       Supplies{{"AC", mains}, {"BAT0", charged("35.5")}},
-       {},
-       std::nullopt},
+       Supplies{{"AC", mains}, {"BAT0", charged("35.5")}}, Sensors{}, std::nullopt},
       {"a battery whose charge cannot be read",
-       Supplies{{"AC", mains}, {"BAT0", {{"type", "Battery"}, {"status", "Full"}}}},
-       {},
+       Supplies{{"AC", mains}, {"BAT0", {{"type", "Battery"}, {"status", "Full"}}}}, Sensors{},
        std::nullopt},
   };
   for (const Row& row : rows) {

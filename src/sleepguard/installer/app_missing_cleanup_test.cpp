@@ -81,10 +81,11 @@ std::string record(std::string_view id, std::string_view op) {
 }
 
 TEST(AppMissingCleanupTest, TheCheckStartsTheFinisherOnlyWhileTheUninstallIsWantedAndSafe) {
+  using Effects = std::vector<std::string>;
   struct Row {
     const char* name;
     std::function<void(GuardBench&, FakeAppMissingSystem&)> arrange;
-    std::vector<std::string> effects;
+    Effects effects;
     std::optional<std::string> recordAfter;  // "maintenance.json" afterwards
     bool draining;                           // the core still refuses holds
   };
@@ -95,58 +96,42 @@ TEST(AppMissingCleanupTest, TheCheckStartsTheFinisherOnlyWhileTheUninstallIsWant
   };
   const Row rows[] = {
       {"application present, no record",
-       [](GuardBench&, FakeAppMissingSystem& s) { s.appPresent = true; },
-       {},
-       std::nullopt,
+       [](GuardBench&, FakeAppMissingSystem& s) { s.appPresent = true; }, Effects{}, std::nullopt,
        false},
       {"application present, a leftover record is removed",
        [&](GuardBench& b, FakeAppMissingSystem& s) {
          put(record("OLD", "appMissingUninstall"))(b, s);
          s.appPresent = true;
        },
-       {},
-       std::nullopt,
-       false},
+       Effects{}, std::nullopt, false},
       {"application present, an update's record stays",
        [&](GuardBench& b, FakeAppMissingSystem& s) {
          put(record("U", "update"))(b, s);
          s.appPresent = true;
        },
-       {},
-       record("U", "update"),
-       true},
+       Effects{}, record("U", "update"), true},
       {"application gone: recorded, finisher started, unit stopped",
-       [](GuardBench&, FakeAppMissingSystem&) {},
-       {"spawn T1 G1", "bootout"},
-       record("T1", "appMissingUninstall"),
-       true},
+       [](GuardBench&, FakeAppMissingSystem&) {}, Effects{"spawn T1 G1", "bootout"},
+       record("T1", "appMissingUninstall"), true},
       {"an earlier record is resumed with its own identifiers",
        put(R"({"txID":"OLD","op":"appMissingUninstall","phase":"released","installGeneration":"G0"})"),
-       {"spawn OLD G0", "bootout"},
+       Effects{"spawn OLD G0", "bootout"},
        R"({"txID":"OLD","op":"appMissingUninstall","phase":"released","installGeneration":"G0"})",
        true},
-      {"an update under way blocks", put(record("U", "update")), {}, record("U", "update"), true},
-      {"an unreadable record blocks", put("{broken"), {}, "{broken", true},
-      {"the lock cannot be taken",
-       [](GuardBench&, FakeAppMissingSystem& s) { s.lockFails = true; },
-       {},
-       std::nullopt,
-       false},
+      {"an update under way blocks", put(record("U", "update")), Effects{}, record("U", "update"),
+       true},
+      {"an unreadable record blocks", put("{broken"), Effects{}, "{broken", true},
+      {"the lock cannot be taken", [](GuardBench&, FakeAppMissingSystem& s) { s.lockFails = true; },
+       Effects{}, std::nullopt, false},
       {"the record cannot be written",
        [](GuardBench& b, FakeAppMissingSystem&) { b.store.failWrites.insert("maintenance.json"); },
-       {},
-       std::nullopt,
-       false},
+       Effects{}, std::nullopt, false},
       {"the finisher cannot start: abandoned",
        [](GuardBench&, FakeAppMissingSystem& s) { s.fail.insert("spawn T1 G1"); },
-       {"spawn T1 G1"},
-       std::nullopt,
-       false},
+       Effects{"spawn T1 G1"}, std::nullopt, false},
       {"the stop fails: record and finisher stay for the next check",
        [](GuardBench&, FakeAppMissingSystem& s) { s.fail.insert("bootout"); },
-       {"spawn T1 G1", "bootout"},
-       record("T1", "appMissingUninstall"),
-       true},
+       Effects{"spawn T1 G1", "bootout"}, record("T1", "appMissingUninstall"), true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -192,49 +177,42 @@ TEST(AppMissingCleanupTest, TheApplicationBackBetweenTheRecordAndTheFinisherEnds
 }
 
 TEST(AppMissingCleanupTest, TheFinisherRemovesOnlyWhatIsStillItsToRemove) {
+  using Effects = std::vector<std::string>;
   struct Row {
     const char* name;
     std::function<void(testing::FakeGuardStore&, FakeAppMissingSystem&)> arrange;
     bool succeeds;
-    std::vector<std::string> effects;
+    Effects effects;
   };
   const Row rows[] = {
-      {"everything in order", [](auto&, auto&) {}, true, {"wait", "remove"}},
-      {"the unit never stops", [](auto&, auto& s) { s.unloads = false; }, false, {"wait"}},
+      {"everything in order", [](auto&, auto&) {}, true, Effects{"wait", "remove"}},
+      {"the unit never stops", [](auto&, auto& s) { s.unloads = false; }, false, Effects{"wait"}},
       {"another transaction's record",
        [](auto& store, auto&) {
          store.put(VGXGuardFile::maintenance(), record("OTHER", "appMissingUninstall"));
        },
-       false,
-       {"wait"}},
+       false, Effects{"wait"}},
       {"an update's record",
        [](auto& store, auto&) { store.put(VGXGuardFile::maintenance(), record("T1", "update")); },
-       false,
-       {"wait"}},
-      {"no record",
-       [](auto& store, auto&) { store.files.erase("maintenance.json"); },
-       false,
-       {"wait"}},
+       false, Effects{"wait"}},
+      {"no record", [](auto& store, auto&) { store.files.erase("maintenance.json"); }, false,
+       Effects{"wait"}},
       {"installed again since",
        [](auto& store, auto&) {
          store.put(VGXGuardFile::install(), R"({"installGeneration":"G2"})");
        },
-       false,
-       {"wait"}},
-      {"the application is back", [](auto&, auto& s) { s.appPresent = true; }, false, {"wait"}},
-      {"a guard process remains",
-       [](auto&, auto& s) { s.processesRemain = true; },
-       false,
-       {"wait"}},
+       false, Effects{"wait"}},
+      {"the application is back", [](auto&, auto& s) { s.appPresent = true; }, false,
+       Effects{"wait"}},
+      {"a guard process remains", [](auto&, auto& s) { s.processesRemain = true; }, false,
+       Effects{"wait"}},
       {"a journal: the guard is started again to settle it",
-       [](auto& store, auto&) { store.put(VGXGuardFile::journal(), R"({"version":1})"); },
-       false,
-       {"wait", "bootstrap"}},
-      {"the removal fails",
-       [](auto&, auto& s) { s.fail.insert("remove"); },
-       false,
-       {"wait", "remove"}},
-      {"the lock cannot be taken", [](auto&, auto& s) { s.lockFails = true; }, false, {"wait"}},
+       [](auto& store, auto&) { store.put(VGXGuardFile::journal(), R"({"version":1})"); }, false,
+       Effects{"wait", "bootstrap"}},
+      {"the removal fails", [](auto&, auto& s) { s.fail.insert("remove"); }, false,
+       Effects{"wait", "remove"}},
+      {"the lock cannot be taken", [](auto&, auto& s) { s.lockFails = true; }, false,
+       Effects{"wait"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

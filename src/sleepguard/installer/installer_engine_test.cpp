@@ -176,6 +176,12 @@ struct Outcome {
   bool runningStale = false;
 };
 
+const VGXInstallerResult kOk{};
+// The usual ends: the new or the old guard installed alone and running, or nothing left.
+const Outcome kNewRunning{"new", {}, true, {}};
+const Outcome kOldRunning{"old", {}, true, {}};
+const Outcome kGone{{}, {}, false, {}};
+
 void expectOutcome(FakeInstallerSystem& system, const Outcome& outcome) {
   EXPECT_EQ(system.installed, outcome.installed);
   EXPECT_EQ(system.previous, outcome.previous);
@@ -226,39 +232,31 @@ TEST(InstallerEngineTest, InstallPlansFromTheFilesAndTheServiceManager) {
   using E = VGXInstallerError;
   const Row rows[] = {
       {"nothing installed, nothing loaded: a first installation, undone by a kill until it answers",
-       [](FakeInstallerSystem&) {},
-       {},
-       {"new", {}, true, {}},
-       true},
+       [](FakeInstallerSystem&) {}, kOk, kNewRunning, true},
       {"the first installation's guard reports another hash: cleaned up",
        [](FakeInstallerSystem& s) { s.reported = "other"; },
-       std::unexpected(E::failed("handshake")),
-       {{}, {}, false, {}},
-       true},
+       std::unexpected(E::failed("handshake")), kGone, true},
       {"a first installation whose bootstrap fails removes its files",
        [](FakeInstallerSystem& s) { s.fail["bootstrap"] = "systemctl enable 1"; },
-       std::unexpected(E::failed("systemctl enable 1")),
-       {{}, {}, false, {}},
-       true},
+       std::unexpected(E::failed("systemctl enable 1")), kGone, true},
       {"a clean-up that fails says so behind the detail",
        [](FakeInstallerSystem& s) {
          s.fail["bootstrap"] = "systemctl enable 1";
          s.fail["remove"] = "rmdir state";
        },
        std::unexpected(E::failed("systemctl enable 1; cleanup: failed(\"rmdir state\")")),
-       {"new",
-        {},
-        false,
-        R"({"txID":"T2","op":"uninstall","phase":"bootedOut","installGeneration":"unknown"})"},
+       Outcome{
+           "new",
+           {},
+           false,
+           R"({"txID":"T2","op":"uninstall","phase":"bootedOut","installGeneration":"unknown"})"},
        true},
       {"the same guard installed and loaded: nothing changes",
        [](FakeInstallerSystem& s) {
          s.installOld();
          s.embedded = "old";
        },
-       {},
-       {"old", {}, true, {}},
-       false},
+       kOk, kOldRunning, false},
       {"the same guard installed but not loaded: an update",
        [](FakeInstallerSystem& s) {
          s.installOld();
@@ -267,17 +265,13 @@ TEST(InstallerEngineTest, InstallPlansFromTheFilesAndTheServiceManager) {
          s.running.reset();
          s.fail["beginDrain"] = "admin timeout";
        },
-       std::unexpected(E::rolledBack("admin timeout")),
-       {"old", {}, true, {}},
-       true},
+       std::unexpected(E::rolledBack("admin timeout")), kOldRunning, true},
       {"nothing installed but loaded: an update",
        [](FakeInstallerSystem& s) {
          s.loaded = true;
          s.running = "ghost";
        },
-       {},
-       {"new", {}, true, {}},
-       true},
+       kOk, kNewRunning, true},
       {"the current guard reporting another hash is updated",
        [](FakeInstallerSystem& s) {
          s.installOld();
@@ -285,55 +279,41 @@ TEST(InstallerEngineTest, InstallPlansFromTheFilesAndTheServiceManager) {
          s.reported = "tampered";
          s.after["bootout"] = [](FakeInstallerSystem& m) { m.reported.reset(); };
        },
-       {},
-       {"old", {}, true, {}},
-       true},
+       kOk, kOldRunning, true},
       {"an older guard is updated and its previous copy dropped",
-       [](FakeInstallerSystem& s) { s.installOld(); },
-       {},
-       {"new", {}, true, {}},
-       true},
+       [](FakeInstallerSystem& s) { s.installOld(); }, kOk, kNewRunning, true},
       {"the embedded guard cannot be hashed: nothing changes",
        [](FakeInstallerSystem& s) {
          s.installOld();
          s.fail["embeddedHash"] = "regular /usr/libexec/vigilix/vigilix-sleepguard";
        },
-       std::unexpected(E::failed("regular /usr/libexec/vigilix/vigilix-sleepguard")),
-       {"old", {}, true, {}},
+       std::unexpected(E::failed("regular /usr/libexec/vigilix/vigilix-sleepguard")), kOldRunning,
        false},
       {"not knowing whether the guard is loaded: nothing changes",
        [](FakeInstallerSystem& s) {
          s.installOld();
          s.fail["show"] = "systemctl show timeout";
        },
-       std::unexpected(E::failed("systemctl show timeout")),
-       {"old", {}, true, {}},
-       false},
+       std::unexpected(E::failed("systemctl show timeout")), kOldRunning, false},
       {"processes left after the bootout: rolled back from there, no restore",
        [](FakeInstallerSystem& s) {
          s.installOld();
          s.after["bootout"] = [](FakeInstallerSystem& m) { m.processesRemain = true; };
          s.after["bootstrap"] = [](FakeInstallerSystem& m) { m.processesRemain = false; };
        },
-       std::unexpected(E::rolledBack("processes remain")),
-       {"old", {}, true, {}},
-       true},
+       std::unexpected(E::rolledBack("processes remain")), kOldRunning, true},
       {"staging fails before the swap: nothing to restore, the old guard comes back",
        [](FakeInstallerSystem& s) {
          s.installOld();
          s.fail["stage"] = "create staging";
        },
-       std::unexpected(E::rolledBack("create staging")),
-       {"old", {}, true, {}},
-       true},
+       std::unexpected(E::rolledBack("create staging")), kOldRunning, true},
       {"writing the units fails after the swap: the previous guard is restored",
        [](FakeInstallerSystem& s) {
          s.installOld();
          s.fail["units"] = "plist verify";
        },
-       std::unexpected(E::rolledBack("plist verify")),
-       {"old", {}, true, {}},
-       true},
+       std::unexpected(E::rolledBack("plist verify")), kOldRunning, true},
       {"the new guard reports another hash: booted out, restored, started again",
        [](FakeInstallerSystem& s) {
          s.installOld();
@@ -342,9 +322,7 @@ TEST(InstallerEngineTest, InstallPlansFromTheFilesAndTheServiceManager) {
            m.after["bootstrap"] = [](FakeInstallerSystem& n) { n.reported.reset(); };
          };
        },
-       std::unexpected(E::rolledBack("handshake")),
-       {"old", {}, true, {}},
-       true},
+       std::unexpected(E::rolledBack("handshake")), kOldRunning, true},
       {"a roll-back whose restore fails reports both",
        [](FakeInstallerSystem& s) {
          s.installOld();
@@ -352,8 +330,7 @@ TEST(InstallerEngineTest, InstallPlansFromTheFilesAndTheServiceManager) {
          s.fail["restore"] = "restore previous";
        },
        std::unexpected(E::failed("handshake; rollback: failed(\"restore previous\")")),
-       {"new", "old", false, {}},
-       true},
+       Outcome{"new", "old", false, {}}, true},
       {"a bootout that fails in the roll-back is a note",
        [](FakeInstallerSystem& s) {
          s.installOld();
@@ -367,8 +344,7 @@ TEST(InstallerEngineTest, InstallPlansFromTheFilesAndTheServiceManager) {
          };
        },
        std::unexpected(E::rolledBack("handshake; bootout: failed(\"systemctl disable 1\")")),
-       {"old", {}, true, {}, true},
-       true},
+       Outcome{"old", {}, true, {}, true}, true},
       {"another process takes the record over during the drain: nothing is touched",
        [](FakeInstallerSystem& s) {
          s.installOld();
@@ -377,40 +353,32 @@ TEST(InstallerEngineTest, InstallPlansFromTheFilesAndTheServiceManager) {
          };
        },
        std::unexpected(E::maintenancePending()),
-       {"old", {}, true, pending("appMissingUninstall", "released")},
-       true},
+       Outcome{"old", {}, true, pending("appMissingUninstall", "released")}, true},
       {"a pending transaction refuses",
        [](FakeInstallerSystem& s) {
          s.installOld();
          s.putRecord("uninstall", "odd");
        },
        std::unexpected(E::maintenancePending()),
-       {"old", {}, true, pending("uninstall", "odd")},
-       false},
+       Outcome{"old", {}, true, pending("uninstall", "odd")}, false},
       {"an unreadable record refuses",
        [](FakeInstallerSystem& s) {
          s.installOld();
          s.records.put(VGXGuardFile::maintenance(), "{");
        },
-       std::unexpected(E::maintenancePending()),
-       {"old", {}, true, "{"},
-       false},
+       std::unexpected(E::maintenancePending()), Outcome{"old", {}, true, "{"}, false},
       {"a lock that cannot be taken refuses",
        [](FakeInstallerSystem& s) {
          s.installOld();
          s.lockFails = true;
        },
-       std::unexpected(E::maintenancePending()),
-       {"old", {}, true, {}},
-       false},
+       std::unexpected(E::maintenancePending()), kOldRunning, false},
       {"a guard held by another user refuses",
        [](FakeInstallerSystem& s) {
          s.installOld();
          s.heldByOther = true;
        },
-       std::unexpected(E::inUseByAnotherUser()),
-       {"old", {}, true, {}},
-       false},
+       std::unexpected(E::inUseByAnotherUser()), kOldRunning, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -478,51 +446,35 @@ TEST(InstallerEngineTest, UninstallRemovesOnlyAGuardKnownToBeGone) {
   const std::string bootedOut =
       R"({"txID":"T1","op":"uninstall","phase":"bootedOut","installGeneration":"G1"})";
   const Row rows[] = {
-      {"the guard is drained, booted out and removed",
-       [](FakeInstallerSystem&) {},
-       {},
-       {{}, {}, false, {}},
+      {"the guard is drained, booted out and removed", [](FakeInstallerSystem&) {}, kOk, kGone,
        true},
       {"held by another user: refused before any record",
        [](FakeInstallerSystem& s) { s.heldByOther = true; },
-       std::unexpected(E::inUseByAnotherUser()),
-       {"old", {}, true, {}},
-       false},
+       std::unexpected(E::inUseByAnotherUser()), kOldRunning, false},
       {"a drain that times out is undone",
        [](FakeInstallerSystem& s) { s.fail["beginDrain"] = "admin timeout"; },
-       std::unexpected(E::rolledBack("admin timeout")),
-       {"old", {}, true, {}},
-       false},
+       std::unexpected(E::rolledBack("admin timeout")), kOldRunning, false},
       {"a failed bootout is undone",
        [](FakeInstallerSystem& s) { s.fail["bootout"] = "systemctl disable 1"; },
-       std::unexpected(E::rolledBack("systemctl disable 1")),
-       {"old", {}, true, {}},
-       false},
+       std::unexpected(E::rolledBack("systemctl disable 1")), kOldRunning, false},
       {"a journal on disk starts the guard again",
        [](FakeInstallerSystem& s) { s.records.put(VGXGuardFile::journal(), "{}"); },
-       std::unexpected(E::rolledBack("journal present")),
-       {"old", {}, true, {}},
-       false},
+       std::unexpected(E::rolledBack("journal present")), kOldRunning, false},
       {"processes left: nothing removed, the record stays for the next resume",
        [](FakeInstallerSystem& s) {
          s.after["bootout"] = [](FakeInstallerSystem& m) { m.processesRemain = true; };
        },
-       std::unexpected(E::failed("processes remain")),
-       {"old", {}, false, bootedOut},
-       false},
+       std::unexpected(E::failed("processes remain")), Outcome{"old", {}, false, bootedOut}, false},
       {"still loaded after the bootout: nothing removed",
        [](FakeInstallerSystem& s) { s.bootoutLeavesLoaded = true; },
-       std::unexpected(E::failed("still loaded")),
-       {"old", {}, true, bootedOut},
-       false},
+       std::unexpected(E::failed("still loaded")), Outcome{"old", {}, true, bootedOut}, false},
       {"a service manager that cannot answer never reads as unloaded",
        [](FakeInstallerSystem& s) {
          s.after["bootout"] = [](FakeInstallerSystem& m) {
            m.fail["show"] = "systemctl show timeout";
          };
        },
-       std::unexpected(E::failed("systemctl show timeout")),
-       {"old", {}, false, bootedOut},
+       std::unexpected(E::failed("systemctl show timeout")), Outcome{"old", {}, false, bootedOut},
        false},
   };
   for (const Row& row : rows) {
@@ -558,49 +510,40 @@ TEST(InstallerEngineTest, ResumeFinishesOrUndoesWhatTheRecordSays) {
     s.running.reset();
   };
   const Row rows[] = {
-      {"no record: nothing to do", [](FakeInstallerSystem&) {}, {}, {"old", {}, true, {}}},
+      {"no record: nothing to do", [](FakeInstallerSystem&) {}, kOk, kOldRunning},
       {"an unreadable record is left alone",
        [](FakeInstallerSystem& s) { s.records.put(VGXGuardFile::maintenance(), "x"); },
-       std::unexpected(E::maintenancePending()),
-       {"old", {}, true, "x"}},
-      {"a lock that cannot be taken",
-       [](FakeInstallerSystem& s) { s.lockFails = true; },
-       std::unexpected(E::failed("lock")),
-       {"old", {}, true, {}}},
+       std::unexpected(E::maintenancePending()), Outcome{"old", {}, true, "x"}},
+      {"a lock that cannot be taken", [](FakeInstallerSystem& s) { s.lockFails = true; },
+       std::unexpected(E::failed("lock")), kOldRunning},
       {"update recorded: the record goes, the guard runs on",
-       [](FakeInstallerSystem& s) { s.putRecord("update", "recorded"); },
-       {},
-       {"old", {}, true, {}}},
+       [](FakeInstallerSystem& s) { s.putRecord("update", "recorded"); }, kOk, kOldRunning},
       {"update drained: the drain ends",
        [](FakeInstallerSystem& s) {
          s.putRecord("update", "drained");
          s.draining = true;
        },
-       {},
-       {"old", {}, true, {}}},
+       kOk, kOldRunning},
       {"update booted out: the old guard is started again",
        [](FakeInstallerSystem& s) {
          s.putRecord("update", "bootedOut");
          s.loaded = false;
          s.running.reset();
        },
-       {},
-       {"old", {}, true, {}}},
+       kOk, kOldRunning},
       {"update replaced after the swap: the previous guard is restored",
        [=](FakeInstallerSystem& s) {
          s.putRecord("update", "replaced");
          swapped(s);
        },
-       {},
-       {"old", {}, true, {}}},
+       kOk, kOldRunning},
       {"update replaced before the swap: nothing to restore, not wedged",
        [](FakeInstallerSystem& s) {
          s.putRecord("update", "replaced");
          s.loaded = false;
          s.running.reset();
        },
-       {},
-       {"old", {}, true, {}}},
+       kOk, kOldRunning},
       {"update bootstrapped: the new guard is booted out and the old one restored",
        [=](FakeInstallerSystem& s) {
          s.putRecord("update", "bootstrapped");
@@ -608,15 +551,13 @@ TEST(InstallerEngineTest, ResumeFinishesOrUndoesWhatTheRecordSays) {
          s.loaded = true;
          s.running = "new";
        },
-       {},
-       {"old", {}, true, {}}},
+       kOk, kOldRunning},
       {"update verified: the previous copy is dropped",
        [](FakeInstallerSystem& s) {
          s.putRecord("update", "verified");
          s.previous = "older";
        },
-       {},
-       {"old", {}, true, {}}},
+       kOk, kOldRunning},
       {"a restore that fails keeps the record",
        [=](FakeInstallerSystem& s) {
          s.putRecord("update", "replaced");
@@ -624,49 +565,42 @@ TEST(InstallerEngineTest, ResumeFinishesOrUndoesWhatTheRecordSays) {
          s.fail["restore"] = "restore previous";
        },
        std::unexpected(E::failed("resume; rollback: failed(\"restore previous\")")),
-       {"new", "old", false, {}}},
+       Outcome{"new", "old", false, {}}},
       {"an update phase nobody knows is left alone",
        [](FakeInstallerSystem& s) { s.putRecord("update", "staged"); },
        std::unexpected(E::maintenancePending()),
-       {"old", {}, true, pending("update", "staged")}},
+       Outcome{"old", {}, true, pending("update", "staged")}},
       {"uninstall recorded: undone",
-       [](FakeInstallerSystem& s) { s.putRecord("uninstall", "recorded"); },
-       {},
-       {"old", {}, true, {}}},
+       [](FakeInstallerSystem& s) { s.putRecord("uninstall", "recorded"); }, kOk, kOldRunning},
       {"uninstall drained: undone and the drain ends",
        [](FakeInstallerSystem& s) {
          s.putRecord("uninstall", "drained");
          s.draining = true;
        },
-       {},
-       {"old", {}, true, {}}},
+       kOk, kOldRunning},
       {"uninstall booted out: the removal is finished",
        [](FakeInstallerSystem& s) {
          s.putRecord("uninstall", "bootedOut");
          s.loaded = false;
          s.running.reset();
        },
-       {},
-       {{}, {}, false, {}}},
+       kOk, kGone},
       {"uninstall booted out before the bootout ran: it is done again, then the removal",
-       [](FakeInstallerSystem& s) { s.putRecord("uninstall", "bootedOut"); },
-       {},
-       {{}, {}, false, {}}},
+       [](FakeInstallerSystem& s) { s.putRecord("uninstall", "bootedOut"); }, kOk, kGone},
       {"uninstall booted out, the bootout failing again: nothing removed",
        [](FakeInstallerSystem& s) {
          s.putRecord("uninstall", "bootedOut");
          s.fail["bootout"] = "systemctl disable 1";
        },
        std::unexpected(E::failed("systemctl disable 1")),
-       {"old", {}, true, pending("uninstall", "bootedOut")}},
+       Outcome{"old", {}, true, pending("uninstall", "bootedOut")}},
       {"uninstall removed: the removal is finished",
        [](FakeInstallerSystem& s) {
          s.putRecord("uninstall", "removed");
          s.loaded = false;
          s.running.reset();
        },
-       {},
-       {{}, {}, false, {}}},
+       kOk, kGone},
       {"uninstall booted out while the service manager cannot answer: nothing removed",
        [](FakeInstallerSystem& s) {
          s.putRecord("uninstall", "bootedOut");
@@ -675,26 +609,25 @@ TEST(InstallerEngineTest, ResumeFinishesOrUndoesWhatTheRecordSays) {
          s.fail["show"] = "systemctl show spawn 2";
        },
        std::unexpected(E::failed("systemctl show spawn 2")),
-       {"old", {}, false, pending("uninstall", "bootedOut")}},
+       Outcome{"old", {}, false, pending("uninstall", "bootedOut")}},
       {"an uninstall phase nobody knows is left alone",
        [](FakeInstallerSystem& s) { s.putRecord("uninstall", "verified"); },
        std::unexpected(E::maintenancePending()),
-       {"old", {}, true, pending("uninstall", "verified")}},
+       Outcome{"old", {}, true, pending("uninstall", "verified")}},
       {"the guard's own uninstall while the application is gone is the guard's",
        [](FakeInstallerSystem& s) {
          s.putRecord("appMissingUninstall", "released");
          s.appPresent = false;
        },
        std::unexpected(E::maintenancePending()),
-       {"old", {}, true, pending("appMissingUninstall", "released")}},
+       Outcome{"old", {}, true, pending("appMissingUninstall", "released")}},
       {"the application came back: the guard is started again and the record goes",
        [](FakeInstallerSystem& s) {
          s.putRecord("appMissingUninstall", "released");
          s.loaded = false;
          s.running.reset();
        },
-       {},
-       {"old", {}, true, {}}},
+       kOk, kOldRunning},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -65,18 +65,19 @@ TEST(InstallerIdleExitTest, LeavesSixtySecondsAfterTheLastConnectionOnly) {
 
 TEST(LiveInstallerTest, StatusReadsTheInstalledFilesAndTheServiceManager) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  using Status = VGXInstallerStatus;
   struct Row {
     const char* name;
     std::function<void(Machine&)> arrange;
-    VGXInstallerStatus expected;
+    Status expected;
     bool asksServiceManager;
   };
   const auto installed = [](Machine& m) {
     ASSERT_EQ(m.run([](VGXInstallerEngine& e) { return e.install(1000); }), VGXInstallerResult{});
   };
   const Row rows[] = {
-      {"nothing installed", [](Machine&) {}, {false, false, false}, false},
-      {"installed and running", installed, {true, true, false}, true},
+      {"nothing installed", [](Machine&) {}, Status{false, false, false}, false},
+      {"installed and running", installed, Status{true, true, false}, true},
       {"installed, the same, not loaded",
        [&](Machine& m) {
          installed(m);
@@ -84,44 +85,38 @@ TEST(LiveInstallerTest, StatusReadsTheInstalledFilesAndTheServiceManager) {
          m.systemctl.setActive(VGXGuardNames::guardSocketUnit, false);
          m.systemctl.setActive(VGXGuardNames::adminSocketUnit, false);
        },
-       {true, false, false},
-       true},
+       Status{true, false, false}, true},
       {"a newer guard shipped",
        [&](Machine& m) {
          installed(m);
          m.ship("guard version 2");
        },
-       {true, false, false},
-       false},
+       Status{true, false, false}, false},
       {"the service manager cannot be asked",
        [&](Machine& m) {
          installed(m);
          m.systemctl.exitWith("show", 1);
        },
-       {true, false, false},
-       true},
+       Status{true, false, false}, true},
       {"shipped guard missing",
        [&](Machine& m) {
          installed(m);
          fs::remove(m.root.pathFor(VGXGuardNames::embeddedGuardPath()));
        },
-       {true, false, false},
-       false},
+       Status{true, false, false}, false},
       {"an unreadable maintenance record",
        [&](Machine& m) {
          installed(m);
          testing::writeText(m.state("maintenance.json"), "{not json");
        },
-       {true, true, true},
-       true},
+       Status{true, true, true}, true},
       {"a pending update",
        [&](Machine& m) {
          installed(m);
          testing::writeText(m.state("maintenance.json"),
                             R"({"txID":"A","op":"update","phase":"recorded"})");
        },
-       {true, true, true},
-       true},
+       Status{true, true, true}, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

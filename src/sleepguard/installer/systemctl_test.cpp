@@ -39,94 +39,63 @@ platform::ChildLimits quickLimits(bool hangs = true) {
 
 TEST(SystemctlTest, CommandsAreReadOnlyFromAToolThatRanToItsEnd) {
   enum class Command { show, bootout, bootstrap };
+  using Calls = std::vector<std::string>;
   struct Row {
     const char* name;
     std::function<void(const FakeSystemctl&)> arrange;
     Command command;
     // For show, the answer; for the others, success is true.
     std::expected<bool, VGXInstallerError> result;
-    std::vector<std::string> calls;
+    Calls calls;
     std::size_t activeAfter;
     bool hangs = false;
   };
   const std::string show = "show --property=ActiveState,SubState,MainPID " + kUnits;
   const auto nothing = [](const FakeSystemctl&) {};
   const Row rows[] = {
-      {"nothing active reads as unloaded", nothing, Command::show, false, {show}, 0},
+      {"nothing active reads as unloaded", nothing, Command::show, false, Calls{show}, 0},
       {"a running service is loaded",
        [](const FakeSystemctl& f) { f.setActive(VGXGuardNames::guardServiceUnit, true); },
-       Command::show,
-       true,
-       {show},
-       1},
+       Command::show, true, Calls{show}, 1},
       {"a listening socket alone is loaded: it would start the guard",
        [](const FakeSystemctl& f) { f.setActive(VGXGuardNames::adminSocketUnit, true); },
-       Command::show,
-       true,
-       {show},
-       1},
-      {"a failing show is no answer",
-       [](const FakeSystemctl& f) { f.exitWith("show", 1); },
-       Command::show,
-       std::unexpected(VGXInstallerError::failed("systemctl show 1")),
-       {show},
+       Command::show, true, Calls{show}, 1},
+      {"a failing show is no answer", [](const FakeSystemctl& f) { f.exitWith("show", 1); },
+       Command::show, std::unexpected(VGXInstallerError::failed("systemctl show 1")), Calls{show},
        0},
       {"output that is not one block per unit is no answer",
-       [](const FakeSystemctl& f) { f.print("show", "ActiveState=inactive\n"); },
-       Command::show,
-       std::unexpected(VGXInstallerError::failed("systemctl show output")),
-       {show},
-       0},
+       [](const FakeSystemctl& f) { f.print("show", "ActiveState=inactive\n"); }, Command::show,
+       std::unexpected(VGXInstallerError::failed("systemctl show output")), Calls{show}, 0},
       {"a show that hangs is killed and is no answer, never unloaded",
-       [](const FakeSystemctl& f) { f.hang("show"); },
-       Command::show,
-       std::unexpected(VGXInstallerError::failed("systemctl show timeout")),
-       {show},
-       0,
-       true},
-      {"bootstrap reloads, then enables and starts the sockets and the service",
-       nothing,
-       Command::bootstrap,
-       true,
-       {"daemon-reload", "enable --now " + kUnits},
-       3},
+       [](const FakeSystemctl& f) { f.hang("show"); }, Command::show,
+       std::unexpected(VGXInstallerError::failed("systemctl show timeout")), Calls{show}, 0, true},
+      {"bootstrap reloads, then enables and starts the sockets and the service", nothing,
+       Command::bootstrap, true, Calls{"daemon-reload", "enable --now " + kUnits}, 3},
       {"a failed reload stops the bootstrap",
-       [](const FakeSystemctl& f) { f.exitWith("daemon-reload", 1); },
-       Command::bootstrap,
+       [](const FakeSystemctl& f) { f.exitWith("daemon-reload", 1); }, Command::bootstrap,
        std::unexpected(VGXInstallerError::failed("systemctl daemon-reload 1")),
-       {"daemon-reload"},
-       0},
+       Calls{"daemon-reload"}, 0},
       {"a failed enable fails with its status",
-       [](const FakeSystemctl& f) { f.exitWith("enable", 4); },
-       Command::bootstrap,
+       [](const FakeSystemctl& f) { f.exitWith("enable", 4); }, Command::bootstrap,
        std::unexpected(VGXInstallerError::failed("systemctl enable 4")),
-       {"daemon-reload", "enable --now " + kUnits},
-       0},
+       Calls{"daemon-reload", "enable --now " + kUnits}, 0},
       {"bootout disables and stops all three units",
        [](const FakeSystemctl& f) {
          f.setActive(VGXGuardNames::guardServiceUnit, true);
          f.setActive(VGXGuardNames::guardSocketUnit, true);
        },
-       Command::bootout,
-       true,
-       {"disable --now " + kUnits},
-       0},
+       Command::bootout, true, Calls{"disable --now " + kUnits}, 0},
       {"a failed bootout fails with its status",
        [](const FakeSystemctl& f) {
          f.setActive(VGXGuardNames::guardServiceUnit, true);
          f.exitWith("disable", 5);
        },
-       Command::bootout,
-       std::unexpected(VGXInstallerError::failed("systemctl disable 5")),
-       {"disable --now " + kUnits},
-       1},
+       Command::bootout, std::unexpected(VGXInstallerError::failed("systemctl disable 5")),
+       Calls{"disable --now " + kUnits}, 1},
       {"a bootout that hangs is killed and fails",
-       [](const FakeSystemctl& f) { f.hang("disable"); },
-       Command::bootout,
+       [](const FakeSystemctl& f) { f.hang("disable"); }, Command::bootout,
        std::unexpected(VGXInstallerError::failed("systemctl disable timeout")),
-       {"disable --now " + kUnits},
-       0,
-       true},
+       Calls{"disable --now " + kUnits}, 0, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
