@@ -13,9 +13,26 @@ std::optional<VGXAgentParsedHook> parseText(const std::string& text, std::string
       std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), tool);
 }
 
-TEST(AgentPayloadTest, DerivesHoldCorrelationAndSession) {
+// Derived from what each tool writes to a hook's standard input: made-up payloads for each rule,
+// then each tool's own, field for field as its documentation and captured runs show it (only ids,
+// paths and texts are made up). Claude Code and Cursor name no prompt; Grok's Stop at shutdown
+// names none either.
+TEST(AgentPayloadTest, DerivesHoldCorrelationAndSessionFromWhatTheToolsSend) {
   const std::string longSession(300, 's');
   const std::string longPrompt(200, 'p');
+  const VGXAgentParsedHook claude{"claude:5adbc8ef-f338-4bfe-bd6a-2ffa470df18d",
+                                  "92d4f633-0dfb-48bd-a8c3-d23a57283551",
+                                  "5adbc8ef-f338-4bfe-bd6a-2ffa470df18d",
+                                  "/home/ada/.claude/projects/-home-ada-work/"
+                                  "5adbc8ef-f338-4bfe-bd6a-2ffa470df18d.jsonl"};
+  const VGXAgentParsedHook codex{"codex:019d036d-b1a0-7c43-9e2f-3f0a5d1c8e77",
+                                 "019d036d-c7fa-72d2-b6fd-78878bfe34e4",
+                                 "019d036d-b1a0-7c43-9e2f-3f0a5d1c8e77", ""};
+  const VGXAgentParsedHook grok{"grok:01a043a2-5c7e-7d11-8f3b-2b9e4a6c0d15",
+                                "1f28e0e5-3a9c-4b62-a0d7-6e5f1c2b8d49",
+                                "01a043a2-5c7e-7d11-8f3b-2b9e4a6c0d15", ""};
+  const VGXAgentParsedHook cursor{"cursor:cdefee2d-2727-4b73-bf77-d9d830f31d2a", std::nullopt,
+                                  "cdefee2d-2727-4b73-bf77-d9d830f31d2a", ""};
   struct Row {
     const char* name;
     const char* tool;
@@ -52,37 +69,6 @@ TEST(AgentPayloadTest, DerivesHoldCorrelationAndSession) {
       {"empty input", "claude", "", std::nullopt},
       {"not an object", "claude", R"(["session_id"])", std::nullopt},
       {"not JSON", "claude", R"({"session_id":"s")", std::nullopt},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    EXPECT_EQ(parseText(row.payload, row.tool), row.parsed);
-  }
-}
-
-// What each tool writes to a hook's standard input, field for field as its documentation and
-// captured runs show it (only ids, paths and texts are made up). Claude Code and Cursor name no
-// prompt; Grok's Stop at shutdown names none either.
-TEST(AgentPayloadTest, ReadsWhatTheToolsSend) {
-  struct Row {
-    const char* name;
-    const char* tool;
-    std::string payload;
-    VGXAgentParsedHook parsed;
-  };
-  const VGXAgentParsedHook claude{"claude:5adbc8ef-f338-4bfe-bd6a-2ffa470df18d",
-                                  "92d4f633-0dfb-48bd-a8c3-d23a57283551",
-                                  "5adbc8ef-f338-4bfe-bd6a-2ffa470df18d",
-                                  "/home/ada/.claude/projects/-home-ada-work/"
-                                  "5adbc8ef-f338-4bfe-bd6a-2ffa470df18d.jsonl"};
-  const VGXAgentParsedHook codex{"codex:019d036d-b1a0-7c43-9e2f-3f0a5d1c8e77",
-                                 "019d036d-c7fa-72d2-b6fd-78878bfe34e4",
-                                 "019d036d-b1a0-7c43-9e2f-3f0a5d1c8e77", ""};
-  const VGXAgentParsedHook grok{"grok:01a043a2-5c7e-7d11-8f3b-2b9e4a6c0d15",
-                                "1f28e0e5-3a9c-4b62-a0d7-6e5f1c2b8d49",
-                                "01a043a2-5c7e-7d11-8f3b-2b9e4a6c0d15", ""};
-  const VGXAgentParsedHook cursor{"cursor:cdefee2d-2727-4b73-bf77-d9d830f31d2a", std::nullopt,
-                                  "cdefee2d-2727-4b73-bf77-d9d830f31d2a", ""};
-  const Row rows[] = {
       {"claude 2.1.346 prompt typed during a turn", "claude",
        R"({"session_id":"5adbc8ef-f338-4bfe-bd6a-2ffa470df18d","transcript_path":"/home/ada/.claude/)"
        R"(projects/-home-ada-work/5adbc8ef-f338-4bfe-bd6a-2ffa470df18d.jsonl","cwd":"/home/ada/work")"
@@ -103,13 +89,12 @@ TEST(AgentPayloadTest, ReadsWhatTheToolsSend) {
        R"("promptId":"1f28e0e5-3a9c-4b62-a0d7-6e5f1c2b8d49","permissionMode":"default",)"
        R"("prompt":"<user_query>\nFix the cart test\n</user_query>"})",
        grok},
-      {"grok stop at shutdown",
-       "grok",
+      {"grok stop at shutdown", "grok",
        R"({"hookEventName":"stop","sessionId":"01a043a2-5c7e-7d11-8f3b-2b9e4a6c0d15",)"
        R"("cwd":"/home/ada/src/shop","workspaceRoot":"/home/ada/src/shop",)"
        R"("timestamp":"2026-08-27T14:40:11.031298+00:00","permissionMode":"default",)"
        R"("reason":"shutdown","stopHookActive":false})",
-       {grok.holdID, std::nullopt, grok.session, ""}},
+       VGXAgentParsedHook{grok.holdID, std::nullopt, grok.session, ""}},
       {"cursor stop", "cursor",
        R"({"conversation_id":"cdefee2d-2727-4b73-bf77-d9d830f31d2a",)"
        R"("generation_id":"26b45fb6-bdea-439c-b2dc-5e97ee00ecea","model":"claude-4.5-sonnet",)"
@@ -117,25 +102,25 @@ TEST(AgentPayloadTest, ReadsWhatTheToolsSend) {
        R"("workspace_roots":["/home/ada/src/shop"],"user_email":"ada@example.org",)"
        R"("transcript_path":null,"status":"completed","loop_count":0})",
        cursor},
-      {"codex 0.171 prompt",
-       "codex",
+      {"codex 0.171 prompt", "codex",
        R"({"session_id":"01a26c82-b568-73e3-b443-42171df4c51e","turn_id":"01a26c83-11ae-72c3-aa4d-13)"
        R"(4c023e1b7a","transcript_path":"/home/ada/.codex/sessions/2026/12/12/rollout-2026-12-12T23-)"
        R"(07-15-01a26c82-b568-73e3-b443-42171df4c51e.jsonl","cwd":"/home/ada/work","hook_event_name")"
        R"(:"UserPromptSubmit","model":"gpt-5.1-codex","permission_mode":"bypassPermissions","prompt")"
        R"(:"SLOWTURN look again"})",
-       {"codex:01a26c82-b568-73e3-b443-42171df4c51e", "01a26c83-11ae-72c3-aa4d-134c023e1b7a",
-        "01a26c82-b568-73e3-b443-42171df4c51e",
-        "/home/ada/.codex/sessions/2026/12/12/"
-        "rollout-2026-12-12T23-07-15-01a26c82-b568-73e3-b443-42171df4c51e.jsonl"}},
-      {"gemini 0.61 session start",
-       "gemini",
+       VGXAgentParsedHook{
+           "codex:01a26c82-b568-73e3-b443-42171df4c51e", "01a26c83-11ae-72c3-aa4d-134c023e1b7a",
+           "01a26c82-b568-73e3-b443-42171df4c51e",
+           "/home/ada/.codex/sessions/2026/12/12/"
+           "rollout-2026-12-12T23-07-15-01a26c82-b568-73e3-b443-42171df4c51e.jsonl"}},
+      {"gemini 0.61 session start", "gemini",
        R"({"session_id":"2d8ab49e-ceae-4053-88f6-fd08c96ad48a","transcript_path":"/home/ada/.gemini/)"
        R"(tmp/work/chats/session-2026-12-12T23-07-2d8ab49e.jsonl","cwd":"/home/ada/work","hook_event)"
        R"(_name":"SessionStart","timestamp":"2026-12-12T23:07:32.343Z","source":"startup"})",
-       {"gemini:2d8ab49e-ceae-4053-88f6-fd08c96ad48a", std::nullopt,
-        "2d8ab49e-ceae-4053-88f6-fd08c96ad48a",
-        "/home/ada/.gemini/tmp/work/chats/session-2026-12-12T23-07-2d8ab49e.jsonl"}},
+       VGXAgentParsedHook{
+           "gemini:2d8ab49e-ceae-4053-88f6-fd08c96ad48a", std::nullopt,
+           "2d8ab49e-ceae-4053-88f6-fd08c96ad48a",
+           "/home/ada/.gemini/tmp/work/chats/session-2026-12-12T23-07-2d8ab49e.jsonl"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -27,44 +27,32 @@ TEST_F(AgentTurnQueueTest, EachStopEndsItsTurnOrHandsTheHoldToAPromptThatWaits) 
     VGXAgentTurnStop stop = {};
     std::optional<bool> promptWaits = std::nullopt;  // what the tool's transcript tells
   };
+  const auto prompt = [](std::string turn) { return Step{'P', std::move(turn)}; };
+  const auto stop = [](std::string turn, bool handsOver, std::string corr,
+                       std::optional<bool> promptWaits = std::nullopt) {
+    return Step{'S', std::move(turn), {handsOver, std::move(corr)}, promptWaits};
+  };
   struct Row {
     const char* name;
     std::vector<Step> steps;
     const char* damaged = nullptr;  // the session's file before the first step
   };
   const Row rows[] = {
-      {"a turn ends at its own stop", {{'P', "a"}, {'S', "a", {false, "a"}}}},
+      {"a turn ends at its own stop", {prompt("a"), stop("a", false, "a")}},
       {"a prompt typed during a turn is held from that turn's stop to its own",
-       {{'P', "a"}, {'P', "a"}, {'S', "a", {true, "after:a"}}, {'S', "b", {false, "after:a"}}}},
+       {prompt("a"), prompt("a"), stop("a", true, "after:a"), stop("b", false, "after:a")}},
       {"a prompt after a hand-over names the turn that runs, which ends at its stop",
-       {{'P', "a"},
-        {'P', "a"},
-        {'S', "a", {true, "after:a"}},
-        {'P', "b"},
-        {'S', "b", {false, "b"}},
-        {'P', "c"},
-        {'S', "c", {false, "c"}}}},
+       {prompt("a"), prompt("a"), stop("a", true, "after:a"), prompt("b"), stop("b", false, "b"),
+        prompt("c"), stop("c", false, "c")}},
       {"prompts typed during one turn are held for one turn after it",
-       {{'P', "a"},
-        {'P', "a"},
-        {'P', "a"},
-        {'S', "a", {true, "after:a"}},
-        {'S', "b", {false, "after:a"}},
-        {'P', "c"},
-        {'S', "c", {false, "c"}}}},
+       {prompt("a"), prompt("a"), prompt("a"), stop("a", true, "after:a"),
+        stop("b", false, "after:a"), prompt("c"), stop("c", false, "c")}},
       {"a prompt joined to the turn ends at its stop, a queued one waits",
-       {{'P', "a"},
-        {'P', "a"},
-        {'S', "a", {false, "a"}, false},
-        {'P', "b"},
-        {'P', "b"},
-        {'S', "b", {true, "after:b"}, true},
-        {'S', "c", {false, "after:b"}}}},
+       {prompt("a"), prompt("a"), stop("a", false, "a", false), prompt("b"), prompt("b"),
+        stop("b", true, "after:b", true), stop("c", false, "after:b")}},
       {"a turn cut short leaves nothing waiting",
-       {{'P', "a"}, {'P', "b"}, {'S', "b", {false, "b"}}}},
-      {"a file that does not read starts over",
-       {{'P', "a"}, {'S', "a", {false, "a"}}},
-       "7 maybe a"},
+       {prompt("a"), prompt("b"), stop("b", false, "b")}},
+      {"a file that does not read starts over", {prompt("a"), stop("a", false, "a")}, "7 maybe a"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

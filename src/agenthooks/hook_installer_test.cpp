@@ -454,37 +454,26 @@ TEST_F(VGXHookInstallerTest, MissingAndEmptyFiles) {
 // file (which in these versions refuses the whole file over an unknown key) passes; a file an
 // earlier install wrote for a newer version needs updating, and the update takes the key out.
 TEST_F(VGXHookInstallerTest, EachVersionGetsTheEventsItReads) {
+  using Events = std::set<std::string>;
   struct Row {
     const char* name;
     VGXAgentTool tool;
     std::optional<std::string> version;
-    std::set<std::string> reads;  // what the tool's own check of the file accepts
-    std::set<std::string> written;
+    Events reads;  // what the tool's own check of the file accepts
+    Events written;
   };
-  const std::set<std::string> claude2177{"PreToolUse",       "PostToolUse",  "Notification",
-                                         "UserPromptSubmit", "Stop",         "SubagentStop",
-                                         "PreCompact",       "SessionStart", "SessionEnd"};
+  const Events claude2177{"PreToolUse",   "PostToolUse", "Notification", "UserPromptSubmit", "Stop",
+                          "SubagentStop", "PreCompact",  "SessionStart", "SessionEnd"};
   const Row rows[] = {
-      {"Claude Code before StopFailure",
-       VGXAgentTool::claude,
-       "2.1.77 (Claude Code)",
-       claude2177,
-       {"UserPromptSubmit", "Stop", "SessionEnd"}},
-      {"Claude Code of unknown version leaves the optional event out",
-       VGXAgentTool::claude,
-       std::nullopt,
-       claude2177,
-       {"UserPromptSubmit", "Stop", "SessionEnd"}},
-      {"Claude Code with StopFailure",
-       VGXAgentTool::claude,
-       "2.1.78 (Claude Code)",
-       {"UserPromptSubmit", "Stop", "StopFailure", "SessionEnd"},
-       {"UserPromptSubmit", "Stop", "StopFailure", "SessionEnd"}},
-      {"Codex before SessionEnd and Interrupt",
-       VGXAgentTool::codex,
-       "codex-cli 0.144.0",
-       {"UserPromptSubmit", "Stop"},
-       {"UserPromptSubmit", "Stop"}},
+      {"Claude Code before StopFailure", VGXAgentTool::claude, "2.1.77 (Claude Code)", claude2177,
+       Events{"UserPromptSubmit", "Stop", "SessionEnd"}},
+      {"Claude Code of unknown version leaves the optional event out", VGXAgentTool::claude,
+       std::nullopt, claude2177, Events{"UserPromptSubmit", "Stop", "SessionEnd"}},
+      {"Claude Code with StopFailure", VGXAgentTool::claude, "2.1.78 (Claude Code)",
+       Events{"UserPromptSubmit", "Stop", "StopFailure", "SessionEnd"},
+       Events{"UserPromptSubmit", "Stop", "StopFailure", "SessionEnd"}},
+      {"Codex before SessionEnd and Interrupt", VGXAgentTool::codex, "codex-cli 0.144.0",
+       Events{"UserPromptSubmit", "Stop"}, Events{"UserPromptSubmit", "Stop"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -195,42 +195,31 @@ TEST_F(VGXAgentHoldControllerTest, ReleaseAnswersOkAndEndsOnlyWhatItMatches) {
     request.label = std::move(label);
     return request;
   };
+  const std::vector<std::string> all{"s", "s:1", "s:2"}, suffixes{"s:1", "s:2"}, none;
   const Row rows[] = {
-      {"matching corr and seq", release("s", "k", 3), VGXCLIv2Status::ok, {}, {"s:1", "s:2"}},
-      {"other seq is ignored",
-       release("s", "k", 4),
-       VGXCLIv2Status::ok,
-       "ignored: corr or seq mismatch",
-       {"s", "s:1", "s:2"}},
-      {"no corr is ignored for a hold with one",
-       release("s", {}, 3),
-       VGXCLIv2Status::ok,
-       "ignored: nil corr",
-       {"s", "s:1", "s:2"}},
-      {"absent seq counts as 0",
-       release("s", "k", {}),
-       VGXCLIv2Status::ok,
-       "ignored: corr or seq mismatch",
-       {"s", "s:1", "s:2"}},
-      {"no such id", release("q", "k", 3), VGXCLIv2Status::ok, {}, {"s", "s:1", "s:2"}},
+      {"matching corr and seq", release("s", "k", 3), VGXCLIv2Status::ok, std::nullopt, suffixes},
+      {"other seq is ignored", release("s", "k", 4), VGXCLIv2Status::ok,
+       "ignored: corr or seq mismatch", all},
+      {"no corr is ignored for a hold with one", release("s", {}, 3), VGXCLIv2Status::ok,
+       "ignored: nil corr", all},
+      {"absent seq counts as 0", release("s", "k", {}), VGXCLIv2Status::ok,
+       "ignored: corr or seq mismatch", all},
+      {"no such id", release("q", "k", 3), VGXCLIv2Status::ok, std::nullopt, all},
       {"session end takes the id and its suffixes whatever corr and seq",
-       release("s", {}, {}, "session-end"),
-       VGXCLIv2Status::ok,
-       {},
-       {}},
-      {"missing id", release({}, "k", 3), VGXCLIv2Status::error, "missing id", {"s", "s:1", "s:2"}},
-      {"empty id", release("", "k", 3), VGXCLIv2Status::error, "missing id", {"s", "s:1", "s:2"}},
+       release("s", {}, {}, "session-end"), VGXCLIv2Status::ok, std::nullopt, none},
+      {"missing id", release({}, "k", 3), VGXCLIv2Status::error, "missing id", all},
+      {"empty id", release("", "k", 3), VGXCLIv2Status::error, "missing id", all},
   };
   auto& processes = platform.processes();
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     controller->clearAll();
     const auto pid = processes.start();
-    for (const char* id : {"s", "s:1", "s:2"}) {
+    for (const std::string& id : all) {
       VGXCLIv2Request hold = holdRequest(id);
       hold.corr = "k";
       hold.seq = 3;
-      hold.pid = std::string_view(id) == "s" ? pid : processes.start();
+      hold.pid = id == "s" ? pid : processes.start();
       send(hold);
     }
     published.clear();

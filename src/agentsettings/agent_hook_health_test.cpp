@@ -109,13 +109,6 @@ TEST_F(HookHealthLinesTest, LastHookSaysWhatItsResultMeansAndWhatToDo) {
   }
 }
 
-}  // namespace
-}  // namespace vigilix
-
-namespace vigilix {
-namespace {
-
-using enum VGXHealthSeverity;
 using HookHealthReadinessTest = testing::AgentHooksTest;
 
 // Hooks in place that the installed version will not run are never reported OK: a switch off,
@@ -124,6 +117,7 @@ TEST_F(HookHealthReadinessTest, InstalledHooksTheToolWillNotRunAreAWarning) {
   const VGXAgentTool codex = VGXAgentTool::codex;
   const VGXAgentTool gemini = VGXAgentTool::gemini;
   const std::vector<const char*> all{"user_prompt_submit", "stop", "interrupt", "session_end"};
+  const std::vector<const char*> none, some{"user_prompt_submit", "stop", "interrupt"};
   const std::string installed = "Installed \u2014 ";
   const std::string trustOnce = installed +
                                 "Codex skips hooks until you trust them: trust them "
@@ -144,26 +138,13 @@ TEST_F(HookHealthReadinessTest, InstalledHooksTheToolWillNotRunAreAWarning) {
     std::string detail;        // "Installed" alone is OK, anything more a warning
     bool lastHashOff = false;  // the last trust's hash one character off
   } rows[] = {
-      {"Codex before its hooks were on by default",
-       codex,
-       "codex-cli 0.123.0",
-       "",
-       {},
+      {"Codex before its hooks were on by default", codex, "codex-cli 0.123.0", "", none,
        installed + "Codex 0.123.0 runs no hooks until you set codex_hooks = true under "
                    "[features] in ~/.codex/config.toml."},
-      {"that Codex with its switch",
-       codex,
-       "codex-cli 0.123.0",
-       "[features]\ncodex_hooks = true\n",
-       {},
-       "Installed"},
-      {"a Codex that asks for trust, not given", codex, "codex-cli 0.171.0", "", {}, trustOnce},
-      {"given for some of ours only",
-       codex,
-       "codex-cli 0.171.0",
-       "",
-       {"user_prompt_submit", "stop", "interrupt"},
-       trustOnce},
+      {"that Codex with its switch", codex, "codex-cli 0.123.0", "[features]\ncodex_hooks = true\n",
+       none, "Installed"},
+      {"a Codex that asks for trust, not given", codex, "codex-cli 0.171.0", "", none, trustOnce},
+      {"given for some of ours only", codex, "codex-cli 0.171.0", "", some, trustOnce},
       {"given for all", codex, "codex-cli 0.171.0", "", all, "Installed"},
       {"given for another command", codex, "codex-cli 0.171.0", "", all, trustAgain, true},
       {"with its renamed switch off", codex, "codex-cli 0.171.0",
@@ -172,20 +153,13 @@ TEST_F(HookHealthReadinessTest, InstalledHooksTheToolWillNotRunAreAWarning) {
        "features.codex_hooks = false\n", all, switchOff},
       {"the new switch decides over the old", codex, "codex-cli 0.171.0",
        "[features]\nhooks = true\ncodex_hooks = false\n", all, "Installed"},
-      {"Gemini CLI that runs none of the hooks, whatever its switch",
-       gemini,
-       "0.20.2",
-       R"({"tools": {"enableHooks": true}})",
-       {},
+      {"Gemini CLI that runs none of the hooks, whatever its switch", gemini, "0.20.2",
+       R"({"tools": {"enableHooks": true}})", none,
        installed + "Gemini CLI 0.20.2 cannot hold turns until it is updated."},
-      {"Gemini CLI before hooks.enabled",
-       gemini,
-       "0.24.0",
-       "",
-       {},
+      {"Gemini CLI before hooks.enabled", gemini, "0.24.0", "", none,
        installed + "Gemini CLI 0.24.0 runs no hooks until you set \"hooks\": {\"enabled\": "
                    "true} in ~/.gemini/settings.json."},
-      {"Gemini CLI 0.26 on by default", gemini, "0.26.0", "", {}, "Installed"},
+      {"Gemini CLI 0.26 on by default", gemini, "0.26.0", "", none, "Installed"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

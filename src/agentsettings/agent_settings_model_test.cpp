@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/fs/file_system.h"
 #include "testing/agenthooks/agent_hooks_fixture.h"
 
@@ -12,55 +14,8 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 
-enum class Op {
-  none,
-  refresh,
-  sheetInstall,
-  sheetUpdate,
-  cancel,
-  confirm,
-  install,
-  remove,
-  settle,
-  repairFile,
-  forbid
-};
-
-struct Step {
-  Op op;
-  std::string expected;
-};
-
 class AgentSettingsModelTest : public testing::AgentHooksTest {
  protected:
-  void perform(VGXAgentSettingsModel& model, VGXAgentTool tool, Op op) {
-    switch (op) {
-      case Op::none:
-        return;
-      case Op::refresh:
-        return model.refresh();
-      case Op::sheetInstall:
-        return model.prepareSheet(tool, false);
-      case Op::sheetUpdate:
-        return model.prepareSheet(tool, true);
-      case Op::cancel:
-        return model.dismissSheet();
-      case Op::confirm:
-        model.install(model.sheet()->tool);
-        return model.dismissSheet();
-      case Op::install:
-        return model.install(tool);
-      case Op::remove:
-        return model.remove(tool);
-      case Op::settle:
-        return platform.runUntilIdle();
-      case Op::repairFile:
-        return write(file(tool), "{}");
-      case Op::forbid:
-        return platform.defaults.standard().setForced("VGXDisableAgentHooks", true);
-    }
-  }
-
   // One tool as the section sees it, plus whether its hooks file exists.
   std::string describe(const VGXAgentSettingsModel& model, VGXAgentTool tool) const {
     std::string text = model.policyDenied() ? "managed; " : "";
@@ -76,64 +31,70 @@ class AgentSettingsModelTest : public testing::AgentHooksTest {
 };
 
 TEST_F(AgentSettingsModelTest, StepsThroughInstallUpdateRemoveAndFailures) {
+  using Model = VGXAgentSettingsModel;
+  using Op = std::function<void(Model&, VGXAgentTool)>;
+  const Op none = [](Model&, VGXAgentTool) {};
+  const Op refresh = [](Model& m, VGXAgentTool) { m.refresh(); };
+  const Op sheetInstall = [](Model& m, VGXAgentTool tool) { m.prepareSheet(tool, false); };
+  const Op sheetUpdate = [](Model& m, VGXAgentTool tool) { m.prepareSheet(tool, true); };
+  const Op confirm = [](Model& m, VGXAgentTool) {
+    m.install(m.sheet()->tool);
+    m.dismissSheet();
+  };
+  const Op install = [](Model& m, VGXAgentTool tool) { m.install(tool); };
+  const Op remove = [](Model& m, VGXAgentTool tool) { m.remove(tool); };
+  const Op settle = [this](Model&, VGXAgentTool) { platform.runUntilIdle(); };
+  const Op repairFile = [this](Model&, VGXAgentTool tool) { write(file(tool), "{}"); };
+  const Op forbid = [this](Model&, VGXAgentTool) {
+    platform.defaults.standard().setForced("VGXDisableAgentHooks", true);
+  };
+  struct Step {
+    Op op;
+    std::string expected;
+  };
+  using Steps = std::vector<Step>;
   const std::string notAnObject = kNotAnObject;
   const struct {
     const char* name;
     VGXAgentTool tool;
     Start start;
     std::optional<bool> forced;
-    std::vector<Step> steps;
+    Steps steps;
   } rows[] = {
-      {"not found until the first refresh",
-       VGXAgentTool::codex,
-       Start::folderOnly,
-       std::nullopt,
-       {{Op::none, "Not found"}, {Op::refresh, "Not installed"}}},
-      {"confirm installs off the main thread",
-       VGXAgentTool::cursor,
-       Start::folderOnly,
-       false,
-       {{Op::refresh, "Not installed"},
-        {Op::sheetInstall, "Not installed; install sheet"},
-        {Op::confirm, "Not installed; busy"},
-        {Op::install, "Not installed; busy"},
-        {Op::settle, "Installed; file"}}},
-      {"update then remove",
-       VGXAgentTool::gemini,
-       Start::oldPath,
-       std::nullopt,
-       {{Op::refresh, "Needs update; file"},
-        {Op::sheetUpdate, "Needs update; file; update sheet"},
-        {Op::confirm, "Needs update; file; busy"},
-        {Op::settle, "Installed; file"},
-        {Op::remove, "Installed; file; busy"},
-        {Op::settle, "Not installed; file"}}},
-      {"a failure stays under the row until an install succeeds",
-       VGXAgentTool::grok,
-       Start::notAnObject,
-       std::nullopt,
-       {{Op::refresh, notAnObject + "; file"},
-        {Op::install, notAnObject + "; file; busy"},
-        {Op::settle, notAnObject + "; file; error: " + notAnObject},
-        {Op::repairFile, notAnObject + "; file; error: " + notAnObject},
-        {Op::refresh, "Not installed; file; error: " + notAnObject},
-        {Op::install, "Not installed; file; busy; error: " + notAnObject},
-        {Op::settle, "Installed; file"}}},
-      {"forbidden by policy: nothing is written",
-       VGXAgentTool::claude,
-       Start::folderOnly,
-       true,
-       {{Op::none, "managed; Not found"},
-        {Op::install, "managed; Not installed"},
-        {Op::settle, "managed; Not installed"}}},
-      {"forbidden after the sheet opened: confirm writes nothing",
-       VGXAgentTool::codex,
-       Start::folderOnly,
-       std::nullopt,
-       {{Op::sheetInstall, "Not found; install sheet"},
-        {Op::forbid, "Not found; install sheet"},
-        {Op::confirm, "managed; Not installed"},
-        {Op::settle, "managed; Not installed"}}},
+      {"not found until the first refresh", VGXAgentTool::codex, Start::folderOnly, std::nullopt,
+       Steps{{none, "Not found"}, {refresh, "Not installed"}}},
+      {"confirm installs off the main thread", VGXAgentTool::cursor, Start::folderOnly, false,
+       Steps{{refresh, "Not installed"},
+             {sheetInstall, "Not installed; install sheet"},
+             {confirm, "Not installed; busy"},
+             {install, "Not installed; busy"},
+             {settle, "Installed; file"}}},
+      {"update then remove", VGXAgentTool::gemini, Start::oldPath, std::nullopt,
+       Steps{{refresh, "Needs update; file"},
+             {sheetUpdate, "Needs update; file; update sheet"},
+             {confirm, "Needs update; file; busy"},
+             {settle, "Installed; file"},
+             {remove, "Installed; file; busy"},
+             {settle, "Not installed; file"}}},
+      {"a failure stays under the row until an install succeeds", VGXAgentTool::grok,
+       Start::notAnObject, std::nullopt,
+       Steps{{refresh, notAnObject + "; file"},
+             {install, notAnObject + "; file; busy"},
+             {settle, notAnObject + "; file; error: " + notAnObject},
+             {repairFile, notAnObject + "; file; error: " + notAnObject},
+             {refresh, "Not installed; file; error: " + notAnObject},
+             {install, "Not installed; file; busy; error: " + notAnObject},
+             {settle, "Installed; file"}}},
+      {"forbidden by policy: nothing is written", VGXAgentTool::claude, Start::folderOnly, true,
+       Steps{{none, "managed; Not found"},
+             {install, "managed; Not installed"},
+             {settle, "managed; Not installed"}}},
+      {"forbidden after the sheet opened: confirm writes nothing", VGXAgentTool::codex,
+       Start::folderOnly, std::nullopt,
+       Steps{{sheetInstall, "Not found; install sheet"},
+             {forbid, "Not found; install sheet"},
+             {confirm, "managed; Not installed"},
+             {settle, "managed; Not installed"}}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -142,7 +103,7 @@ TEST_F(AgentSettingsModelTest, StepsThroughInstallUpdateRemoveAndFailures) {
     start(row.tool, row.start);
     const auto model = VGXAgentSettingsModel::make(VGXAgentSettingsModel::Environment::current());
     for (const auto& step : row.steps) {
-      perform(*model, row.tool, step.op);
+      step.op(*model, row.tool);
       EXPECT_EQ(describe(*model, row.tool), step.expected);
     }
   }
@@ -199,12 +160,6 @@ TEST_F(AgentSettingsModelTest, SheetShowsTheExactEntriesAndWritesNothing) {
   }
 }
 
-}  // namespace
-}  // namespace vigilix
-
-namespace vigilix {
-namespace {
-
 // Every Claude Code the person runs reads the one settings file, and a version before 2.1.78
 // skips the whole file over a StopFailure key: the key is written only when every program found
 // reads it, and taken out by an update when an older one turns up.
@@ -213,9 +168,10 @@ TEST_F(AgentSettingsModelTest, AnOlderClaudeCodeAnywhereKeepsStopFailureOut) {
   const fs::path native = root.home() / ".local/bin/claude";
   const std::string older = "Left out, as Claude Code 2.1.77 at ";
   const std::string notRead = " does not read them: StopFailure (2.1.78+)";
+  using Programs = std::vector<std::pair<fs::path, const char*>>;
   struct Row {
     std::string name;
-    std::vector<std::pair<fs::path, const char*>> programs;
+    Programs programs;
     bool fileHasStopFailure;  // written before for a newer version
     std::string before;       // the row's status
     std::string leftOut;      // the sheet's reason; empty: nothing left out
@@ -224,27 +180,16 @@ TEST_F(AgentSettingsModelTest, AnOlderClaudeCodeAnywhereKeepsStopFailureOut) {
   };
   std::vector<Row> rows = {
       {"only new ones",
-       {{onPath() / "claude", "2.1.346 (Claude Code)"}, {native, "2.1.300"}},
-       false,
-       "Not installed",
-       "",
-       true},
+       Programs{{onPath() / "claude", "2.1.346 (Claude Code)"}, {native, "2.1.300"}}, false,
+       "Not installed", "", true},
       {"an older one under node's version manager",
-       {{onPath() / "claude", "2.1.346 (Claude Code)"}, {nvm, "2.1.77 (Claude Code)"}},
-       false,
-       "Not installed",
-       older + "~/.nvm/versions/node/v20.11.0/bin/claude" + notRead,
-       false},
+       Programs{{onPath() / "claude", "2.1.346 (Claude Code)"}, {nvm, "2.1.77 (Claude Code)"}},
+       false, "Not installed", older + "~/.nvm/versions/node/v20.11.0/bin/claude" + notRead, false},
       {"a file written for the newer one needs the update",
-       {{onPath() / "claude", "2.1.346 (Claude Code)"}, {nvm, "2.1.77 (Claude Code)"}},
-       true,
-       "Needs update",
-       older + "~/.nvm/versions/node/v20.11.0/bin/claude" + notRead,
-       false},
+       Programs{{onPath() / "claude", "2.1.346 (Claude Code)"}, {nvm, "2.1.77 (Claude Code)"}},
+       true, "Needs update", older + "~/.nvm/versions/node/v20.11.0/bin/claude" + notRead, false},
       {"one that does not tell its version",
-       {{onPath() / "claude", "2.1.346"}, {native, "?"}},
-       false,
-       "Not installed",
+       Programs{{onPath() / "claude", "2.1.346"}, {native, "?"}}, false, "Not installed",
        "Left out, as Claude Code at ~/.local/bin/claude has not told its version: StopFailure "
        "(2.1.78+)",
        false},
@@ -260,12 +205,9 @@ TEST_F(AgentSettingsModelTest, AnOlderClaudeCodeAnywhereKeepsStopFailureOut) {
                {"opt/node/bin", "NPM_CONFIG_PREFIX"}};
   for (const auto& home : homes) {
     rows.push_back({home.folder,
-                    {{onPath() / "claude", "2.1.346 (Claude Code)"},
-                     {root.home() / home.folder / "claude", "2.1.77 (Claude Code)"}},
-                    false,
-                    "Not installed",
-                    older + "~/" + home.folder + "/claude" + notRead,
-                    false,
+                    Programs{{onPath() / "claude", "2.1.346 (Claude Code)"},
+                             {root.home() / home.folder / "claude", "2.1.77 (Claude Code)"}},
+                    false, "Not installed", older + "~/" + home.folder + "/claude" + notRead, false,
                     home.variable});
   }
   for (const auto& row : rows) {

@@ -157,32 +157,24 @@ TEST_F(AgentSettingsSectionTest, EachRowOffersTheButtonsOfItsState) {
     Strings buttons;
     const char* prints = "";  // the tool's program for --version, when there is one
   } rows[] = {
-      {"not found", VGXAgentTool::grok, Start::untouched, {"Grok", "Not found"}, {"Install\u2026"}},
-      {"not installed, with the note of a Codex that asks for trust",
-       VGXAgentTool::codex,
+      {"not found", VGXAgentTool::grok, Start::untouched, Strings{"Grok", "Not found"},
+       Strings{"Install\u2026"}},
+      {"not installed, with the note of a Codex that asks for trust", VGXAgentTool::codex,
        Start::folderOnly,
-       {"Codex", "Not installed", "Trust the hooks once in Codex with /hooks."},
-       {"Install\u2026"},
-       "codex-cli 0.171.0"},
-      {"installed for a Codex that needs its switch, and asks for no trust",
-       VGXAgentTool::codex,
+       Strings{"Codex", "Not installed", "Trust the hooks once in Codex with /hooks."},
+       Strings{"Install\u2026"}, "codex-cli 0.171.0"},
+      {"installed for a Codex that needs its switch, and asks for no trust", VGXAgentTool::codex,
        Start::installed,
-       {"Codex", "Installed",
-        "Codex 0.123.0 runs no hooks until you set codex_hooks = true under [features] in "
-        "~/.codex/config.toml."},
-       {"Remove"},
-       "WARNING: proceeding\ncodex-cli 0.123.0"},
-      {"installed", VGXAgentTool::cursor, Start::installed, {"Cursor", "Installed"}, {"Remove"}},
-      {"needs update",
-       VGXAgentTool::gemini,
-       Start::oldPath,
-       {"Gemini CLI", "Needs update"},
-       {"Update", "Remove"}},
-      {"unreadable file",
-       VGXAgentTool::claude,
-       Start::notAnObject,
-       {"Claude Code", notAnObject},
-       {"Install\u2026", "Remove"}},
+       Strings{"Codex", "Installed",
+               "Codex 0.123.0 runs no hooks until you set codex_hooks = true under [features] in "
+               "~/.codex/config.toml."},
+       Strings{"Remove"}, "WARNING: proceeding\ncodex-cli 0.123.0"},
+      {"installed", VGXAgentTool::cursor, Start::installed, Strings{"Cursor", "Installed"},
+       Strings{"Remove"}},
+      {"needs update", VGXAgentTool::gemini, Start::oldPath, Strings{"Gemini CLI", "Needs update"},
+       Strings{"Update", "Remove"}},
+      {"unreadable file", VGXAgentTool::claude, Start::notAnObject,
+       Strings{"Claude Code", notAnObject}, Strings{"Install\u2026", "Remove"}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -215,25 +207,17 @@ TEST_F(AgentSettingsSectionTest, TheToolsFilesAreFollowedOnlyWhileTheWindowShows
     const char* name;
     VGXAgentTool tool;
     std::function<void()> change;
-    bool closed;    // the window closes before the change
-    Strings shows;  // the row's status, or its note: once the change is seen (or not), then
-                    // as the window shows again
+    bool closed;  // the window closes before the change
+    // The row's status, or its note: once the change is seen (or not), then as the window shows
+    // again.
+    std::string seen, shownAgain;
   } rows[] = {
-      {"installed while shown",
-       VGXAgentTool::claude,
-       installClaude,
-       false,
-       {"Installed", "Installed"}},
-      {"installed while closed",
-       VGXAgentTool::claude,
-       installClaude,
-       true,
-       {"Not installed", "Installed"}},
-      {"a program appears while shown",
-       VGXAgentTool::codex,
-       codexAppears,
-       false,
-       {codexOff, codexOff}},
+      {"installed while shown", VGXAgentTool::claude, installClaude, false, "Installed",
+       "Installed"},
+      {"installed while closed", VGXAgentTool::claude, installClaude, true, "Not installed",
+       "Installed"},
+      {"a program appears while shown", VGXAgentTool::codex, codexAppears, false, codexOff,
+       codexOff},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -255,16 +239,15 @@ TEST_F(AgentSettingsSectionTest, TheToolsFilesAreFollowedOnlyWhileTheWindowShows
     const auto shows = [&] {
       const Strings texts = rowOf(*section, row.tool)->texts();
       const auto note = std::ranges::find_if(
-          texts, [&](const std::string& text) { return text.starts_with(row.shows[0]); });
+          texts, [&](const std::string& text) { return text.starts_with(row.seen); });
       return note != texts.end() ? *note : texts[1];
     };
     Strings statuses{shows()};
     window->makeKeyAndOrderFront();
     platform.runUntilIdle();
     statuses.push_back(shows());
-    for (std::size_t at = 0; at < statuses.size(); ++at) {
-      EXPECT_TRUE(statuses[at].starts_with(row.shows[at])) << statuses[at];
-    }
+    EXPECT_TRUE(statuses[0].starts_with(row.seen)) << statuses[0];
+    EXPECT_TRUE(statuses[1].starts_with(row.shownAgain)) << statuses[1];
     window->close();
     // Nothing wakes the program for a window no one sees.
     EXPECT_EQ(platform.scheduler().pendingCount(), waiting);
@@ -293,21 +276,12 @@ TEST_F(AgentSettingsSectionTest, TheSheetInstallsOnlyWhenConfirmed) {
     // sheet writes.
     Strings after;
   } rows[] = {
-      {"Escape",
-       Start::folderOnly,
-       {"Install\u2026", "Install Hooks", "Install"},
-       escape,
-       {"Install\u2026", "Not installed"}},
-      {"closed another way",
-       Start::oldPath,
-       {"Update", "Update\u2026", "Update"},
-       closeWindow,
-       {"Update", "Remove", "Needs update"}},
-      {"Return on an update",
-       Start::oldPath,
-       {"Update", "Update\u2026", "Update"},
-       returnKey,
-       {"Update (inactive)", "Remove (inactive)", "Installed"}},
+      {"Escape", Start::folderOnly, Strings{"Install\u2026", "Install Hooks", "Install"}, escape,
+       Strings{"Install\u2026", "Not installed"}},
+      {"closed another way", Start::oldPath, Strings{"Update", "Update\u2026", "Update"},
+       closeWindow, Strings{"Update", "Remove", "Needs update"}},
+      {"Return on an update", Start::oldPath, Strings{"Update", "Update\u2026", "Update"},
+       returnKey, Strings{"Update (inactive)", "Remove (inactive)", "Installed"}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -332,12 +306,6 @@ TEST_F(AgentSettingsSectionTest, TheSheetInstallsOnlyWhenConfirmed) {
     EXPECT_EQ(after, row.after);
   }
 }
-
-}  // namespace
-}  // namespace vigilix
-
-namespace vigilix {
-namespace {
 
 using AgentHookFeaturesTest = testing::AgentHooksTest;
 

@@ -11,6 +11,7 @@ namespace {
 using ClosedLidControllerTest = ClosedLidTest;
 
 using enum VGXLidAvailabilityKind;
+using Notices = std::vector<ClosedLidLatchCause>;
 
 TEST_F(ClosedLidControllerTest, RecomputeArmsOnlyWhenEveryConditionHolds) {
   struct Row {
@@ -84,27 +85,23 @@ TEST_F(ClosedLidControllerTest, LatchesPostOneNoticeEachAndDisarm) {
   struct Row {
     const char* name;
     std::optional<VGXGuardLatch> latch;
-    std::vector<ClosedLidLatchCause> notices;  // so far
+    Notices notices;  // so far
     bool armed;
   };
   using enum ClosedLidLatchCause;
   const Row rows[] = {
-      {"no latch", std::nullopt, {}, true},
-      {"battery", VGXGuardLatch::battery, {battery}, false},
-      {"battery reported again", VGXGuardLatch::battery, {battery}, false},
-      {"heat", VGXGuardLatch::heat, {battery, heat}, false},
-      {"battery cap", VGXGuardLatch::batteryCap, {battery, heat, lidCap}, false},
-      {"total cap", VGXGuardLatch::totalCap, {battery, heat, lidCap, lidCap}, false},
-      {"cleared from outside: no notice",
-       VGXGuardLatch::externallyCleared,
-       {battery, heat, lidCap, lidCap},
-       false},
-      {"policy: no notice", VGXGuardLatch::policy, {battery, heat, lidCap, lidCap}, false},
-      {"latch gone", std::nullopt, {battery, heat, lidCap, lidCap}, true},
-      {"battery after the latch went",
-       VGXGuardLatch::battery,
-       {battery, heat, lidCap, lidCap, battery},
-       false},
+      {"no latch", std::nullopt, Notices{}, true},
+      {"battery", VGXGuardLatch::battery, Notices{battery}, false},
+      {"battery reported again", VGXGuardLatch::battery, Notices{battery}, false},
+      {"heat", VGXGuardLatch::heat, Notices{battery, heat}, false},
+      {"battery cap", VGXGuardLatch::batteryCap, Notices{battery, heat, lidCap}, false},
+      {"total cap", VGXGuardLatch::totalCap, Notices{battery, heat, lidCap, lidCap}, false},
+      {"cleared from outside: no notice", VGXGuardLatch::externallyCleared,
+       Notices{battery, heat, lidCap, lidCap}, false},
+      {"policy: no notice", VGXGuardLatch::policy, Notices{battery, heat, lidCap, lidCap}, false},
+      {"latch gone", std::nullopt, Notices{battery, heat, lidCap, lidCap}, true},
+      {"battery after the latch went", VGXGuardLatch::battery,
+       Notices{battery, heat, lidCap, lidCap, battery}, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -123,23 +120,20 @@ TEST_F(ClosedLidControllerTest, OurOwnBatteryCheckDisarmingPostsTheFloorNoticeOn
     const char* name;
     VGXClosedLidSafety safety;
     bool awake;
-    std::vector<ClosedLidLatchCause> notices;  // so far
+    Notices notices;  // so far
     bool armed;
   };
   const Row rows[] = {
-      {"armed", safe, true, {}, true},
-      {"below the floor: disarmed, one notice", batteryBelowFloor, true, {battery}, false},
-      {"still below the floor", batteryBelowFloor, true, {battery}, false},
-      {"charged again", safe, true, {battery}, true},
-      {"hot: no battery notice", hot, true, {battery}, false},
-      {"cooled", safe, true, {battery}, true},
-      {"unreadable charge: no notice", batteryUnreadable, true, {battery}, false},
-      {"keep-awake ended before the floor: nothing armed, no notice",
-       safe,
-       false,
-       {battery},
+      {"armed", safe, true, Notices{}, true},
+      {"below the floor: disarmed, one notice", batteryBelowFloor, true, Notices{battery}, false},
+      {"still below the floor", batteryBelowFloor, true, Notices{battery}, false},
+      {"charged again", safe, true, Notices{battery}, true},
+      {"hot: no battery notice", hot, true, Notices{battery}, false},
+      {"cooled", safe, true, Notices{battery}, true},
+      {"unreadable charge: no notice", batteryUnreadable, true, Notices{battery}, false},
+      {"keep-awake ended before the floor: nothing armed, no notice", safe, false, Notices{battery},
        false},
-      {"below the floor while nothing was armed", batteryBelowFloor, true, {battery}, false},
+      {"below the floor while nothing was armed", batteryBelowFloor, true, Notices{battery}, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -17,34 +17,27 @@ namespace ui = testing::ui;
 namespace Dialogs = VGXClosedLidDialogs;
 
 TEST(ClosedLidDialogsTest, TextsButtonsAndWhichAnswerEachKeyGives) {
+  using Titles = std::vector<std::string>;
   struct Row {
     const char* name;
     std::shared_ptr<platform::Alert> (*make)();
     std::string title;
     std::string text;
-    std::vector<std::string> buttons;
+    Titles buttons;
     std::size_t yes;
   };
   const Row rows[] = {
-      {"enable, floor 40, cap 1",
-       [] { return Dialogs::makeEnableConfirmation(40, 1); },
+      {"enable, floor 40, cap 1", [] { return Dialogs::makeEnableConfirmation(40, 1); },
        "Keep your computer awake with the lid closed?",
        "Vigilix stops if your computer gets hot, when the battery reaches 40%, and after 1 hour "
        "on battery. Vigilix locks your computer when you close the lid. Keep your computer "
        "somewhere it can cool — not in a bag or under a blanket.",
-       {"Cancel", "Enable Closed-Lid Mode"},
-       Dialogs::kEnableButton},
-      {"remove",
-       [] { return Dialogs::makeRemovalConfirmation(); },
-       "Remove the closed-lid helper?",
+       Titles{"Cancel", "Enable Closed-Lid Mode"}, Dialogs::kEnableButton},
+      {"remove", [] { return Dialogs::makeRemovalConfirmation(); }, "Remove the closed-lid helper?",
        "Vigilix stops keeping your computer awake with the lid closed and removes its helper.",
-       {"Cancel", "Remove Helper"},
-       Dialogs::kRemoveButton},
-      {"retry removal",
-       [] { return Dialogs::makeRemovalRetry(); },
-       "Couldn't remove the helper — Try Again",
-       "",
-       {"Try Again", "Cancel"},
+       Titles{"Cancel", "Remove Helper"}, Dialogs::kRemoveButton},
+      {"retry removal", [] { return Dialogs::makeRemovalRetry(); },
+       "Couldn't remove the helper — Try Again", "", Titles{"Try Again", "Cancel"},
        Dialogs::kTryAgainButton},
   };
   for (const Row& row : rows) {
@@ -53,7 +46,7 @@ TEST(ClosedLidDialogsTest, TextsButtonsAndWhichAnswerEachKeyGives) {
     auto shown = row.make();
     EXPECT_EQ(shown->messageText(), row.title);
     EXPECT_EQ(shown->informativeText(), row.text);
-    std::vector<std::string> titles;
+    Titles titles;
     for (const auto& button : shown->buttons()) titles.push_back(button->title());
     EXPECT_EQ(titles, row.buttons);
 

@@ -98,6 +98,13 @@ struct FeatureFixture {
     lid->value.closed = closed;
     lid->onChange();
   }
+  // The helper registered and past the registration cache, the setting as given.
+  void registeredWithSetting(bool on) {
+    units->reading = VGXUnitReading{"enabled", "active"};
+    platform.advance(VGXLidHelper::kRegistrationCacheSeconds);
+    defaults.set(Keys::enabled, on);
+    platform.runUntilIdle();
+  }
 };
 
 TEST(ClosedLidFeatureTest, TheLidTheNoticesAndTheDefaultsDecideAgain) {
@@ -141,10 +148,7 @@ TEST(ClosedLidFeatureTest, TheLidTheNoticesAndTheDefaultsDecideAgain) {
     SCOPED_TRACE(row.name);
     testing::CapturedLog log;
     FeatureFixture f;
-    f.units->reading = VGXUnitReading{"enabled", "active"};
-    f.platform.advance(VGXLidHelper::kRegistrationCacheSeconds);
-    f.defaults.set(Keys::enabled, true);
-    f.platform.runUntilIdle();
+    f.registeredWithSetting(true);
     row.act(f);
     EXPECT_EQ(f.feature->controller().availability().kind, ready);
     EXPECT_EQ(f.feature->controller().lastArmed(), row.armed);
@@ -201,20 +205,11 @@ TEST(ClosedLidFeatureTest, RegistrationRefusalsReadAsTheUserSeesThem) {
   }
 }
 
-}  // namespace
-}  // namespace vigilix
-
-namespace vigilix {
-namespace {
-
 // The hub answers every defaults write by publishing again, which decides
 // again here: a decision that changes nothing must write nothing.
 TEST(ClosedLidFeatureTest, ADecisionThatChangesNothingWritesNoDefaults) {
   FeatureFixture f;
-  f.units->reading = VGXUnitReading{"enabled", "active"};
-  f.platform.advance(VGXLidHelper::kRegistrationCacheSeconds);
-  f.defaults.set(Keys::enabled, true);
-  f.platform.runUntilIdle();
+  f.registeredWithSetting(true);
   ASSERT_EQ(f.defaults.boolValue(Keys::everRegistered), true);
   int writes = 0;
   auto counting = platform::NotificationCenter::defaultCenter().addObserver(
@@ -227,12 +222,6 @@ TEST(ClosedLidFeatureTest, ADecisionThatChangesNothingWritesNoDefaults) {
   EXPECT_EQ(writes, 0);
   EXPECT_TRUE(f.feature->controller().lastArmed());
 }
-
-}  // namespace
-}  // namespace vigilix
-
-namespace vigilix {
-namespace {
 
 // Keep-awake is published every minute: while the mode is off that decides nothing, and
 // looking at the installation again each time cost most of an idle minute.
@@ -251,10 +240,7 @@ TEST(ClosedLidFeatureTest, KeepAwakeNoticesDecideOnlyWhileTheModeIsInUse) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     FeatureFixture f;
-    f.units->reading = VGXUnitReading{"enabled", "active"};
-    f.platform.advance(VGXLidHelper::kRegistrationCacheSeconds);
-    f.defaults.set(Keys::enabled, row.settingOn);
-    f.platform.runUntilIdle();
+    f.registeredWithSetting(row.settingOn);
     const int before = f.decisions;
     platform::NotificationCenter::defaultCenter().post(row.notice);
     f.platform.runUntilIdle();

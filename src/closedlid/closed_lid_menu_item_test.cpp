@@ -11,13 +11,14 @@ namespace {
 using ClosedLidMenuItemTest = ClosedLidTest;
 
 TEST_F(ClosedLidMenuItemTest, TheItemFollowsAvailabilitySettingAndCapLatch) {
+  using Lines = std::vector<std::string>;
   struct Row {
     const char* name;
     Change change;
     bool shown;
     bool enabled;
     bool on;  // ticked: the mode is in force
-    std::vector<std::string> detail;
+    Lines detail;
   };
   const Row rows[] = {
       {"ready", [](Parts&) {}, true, true, true, {}},
@@ -26,16 +27,10 @@ TEST_F(ClosedLidMenuItemTest, TheItemFollowsAvailabilitySettingAndCapLatch) {
          p.client.value.status = VGXGuardStatus::initial("1.0");
          p.client.value.status->latch = VGXGuardLatch::batteryCap;
        },
-       true,
-       false,
-       true,
-       {"Lid-closed limit reached"}},
+       true, false, true, Lines{"Lid-closed limit reached"}},
       {"waiting for approval: the setting is on, nothing is in force",
-       [](Parts& p) { p.helper.state = VGXLidRegistration::requiresApproval; },
-       true,
-       false,
-       false,
-       {"Allow Vigilix when the administrator password is asked for"}},
+       [](Parts& p) { p.helper.state = VGXLidRegistration::requiresApproval; }, true, false, false,
+       Lines{"Allow Vigilix when the administrator password is asked for"}},
       {"removal only", [](Parts& p) { p.world.featureEnabled = false; }, false, false, false, {}},
   };
   for (const Row& row : rows) {

@@ -8,6 +8,7 @@ namespace vigilix {
 namespace {
 
 using enum VGXLidAvailabilityKind;
+using Decided = VGXLidAvailability;
 
 // Everything in place for a ready closed-lid mode; each row changes one or two facts.
 VGXLidEnvironment readyEnvironment() {
@@ -33,102 +34,73 @@ TEST(LidAvailabilityTest, TheFirstMatchingRuleDecidesAndTheReasonLineFollows) {
     bool mayEnable;
   };
   const Row rows[] = {
-      {"all in place", [](VGXLidEnvironment&) {}, {ready, {}}, std::nullopt, true},
+      {"all in place", [](VGXLidEnvironment&) {}, Decided{ready, {}}, std::nullopt, true},
       {"flag off, guard installed: only removal",
-       [](VGXLidEnvironment& e) { e.featureEnabled = false; },
-       {removeOnly, {}},
-       std::nullopt,
-       false},
+       [](VGXLidEnvironment& e) { e.featureEnabled = false; }, Decided{removeOnly, {}},
+       std::nullopt, false},
       {"flag off, nothing installed, even on an unsupported build",
        [](VGXLidEnvironment& e) {
          e.featureEnabled = false;
          e.guardJobInstalled = false;
          e.missingServices = {"vigilix-installer"};
        },
-       {hidden, {}},
-       std::nullopt,
-       false},
-      {"store build",
-       [](VGXLidEnvironment& e) { e.isStoreBuild = true; },
-       {hidden, {}},
-       std::nullopt,
-       false},
+       Decided{hidden, {}}, std::nullopt, false},
+      {"store build", [](VGXLidEnvironment& e) { e.isStoreBuild = true; }, Decided{hidden, {}},
+       std::nullopt, false},
       {"no lid before an unsupported build",
        [](VGXLidEnvironment& e) {
          e.hardware = VGXLidHardware::noLid;
          e.missingServices = {"vigilix-installer"};
        },
-       {hidden, {}},
-       std::nullopt,
-       false},
+       Decided{hidden, {}}, std::nullopt, false},
       {"neither service installed, before the unknown lid",
        [](VGXLidEnvironment& e) {
          e.missingServices = {"vigilix-sleepguard", "vigilix-installer"};
          e.hardware = VGXLidHardware::unknown;
        },
-       {unsupportedMac, {}, {"vigilix-sleepguard", "vigilix-installer"}},
+       Decided{unsupportedMac, {}, {"vigilix-sleepguard", "vigilix-installer"}},
        "Needs vigilix-sleepguard and vigilix-installer in " + VGXGuardNames::installPrefix() +
            "/libexec/vigilix",
        false},
       {"the installer missing",
        [](VGXLidEnvironment& e) { e.missingServices = {"vigilix-installer"}; },
-       {unsupportedMac, {}, {"vigilix-installer"}},
-       "Needs vigilix-installer in " + VGXGuardNames::installPrefix() + "/libexec/vigilix",
-       false},
+       Decided{unsupportedMac, {}, {"vigilix-installer"}},
+       "Needs vigilix-installer in " + VGXGuardNames::installPrefix() + "/libexec/vigilix", false},
       {"lid unknown, before the policy",
        [](VGXLidEnvironment& e) {
          e.hardware = VGXLidHardware::unknown;
          e.policyDisabled = true;
        },
-       {unknownLid, {}},
-       "Couldn't check this computer's lid",
-       false},
-      {"policy",
-       [](VGXLidEnvironment& e) { e.policyDisabled = true; },
-       {policyDisabled, {}},
-       "Managed by your organization.",
-       false},
+       Decided{unknownLid, {}}, "Couldn't check this computer's lid", false},
+      {"policy", [](VGXLidEnvironment& e) { e.policyDisabled = true; }, Decided{policyDisabled, {}},
+       "Managed by your organization.", false},
       {"elsewhere than the installed path, even when registered",
-       [](VGXLidEnvironment& e) { e.installedInPlace = false; },
-       {moveToApplications, {}},
-       "Move Vigilix to " + VGXGuardNames::appPath() + " first",
-       false},
+       [](VGXLidEnvironment& e) { e.installedInPlace = false; }, Decided{moveToApplications, {}},
+       "Move Vigilix to " + VGXGuardNames::appPath() + " first", false},
       {"waiting for approval",
        [](VGXLidEnvironment& e) { e.registration = VGXLidRegistration::requiresApproval; },
-       {needsApproval, {}},
-       "Allow Vigilix when the administrator password is asked for",
+       Decided{needsApproval, {}}, "Allow Vigilix when the administrator password is asked for",
        true},
       {"registration unknown",
        [](VGXLidEnvironment& e) { e.registration = VGXLidRegistration::unknown; },
-       {needsHelper, {}},
-       "Needs a helper to be installed",
-       true},
+       Decided{needsHelper, {}}, "Needs a helper to be installed", true},
       {"unregistered after having been registered",
        [](VGXLidEnvironment& e) { e.registration = VGXLidRegistration::notRegistered; },
-       {turnedOffInSettings, {}},
-       "Turned off by an administrator",
-       true},
+       Decided{turnedOffInSettings, {}}, "Turned off by an administrator", true},
       {"not found, never registered",
        [](VGXLidEnvironment& e) {
          e.registration = VGXLidRegistration::notFound;
          e.everRegistered = false;
        },
-       {needsHelper, {}},
-       "Needs a helper to be installed",
-       true},
+       Decided{needsHelper, {}}, "Needs a helper to be installed", true},
       {"helper failed, before the guard's readiness",
        [](VGXLidEnvironment& e) {
          e.helperError = "disk full";
          e.guardReady = false;
        },
-       {helperFailed, "disk full"},
-       "Couldn't set up the helper: disk full",
-       true},
-      {"registered, guard not connected",
-       [](VGXLidEnvironment& e) { e.guardReady = false; },
-       {needsHelper, {}},
-       "Needs a helper to be installed",
-       true},
+       Decided{helperFailed, "disk full"}, "Couldn't set up the helper: disk full", true},
+      {"registered, guard not connected", [](VGXLidEnvironment& e) { e.guardReady = false; },
+       Decided{needsHelper, {}}, "Needs a helper to be installed", true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

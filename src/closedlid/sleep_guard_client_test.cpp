@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "testing/test_platform.h"
@@ -81,23 +82,52 @@ Dictionary refusal(const VGXGuardError& error) {
   return VGXGuardWire::encodeGrant(std::unexpected(error));
 }
 
-struct Step {
-  enum class Kind { arm, disarm, answer, answerStatus, advance, lose, guardUp, guardDown };
-  Kind kind;
-  Dictionary reply = {};
-  double seconds = 0;
-  VGXUserLidSettings settings = {};
-  bool userInitiated = true;
+// What a step acts on.
+struct Scene {
+  testing::TestPlatform& platform;
+  FakeGuard& guard;
+  VGXSleepGuardClient& client;
 };
+using Step = std::function<void(Scene&)>;
 
-Step arm(VGXUserLidSettings settings = {}) { return {Step::Kind::arm, {}, 0, settings}; }
-Step disarm() { return {Step::Kind::disarm}; }
-Step answer(Dictionary reply) { return {Step::Kind::answer, std::move(reply)}; }
-Step answerStatus(Dictionary reply) { return {Step::Kind::answerStatus, std::move(reply)}; }
-Step advance(double seconds) { return {Step::Kind::advance, {}, seconds}; }
-Step lose() { return {Step::Kind::lose}; }
-Step guardUp() { return {Step::Kind::guardUp}; }
-Step guardDown() { return {Step::Kind::guardDown}; }
+Step arm(VGXUserLidSettings settings = {}) {
+  return [=](Scene& scene) {
+    scene.client.setArmed(true, true, settings.batteryFloorPercent, settings.batteryCapHours);
+  };
+}
+Step disarm() {
+  return [](Scene& scene) { scene.client.setArmed(false, false, 30, 3); };
+}
+// Answers the oldest lease request waiting.
+Step answer(Dictionary reply) {
+  return [=](Scene& scene) {
+    ASSERT_FALSE(scene.guard.unanswered.empty());
+    const auto index = scene.guard.unanswered.front();
+    scene.guard.unanswered.pop_front();
+    scene.guard.sent[index].reply(reply);
+  };
+}
+// Answers the newest status request; the older ones are never answered.
+Step answerStatus(Dictionary reply) {
+  return [=](Scene& scene) {
+    ASSERT_FALSE(scene.guard.statusUnanswered.empty());
+    const auto index = scene.guard.statusUnanswered.back();
+    scene.guard.statusUnanswered.clear();
+    scene.guard.sent[index].reply(reply);
+  };
+}
+Step advance(double seconds) {
+  return [=](Scene& scene) { scene.platform.advance(seconds); };
+}
+Step lose() {
+  return [](Scene& scene) { scene.guard.lose(); };
+}
+Step guardUp() {
+  return [](Scene& scene) { scene.guard.up = true; };
+}
+Step guardDown() {
+  return [](Scene& scene) { scene.guard.up = false; };
+}
 
 struct Row {
   const char* name;
@@ -114,181 +144,83 @@ struct Row {
   std::optional<std::vector<bool>> readyHeard = std::nullopt;
 };
 
+// A row's steps, in the order they are taken.
+template <typename... Steps>
+std::vector<Step> doing(Steps... steps) {
+  return {steps...};
+}
+
 const VGXGuardStatus kHeld{VGXGuardState::held(1000), true, 5, std::nullopt, "1.0"};
 
 TEST(SleepGuardClientTest, LeaseAndConnectionOnVirtualTime) {
   const auto stale = VGXGuardError::stale();
   const auto denied = VGXGuardError::policyDenied();
   const std::vector<Row> rows = {
-      {"arming twice sends one hold; the second call only changes the next hold's settings",
-       true,
-       {arm({40, 6}), arm({50, 2}), answer(refusal(denied)), advance(30)},
-       "hold user floor=40 cap=6, hold floor=50 cap=2",
-       true,
-       false,
-       denied,
-       1},
-      {"a grant is renewed every 10 s with the token it gave",
-       true,
-       {arm(), answer(grant("t1")), advance(10), answer(grant("t1")), advance(10)},
-       "hold user floor=30 cap=3, renew t1, renew t1",
-       true,
-       true,
-       std::nullopt,
-       1},
-      {"a shorter lease is renewed every third of its length",
-       true,
-       {arm(), answer(grant("t1", 6)), advance(2), answer(grant("t1", 6)), advance(2)},
-       "hold user floor=30 cap=3, renew t1, renew t1",
-       true,
-       true,
-       std::nullopt,
-       1},
-      {"a refusal is retried every 30 s while armed",
-       true,
-       {arm(), answer(refusal(denied)), advance(29)},
-       "hold user floor=30 cap=3",
-       true,
-       false,
-       denied,
-       1},
-      {"an unreadable hold reply counts as an io refusal",
-       true,
-       {arm(), answer(Dictionary::object()), advance(30)},
-       "hold user floor=30 cap=3, hold floor=30 cap=3",
-       true,
-       false,
-       VGXGuardError::io("reply"),
-       1},
-      {"a stale renewal holds again at once",
-       true,
-       {arm(), answer(grant("t1")), advance(10), answer(refusal(stale))},
-       "hold user floor=30 cap=3, renew t1, hold floor=30 cap=3",
-       true,
-       false,
-       stale,
-       1},
-      {"a refused re-hold after a stale renewal waits for the 30 s retry",
-       true,
-       {arm(), answer(grant("t1")), advance(10), answer(refusal(stale)),
-        answer(refusal(VGXGuardError::maintenance())), advance(29)},
-       "hold user floor=30 cap=3, renew t1, hold floor=30 cap=3",
-       true,
-       false,
-       VGXGuardError::maintenance(),
-       1},
-      {"the re-hold's grant gives back the one immediate re-hold",
-       true,
-       {arm(), answer(grant("t1")), advance(10), answer(refusal(stale)), answer(grant("t2")),
-        advance(10), answer(refusal(stale)), answer(grant("t3"))},
+      {"arming twice sends one hold; the second call only changes the next hold's settings", true,
+       doing(arm({40, 6}), arm({50, 2}), answer(refusal(denied)), advance(30)),
+       "hold user floor=40 cap=6, hold floor=50 cap=2", true, false, denied, 1},
+      {"a grant is renewed every 10 s with the token it gave", true,
+       doing(arm(), answer(grant("t1")), advance(10), answer(grant("t1")), advance(10)),
+       "hold user floor=30 cap=3, renew t1, renew t1", true, true, std::nullopt, 1},
+      {"a shorter lease is renewed every third of its length", true,
+       doing(arm(), answer(grant("t1", 6)), advance(2), answer(grant("t1", 6)), advance(2)),
+       "hold user floor=30 cap=3, renew t1, renew t1", true, true, std::nullopt, 1},
+      {"a refusal is retried every 30 s while armed", true,
+       doing(arm(), answer(refusal(denied)), advance(29)), "hold user floor=30 cap=3", true, false,
+       denied, 1},
+      {"an unreadable hold reply counts as an io refusal", true,
+       doing(arm(), answer(Dictionary::object()), advance(30)),
+       "hold user floor=30 cap=3, hold floor=30 cap=3", true, false, VGXGuardError::io("reply"), 1},
+      {"a stale renewal holds again at once", true,
+       doing(arm(), answer(grant("t1")), advance(10), answer(refusal(stale))),
+       "hold user floor=30 cap=3, renew t1, hold floor=30 cap=3", true, false, stale, 1},
+      {"a refused re-hold after a stale renewal waits for the 30 s retry", true,
+       doing(arm(), answer(grant("t1")), advance(10), answer(refusal(stale)),
+             answer(refusal(VGXGuardError::maintenance())), advance(29)),
+       "hold user floor=30 cap=3, renew t1, hold floor=30 cap=3", true, false,
+       VGXGuardError::maintenance(), 1},
+      {"the re-hold's grant gives back the one immediate re-hold", true,
+       doing(arm(), answer(grant("t1")), advance(10), answer(refusal(stale)), answer(grant("t2")),
+             advance(10), answer(refusal(stale)), answer(grant("t3"))),
        "hold user floor=30 cap=3, renew t1, hold floor=30 cap=3, renew t2, hold floor=30 cap=3",
-       true,
-       true,
-       std::nullopt,
-       1},
-      {"a second stale renewal before a fresh grant waits for the retry",
-       true,
-       {arm(), answer(grant("t1")), advance(10), answer(refusal(stale)), advance(10),
-        answer(refusal(stale)), advance(29)},
+       true, true, std::nullopt, 1},
+      {"a second stale renewal before a fresh grant waits for the retry", true,
+       doing(arm(), answer(grant("t1")), advance(10), answer(refusal(stale)), advance(10),
+             answer(refusal(stale)), advance(29)),
        // the renewal at 20 s went out before the re-hold was answered
-       "hold user floor=30 cap=3, renew t1, hold floor=30 cap=3",
-       true,
-       false,
-       stale,
-       1},
-      {"disarming while holding releases the token",
-       true,
-       {arm(), answer(grant("t1")), disarm(), advance(60)},
-       "hold user floor=30 cap=3, release t1",
-       true,
-       false,
-       std::nullopt,
-       1},
-      {"disarming after a refusal sends nothing and clears the error",
-       true,
-       {arm(), answer(refusal(denied)), disarm(), advance(60)},
-       "hold user floor=30 cap=3",
-       true,
-       false,
-       std::nullopt,
-       1},
-      {"a grant that arrives after disarming is released",
-       true,
-       {arm(), disarm(), answer(grant("t1")), advance(60)},
-       "hold user floor=30 cap=3, release t1",
-       true,
-       false,
-       std::nullopt,
-       1},
-      {"a reply from before a reconnect changes nothing",
-       true,
-       {arm(), lose(), advance(1), answer(grant("old"))},
-       "hold user floor=30 cap=3, hold floor=30 cap=3",
-       true,
-       false,
-       std::nullopt,
-       2,
-       2},
-      {"a lost connection drops the lease and reconnects after 1 s, holding again",
-       true,
-       {arm(), answer(grant("t1")), lose(), advance(1), answer(grant("t2"))},
-       "hold user floor=30 cap=3, hold floor=30 cap=3",
-       true,
-       true,
-       std::nullopt,
-       2,
-       1,
+       "hold user floor=30 cap=3, renew t1, hold floor=30 cap=3", true, false, stale, 1},
+      {"disarming while holding releases the token", true,
+       doing(arm(), answer(grant("t1")), disarm(), advance(60)),
+       "hold user floor=30 cap=3, release t1", true, false, std::nullopt, 1},
+      {"disarming after a refusal sends nothing and clears the error", true,
+       doing(arm(), answer(refusal(denied)), disarm(), advance(60)), "hold user floor=30 cap=3",
+       true, false, std::nullopt, 1},
+      {"a grant that arrives after disarming is released", true,
+       doing(arm(), disarm(), answer(grant("t1")), advance(60)),
+       "hold user floor=30 cap=3, release t1", true, false, std::nullopt, 1},
+      {"a reply from before a reconnect changes nothing", true,
+       doing(arm(), lose(), advance(1), answer(grant("old"))),
+       "hold user floor=30 cap=3, hold floor=30 cap=3", true, false, std::nullopt, 2, 2},
+      {"a lost connection drops the lease and reconnects after 1 s, holding again", true,
+       doing(arm(), answer(grant("t1")), lose(), advance(1), answer(grant("t2"))),
+       "hold user floor=30 cap=3, hold floor=30 cap=3", true, true, std::nullopt, 2, 1,
        std::vector<bool>{true, true, false, true, true}},
-      {"arming while the guard is away holds as soon as it connects",
-       false,
-       {arm(), guardUp(), advance(1), answer(grant("t1"))},
-       "hold floor=30 cap=3",
-       true,
-       true,
-       std::nullopt,
-       2,
-       1},
+      {"arming while the guard is away holds as soon as it connects", false,
+       doing(arm(), guardUp(), advance(1), answer(grant("t1"))), "hold floor=30 cap=3", true, true,
+       std::nullopt, 2, 1},
       {"armed, a guard that refuses the connection is tried at least every 10 s, well within "
        "its 30 s lease",
-       false,
-       {arm(), advance(100)},
-       "",
-       false,
-       false,
-       std::nullopt,
-       13,
-       10,
+       false, doing(arm(), advance(100)), "", false, false, std::nullopt, 13, 10,
        std::vector<bool>{}},
-      {"an absent guard is tried again ever more slowly, up to every 30 s",
-       false,
-       {advance(100)},
-       "",
-       false,
-       false,
-       std::nullopt,
-       8,
-       30,
-       std::vector<bool>{}},
-      {"a guard that accepts but never answers does not reset the back-off",
-       false,
-       {advance(3), guardUp(), advance(4), lose(), guardDown(), advance(9)},
-       "",
-       false,
-       false,
-       std::nullopt,
-       5,
-       30,
-       std::vector<bool>{true, false}},
-      {"the first readable reply resets the back-off",
-       false,
-       {advance(3), guardUp(), advance(4), answerStatus(VGXGuardWire::encodeStatus(kHeld, "ab")),
-        lose(), advance(1)},
-       "",
-       true,
-       false,
-       std::nullopt,
-       5,
-       2},
+      {"an absent guard is tried again ever more slowly, up to every 30 s", false,
+       doing(advance(100)), "", false, false, std::nullopt, 8, 30, std::vector<bool>{}},
+      {"a guard that accepts but never answers does not reset the back-off", false,
+       doing(advance(3), guardUp(), advance(4), lose(), guardDown(), advance(9)), "", false, false,
+       std::nullopt, 5, 30, std::vector<bool>{true, false}},
+      {"the first readable reply resets the back-off", false,
+       doing(advance(3), guardUp(), advance(4),
+             answerStatus(VGXGuardWire::encodeStatus(kHeld, "ab")), lose(), advance(1)),
+       "", true, false, std::nullopt, 5, 2},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -301,43 +233,8 @@ TEST(SleepGuardClientTest, LeaseAndConnectionOnVirtualTime) {
     client.onChange = [&](const auto& snapshot) { heard.push_back(snapshot.ready); };
     // The client connects as it is made, before a listener can be set.
     if (guard.up) heard.push_back(client.snapshot().ready);
-    for (const auto& step : row.steps) {
-      switch (step.kind) {
-        case Step::Kind::arm:
-          client.setArmed(true, step.userInitiated, step.settings.batteryFloorPercent,
-                          step.settings.batteryCapHours);
-          break;
-        case Step::Kind::disarm:
-          client.setArmed(false, false, 30, 3);
-          break;
-        case Step::Kind::answer: {
-          ASSERT_FALSE(guard.unanswered.empty());
-          const auto index = guard.unanswered.front();
-          guard.unanswered.pop_front();
-          guard.sent[index].reply(step.reply);
-          break;
-        }
-        case Step::Kind::answerStatus: {
-          ASSERT_FALSE(guard.statusUnanswered.empty());
-          const auto index = guard.statusUnanswered.back();
-          guard.statusUnanswered.clear();
-          guard.sent[index].reply(step.reply);
-          break;
-        }
-        case Step::Kind::advance:
-          platform.advance(step.seconds);
-          break;
-        case Step::Kind::lose:
-          guard.lose();
-          break;
-        case Step::Kind::guardUp:
-          guard.up = true;
-          break;
-        case Step::Kind::guardDown:
-          guard.up = false;
-          break;
-      }
-    }
+    Scene scene{platform, guard, client};
+    for (const Step& step : row.steps) step(scene);
     EXPECT_EQ(guard.leaseLines(), row.leaseLines);
     EXPECT_EQ(client.snapshot().ready, row.ready);
     EXPECT_EQ(client.snapshot().holding, row.holding);
@@ -388,12 +285,6 @@ TEST(SleepGuardClientTest, StatusPolling) {
   EXPECT_EQ(guard.statusCount(), 5u);  // no polling while not connected
 }
 
-}  // namespace
-}  // namespace vigilix
-
-namespace vigilix {
-namespace {
-
 // The guard's socket as the client follows it: whether it is there, and the notices of its
 // folder, which the test gives.
 struct FakeSocketFolder {
@@ -418,37 +309,22 @@ TEST(SleepGuardClientTest, AnAbsentSocketIsAwaitedRatherThanTriedAgain) {
     const char* name;
     bool socketAtStart;
     bool followable;
-    // Each step: seconds to pass, then whether the socket is there and the guard answers, and
-    // whether the folder tells of a change.
-    struct Step {
-      double seconds;
-      bool socket;
-      bool notify;
-    };
-    std::vector<Step> steps;
+    // Seconds to pass, then whether the socket is there and the guard answers, and whether the
+    // folder tells of a change.
+    double seconds;
+    bool socket;
+    bool notify;
     int connections;
     bool ready;
   };
   const Row rows[] = {
-      {"no socket: tried once, then nothing however long",
-       false,
-       true,
-       {{600, false, false}},
-       1,
+      {"no socket: tried once, then nothing however long", false, true, 600, false, false, 1,
        false},
-      {"a change in the folder that brings no socket", false, true, {{5, false, true}}, 1, false},
-      {"the socket appears: connected at once", false, true, {{600, true, true}}, 2, true},
-      {"a socket that refuses is tried on the back-off timer",
-       true,
-       true,
-       {{3, true, false}},
-       3,
+      {"a change in the folder that brings no socket", false, true, 5, false, true, 1, false},
+      {"the socket appears: connected at once", false, true, 600, true, true, 2, true},
+      {"a socket that refuses is tried on the back-off timer", true, true, 3, true, false, 3,
        false},
-      {"the folder cannot be followed: tried on the timer",
-       false,
-       false,
-       {{3, false, false}},
-       3,
+      {"the folder cannot be followed: tried on the timer", false, false, 3, false, false, 3,
        false},
   };
   for (const Row& row : rows) {
@@ -462,13 +338,11 @@ TEST(SleepGuardClientTest, AnAbsentSocketIsAwaitedRatherThanTriedAgain) {
     MainClientScheduler scheduler;
     VGXSleepGuardClient client([&] { return std::make_unique<FakeTransport>(guard); }, scheduler,
                                folder.presence());
-    for (const auto& step : row.steps) {
-      platform.advance(step.seconds);
-      folder.socket = step.socket;
-      guard.up = step.socket && row.ready;
-      if (step.notify && folder.notify) folder.notify();
-      platform.runUntilIdle();
-    }
+    platform.advance(row.seconds);
+    folder.socket = row.socket;
+    guard.up = row.socket && row.ready;
+    if (row.notify && folder.notify) folder.notify();
+    platform.runUntilIdle();
     EXPECT_EQ(guard.connections, row.connections);
     EXPECT_EQ(client.snapshot().ready, row.ready);
     EXPECT_LE(folder.follows, 1) << "one follower for as long as the socket is awaited";

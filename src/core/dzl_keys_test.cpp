@@ -57,11 +57,9 @@ TEST_F(DZLKeysTest, BooleansReadFalseWhenMissingAndRoundTripUnderTheirKeys) {
     accessor.set(defaults, false);
     EXPECT_FALSE(accessor.get(defaults));
     // A profile's number reads as the platform reads it: 0 false, else true.
-    for (const auto& [stored, expected] : {std::pair<platform::PropertyValue, bool>{1, true},
-                                           {0, false},
-                                           {-2, true},
-                                           {0.0, false},
-                                           {"YES", false}}) {
+    const std::pair<platform::PropertyValue, bool> readings[] = {
+        {1, true}, {0, false}, {-2, true}, {0.0, false}, {"YES", false}};
+    for (const auto& [stored, expected] : readings) {
       SCOPED_TRACE(platform::debugDescription(stored));
       defaults.setForced(accessor.key, stored);
       EXPECT_EQ(accessor.get(defaults), expected);

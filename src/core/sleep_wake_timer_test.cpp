@@ -361,34 +361,23 @@ TEST_F(SleepWakeTimerTest, ScheduledObserversAreToldAroundEveryChangeButNotRenam
 // A lock cannot be renamed: a new name takes a new lock before the old one
 // goes, and an unchanged name, asked for on every synchronisation, keeps it.
 TEST_F(SleepWakeTimerTest, ANewReasonReplacesTheHeldLockAndAnUnchangedOneKeepsIt) {
+  using Reasons = std::vector<std::string>;
   struct Row {
     const char* name;
-    std::vector<std::string> reasons;  // set one after another while held
+    Reasons reasons;  // set one after another while held
     bool replacementFails;
     int creates;  // the schedule's included
     std::string held;
     bool replaced;
   };
   const Row rows[] = {
-      {"the same reason again and again",
-       {"Keeping your computer awake", "", "x", "x", "x"},
-       false,
-       2,
-       "Vigilix: x",
-       true},
-      {"an unchanged reason",
-       {"", "", ""},
-       false,
-       1,
-       "Vigilix: Keeping your computer awake",
+      {"the same reason again and again", Reasons{"Keeping your computer awake", "", "x", "x", "x"},
+       false, 2, "Vigilix: x", true},
+      {"an unchanged reason", Reasons{"", "", ""}, false, 1, "Vigilix: Keeping your computer awake",
        false},
-      {"a new reason", {"Exporting"}, false, 2, "Vigilix: Exporting", true},
-      {"a replacement that cannot be had",
-       {"Exporting"},
-       true,
-       2,
-       "Vigilix: Keeping your computer awake",
-       false},
+      {"a new reason", Reasons{"Exporting"}, false, 2, "Vigilix: Exporting", true},
+      {"a replacement that cannot be had", Reasons{"Exporting"}, true, 2,
+       "Vigilix: Keeping your computer awake", false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -102,10 +102,11 @@ TEST(ContainerMigrationTest, RunsOnceAndCarriesTheFormerSettingsOver) {
     Kind kind;
     std::string message;
     PropertyDictionary values;
-    std::string provenance;              // the state file's text; "" when there is none
-    std::vector<std::string> installed;  // relative path and contents, "path=contents"
-    std::vector<std::string> logTail;
+    std::string provenance = "";              // the state file's text; "" when there is none
+    std::vector<std::string> installed = {};  // relative path and contents, "path=contents"
+    std::vector<std::string> logTail = {};
   };
+  const PropertyDictionary marked{{kContainerMigrationVersionKey, int64_t{1}}}, unmarked;
   const std::string prefix = "Vigilix could not copy your previous settings. ";
   const auto fullContainer = [](MigrationHome& h) {
     writeText(h.places.oldPreferencesFile, kOldPreferences);
@@ -115,14 +116,8 @@ TEST(ContainerMigrationTest, RunsOnceAndCarriesTheFormerSettingsOver) {
     ASSERT_TRUE(h.store->writeUserValues({{"run.tarvo.vigilix.TimeInterval", int64_t{60}}}));
   };
   const Row rows[] = {
-      {"no container: marked done, nothing recorded or logged",
-       [](MigrationHome&) {},
-       Kind::notNeeded,
-       "",
-       {{kContainerMigrationVersionKey, int64_t{1}}},
-       "",
-       {},
-       {}},
+      {"no container: marked done, nothing recorded or logged", [](MigrationHome&) {},
+       Kind::notNeeded, "", marked},
       {"values merged without overwriting; files copied, verified and recorded",
        fullContainer,
        Kind::migrated,
@@ -141,12 +136,7 @@ TEST(ContainerMigrationTest, RunsOnceAndCarriesTheFormerSettingsOver) {
          ASSERT_TRUE(h.store->writeUserValues({{kContainerMigrationVersionKey, int64_t{1}}}));
          writeText(h.oldSupport / "hooks.json", "old");
        },
-       Kind::alreadyDone,
-       "",
-       {{kContainerMigrationVersionKey, int64_t{1}}},
-       "",
-       {},
-       {}},
+       Kind::alreadyDone, "", marked},
       {"a file already at the target is kept and recorded as such",
        [](MigrationHome& h) {
          writeText(h.oldSupport / "hooks.json", "old");
@@ -154,7 +144,7 @@ TEST(ContainerMigrationTest, RunsOnceAndCarriesTheFormerSettingsOver) {
        },
        Kind::migrated,
        "",
-       {{kContainerMigrationVersionKey, int64_t{1}}},
+       marked,
        R"({"hooks.json":"existedBefore"})",
        {"hooks.json=mine"},
        {"Keeping existing file: hooks.json",
@@ -170,11 +160,7 @@ TEST(ContainerMigrationTest, RunsOnceAndCarriesTheFormerSettingsOver) {
       {"preferences that are not a dictionary fail",
        [](MigrationHome& h) { writeText(h.places.oldPreferencesFile, "<plist><array/></plist>"); },
        Kind::failed,
-       prefix + "The previous preferences file does not contain a settings dictionary.",
-       {},
-       "",
-       {},
-       {}},
+       prefix + "The previous preferences file does not contain a settings dictionary.", unmarked},
       {"a destination reached through a link into the container fails before copying",
        [](MigrationHome& h) {
          writeText(h.oldSupport / "hooks.json", "old");
@@ -184,10 +170,7 @@ TEST(ContainerMigrationTest, RunsOnceAndCarriesTheFormerSettingsOver) {
        Kind::failed,
        prefix + "The destination points inside the previous settings container. Choose a separate "
                 "destination.",
-       {},
-       "",
-       {},
-       {}},
+       unmarked},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

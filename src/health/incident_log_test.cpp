@@ -113,34 +113,30 @@ TEST_F(IncidentLogTest, KeepsTheTwentyNewestNewestFirst) {
 }
 
 TEST_F(IncidentLogTest, AcknowledgingAndWhatAsksForAttention) {
+  using Acks = std::vector<bool>;
   struct Row {
     const char* name;
     std::vector<VGXIncident> stored;
     std::function<void(VGXIncidentLog&)> act;
-    std::vector<bool> acknowledged;
+    Acks acknowledged;
     bool unacknowledged;
   };
   const std::vector<VGXIncident> both{incident(2, Kind::protectionLost, Cause::unknown),
                                       incident(1, Kind::sleptWhileAwake, Cause::lidClosed)};
   const Row rows[] = {
-      {"nothing done", both, [](VGXIncidentLog&) {}, {false, false}, true},
-      {"by kind leaves the other kind",
-       both,
-       [](VGXIncidentLog& l) { l.acknowledge(Kind::sleptWhileAwake); },
-       {false, true},
-       true},
-      {"all", both, [](VGXIncidentLog& l) { l.acknowledgeAll(); }, {true, true}, false},
+      {"nothing done", both, [](VGXIncidentLog&) {}, Acks{false, false}, true},
+      {"by kind leaves the other kind", both,
+       [](VGXIncidentLog& l) { l.acknowledge(Kind::sleptWhileAwake); }, Acks{false, true}, true},
+      {"all", both, [](VGXIncidentLog& l) { l.acknowledgeAll(); }, Acks{true, true}, false},
       {"expected pauses never ask",
-       {incident(1, Kind::sleptWhileAwake, Cause::expectedPause)},
-       [](VGXIncidentLog&) {},
-       {false},
-       false},
+       std::vector{incident(1, Kind::sleptWhileAwake, Cause::expectedPause)},
+       [](VGXIncidentLog&) {}, Acks{false}, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     store(row.stored);
     row.act(log);
-    std::vector<bool> acknowledged;
+    Acks acknowledged;
     for (const VGXIncident& each : loaded()) acknowledged.push_back(each.acknowledged);
     EXPECT_EQ(acknowledged, row.acknowledged);
     EXPECT_EQ(log.hasUnacknowledged(), row.unacknowledged);

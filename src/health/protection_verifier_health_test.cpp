@@ -13,6 +13,7 @@ namespace {
 
 using Severity = VGXHealthSeverity;
 using Types = std::optional<std::set<std::string>>;
+using Lines = std::vector<VGXHealthLine>;
 
 constexpr const char* kSystem = "logind lock sleep (block)";
 constexpr const char* kDisplay = "logind lock idle:sleep (block)";
@@ -40,7 +41,7 @@ TEST(VerifierHealthLinesTest, SixLinesSayWhatTheVerifierKnows) {
   struct Row {
     const char* name;
     std::function<void(VerifierWorld&)> arrange;
-    std::vector<VGXHealthLine> lines;
+    Lines lines;
   };
   const VGXHealthLine off = ok("Keep Awake", "Off");
   const VGXHealthLine on = ok("Keep Awake", "On");
@@ -54,34 +55,33 @@ TEST(VerifierHealthLinesTest, SixLinesSayWhatTheVerifierKnows) {
          w.awake = false;
          observe(w, std::nullopt);
        },
-       {off, ok("Protection", "Not expected"), none, noIncidents, noMigration, noKeys}},
-      {"on, inspection failed",
-       [](VerifierWorld& w) { observe(w, std::nullopt); },
-       {on,
-        {"Protection",
-         "Couldn't check whether your computer is protected: check that systemd-logind is "
-         "running, then check again",
-         Severity::Error, "checkProtection"},
-        {"Keep-Awake Requests",
-         "Couldn't check: logind did not list the locks; check that systemd-logind is running",
-         Severity::Error, "checkProtection"},
-        noIncidents,
-        noMigration,
-        noKeys}},
+       Lines{off, ok("Protection", "Not expected"), none, noIncidents, noMigration, noKeys}},
+      {"on, inspection failed", [](VerifierWorld& w) { observe(w, std::nullopt); },
+       Lines{on,
+             VGXHealthLine{
+                 "Protection",
+                 "Couldn't check whether your computer is protected: check that systemd-logind is "
+                 "running, then check again",
+                 Severity::Error, "checkProtection"},
+             VGXHealthLine{"Keep-Awake Requests",
+                           "Couldn't check: logind did not list the locks; check that "
+                           "systemd-logind is running",
+                           Severity::Error, "checkProtection"},
+             noIncidents, noMigration, noKeys}},
       {"on, two types held: sorted, display first",
        [](VerifierWorld& w) {
          observe(w, std::set<std::string>{kSystem, kDisplay});
        },
-       {on, ok("Protection", "Verified"),
-        ok("Keep-Awake Requests", "logind lock idle:sleep (block), logind lock sleep (block)"),
-        noIncidents, noMigration, noKeys}},
+       Lines{on, ok("Protection", "Verified"),
+             ok("Keep-Awake Requests", "logind lock idle:sleep (block), logind lock sleep (block)"),
+             noIncidents, noMigration, noKeys}},
       {"paused: ok, and no requests listed",
        [](VerifierWorld& w) {
          w.heat = true;
          observe(w, std::set<std::string>{kSystem});
        },
-       {on, ok("Protection", "Paused because your computer is hot"), none, noIncidents, noMigration,
-        noKeys}},
+       Lines{on, ok("Protection", "Paused because your computer is hot"), none, noIncidents,
+             noMigration, noKeys}},
       {"an unsettled incident, a forced key, migration marker 2",
        [](VerifierWorld& w) {
          observe(w, std::set<std::string>{});
@@ -91,13 +91,12 @@ TEST(VerifierHealthLinesTest, SixLinesSayWhatTheVerifierKnows) {
          w.platform.defaults.standard().setForced("VGXDisableAgentHooks", true);
          w.platform.defaults.standard().set("VGXContainerMigrationVersion", std::int64_t{2});
        },
-       {on,
-        ok("Protection", "Verified"),
-        none,
-        {"Incidents", "1 recorded, some not yet seen: Check Keep-Awake Health marks them seen",
-         Severity::Warning, "dismissIncidents"},
-        ok("Migration", "Started with fresh settings"),
-        ok("Managed Settings", "1 managed keys")}},
+       Lines{on, ok("Protection", "Verified"), none,
+             VGXHealthLine{"Incidents",
+                           "1 recorded, some not yet seen: Check Keep-Awake Health marks them seen",
+                           Severity::Warning, "dismissIncidents"},
+             ok("Migration", "Started with fresh settings"),
+             ok("Managed Settings", "1 managed keys")}},
       {"only expected pauses recorded, migration marker 3",
        [](VerifierWorld& w) {
          w.awake = false;
@@ -105,12 +104,8 @@ TEST(VerifierHealthLinesTest, SixLinesSayWhatTheVerifierKnows) {
                                                             VGXIncident::Cause::expectedPause, {}));
          w.platform.defaults.standard().set("VGXContainerMigrationVersion", std::int64_t{3});
        },
-       {off,
-        ok("Protection", "Not expected"),
-        none,
-        ok("Incidents", "1 recorded"),
-        {"Migration", "3", Severity::Warning, std::nullopt},
-        noKeys}},
+       Lines{off, ok("Protection", "Not expected"), none, ok("Incidents", "1 recorded"),
+             VGXHealthLine{"Migration", "3", Severity::Warning, std::nullopt}, noKeys}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -154,20 +149,16 @@ TEST(VerifierDoctorTest, EveryHealthLineAnswersTheDoctorVerb) {
   struct Row {
     const char* name;
     Types observed;
-    std::vector<VGXHealthLine> extra;  // a later provider's lines
+    Lines extra;  // a later provider's lines
     VGXCLIv2Status status;
   };
   const Row rows[] = {
-      {"all ok", std::set<std::string>{kSystem}, {}, VGXCLIv2Status::ok},
-      {"a warning is still ok",
-       std::set<std::string>{kSystem},
-       {{"Hooks", "stale", Severity::Warning, "fixHooks"}},
-       VGXCLIv2Status::ok},
-      {"another provider's error",
-       std::set<std::string>{kSystem},
-       {{"Guard", "down", Severity::Error, std::nullopt}},
-       VGXCLIv2Status::error},
-      {"protection missing", std::set<std::string>{}, {}, VGXCLIv2Status::error},
+      {"all ok", std::set<std::string>{kSystem}, Lines{}, VGXCLIv2Status::ok},
+      {"a warning is still ok", std::set<std::string>{kSystem},
+       Lines{{"Hooks", "stale", Severity::Warning, "fixHooks"}}, VGXCLIv2Status::ok},
+      {"another provider's error", std::set<std::string>{kSystem},
+       Lines{{"Guard", "down", Severity::Error, std::nullopt}}, VGXCLIv2Status::error},
+      {"protection missing", std::set<std::string>{}, Lines{}, VGXCLIv2Status::error},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -136,13 +136,13 @@ TEST(ProtectionVerifierTest, OnlyOurLocksCountUnderTheTypeTheirKindIsShownAs) {
     platform::Lock lock;
     std::optional<std::string> type;
   };
+  using platform::Lock;
   using platform::LockKind;
   const Row rows[] = {
       {"ours, the display may sleep",
-       {LockKind::systemSleep, "Vigilix: Keeping your computer awake"},
+       Lock{LockKind::systemSleep, "Vigilix: Keeping your computer awake"},
        "logind lock sleep (block)"},
-      {"ours, the display stays on",
-       {LockKind::displayAndSystemSleep, "Vigilix: Build"},
+      {"ours, the display stays on", Lock{LockKind::displayAndSystemSleep, "Vigilix: Build"},
        "logind lock idle:sleep (block)"},
       {"another name", {LockKind::systemSleep, "Backup: copying"}, std::nullopt},
       {"prefix without its space", {LockKind::systemSleep, "Vigilix:reason"}, std::nullopt},

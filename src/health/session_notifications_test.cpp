@@ -49,37 +49,25 @@ TEST_F(SessionNotificationsTest, EachNoticeHasItsIdentifierCategoryTextsAndTheSe
   struct Row {
     const char* name;
     std::function<void(VGXSessionNotifications&)> post;
-    NotificationRequest expected;  // thread filled below
+    std::string identifier;  // the category's too
+    std::string title;
+    std::string body;
   };
   const std::vector<Row> rows = {
-      {"timed session ended",
-       [](auto& n) { n.postTimedSessionEnded(); },
-       {"run.tarvo.vigilix.session-ended",
-        {"Keep-awake session ended", kSleepAgain, "", "run.tarvo.vigilix.session-ended"}}},
-      {"heat stop",
-       [](auto& n) { n.postHeatStopped(); },
-       {"vigilix.stop.heat", {kStopped, kHot, "", "vigilix.stop.heat"}}},
-      {"closed-lid heat latch",
-       [](auto& n) { n.postClosedLidLatched(ClosedLidLatchCause::heat); },
-       {"vigilix.stop.heat", {kStopped, kHot, "", "vigilix.stop.heat"}}},
+      {"timed session ended", [](auto& n) { n.postTimedSessionEnded(); },
+       "run.tarvo.vigilix.session-ended", "Keep-awake session ended", kSleepAgain},
+      {"heat stop", [](auto& n) { n.postHeatStopped(); }, "vigilix.stop.heat", kStopped, kHot},
+      {"closed-lid heat latch", [](auto& n) { n.postClosedLidLatched(ClosedLidLatchCause::heat); },
+       "vigilix.stop.heat", kStopped, kHot},
       {"closed-lid battery latch",
        [](auto& n) { n.postClosedLidLatched(ClosedLidLatchCause::battery); },
-       {"vigilix.stop.battery",
-        {kStopped, "Vigilix stopped because the battery reached its floor.", "",
-         "vigilix.stop.battery"}}},
-      {"closed-lid time cap",
-       [](auto& n) { n.postClosedLidLatched(ClosedLidLatchCause::lidCap); },
-       {"vigilix.stop.cap",
-        {kStopped, "Vigilix stopped because the battery time limit was reached.", "",
-         "vigilix.stop.cap"}}},
-      {"lid opened",
-       [](auto& n) { n.postLidOpened(); },
-       {"vigilix.stop.lidOpen",
-        {kStopped, "Vigilix stopped because you opened the lid.", "", "vigilix.stop.lidOpen"}}},
-      {"protection lost",
-       [](auto& n) { n.postProtectionLost(); },
-       {"vigilix.stop.protection",
-        {kStopped, "Vigilix couldn't keep your computer awake.", "", "vigilix.stop.protection"}}},
+       "vigilix.stop.battery", kStopped, "Vigilix stopped because the battery reached its floor."},
+      {"closed-lid time cap", [](auto& n) { n.postClosedLidLatched(ClosedLidLatchCause::lidCap); },
+       "vigilix.stop.cap", kStopped, "Vigilix stopped because the battery time limit was reached."},
+      {"lid opened", [](auto& n) { n.postLidOpened(); }, "vigilix.stop.lidOpen", kStopped,
+       "Vigilix stopped because you opened the lid."},
+      {"protection lost", [](auto& n) { n.postProtectionLost(); }, "vigilix.stop.protection",
+       kStopped, "Vigilix couldn't keep your computer awake."},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -88,10 +76,11 @@ TEST_F(SessionNotificationsTest, EachNoticeHasItsIdentifierCategoryTextsAndTheSe
     notifications->startNewSession();
     center.clearRequests();
     row.post(*notifications);
-    NotificationRequest expected = row.expected;
-    expected.content.threadIdentifier = notifications->sessionIdentifier();
     ASSERT_EQ(shown().size(), 1u);
-    EXPECT_EQ(shown()[0], expected);
+    EXPECT_EQ(shown()[0],
+              (NotificationRequest{
+                  row.identifier,
+                  {row.title, row.body, notifications->sessionIdentifier(), row.identifier}}));
   }
   // Only the session-ended builder carries the button.
   EXPECT_TRUE(sessionEndedRequest("t").includesAdd15Minutes);
@@ -99,39 +88,51 @@ TEST_F(SessionNotificationsTest, EachNoticeHasItsIdentifierCategoryTextsAndTheSe
 }
 
 TEST_F(SessionNotificationsTest, RepeatsWithinTenSecondsAreDroppedOnTheContinuousClock) {
-  enum class Step { heat, latchHeat, protection, advance, wallBack, wallForward, sleep, off, on };
+  struct Scene {
+    testing::TestPlatform& platform;
+    VGXSessionNotifications& subject;
+    platform::UserDefaults& defaults;
+  };
+  using Step = std::function<void(Scene&)>;
+  const Step heat = [](Scene& scene) { scene.subject.postHeatStopped(); };
+  const Step latchHeat = [](Scene& scene) {
+    scene.subject.postClosedLidLatched(ClosedLidLatchCause::heat);
+  };
+  const Step protection = [](Scene& scene) { scene.subject.postProtectionLost(); };
+  const auto advance = [](double s) -> Step {
+    return [s](Scene& scene) { scene.platform.advance(s); };
+  };
+  const auto setClock = [](double by) -> Step {
+    return [by](Scene& scene) { scene.platform.setNow(scene.platform.now() + by); };
+  };
+  const auto sleep = [](double s) -> Step {
+    return [s](Scene& scene) { scene.platform.sleepFor(s); };
+  };
+  const auto notify = [](bool on) -> Step {
+    return [on](Scene& scene) { scene.defaults.set(kVGXNotifyOnAwakeStateChangeKey, on); };
+  };
   struct Row {
     const char* name;
-    std::vector<std::pair<Step, double>> steps;
+    std::vector<Step> steps;
     std::size_t shownCount;
   };
   const std::vector<Row> rows = {
       {"two heat stops 5 s apart, a third 11 s after the first",
-       {{Step::heat, 0}, {Step::advance, 5}, {Step::heat, 0}, {Step::advance, 6}, {Step::heat, 0}},
+       {heat, advance(5), heat, advance(6), heat},
        2},
-      {"a repeat just inside the window",
-       {{Step::heat, 0}, {Step::advance, 9.9}, {Step::heat, 0}},
-       1},
-      {"a repeat at exactly ten seconds",
-       {{Step::heat, 0}, {Step::advance, 10}, {Step::heat, 0}},
-       2},
-      {"protection lost and heat in the same second", {{Step::protection, 0}, {Step::heat, 0}}, 2},
-      {"hub heat then closed-lid heat latch: same text",
-       {{Step::heat, 0}, {Step::advance, 3}, {Step::latchHeat, 0}},
-       1},
+      {"a repeat just inside the window", {heat, advance(9.9), heat}, 1},
+      {"a repeat at exactly ten seconds", {heat, advance(10), heat}, 2},
+      {"protection lost and heat in the same second", {protection, heat}, 2},
+      {"hub heat then closed-lid heat latch: same text", {heat, advance(3), latchHeat}, 1},
       {"a wall clock set back an hour does not silence the next notice",
-       {{Step::heat, 0}, {Step::wallBack, 3600}, {Step::advance, 11}, {Step::heat, 0}},
+       {heat, setClock(-3600), advance(11), heat},
        2},
       {"a wall clock set forward does not end the window",
-       {{Step::heat, 0}, {Step::wallForward, 3600}, {Step::advance, 2}, {Step::heat, 0}},
+       {heat, setClock(3600), advance(2), heat},
        1},
       // Nothing shown is remembered either: turned on, the first is no repeat.
-      {"with notifications off nothing is shown",
-       {{Step::off, 0}, {Step::heat, 0}, {Step::on, 0}, {Step::heat, 0}},
-       1},
-      {"an hour of sleep ends the window",
-       {{Step::heat, 0}, {Step::sleep, 3600}, {Step::heat, 0}},
-       2},
+      {"with notifications off nothing is shown", {notify(false), heat, notify(true), heat}, 1},
+      {"an hour of sleep ends the window", {heat, sleep(3600), heat}, 2},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -139,35 +140,8 @@ TEST_F(SessionNotificationsTest, RepeatsWithinTenSecondsAreDroppedOnTheContinuou
     testing::FakeUserNotificationCenter rowCenter;
     platform::UserDefaults::standard().set(kVGXNotifyOnAwakeStateChangeKey, true);
     auto subject = std::make_shared<VGXSessionNotifications>();
-    for (const auto& [step, seconds] : row.steps) {
-      switch (step) {
-        case Step::heat:
-          subject->postHeatStopped();
-          break;
-        case Step::latchHeat:
-          subject->postClosedLidLatched(ClosedLidLatchCause::heat);
-          break;
-        case Step::protection:
-          subject->postProtectionLost();
-          break;
-        case Step::advance:
-          rowPlatform.advance(seconds);
-          break;
-        case Step::wallBack:
-          rowPlatform.setNow(rowPlatform.now() - seconds);
-          break;
-        case Step::wallForward:
-          rowPlatform.setNow(rowPlatform.now() + seconds);
-          break;
-        case Step::sleep:
-          rowPlatform.sleepFor(seconds);
-          break;
-        case Step::off:
-        case Step::on:
-          platform::UserDefaults::standard().set(kVGXNotifyOnAwakeStateChangeKey, step == Step::on);
-          break;
-      }
-    }
+    Scene scene{rowPlatform, *subject, platform::UserDefaults::standard()};
+    for (const Step& step : row.steps) step(scene);
     EXPECT_EQ(rowCenter.requests().size(), row.shownCount);
   }
 }
@@ -249,38 +223,30 @@ TEST_F(SessionNotificationsTest, AddFifteenMinutesExtendsOrRestartsThroughTheHub
 }
 
 TEST_F(SessionNotificationsTest, AFinishedWatchNamesItAndTellsWhetherTheMacStaysAwake) {
+  using Info = platform::PropertyDictionary;
   struct Row {
     const char* name;
-    platform::PropertyDictionary userInfo;
+    Info userInfo;
     bool awake;
-    NotificationRequest expected;  // thread filled below
+    std::string identifier;
+    std::string title;
+    std::string body;
   };
+  const std::string file = "run.tarvo.vigilix.watch-finished.file.";
+  const std::string app = "run.tarvo.vigilix.watch-finished.app.";
   const std::vector<Row> rows = {
-      {"no user info",
-       {},
-       false,
-       {"run.tarvo.vigilix.watch-finished.file.",
-        {"“” finished downloading", kSleepAgain, "", ""}}},
+      {"no user info", Info{}, false, file, "“” finished downloading", kSleepAgain},
       {"a file while another reason keeps the computer awake",
-       {{"kind", "file"}, {"name", "Film.mov"}},
-       true,
-       {"run.tarvo.vigilix.watch-finished.file.Film.mov",
-        {"“Film.mov” finished downloading",
-         "Your computer stays awake: Keeping your computer awake.", "", ""}}},
-      {"an app",
-       {{"kind", "app"}, {"name", "Editor"}},
-       false,
-       {"run.tarvo.vigilix.watch-finished.app.Editor", {"Editor quit", kSleepAgain, "", ""}}},
-      {"values that are not text",
-       {{"kind", 3}, {"name", true}},
-       false,
-       {"run.tarvo.vigilix.watch-finished.file.",
-        {"“” finished downloading", kSleepAgain, "", ""}}},
+       Info{{"kind", "file"}, {"name", "Film.mov"}}, true, file + "Film.mov",
+       "“Film.mov” finished downloading",
+       "Your computer stays awake: Keeping your computer awake."},
+      {"an app", Info{{"kind", "app"}, {"name", "Editor"}}, false, app + "Editor", "Editor quit",
+       kSleepAgain},
+      {"values that are not text", Info{{"kind", 3}, {"name", true}}, false, file,
+       "“” finished downloading", kSleepAgain},
       {"a name holding a placeholder is shown as it is",
-       {{"kind", "app"}, {"name", "100%@ Tool"}},
-       false,
-       {"run.tarvo.vigilix.watch-finished.app.100%@ Tool",
-        {"100%@ Tool quit", kSleepAgain, "", ""}}},
+       Info{{"kind", "app"}, {"name", "100%@ Tool"}}, false, app + "100%@ Tool", "100%@ Tool quit",
+       kSleepAgain},
   };
   notifications->start();
   for (const auto& row : rows) {
@@ -292,10 +258,10 @@ TEST_F(SessionNotificationsTest, AFinishedWatchNamesItAndTellsWhetherTheMacStays
                                                        row.userInfo);
     EXPECT_TRUE(shown().empty()) << "delivered on the main queue, not at once";
     platform.runUntilIdle();
-    NotificationRequest expected = row.expected;
-    expected.content.threadIdentifier = notifications->sessionIdentifier();
     ASSERT_EQ(shown().size(), 1u);
-    EXPECT_EQ(shown()[0], expected);
+    EXPECT_EQ(shown()[0],
+              (NotificationRequest{row.identifier,
+                                   {row.title, row.body, notifications->sessionIdentifier(), ""}}));
   }
 }
 

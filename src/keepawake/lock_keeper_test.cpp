@@ -16,6 +16,7 @@ namespace vigilix {
 namespace {
 
 using platform::LockKind;
+using Takes = std::vector<std::size_t>;
 
 // Records how many locks were in force as each take was asked for.
 class GapWatchingAssertions : public testing::FakePowerAssertions {
@@ -58,80 +59,46 @@ TEST(LockKeeperTest, TheLockFollowsThePublishedState) {
     std::function<void(KeeperWorld&)> act;
     std::optional<std::string> held;  // the one lock's name; none: nothing in force
     LockKind kind;
-    std::vector<std::size_t> liveAtTakes;
+    Takes liveAtTakes;
     bool released;  // the last follow let a lock go
   };
   const auto awake = [](const char* reason) {
     return [reason](KeeperWorld& w) { w.publish(true, reason); };
   };
   const Row rows[] = {
-      {"awake takes a lock named by the reason",
-       awake("Exporting"),
-       "Vigilix: Exporting",
-       LockKind::systemSleep,
-       {0},
-       false},
-      {"an empty reason names the default",
-       awake(""),
-       "Vigilix: Keeping your computer awake",
-       LockKind::systemSleep,
-       {0},
-       false},
+      {"awake takes a lock named by the reason", awake("Exporting"), "Vigilix: Exporting",
+       LockKind::systemSleep, Takes{0}, false},
+      {"an empty reason names the default", awake(""), "Vigilix: Keeping your computer awake",
+       LockKind::systemSleep, Takes{0}, false},
       {"a new reason takes the new lock before the old one goes",
-       [](KeeperWorld& w) { w.publish(true, "A"), w.publish(true, "B"); },
-       "Vigilix: B",
-       LockKind::systemSleep,
-       {0, 1},
-       false},
+       [](KeeperWorld& w) { w.publish(true, "A"), w.publish(true, "B"); }, "Vigilix: B",
+       LockKind::systemSleep, Takes{0, 1}, false},
       {"the same state again keeps the lock",
-       [](KeeperWorld& w) { w.publish(true, "A"), w.publish(true, "A"); },
-       "Vigilix: A",
-       LockKind::systemSleep,
-       {0},
-       false},
+       [](KeeperWorld& w) { w.publish(true, "A"), w.publish(true, "A"); }, "Vigilix: A",
+       LockKind::systemSleep, Takes{0}, false},
       {"another display-sleep choice re-makes the lock before the old one goes",
-       [](KeeperWorld& w) { w.publish(true, "A"), w.publish(true, "A", false); },
-       "Vigilix: A",
-       LockKind::displayAndSystemSleep,
-       {0, 1},
-       false},
-      {"sleep lets it go",
-       [](KeeperWorld& w) { w.publish(true, "A"), w.publish(false, "A"); },
-       std::nullopt,
-       LockKind::systemSleep,
-       {0},
-       true},
-      {"sleep with nothing held takes nothing",
-       [](KeeperWorld& w) { w.publish(false, "A"); },
-       std::nullopt,
-       LockKind::systemSleep,
-       {},
-       false},
+       [](KeeperWorld& w) { w.publish(true, "A"), w.publish(true, "A", false); }, "Vigilix: A",
+       LockKind::displayAndSystemSleep, Takes{0, 1}, false},
+      {"sleep lets it go", [](KeeperWorld& w) { w.publish(true, "A"), w.publish(false, "A"); },
+       std::nullopt, LockKind::systemSleep, Takes{0}, true},
+      {"sleep with nothing held takes nothing", [](KeeperWorld& w) { w.publish(false, "A"); },
+       std::nullopt, LockKind::systemSleep, Takes{}, false},
       {"a session switched away lets it go",
        [](KeeperWorld& w) { w.publish(true, "A"), w.keeper->setSessionActive(false); },
-       std::nullopt,
-       LockKind::systemSleep,
-       {0},
-       true},
+       std::nullopt, LockKind::systemSleep, Takes{0}, true},
       {"a session back takes it again",
        [](KeeperWorld& w) {
          w.publish(true, "A"), w.keeper->setSessionActive(false);
          w.keeper->setSessionActive(true);
        },
-       "Vigilix: A",
-       LockKind::systemSleep,
-       {0, 0},
-       false},
+       "Vigilix: A", LockKind::systemSleep, Takes{0, 0}, false},
       {"a lock the system let go is repaired under its name",
        [](KeeperWorld& w) {
          w.publish(true, "A"), w.assertions.dropAll();
          EXPECT_EQ(w.keeper->expectedTypes(), std::vector{LockKind::systemSleep});
          EXPECT_TRUE(w.keeper->repair());
        },
-       "Vigilix: A",
-       LockKind::systemSleep,
-       {0, 0},
-       false},
+       "Vigilix: A", LockKind::systemSleep, Takes{0, 0}, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
