@@ -177,7 +177,8 @@ TEST_F(AccessibleScreenTest, EveryWindowReadsItsControlsWhateverIsScrolled) {
     std::vector<Reads> reads;
     // What a screen reader lands on as it opens: the one focused element, a named control.
     std::string focused = "";
-    // Every label tied to a control, so that the reader reads the window's description.
+    // Every label tied to a control: a screen reader reads a dialog's loose words when it shows,
+    // a sheet's in place of its description, a pane's each time a sheet over it closes.
     bool noLooseWords = false;
   };
   std::vector<Reads> general{
@@ -200,7 +201,7 @@ TEST_F(AccessibleScreenTest, EveryWindowReadsItsControlsWhateverIsScrolled) {
        {{"label", kWelcome, "", ""},
         {"push button", "Not Now", "", "", {"enabled"}},
         {"push button", "Open Menu", "", "", {"enabled"}}}},
-      {"General", [&] { return showPane("General", kGeneral); }, kGeneral, general},
+      {"General", [&] { return showPane("General", kGeneral); }, kGeneral, general, "", true},
       {"Durations",
        [&] { return showPane("Durations", kDurations); },
        kDurations,
