@@ -19,6 +19,13 @@ constexpr double kSpacing = 12;
 // The planned text's box before the sheet grows to its minimum size.
 constexpr double kPlannedHeight = 140;
 
+// The body's size, never under the sheet's least.
+platform::Size fittedSize(const StackView& body) {
+  const platform::Size fitting = body.fittingSize();
+  return {std::max(fitting.width, VGXAgentInstallSheet::kMinimumWidth),
+          std::max(fitting.height, VGXAgentInstallSheet::kMinimumHeight)};
+}
+
 std::shared_ptr<TextField> selectableLabel(const std::string& text) {
   auto label = TextField::labelWithString(text);
   label->setSelectable(true);
@@ -75,11 +82,11 @@ VGXAgentInstallSheet::VGXAgentInstallSheet(VGXAgentInstallSheetModel sheet,
   body->setSpacing(kSpacing);
   body->setEdgeInsets({kMargin, kMargin, kMargin, kMargin});
 
-  const platform::Size fitting = body->fittingSize();
-  const platform::Size size{std::max(fitting.width, kMinimumWidth),
-                            std::max(fitting.height, kMinimumHeight)};
-  window_ = std::make_shared<platform::Window>(platform::Rect({0, 0}, size),
+  window_ = std::make_shared<platform::Window>(platform::Rect({0, 0}, fittedSize(*body)),
                                                platform::WindowStyle::Titled);
+  window_->setFitsContent([shown = std::weak_ptr(body)](platform::Window& window) {
+    if (const auto content = shown.lock()) window.setContentSize(fittedSize(*content));
+  });
   // Titled as it is headed: the title is what a screen reader says first.
   window_->setTitle(title_->stringValue());
   // What changes where, read as it opens: the entries themselves are a block to read on.

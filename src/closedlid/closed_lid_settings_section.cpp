@@ -119,6 +119,9 @@ void VGXClosedLidSettingsSection::build() {
            heatNote_, endSession_, remove_, removeRetry_})
     section_.addRow(view);
   section_.setFooter(localized(std::string(VGXLidModel::kLockNote), "closed-lid section"));
+  // Both are about the section's switch, and read with it.
+  heatNote_->setAccessibilityDescribes({switch_});
+  section_.footer()->setAccessibilityDescribes({switch_});
   addSubview(section_.view());
 
   observer_ = platform::NotificationCenter::defaultCenter().addObserver(

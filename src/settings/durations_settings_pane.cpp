@@ -50,8 +50,7 @@ DZLAddDurationViewController::DZLAddDurationViewController(
     if (!form_.errorMessage) return;
     form_.beginEditing();
     warning_->setHidden(true);
-    window_->setContentSize({kWidth, content_->heightForWidth(kWidth)});
-    content_->setNeedsLayout(true);
+    fitContent(*window_);
   });
   // Three fields of one width, each under its name; the error line; the buttons at the trailing
   // edge.
@@ -91,6 +90,7 @@ DZLAddDurationViewController::DZLAddDurationViewController(
   content_->setSpacing(12);
   content_->setEdgeInsets({20, 20, 20, 20});
   window_->setContentView(content_);
+  window_->setFitsContent(&fitContent);
   // What is typed at once goes into the hours.
   window_->setInitialFirstResponder(fields_[0]);
   show();
@@ -102,9 +102,13 @@ void DZLAddDurationViewController::show() {
   fields_[2]->setStringValue(fieldText(form_.seconds));
   warning_->setStringValue(form_.errorMessage.value_or(""));
   warning_->setHidden(!form_.errorMessage);
-  // As tall as its lines: the error line comes and goes.
-  window_->setContentSize({kWidth, content_->heightForWidth(kWidth)});
-  content_->setNeedsLayout(true);
+  fitContent(*window_);
+}
+
+// As tall as its lines: the error line comes and goes, and the font may change.
+void DZLAddDurationViewController::fitContent(platform::Window& window) {
+  window.setContentSize({kWidth, window.contentView()->heightForWidth(kWidth)});
+  window.contentView()->setNeedsLayout(true);
 }
 
 void DZLAddDurationViewController::add() {

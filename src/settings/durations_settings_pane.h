@@ -39,6 +39,7 @@ class DZLAddDurationViewController {
  private:
   void add();
   void show();
+  static void fitContent(platform::Window& window);
 
   static constexpr double kWidth = 320;
 

@@ -107,14 +107,17 @@ VGXGeneralSettingsViewController::VGXGeneralSettingsViewController(
                  "session in the Vigilix icon's tooltip. The menu's header always shows it.",
                  true);
   addToggle(display, toggle(kDZLAllowDisplaySleepKey));
-  addToggle(display, toggle(kDZLShowTimeLeftInMenuBarKey));
+  // A footer under several controls is read with those it is about.
+  display.section->footer()->setAccessibilityDescribes(
+      {addToggle(display, toggle(kDZLShowTimeLeftInMenuBarKey))});
 
   auto& safety = addSection(
       "Safety",
       {kVGXStopWhenHotKey, kDZLBatteryCapacityThresholdEnabledKey, kDZLBatteryCapacityThresholdKey},
       VGXSettingsFooter::combinedSafety, true);
-  addToggle(safety, toggle(kVGXStopWhenHotKey));
-  addToggle(safety, toggle(kDZLBatteryCapacityThresholdEnabledKey));
+  safety.section->footer()->setAccessibilityDescribes(
+      {addToggle(safety, toggle(kVGXStopWhenHotKey)),
+       addToggle(safety, toggle(kDZLBatteryCapacityThresholdEnabledKey))});
   batteryLevel_ = std::make_shared<platform::PopUpButton>();
   batteryLevel_->setAccessibilityLabel("Battery level");
   batteryLevel_->setAction([this](platform::Control&) {

@@ -40,7 +40,12 @@ VGXWelcomeSheet::VGXWelcomeSheet(std::function<void()> openMenu, std::function<v
   column->setEdgeInsets({20, 20, 20, 20});
   column->setSpacing(12);
   window_->setContentView(column);
-  window_->setContentSize({kWidth, column->fittingSize().height});
+  const auto fit = [shown = std::weak_ptr(column)](platform::Window& window) {
+    if (const auto content = shown.lock())
+      window.setContentSize({kWidth, content->fittingSize().height});
+  };
+  fit(*window_);
+  window_->setFitsContent(fit);
 }
 
 }  // namespace vigilix

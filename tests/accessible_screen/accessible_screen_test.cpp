@@ -177,7 +177,8 @@ TEST_F(AccessibleScreenTest, EveryWindowReadsItsControlsWhateverIsScrolled) {
     std::vector<Reads> reads;
     // What a screen reader lands on as it opens: the one focused element, a named control.
     std::string focused = "";
-    // Every label tied to a control, so that the reader reads the window's description.
+    // Every label tied to a control: a screen reader reads a dialog's loose words when it shows,
+    // a sheet's in place of its description, a pane's each time a sheet over it closes.
     bool noLooseWords = false;
   };
   std::vector<Reads> general{
@@ -200,7 +201,7 @@ TEST_F(AccessibleScreenTest, EveryWindowReadsItsControlsWhateverIsScrolled) {
        {{"label", kWelcome, "", ""},
         {"push button", "Not Now", "", "", {"enabled"}},
         {"push button", "Open Menu", "", "", {"enabled"}}}},
-      {"General", [&] { return showPane("General", kGeneral); }, kGeneral, general},
+      {"General", [&] { return showPane("General", kGeneral); }, kGeneral, general, "", true},
       {"Durations",
        [&] { return showPane("Durations", kDurations); },
        kDurations,
@@ -316,6 +317,17 @@ TEST_F(AccessibleScreenTest, PressesAndSelectionsActAsClicksDo) {
     bool readsMenu = false;  // reads the menu the focus went into, not the window
   };
   std::vector<AccessibleElement> menu;
+  // Recording is in what a screen reader reads of the focused recorder; `key` then ends it.
+  const std::vector<Reads> recording{{"push button",
+                                      "Keep Awake Shortcut",
+                                      "Type shortcut",
+                                      "Type shortcut. " + kRecorderCaption,
+                                      {"focused"}}};
+  const auto recordThen = [&](const char* key) {
+    return desktop_.press(kGeneral, "Keep Awake Shortcut") &&
+           waitUntil([&] { return faults(desktop_.elements(kGeneral), recording).empty(); }) &&
+           TestChildProcess({"/usr/bin/xdotool", "key", key}, folder_ / "keys.log").wait() == 0;
+  };
   const Row rows[] = {
       {"Advanced opens",
        "Triggers",
@@ -345,18 +357,12 @@ TEST_F(AccessibleScreenTest, PressesAndSelectionsActAsClicksDo) {
       {"a shortcut recorded reads as the desktop writes it",
        "General",
        kGeneral,
-       [&] {
-         // Recording is in what a screen reader reads of the focused recorder.
-         const std::vector<Reads> recording{{"push button",
-                                             "Keep Awake Shortcut",
-                                             "Type shortcut",
-                                             "Type shortcut. " + kRecorderCaption,
-                                             {"focused"}}};
-         return desktop_.press(kGeneral, "Keep Awake Shortcut") &&
-                waitUntil([&] { return faults(desktop_.elements(kGeneral), recording).empty(); }) &&
-                TestChildProcess({"/usr/bin/xdotool", "key", "ctrl+alt+k"}, folder_ / "keys.log")
-                        .wait() == 0;
-       },
+       [&] { return recordThen("ctrl+alt+k"); },
+       {{"push button", "Keep Awake Shortcut", "Ctrl+Alt+K", "Ctrl+Alt+K. " + kRecorderCaption}}},
+      {"Esc ends a recording, and the recorder reads its shortcut again",
+       "General",
+       kGeneral,
+       [&] { return recordThen("Escape"); },
        {{"push button", "Keep Awake Shortcut", "Ctrl+Alt+K", "Ctrl+Alt+K. " + kRecorderCaption}}},
       // Last: the open menu holds the pointer and the keyboard.
       {"Add +, scrolled out of sight, opens its menu under it with the focus in it",

@@ -56,10 +56,15 @@ VGXPresenceExplanationSheet::VGXPresenceExplanationSheet(
   body->setAccessibilityRole(platform::AccessibilityRole::Group);
   body->setAccessibilityLabel(VGXPresenceTexts::title());
 
-  const platform::Size fitting = body->fittingSize();
-  window_ = std::make_shared<platform::Window>(
-      platform::Rect({0, 0}, {std::max(fitting.width, kMinimumWidth), fitting.height}),
-      platform::WindowStyle::Titled);
+  const auto fitted = [](const StackView& body) {
+    const platform::Size fitting = body.fittingSize();
+    return platform::Size{std::max(fitting.width, kMinimumWidth), fitting.height};
+  };
+  window_ = std::make_shared<platform::Window>(platform::Rect({0, 0}, fitted(*body)),
+                                               platform::WindowStyle::Titled);
+  window_->setFitsContent([shown = std::weak_ptr(body), fitted](platform::Window& window) {
+    if (const auto content = shown.lock()) window.setContentSize(fitted(*content));
+  });
   window_->setContentView(body);
   window_->setDefaultButton(continue_);
 }

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
 #include <QWheelEvent>
 
+#include "platform/qt/qt_style.h"
 #include "platform/ui/alert.h"
 #include "testing/health/health_sheet_test_world.h"
 #include "testing/qt/test_screen.h"
@@ -50,6 +52,24 @@ TEST_F(HealthSheetWindowTest, CheckAgainFixAndDoneWorkThroughTheWidgets) {
   auto texts = testing::accessibleTexts(dialog);
   for (const char* text : {"Keep-Awake Health", "Incidents", "Check Again", "Done"}) {
     EXPECT_THAT(texts, Contains(text));
+  }
+
+  // An ok line's mark is drawn in the secondary colour alone, not as a green check.
+  for (const auto& row : view->rows()) {
+    if (row->titleLabel()->stringValue() != "Custom") continue;
+    auto* mark = qobject_cast<QLabel*>(screen.widgetOf(sheet.get(), row->symbolView().get()));
+    ASSERT_TRUE(mark);
+    const QImage drawn = mark->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QRgb secondary =
+        platform::qtTextColor(platform::Color::secondaryLabel(), dialog->palette()).rgb();
+    int inked = 0;
+    int otherwise = 0;  // opaque in another colour
+    for (int y = 0; y < drawn.height(); ++y)
+      for (int x = 0; x < drawn.width(); ++x)
+        if (qAlpha(drawn.pixel(x, y)) == 255)
+          ++(drawn.pixel(x, y) == secondary ? inked : otherwise);
+    EXPECT_GT(inked, 0);
+    EXPECT_EQ(otherwise, 0);
   }
 
   // An incident while the sheet is open shows after "Check Again", with its "Fix".

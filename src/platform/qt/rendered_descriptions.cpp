@@ -86,9 +86,8 @@ void RenderedWindowWidget::describeControls(const RenderedWindow& window) {
       group = &view;
       controlsInGroup = 0;
     } else if (isControl(view)) {
-      // A row's label that says the control's name labels it.
-      if (before && besidePrevious(view, before) && before->text == view.accessibilityLabel)
-        names[before->id] = view.id;
+      // A row's label beside its control labels it.
+      if (before && besidePrevious(view, before)) names[before->id] = view.id;
       QString label = qtString(view.accessibilityLabel);
       auto& lines = descriptions[view.id];
       if (statesInDescription(view)) {

@@ -11,6 +11,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QVariantAnimation>
+#include <functional>
 
 #include "core/dzl_keys.h"
 #include "menubar/activation_durations_controller.h"
@@ -273,35 +274,74 @@ TEST_F(SettingsWindowTest, ButtonsAndKeysReachTheirActions) {
   EXPECT_FALSE(window->isVisible());
 }
 
-// The desktop's font changed while the window is open: the pane is measured
-// again, its check boxes' titles show whole and the window takes the pane's
-// new height.
-TEST_F(SettingsWindowTest, AFontChangedWhileOpenLaysTheWindowOutAgain) {
+// The desktop's font changed while a window is open: the settings window, a
+// sheet over it and an alert are measured again, each takes its new height and
+// its check boxes' and buttons' titles show whole.
+TEST_F(SettingsWindowTest, AFontChangedWhileOpenLaysItsWindowsOutAgain) {
   platform.reduceMotion.setOn(true);  // each size at once
   click(window->tabs()[1]);
+  auto& pane = window->durationsPane();
   const QFont start = QApplication::font();
+  struct Shown {
+    const char* name;
+    std::function<QWidget*()> open;
+    std::function<void()> close;
+  };
+  const Shown shown[] = {
+      {"the settings window", [&] { return dialog(); }, [] {}},
+      {"the Add Duration sheet",
+       [&]() -> QWidget* {
+         click(pane.addButton());
+         return pane.addSheet() ? screen.dialogOf(pane.addSheet()->window().get()) : nullptr;
+       },
+       [&] { pane.addSheet()->cancelButton()->performClick(); }},
+      {"the reset alert",
+       [&]() -> QWidget* {
+         click(pane.resetButton());
+         return pane.resetAlertWindow() ? screen.dialogOf(pane.resetAlertWindow().get()) : nullptr;
+       },
+       [&] {
+         auto alert = pane.resetAlertWindow();
+         dynamic_cast<platform::AlertContentView&>(*alert->contentView())
+             .alert()
+             ->buttons()[1]
+             ->performClick();
+       }},
+  };
   struct Row {
     const char* name;
     double scale;
     int taller;  // the sign of the height's change
   };
   const Row rows[] = {{"a larger font", 1.6, 1}, {"a smaller one than at the start", 0.7, -1}};
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    const int before = dialog()->height();
-    QFont font = start;
-    font.setPointSizeF(start.pointSizeF() * row.scale);
-    QApplication::setFont(font);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return (dialog()->height() - before) * row.taller > 0; }))
-        << before << " stays " << dialog()->height();
-    for (auto* box : dialog()->findChildren<QCheckBox*>()) {
-      if (!box->isVisible()) continue;
-      QCheckBox measure(box->text());
-      EXPECT_GE(box->width(), measure.sizeHint().width()) << box->text().toStdString();
-      EXPECT_GE(box->height(), measure.sizeHint().height()) << box->text().toStdString();
+  for (const Shown& open : shown) {
+    SCOPED_TRACE(open.name);
+    QWidget* shownWidget = open.open();
+    ASSERT_TRUE(shownWidget);
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.name);
+      const int before = shownWidget->height();
+      QFont font = start;
+      font.setPointSizeF(start.pointSizeF() * row.scale);
+      QApplication::setFont(font);
+      EXPECT_TRUE(QTest::qWaitFor([&] {
+        return (shownWidget->height() - before) * row.taller > 0;
+      })) << before
+          << " stays " << shownWidget->height();
+      for (auto* button : shownWidget->findChildren<QAbstractButton*>()) {
+        if (!button->isVisible() || button->text().isEmpty()) continue;
+        const QString text = QString(button->text()).remove(QLatin1Char('&'));
+        const QSize whole = qobject_cast<QCheckBox*>(button)
+                                ? QCheckBox(text).sizeHint()
+                                : QFontMetrics(button->font()).size(0, text);
+        EXPECT_GE(button->width(), whole.width()) << text.toStdString();
+        EXPECT_GE(button->height(), whole.height()) << text.toStdString();
+      }
     }
+    QApplication::setFont(start);
+    open.close();
+    WindowRendering::flush();
   }
-  QApplication::setFont(start);
 }
 
 }  // namespace

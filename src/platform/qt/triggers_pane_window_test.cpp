@@ -27,6 +27,7 @@
 #include "settings/triggers/triggers_settings_pane.h"
 #include "testing/fake_hot_keys.h"
 #include "testing/fake_login_item.h"
+#include "testing/fake_system.h"
 #include "testing/pinned_locale.h"
 #include "testing/qt/test_screen.h"
 #include "testing/settings/recording_triggers_hub.h"
@@ -44,8 +45,10 @@ using PaneHub = testing::RecordingTriggersHub;
 // The settings window on its Triggers tab, shown by the Qt renderer.
 class TriggersPaneWindowTest : public ::testing::Test {
  public:
+  TriggersPaneWindowTest() { platform::RunningApplications::setCurrent(&apps); }
   ~TriggersPaneWindowTest() override {
     if (window) window->close();
+    platform::RunningApplications::setCurrent(nullptr);
   }
 
   void open() {
@@ -79,6 +82,7 @@ class TriggersPaneWindowTest : public ::testing::Test {
   testing::TestPlatform platform;
   testing::PinnedLocale pin{"en_GB", "Europe/London"};
   testing::TemporaryRoot root;
+  testing::FakeRunningApplications apps;  // none
   platform::UserDefaults& defaults = platform::UserDefaults::standard();
   DZLActivationDurationsController durations{defaults};
   testing::FakeLoginItem loginItem;
@@ -138,17 +142,35 @@ TEST_F(TriggersPaneWindowTest, ThePaneAndItsOpenPartsAreShown) {
     EXPECT_EQ(accessible->text(QAccessible::Name).toStdString(), row.name);
   }
 
-  // The "Add" menu pops up under its button with the keyboard in its first
-  // row; a refused download watch alerts.
-  click(pane->apps().addButton());
-  QMenu* menu = screen.renderer().poppedMenu();
-  ASSERT_TRUE(menu && menu->isVisible());
-  ASSERT_FALSE(menu->actions().empty());
-  EXPECT_EQ(menu->actions().back()->text().toStdString(), "Choose Application\u2026");
-  EXPECT_EQ(menu->activeAction(), menu->actions().front());
-  const QWidget* add = onScreen(pane->apps().addButton());
-  EXPECT_EQ(menu->pos(), add->mapToGlobal(QPoint(0, add->height())));
-  menu->close();
+  // A button's menu pops up under it with the keyboard in its first row,
+  // which says so when no app runs to be watched.
+  struct MenuRow {
+    const char* name;
+    std::shared_ptr<platform::Button> button;
+    const char* last;
+    bool enabled;
+  };
+  const MenuRow menuRows[] = {
+      {"Add app", pane->apps().addButton(), "Choose Application\u2026", true},
+      {"an app to watch, none running", pane->watching().watchAppButton(), "No apps are running",
+       false},
+  };
+  for (const MenuRow& row : menuRows) {
+    SCOPED_TRACE(row.name);
+    click(row.button);
+    QMenu* menu = screen.renderer().poppedMenu();
+    ASSERT_TRUE(menu && menu->isVisible());
+    ASSERT_FALSE(menu->actions().empty());
+    EXPECT_EQ(menu->actions().back()->text().toStdString(), row.last);
+    EXPECT_EQ(menu->actions().back()->isEnabled(), row.enabled);
+    if (row.enabled) {
+      EXPECT_EQ(menu->activeAction(), menu->actions().front());
+    }
+    const QWidget* under = onScreen(row.button);
+    EXPECT_EQ(menu->pos(), under->mapToGlobal(QPoint(0, under->height())));
+    menu->close();
+  }
+  // A refused download watch alerts.
   click(pane->watching().rows()[0].stop);
   EXPECT_TRUE(pane->watching().rows().empty());
   EXPECT_TRUE(hub->watches.empty());

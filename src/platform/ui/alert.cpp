@@ -36,6 +36,7 @@ std::shared_ptr<Alert> Alert::make() {
     content->addSubview(label);
   }
   alert->window_->setContentView(content);
+  alert->window_->setFitsContent(weakly(alert, [](Alert& shown) { shown.layoutPanel(); }));
   return alert;
 }
 

@@ -403,6 +403,7 @@ void invalidateSizes(View& view) {
 void Window::fontsDidChange() {
   if (!contentView_) return;
   invalidateSizes(*contentView_);
+  if (fitContent_) fitContent_(*this);
   contentView_->setNeedsLayout(true);
   layoutIfNeeded();
 }

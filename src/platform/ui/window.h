@@ -174,6 +174,9 @@ class Window : public Responder, public std::enable_shared_from_this<Window> {
   // The desktop's font changed: every view is laid out again at the new
   // sizes; a window sized to its content sizes itself again.
   virtual void fontsDidChange();
+  // How a window sized to its content (a sheet, an alert) takes its size,
+  // done again when the font changes: its texts measure anew.
+  void setFitsContent(std::function<void(Window&)> fit) { fitContent_ = std::move(fit); }
 
   using SheetCompletion = std::function<void(ModalResponse)>;
   // Attaches `sheet` to this window (or queues it behind the attached one).
@@ -223,6 +226,7 @@ class Window : public Responder, public std::enable_shared_from_this<Window> {
   WindowAnimationBehavior animationBehavior_ = WindowAnimationBehavior::Default;
   bool animatesResize_ = false;
   std::shared_ptr<View> contentView_;
+  std::function<void(Window&)> fitContent_;
   bool buttonHidden_[3] = {false, false, false};
   std::weak_ptr<WindowDelegate> delegate_;
   bool visible_ = false;
