@@ -154,7 +154,8 @@ VGXGeneralSettingsViewController::VGXGeneralSettingsViewController(
     // The command takes the room the title and the button leave, on more
     // lines when a long path needs them.
     command->setMaximumNumberOfLines(0);
-    auto toolRow = advanced.section->labeledRow("Command-Line Tool", {command, copyButton_});
+    auto toolRow =
+        advanced.section->labeledRow("Command-Line Tool", {command, copyButton_}, copyButton_);
     toolRow->setFlexible(*command, true);
     toolRow->setAccessibilityElement(true);
     toolRow->setAccessibilityRole(platform::AccessibilityRole::Group);

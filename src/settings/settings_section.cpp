@@ -89,8 +89,10 @@ void VGXSettingsSection::addRow(const std::shared_ptr<platform::View>& row) {
 }
 
 std::shared_ptr<platform::StackView> VGXSettingsSection::labeledRow(
-    const std::string& label, const std::vector<std::shared_ptr<platform::View>>& controls) {
+    const std::string& label, const std::vector<std::shared_ptr<platform::View>>& controls,
+    const std::shared_ptr<platform::View>& readWith) {
   auto text = platform::TextField::labelWithString(label);
+  if (readWith) text->setAccessibilityDescribes({readWith});
   labels_->labels.push_back(text);
   auto cell = std::make_shared<LabelCell>(text, labels_);
   cell->addSubview(text);

@@ -24,9 +24,11 @@ class VGXSettingsSection {
   void setRowSpacing(double spacing) { rows_->setSpacing(spacing); }
   // A row of a label and the controls it names, to add with addRow. The
   // section's labelled rows start their controls at one x, past its widest
-  // label, as a form's value column does.
+  // label, as a form's value column does. A label that stands before words
+  // rather than a control is read with `readWith`.
   std::shared_ptr<platform::StackView> labeledRow(
-      const std::string& label, const std::vector<std::shared_ptr<platform::View>>& controls);
+      const std::string& label, const std::vector<std::shared_ptr<platform::View>>& controls,
+      const std::shared_ptr<platform::View>& readWith = nullptr);
   // Hidden while there is no text.
   void setFooter(const std::optional<std::string>& text);
   const std::shared_ptr<platform::TextField>& footer() const { return footer_; }
