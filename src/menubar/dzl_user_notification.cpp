@@ -4,7 +4,6 @@
 
 #include "platform/base/format_placeholders.h"
 #include "platform/base/localized.h"
-#include "platform/runloop/main_thread_check.h"
 
 namespace vigilix {
 
@@ -16,24 +15,20 @@ std::string DZLDeferredText::text() const {
 
 void DZLUserNotification::setLocalizedTitleWithKey(
     std::string key, std::optional<std::vector<std::string>> arguments) {
-  VIGILIX_DCHECK_MAIN_THREAD();
   title_ = {std::move(key), std::move(arguments)};
 }
 
 void DZLUserNotification::setLocalizedSubtitleWithKey(
     std::string key, std::optional<std::vector<std::string>> arguments) {
-  VIGILIX_DCHECK_MAIN_THREAD();
   subtitle_ = {std::move(key), std::move(arguments)};
 }
 
 void DZLUserNotification::setLocalizedBodyTextWithKey(
     std::string key, std::optional<std::vector<std::string>> arguments) {
-  VIGILIX_DCHECK_MAIN_THREAD();
   bodyText_ = {std::move(key), std::move(arguments)};
 }
 
 platform::NotificationContent DZLUserNotification::createNotificationContent() const {
-  VIGILIX_DCHECK_MAIN_THREAD();
   platform::NotificationContent content;
   content.title = title();
   content.subtitle = subtitle();
