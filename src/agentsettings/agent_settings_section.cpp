@@ -68,10 +68,9 @@ std::shared_ptr<VGXAgentToolRow> VGXAgentToolRow::make(
   const VGXHookInstallState state = model->state(tool);
   const std::string status = agentHookStatusText(state);
 
-  const auto name = TextField::labelWithString(displayName(tool));
-  const auto statusLine = secondaryLabel(status);
   row->addArrangedSubview(StackView::make(
-      Orientation::Horizontal, {name, std::make_shared<platform::SpacerView>(), statusLine}));
+      Orientation::Horizontal, {TextField::labelWithString(displayName(tool)),
+                                std::make_shared<platform::SpacerView>(), secondaryLabel(status)}));
 
   const std::weak_ptr<VGXAgentSettingsModel> weak = model;
   auto button = [&](std::string title, std::function<void(VGXAgentSettingsModel&)> act) {
@@ -115,23 +114,17 @@ std::shared_ptr<VGXAgentToolRow> VGXAgentToolRow::make(
   row->addArrangedSubview(
       StackView::make(Orientation::Horizontal, {row->buttons_.begin(), row->buttons_.end()}));
 
-  // The tool's name and status are the buttons' own words; its notes are read with them.
-  name->setAccessibilityLabelFor(row->buttons_.front());
-  statusLine->setAccessibilityLabelFor(row->buttons_.front());
-  const auto note = [&](const std::string& text) {
-    auto line = secondaryLabel(text, true);
-    line->setAccessibilityDescribes({row->buttons_.front()});
-    row->addArrangedSubview(line);
-  };
   const std::string blocked = model->blockedNote(tool);
   // Only versions that ask for trust; a changed command's own note says it instead.
   if (model->asksForTrust(tool) && blocked.empty()) {
-    note(localized("Trust the hooks once in Codex with /hooks.",
-                   "Codex /hooks note, shown once on the Codex row"));
+    row->addArrangedSubview(
+        secondaryLabel(localized("Trust the hooks once in Codex with /hooks.",
+                                 "Codex /hooks note, shown once on the Codex row"),
+                       true));
   }
-  if (!blocked.empty()) note(blocked);
+  if (!blocked.empty()) row->addArrangedSubview(secondaryLabel(blocked, true));
   if (const auto error = model->errors().find(tool); error != model->errors().end()) {
-    note(error->second);
+    row->addArrangedSubview(secondaryLabel(error->second, true));
   }
 
   row->setAccessibilityElement(true);
@@ -234,28 +227,23 @@ std::vector<std::string> VGXAgentSettingsSection::footerLines() const {
 void VGXAgentSettingsSection::rebuild() {
   const bool denied = model_->policyDenied();
   content_->removeAllArrangedSubviews();
-  std::vector<std::shared_ptr<VGXAgentToolRow>> rows;
   if (denied) {
     content_->addArrangedSubview(
         secondaryLabel(localized("Managed by your organization.", "Agent settings: managed off")));
   } else {
     for (const VGXAgentTool tool : kAllAgentTools) {
-      rows.push_back(VGXAgentToolRow::make(tool, model_));
-      content_->addArrangedSubview(rows.back());
+      content_->addArrangedSubview(VGXAgentToolRow::make(tool, model_));
     }
   }
 
   footer_->removeAllArrangedSubviews();
   if (!denied) {
-    for (const auto& row : rows) {
-      auto line =
+    for (const VGXAgentTool tool : kAllAgentTools) {
+      footer_->addArrangedSubview(
           secondaryLabel(platform::fillPlaceholders(
                              localized("%@: %@", "Agent tool footer; tool name, stay-awake note"),
-                             {displayName(row->tool()), stayAwakeNote(row->tool())}),
-                         true);
-      // Each tool's note is read with that tool's button.
-      line->setAccessibilityDescribes({row->buttons().front()});
-      footer_->addArrangedSubview(line);
+                             {displayName(tool), stayAwakeNote(tool)}),
+                         true));
     }
     footer_->addArrangedSubview(
         secondaryLabel(localized("Tools without hooks: vigilix run -- <command>",
@@ -267,12 +255,9 @@ void VGXAgentSettingsSection::rebuild() {
                                "Login.",
                                "Agent settings section footer"),
                      true));
-  // The section's notes, of every tool: none describes the last row's button. They are the
-  // section's, read with its heading.
-  for (const auto& line : footer_->arrangedSubviews()) {
+  // The section's notes, of every tool: none describes the last row's button.
+  for (const auto& line : footer_->arrangedSubviews())
     line->setAccessibilitySubrole(platform::AccessibilitySubrole::Note);
-    if (line->accessibilityDescribes().empty()) line->setAccessibilityLabelFor(header_);
-  }
 
   // Nothing in the section acts while policy forbids agent hooks.
   if (denied) setControlsEnabled(*this, false);
