@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/buswire/bus_message.h"
 #include "platform/buswire/match_rule.h"
 #include "platform/dbus/logind_names.h"
 
@@ -10,15 +11,15 @@ namespace vigilix::platform {
 std::expected<std::unique_ptr<LogindSender>, BusError> LogindSender::follow(
     const BusConnection& bus, std::function<void(const std::string&)> changed) {
   std::unique_ptr<LogindSender> sender(new LogindSender(std::move(changed)));
-  auto slot = bus.addMatch(*signalMatchRule({.sender = "org.freedesktop.DBus",
+  auto slot = bus.addMatch(*signalMatchRule({.sender = kBusDaemonName,
                                              .path = "/org/freedesktop/DBus",
-                                             .interface = "org.freedesktop.DBus",
+                                             .interface = kBusDaemonName,
                                              .member = "NameOwnerChanged",
                                              .arg0 = logind::kService}),
                            [self = sender.get()](BusArgumentReader& signal) {
                              // sd-bus leaves a named sender to the bus daemon; the same signal
                              // from anyone else may reach us through another match.
-                             if (signal.sender() != "org.freedesktop.DBus") return;
+                             if (signal.sender() != kBusDaemonName) return;
                              const std::string name = signal.string();
                              (void)signal.string();
                              std::string owner = signal.string();
