@@ -129,8 +129,11 @@ class AccessibleScreenTest : public ::testing::Test {
         screen_(1280, 800),
         desktop_(sessionBus_, folder_) {}
 
-  // A first start: the settings window with the welcome over it.
+  // A first start: the settings window with the welcome over it. Its programs are searched for
+  // in the system's folders alone, so that no tool this machine has installed (nor `vigilix`
+  // itself) changes what the windows show.
   void startApplication() {
+    const ScopedEnvironment systemFolders("PATH", "/usr/bin:/bin");
     app_.emplace(
         std::vector<std::string>{programUnderTest("VIGILIX_TEST_APP_PROGRAM", VIGILIX_APP_PROGRAM)},
         folder_ / "app.log");
