@@ -639,7 +639,7 @@ TEST_F(AccessibleKeysTest, AScreenReaderSpeaksWhatTheKeysBringWithItsState) {
   startApplication();
   ASSERT_TRUE(showPane("General", kGeneral) && desktop_.focus(kGeneral, "Open at Login"));
   const std::filesystem::path log = folder_ / "orca.log";
-  TestChildProcess orca({"/usr/bin/orca", "--replace", "--debug-file", log.string()},
+  TestChildProcess orca({"/usr/bin/python3", VIGILIX_SCREEN_READER, "--debug-file", log.string()},
                         folder_ / "orca.out");
   // Everything it said since `from` characters into its log.
   const auto spoken = [&](std::size_t from) {
@@ -650,20 +650,24 @@ TEST_F(AccessibleKeysTest, AScreenReaderSpeaksWhatTheKeysBringWithItsState) {
       said += text.substr(at + 16, text.find('\'', at + 16) - at - 16) + " | ";
     return said;
   };
-  // Tab and back to `name` until the reader speaks it: it speaks in the order things came, so it
-  // has then caught up with the program. Keys sent while it lags go by unheard, as they would for
-  // a person.
-  const auto caughtUp = [&](const std::string& name) {
+  const auto says = [&](const std::function<bool()>& act, const std::string& words) {
+    const std::size_t before = readFile(log).size();
+    return act() &&
+           waitUntil([&] { return spoken(before).contains(words); }, std::chrono::seconds(10));
+  };
+  // Until the reader speaks the control Tab brings: it speaks in the order things came, so it has
+  // then caught up with the program. A focus that moved on before the reader got to it goes
+  // unsaid, as it would for a person, so a retry first goes back and waits to hear it.
+  const auto caughtUp = [&] {
     return waitUntil(
         [&] {
-          if (!keys("Tab")) return false;
-          const std::size_t before = readFile(log).size();
-          return keys("shift+Tab") &&
-                 waitUntil([&] { return spoken(before).contains(name); }, std::chrono::seconds(10));
+          if (says([&] { return keys("Tab"); }, "Keep Awake When Vigilix Opens")) return true;
+          says([&] { return desktop_.focus(kGeneral, "Open at Login"); }, "Open at Login");
+          return false;
         },
         std::chrono::minutes(2));
   };
-  ASSERT_TRUE(caughtUp("Open at Login")) << spoken(0) << readFile(folder_ / "orca.out");
+  ASSERT_TRUE(caughtUp()) << spoken(0) << readFile(folder_ / "orca.out");
   struct Row {
     const char* name;
     const char* keys;
@@ -681,6 +685,13 @@ TEST_F(AccessibleKeysTest, AScreenReaderSpeaksWhatTheKeysBringWithItsState) {
     ASSERT_TRUE(keys(row.keys));
     EXPECT_TRUE(waitUntil([&] { return spoken(from).contains(row.wanted); })) << spoken(from);
   }
+  // The controls the focus moved between were never said to change their names: each move shows
+  // the pane again, and a reader told of a change at every key falls behind (Orca 43 fails on
+  // each such event).
+  for (const char* control : {"Open at Login", "Keep Awake When Vigilix Opens"})
+    EXPECT_FALSE(readFile(log).contains(
+        std::string("object:property-change:accessible-name for [check box | ") + control))
+        << control;
 }
 
 // The durations' reset alert's keys follow its buttons' roles whichever order
