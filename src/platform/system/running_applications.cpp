@@ -303,6 +303,10 @@ std::optional<LiveRunningApplications::Known> LiveRunningApplications::lookAt(
         if (isInterpreter(*name)) {
           // Its arguments tell what an interpreter runs; its kernel name would only confirm it.
           identifier = identifierIn(proc, pid, *target, {}, entries);
+          // Caught between its exe link and its command line, which the kernel fills after:
+          // judged by its name now and looked at afresh next time, not settled by it.
+          if (!identifier && argumentsIn(proc, pid).value_or(std::vector<std::string>{}).empty())
+            return std::nullopt;
           if (identifier) known.formerIdentifier = entries.desktopIdRunning(*identifier);
           if (known.formerIdentifier == identifier) known.formerIdentifier.clear();
         } else if (target->starts_with("/app/")) {

@@ -389,6 +389,15 @@ TEST_F(RunningApplicationsTest, AProcessIsLookedAtAgainOnlyWhenItMayRunAnotherPr
          unreadable("/usr/bin/rsync", "rsync", 500);
        },
        "rsync"},
+      {"an interpreter first seen before the kernel gave it its arguments is looked at again",
+       [&] {
+         newFolder();
+         program("", "/usr/bin/python3");
+         stat("python3", 0x400100, 600);
+         live.runningIdentifiers();
+         tree.writeFile("proc/7/cmdline", "python3\0/opt/train/train.py"s);
+       },
+       "train.py"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
