@@ -1,5 +1,9 @@
 #include "agentsettings/agent_settings_section.h"
 
+#include <algorithm>
+#include <optional>
+#include <utility>
+
 #include "platform/base/format_placeholders.h"
 #include "platform/base/localized.h"
 #include "platform/fs/path_watch.h"
@@ -68,9 +72,10 @@ std::shared_ptr<VGXAgentToolRow> VGXAgentToolRow::make(
   const VGXHookInstallState state = model->state(tool);
   const std::string status = agentHookStatusText(state);
 
+  const auto name = TextField::labelWithString(displayName(tool));
+  const auto statusLine = secondaryLabel(status);
   row->addArrangedSubview(StackView::make(
-      Orientation::Horizontal, {TextField::labelWithString(displayName(tool)),
-                                std::make_shared<platform::SpacerView>(), secondaryLabel(status)}));
+      Orientation::Horizontal, {name, std::make_shared<platform::SpacerView>(), statusLine}));
 
   const std::weak_ptr<VGXAgentSettingsModel> weak = model;
   auto button = [&](std::string title, std::function<void(VGXAgentSettingsModel&)> act) {
@@ -114,17 +119,23 @@ std::shared_ptr<VGXAgentToolRow> VGXAgentToolRow::make(
   row->addArrangedSubview(
       StackView::make(Orientation::Horizontal, {row->buttons_.begin(), row->buttons_.end()}));
 
+  // The tool's name and status are the buttons' own words; its notes are read with them.
+  name->setAccessibilityLabelFor(row->buttons_.front());
+  statusLine->setAccessibilityLabelFor(row->buttons_.front());
+  const auto note = [&](const std::string& text) {
+    auto line = secondaryLabel(text, true);
+    line->setAccessibilityDescribes({row->buttons_.front()});
+    row->addArrangedSubview(line);
+  };
   const std::string blocked = model->blockedNote(tool);
   // Only versions that ask for trust; a changed command's own note says it instead.
   if (model->asksForTrust(tool) && blocked.empty()) {
-    row->addArrangedSubview(
-        secondaryLabel(localized("Trust the hooks once in Codex with /hooks.",
-                                 "Codex /hooks note, shown once on the Codex row"),
-                       true));
+    note(localized("Trust the hooks once in Codex with /hooks.",
+                   "Codex /hooks note, shown once on the Codex row"));
   }
-  if (!blocked.empty()) row->addArrangedSubview(secondaryLabel(blocked, true));
+  if (!blocked.empty()) note(blocked);
   if (const auto error = model->errors().find(tool); error != model->errors().end()) {
-    row->addArrangedSubview(secondaryLabel(error->second, true));
+    note(error->second);
   }
 
   row->setAccessibilityElement(true);
@@ -226,24 +237,36 @@ std::vector<std::string> VGXAgentSettingsSection::footerLines() const {
 
 void VGXAgentSettingsSection::rebuild() {
   const bool denied = model_->policyDenied();
+  // The rows are made anew at each change (a sheet closed, a tool's file saved): the keyboard
+  // stays on the tool's button it was on, else on that tool's first.
+  std::optional<std::pair<VGXAgentTool, std::string>> focused;
+  platform::Window* shown = window();
+  for (const auto& row : shown ? rows() : std::vector<std::shared_ptr<VGXAgentToolRow>>{})
+    for (const auto& button : row->buttons())
+      if (shown->firstResponder() == button.get()) focused.emplace(row->tool(), button->title());
   content_->removeAllArrangedSubviews();
+  std::vector<std::shared_ptr<VGXAgentToolRow>> rows;
   if (denied) {
     content_->addArrangedSubview(
         secondaryLabel(localized("Managed by your organization.", "Agent settings: managed off")));
   } else {
     for (const VGXAgentTool tool : kAllAgentTools) {
-      content_->addArrangedSubview(VGXAgentToolRow::make(tool, model_));
+      rows.push_back(VGXAgentToolRow::make(tool, model_));
+      content_->addArrangedSubview(rows.back());
     }
   }
 
   footer_->removeAllArrangedSubviews();
   if (!denied) {
-    for (const VGXAgentTool tool : kAllAgentTools) {
-      footer_->addArrangedSubview(
+    for (const auto& row : rows) {
+      auto line =
           secondaryLabel(platform::fillPlaceholders(
                              localized("%@: %@", "Agent tool footer; tool name, stay-awake note"),
-                             {displayName(tool), stayAwakeNote(tool)}),
-                         true));
+                             {displayName(row->tool()), stayAwakeNote(row->tool())}),
+                         true);
+      // Each tool's note is read with that tool's button.
+      line->setAccessibilityDescribes({row->buttons().front()});
+      footer_->addArrangedSubview(line);
     }
     footer_->addArrangedSubview(
         secondaryLabel(localized("Tools without hooks: vigilix run -- <command>",
@@ -255,12 +278,21 @@ void VGXAgentSettingsSection::rebuild() {
                                "Login.",
                                "Agent settings section footer"),
                      true));
-  // The section's notes, of every tool: none describes the last row's button.
-  for (const auto& line : footer_->arrangedSubviews())
+  // The section's notes, of every tool: none describes the last row's button. They are the
+  // section's, read with its heading.
+  for (const auto& line : footer_->arrangedSubviews()) {
     line->setAccessibilitySubrole(platform::AccessibilitySubrole::Note);
+    if (line->accessibilityDescribes().empty()) line->setAccessibilityLabelFor(header_);
+  }
 
   // Nothing in the section acts while policy forbids agent hooks.
   if (denied) setControlsEnabled(*this, false);
+  for (const auto& row : rows) {
+    if (!focused || row->tool() != focused->first || row->buttons().empty()) continue;
+    const auto same = std::ranges::find(row->buttons(), focused->second, &platform::Button::title);
+    shown->makeFirstResponder(same != row->buttons().end() ? same->get()
+                                                           : row->buttons().front().get());
+  }
   body_->setNeedsLayout(true);
   setNeedsLayout(true);
   presentOrDismissSheet();

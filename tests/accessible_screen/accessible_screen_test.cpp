@@ -34,6 +34,16 @@ constexpr const char* kWelcome = "Welcome to Vigilix";
 const std::string kRecorderCaption =
     "Starts or stops keeping your computer awake from any app. Press Esc to cancel recording.";
 
+// The privacy lines under the conditions, read with the two controls they are about.
+const std::string kPrivacyLines =
+    "On when any microphone or camera is in use. Vigilix only checks whether they're in use "
+    "\u2014 it never records. Vigilix reads the current Wi-Fi name from NetworkManager only to "
+    "match it. It is not stored elsewhere or shared.";
+// An agent button's state, then its tool's note.
+const std::string kClaudeCodeNotFound =
+    "Not found. Claude Code: Stays awake while a turn runs, for up to 10 minutes after the last "
+    "prompt, even if the turn is still running.";
+
 const std::string kAdvancedFooter =
     "Activity must stay above or below the threshold for 30 seconds before the condition "
     "changes. These can match during backups and indexing.";
@@ -215,19 +225,26 @@ TEST_F(AccessibleScreenTest, EveryWindowReadsItsControlsWhateverIsScrolled) {
         {"push button", "Add Duration", "", "", {"enabled"}},
         {"push button", "Set Default", "", "", {}, true},
         {"check box", "Restart the Timer When I Use My Computer", "",
-         "Timed sessions count from the last time you used your computer."}}},
+         "Timed sessions count from the last time you used your computer."}},
+       "",
+       true},
       {"Triggers",
        [&] { return showPane("Triggers", kTriggers); },
        kTriggers,
        {{"panel", "Claude Code", "Not found", ""},
-        {"push button", "Install Gemini CLI hooks\u2026", "", "Not found."},
+        {"push button", "Install Gemini CLI hooks\u2026", "",
+         "Not found. Gemini CLI: Stays awake while a Gemini session is open."},
         {"push button", "At My Desk", "", "External display, on power"},
         {"check box", "Enable Automatic Keep-Awake", "",
-         "Vigilix keeps your computer awake while any condition below matches."},
-        {"push button", "Add Current Network", "", "Not connected to a Wi-Fi network."},
+         "Vigilix keeps your computer awake while any condition below matches. Right now: no "
+         "conditions match"},
+        {"push button", "Add Current Network", "",
+         "Not connected to a Wi-Fi network. " + kPrivacyLines},
         {"push button", "Advanced", "", "", {"expandable"}},
         {"push button", "Keep Awake Until an App Quits\u2026", "", "Pick a running app to watch"},
-        {"label", "Right now: no conditions match", "", ""}}},
+        {"label", "Right now: no conditions match", "", ""}},
+       "",
+       true},
       {"the hooks sheet",
        [&] { return desktop_.press(kTriggers, "Install Claude Code hooks\u2026"); },
        "Install Hooks",
@@ -581,8 +598,23 @@ TEST_F(AccessibleKeysTest, KeysActOnTheFocusedControlOfThePaneShown) {
        reads({{"check box",
                automatic,
                "",
-               "Vigilix keeps your computer awake while any condition below matches.",
+               "Vigilix keeps your computer awake while any condition below matches. Right now: "
+               "no conditions match",
                {"checked", "focused"}}}),
+       {kTriggers}},
+      {"Esc on the install sheet leaves the focus on the button that opened it",
+       [&] {
+         return showPane("Triggers", kTriggers) &&
+                desktop_.focus(kTriggers, "Install Claude Code hooks\u2026") && keys("Return") &&
+                waitUntil([&] { return std::ranges::count(desktop_.windows(), "Install Hooks"); });
+       },
+       "Escape",
+       kTriggers,
+       [](const std::vector<AccessibleElement>& read) -> std::vector<std::string> {
+         for (const AccessibleElement& e : read)
+           if (e.has("focused") && e.name == "Install Claude Code hooks\u2026") return {};
+         return {"the install button lost the focus"};
+       },
        {kTriggers}},
       {"Return on the recorder records, and opens no health sheet",
        [&] {
@@ -678,6 +710,9 @@ TEST_F(AccessibleKeysTest, AScreenReaderSpeaksWhatTheKeysBringWithItsState) {
        "Install Claude Code hooks\u2026 push button. | Not found."},
       {"Return opens the install sheet, which says what it adds where", "Return",
        "Adds the Vigilix hooks for Claude Code to ~/.claude/settings.json."},
+      // The window's name then the button: none of the pane's words between.
+      {"Esc closes it: the pane is back on the button, none of its loose words read", "Escape",
+       "Triggers \u2014 Vigilix dialog. | Install Claude Code hooks\u2026 push button."},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -742,7 +777,7 @@ TEST_F(AccessibleScreenTest, TheProgramFollowsItsFilesThroughOneInotifyInstance)
   ASSERT_TRUE(showPane("Triggers", kTriggers)) << logs();
   ASSERT_TRUE(waitUntil([&] {
     return faults(desktop_.elements(kTriggers),
-                  {{"push button", "Install Claude Code hooks\u2026", "", "Not found."}})
+                  {{"push button", "Install Claude Code hooks\u2026", "", kClaudeCodeNotFound}})
         .empty();
   })) << logs();
   const auto inotify = [&] {

@@ -77,7 +77,9 @@ void RenderedWindowWidget::describeControls(const RenderedWindow& window) {
   for (const RenderedView& view : window.views) {
     const RenderedView* before = std::exchange(words, nullptr);
     if (view.kind == RenderedView::Kind::Label && !view.note) words = &view;
-    if (!view.describes.empty()) {
+    if (view.labelFor) {
+      if (children_.contains(*view.labelFor)) captions[view.id] = *view.labelFor;
+    } else if (!view.describes.empty()) {
       // A footer of several controls: each reads it, and it is read with the first.
       for (const std::uint64_t id : view.describes)
         if (children_.contains(id)) descriptions[id].append(qtString(view.text));

@@ -90,9 +90,10 @@ struct RenderedView {
   bool flipped = false;
   bool groupFrame = false;  // drawn views: the style's frame around a group
   AccessibilityRole role = AccessibilityRole::Unknown;
-  bool note = false;                     // labels read on their own, describing no control
-  std::vector<std::uint64_t> describes;  // labels: the controls a footer describes, each of them
-  std::optional<bool> expanded;          // disclosure buttons: whether their part shows
+  bool note = false;                      // labels read on their own, describing no control
+  std::vector<std::uint64_t> describes;   // labels: the controls a footer describes, each of them
+  std::optional<std::uint64_t> labelFor;  // labels: the control whose words they repeat
+  std::optional<bool> expanded;           // disclosure buttons: whether their part shows
   std::string accessibilityLabel;
   std::string accessibilityValue;
   bool operator==(const RenderedView&) const = default;

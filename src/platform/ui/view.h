@@ -106,6 +106,10 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   void setAccessibilityDescribes(std::vector<std::weak_ptr<View>> views) {
     describes_ = std::move(views);
   }
+  // Words a control already says (in its name or its state): tied to it, so that a screen
+  // reader takes them as its and not as the window's loose words; they add nothing to it.
+  const std::weak_ptr<View>& accessibilityLabelFor() const { return labelFor_; }
+  void setAccessibilityLabelFor(std::weak_ptr<View> view) { labelFor_ = std::move(view); }
   // The press action; returns whether it was performed.
   virtual bool accessibilityPerformPress() { return false; }
 
@@ -156,6 +160,7 @@ class View : public Responder, public std::enable_shared_from_this<View> {
   std::optional<std::string> accessibilityValue_;
   std::weak_ptr<View> nextKeyView_;
   std::vector<std::weak_ptr<View>> describes_;
+  std::weak_ptr<View> labelFor_;
 };
 
 }  // namespace vigilix::platform

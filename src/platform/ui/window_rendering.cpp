@@ -411,6 +411,8 @@ void renderViews(View& view, const Window& window, double contentHeight, std::op
   for (const std::weak_ptr<View>& described : view.accessibilityDescribes())
     if (const auto shown = described.lock(); shown && !shown->isHidden())
       r.describes.push_back(WindowRendering::idOf(shown.get()));
+  if (const auto named = view.accessibilityLabelFor().lock(); named && !named->isHidden())
+    r.labelFor = WindowRendering::idOf(named.get());
   r.accessibilityLabel = view.accessibilityLabel().value_or("");
   r.accessibilityValue = view.accessibilityValue().value_or("");
   r.focused = window.firstResponder() == &view;

@@ -31,6 +31,7 @@ VGXTriggersAppsSection::VGXTriggersAppsSection(std::shared_ptr<VGXTriggersSettin
   remove_->setAccessibilityLabel(localized("Remove app", "Triggers apps"));
   add_->setAction([this](platform::Control&) { openMenu(); });
   remove_->setAction([this](platform::Control&) { removeSelected(); });
+  emptyHint_->setAccessibilityDescribes({add_});
   section_.addRow(emptyHint_);
   section_.addRow(list_);
   section_.addRow(triggersPaneLine({add_, remove_}));

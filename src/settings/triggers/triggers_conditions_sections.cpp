@@ -89,6 +89,14 @@ void VGXTriggersConditionsSections::buildConditions() {
   wifiStatus_ = secondaryLine("");
   conditions_.addRow(triggersPaneLine({addNetwork_}));
   conditions_.addRow(wifiStatus_);
+  // The networks' heading is read with the button that adds one; the privacy lines with the
+  // controls they are about.
+  label->setAccessibilityLabelFor(addNetwork_);
+  std::vector<std::weak_ptr<platform::View>> aboutPrivacy;
+  if (const auto calls = toggles_.find("During Calls"); calls != toggles_.end())
+    aboutPrivacy.push_back(calls->second);
+  aboutPrivacy.push_back(addNetwork_);
+  conditions_.footer()->setAccessibilityDescribes(std::move(aboutPrivacy));
 }
 
 void VGXTriggersConditionsSections::buildSchedule() {

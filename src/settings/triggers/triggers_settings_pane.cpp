@@ -136,8 +136,9 @@ void VGXTriggersSettingsViewController::build(const VGXSettingsSections& section
   form_->addArrangedSubview(watching_->view());
 
   liveFooter_ = secondaryLine("");
-  // What holds now, of the whole pane: no control's description.
+  // What holds now, of the whole pane: read with the switch that turns it all on.
   liveFooter_->setAccessibilitySubrole(platform::AccessibilitySubrole::Note);
+  liveFooter_->setAccessibilityDescribes({enable_});
   form_->addArrangedSubview(liveFooter_);
 
   model_->setOnChange(platform::weakly(this, &VGXTriggersSettingsViewController::refresh));
