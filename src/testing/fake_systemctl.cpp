@@ -15,10 +15,15 @@ constexpr std::string_view kScript = R"SH(#!/bin/sh
 state='@STATE@'
 printf '%s\n' "$*" >> "$state/calls"
 command=$1
+# Shell builtins where they serve: a test starts this script thousands of times.
+listed() {
+  while IFS= read -r line; do [ "$line" = "$1" ] && return 0; done < "$state/active"
+  return 1
+}
 maybe_kill() {
   file="$state/kill-$1-$command"
   [ -f "$file" ] || return 0
-  left=$(cat "$file")
+  read -r left < "$file"
   if [ "$left" -le 1 ]; then
     rm -f "$file"
     kill -9 "$PPID"
@@ -29,30 +34,33 @@ maybe_kill() {
 maybe_kill before
 if [ -f "$state/hang-$command" ]; then exec sleep 600; fi
 if [ -f "$state/print-$command" ]; then cat "$state/print-$command"; fi
-if [ -f "$state/exit-$command" ]; then exit "$(cat "$state/exit-$command")"; fi
-touch "$state/active"
+if [ -f "$state/exit-$command" ]; then read -r status < "$state/exit-$command"; exit "$status"; fi
+: >> "$state/active"
 shift
 case "$command" in
   enable|disable)
     for unit in "$@"; do
       case "$unit" in -*) continue ;; esac
       was_active=0
-      grep -qxF "$unit" "$state/active" && was_active=1
-      grep -vxF "$unit" "$state/active" > "$state/active.new"
+      listed "$unit" && was_active=1
+      while IFS= read -r line; do
+        [ "$line" = "$unit" ] || printf '%s\n' "$line"
+      done < "$state/active" > "$state/active.new"
       [ "$command" = enable ] && echo "$unit" >> "$state/active.new"
       mv "$state/active.new" "$state/active"
       if [ "$command" = enable ] && [ $was_active = 0 ] && [ -f "$state/start-$unit" ]; then
         setsid sh "$state/start-$unit" < /dev/null >> "$state/log-$unit" 2>&1 &
         echo $! > "$state/pid-$unit"
         # As the manager, done once the unit is up: its socket listens; at most 20 s.
-        ready=$(cat "$state/ready-$unit")
+        ready=
+        read -r ready < "$state/ready-$unit"
         left=400
         while [ $left -gt 0 ] && [ -n "$ready" ] && [ ! -S "$ready" ]; do
           sleep 0.05
           left=$((left - 1))
         done
       elif [ "$command" = disable ] && [ -f "$state/pid-$unit" ]; then
-        pid=$(cat "$state/pid-$unit")
+        read -r pid < "$state/pid-$unit"
         rm -f "$state/pid-$unit"
         kill -TERM "$pid" 2> /dev/null
         # Gone, or a zombie nobody reaps; at most 20 s.
@@ -71,7 +79,7 @@ case "$command" in
       case "$unit" in -*) continue ;; esac
       [ $first = 1 ] || echo
       first=0
-      if grep -qxF "$unit" "$state/active"; then
+      if listed "$unit"; then
         printf 'ActiveState=active\nSubState=running\nMainPID=4242\n'
       else
         printf 'ActiveState=inactive\nSubState=dead\nMainPID=0\n'

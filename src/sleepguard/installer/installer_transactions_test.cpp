@@ -1,5 +1,6 @@
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -127,6 +128,9 @@ TEST(InstallerTransactionsTest, AKillAtAnyStepOfAnUpdateLeavesNothingStaged) {
     ASSERT_EQ(::seteuid(0), 0);
   }
   ASSERT_GE(watch, 0) << std::strerror(errno);
+  // The killed update's service manager commands are reaped here, not by whatever the machine's
+  // process 1 is, which may take seconds to reap an orphan.
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
   for (const auto after : {std::chrono::microseconds(0), std::chrono::microseconds(300),
                            std::chrono::microseconds(1500)}) {
     bool finished = false;
@@ -174,6 +178,8 @@ TEST(InstallerTransactionsTest, AKillAtAnyStepOfAnUpdateLeavesNothingStaged) {
       // The fake service manager's commands that were under way end too.
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
       while (::kill(-child, 0) == 0 && std::chrono::steady_clock::now() < deadline) {
+        while (::waitpid(-child, nullptr, WNOHANG) > 0) {
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
       ASSERT_NE(::kill(-child, 0), 0);
@@ -189,6 +195,7 @@ TEST(InstallerTransactionsTest, AKillAtAnyStepOfAnUpdateLeavesNothingStaged) {
     EXPECT_TRUE(finished);
   }
   ::close(watch);
+  ::prctl(PR_SET_CHILD_SUBREAPER, 0);
   EXPECT_GE(killed, 100);
 }
 
