@@ -241,24 +241,25 @@ void VGXAgentSettingsSection::rebuild() {
   // stays on the tool's button it was on, else on that tool's first.
   std::optional<std::pair<VGXAgentTool, std::string>> focused;
   platform::Window* shown = window();
-  for (const auto& row : shown ? rows() : std::vector<std::shared_ptr<VGXAgentToolRow>>{})
+  for (const auto& row : rows())
     for (const auto& button : row->buttons())
-      if (shown->firstResponder() == button.get()) focused.emplace(row->tool(), button->title());
+      if (shown && shown->firstResponder() == button.get())
+        focused.emplace(row->tool(), button->title());
   content_->removeAllArrangedSubviews();
-  std::vector<std::shared_ptr<VGXAgentToolRow>> rows;
+  std::vector<std::shared_ptr<VGXAgentToolRow>> made;
   if (denied) {
     content_->addArrangedSubview(
         secondaryLabel(localized("Managed by your organization.", "Agent settings: managed off")));
   } else {
     for (const VGXAgentTool tool : kAllAgentTools) {
-      rows.push_back(VGXAgentToolRow::make(tool, model_));
-      content_->addArrangedSubview(rows.back());
+      made.push_back(VGXAgentToolRow::make(tool, model_));
+      content_->addArrangedSubview(made.back());
     }
   }
 
   footer_->removeAllArrangedSubviews();
   if (!denied) {
-    for (const auto& row : rows) {
+    for (const auto& row : made) {
       auto line =
           secondaryLabel(platform::fillPlaceholders(
                              localized("%@: %@", "Agent tool footer; tool name, stay-awake note"),
@@ -287,11 +288,12 @@ void VGXAgentSettingsSection::rebuild() {
 
   // Nothing in the section acts while policy forbids agent hooks.
   if (denied) setControlsEnabled(*this, false);
-  for (const auto& row : rows) {
-    if (!focused || row->tool() != focused->first || row->buttons().empty()) continue;
-    const auto same = std::ranges::find(row->buttons(), focused->second, &platform::Button::title);
-    shown->makeFirstResponder(same != row->buttons().end() ? same->get()
-                                                           : row->buttons().front().get());
+  const auto row =
+      focused ? std::ranges::find(made, focused->first, &VGXAgentToolRow::tool) : made.end();
+  if (row != made.end()) {
+    const auto& buttons = (*row)->buttons();
+    const auto same = std::ranges::find(buttons, focused->second, &platform::Button::title);
+    shown->makeFirstResponder(same != buttons.end() ? same->get() : buttons.front().get());
   }
   body_->setNeedsLayout(true);
   setNeedsLayout(true);

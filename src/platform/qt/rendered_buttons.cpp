@@ -115,10 +115,7 @@ void RenderedWindowWidget::nameButton(QWidget* widget, const RenderedView& view)
   const bool named = !label.isEmpty() && (!showsWords || label.startsWith(words) || view.expanded);
   // Before the name, whose change makes the accessible interface.
   showDisclosure(widget, view.expanded);
-  // Only a change: each name set reaches a screen reader as a change of name, and a pane is
-  // shown again at every change of focus.
-  if (widget->accessibleName() != (named ? label : QString()))
-    widget->setAccessibleName(named ? label : QString());
+  nameAccessibly(widget, named ? label : QString());
 }
 
 void RenderedWindowWidget::updateButton(QPushButton* button, const RenderedView& view) {

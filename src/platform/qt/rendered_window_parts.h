@@ -19,6 +19,12 @@ inline QRect rounded(const Rect& rect) {
       static_cast<int>(std::lround(rect.width())), static_cast<int>(std::lround(rect.height())));
 }
 
+// Qt tells assistive technology of every name set, changed or not; a window is shown again at
+// every move of the focus, so a name is set only when it changes.
+inline void nameAccessibly(QWidget* widget, const QString& name) {
+  if (widget->accessibleName() != name) widget->setAccessibleName(name);
+}
+
 // The model's selection in the line of a field it is editing.
 inline void showModelSelection(QLineEdit* line, const RenderedView& view) {
   if (!view.focused) return;

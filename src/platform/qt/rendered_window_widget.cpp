@@ -207,9 +207,8 @@ void RenderedWindowWidget::update(QWidget* widget, const RenderedView& view) {
   const QString label = qtString(view.accessibilityLabel);
   if (view.kind == RenderedView::Kind::Button || view.kind == RenderedView::Kind::CheckBox) {
     nameButton(widget, view);
-  } else if (!label.isEmpty() && widget->accessibleName() != label) {
-    // Qt tells assistive technology of every name set, changed or not.
-    widget->setAccessibleName(label);
+  } else if (!label.isEmpty()) {
+    nameAccessibly(widget, label);
   }
   switch (view.kind) {
     case RenderedView::Kind::Button:
