@@ -103,8 +103,7 @@ void ApplicationBusService::take(Work work) {
 
 std::expected<platform::BusSlot, platform::BusError> requestApplicationName(
     platform::AsyncBusConnection& connection, ApplicationNameHandler onOutcome) {
-  const platform::MethodAddress method{"org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                       "org.freedesktop.DBus", "RequestName"};
+  const auto method = platform::busDaemonMethod("RequestName");
   return connection.callAsync(
       method,
       [](platform::BusArgumentWriter& arguments) {

@@ -21,9 +21,9 @@ constexpr const char* kActionsPath = "/run/tarvo/vigilix/Actions";
 constexpr const char* kActionsInterface = "run.tarvo.vigilix.Actions";
 
 bool applicationRuns(const vigilix::platform::BusConnection& bus) {
-  const auto owned = vigilix::platform::readReply<bool>(bus.call(
-      {"org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner"},
-      [](vigilix::platform::BusArgumentWriter& out) { out.string(kApplicationName); }));
+  const auto owned = vigilix::platform::readReply<bool>(
+      bus.call(vigilix::platform::busDaemonMethod("NameHasOwner"),
+               [](vigilix::platform::BusArgumentWriter& out) { out.string(kApplicationName); }));
   return owned.value_or(false);
 }
 
@@ -33,8 +33,7 @@ bool applicationRuns(const vigilix::platform::BusConnection& bus) {
 bool applicationStarted(const vigilix::platform::BusConnection& bus) {
   if (applicationRuns(bus)) return true;
   const auto started = bus.call(
-      {"org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-       "StartServiceByName"},
+      vigilix::platform::busDaemonMethod("StartServiceByName"),
       [](vigilix::platform::BusArgumentWriter& out) { out.string(kApplicationName).uint32(0); });
   return started.has_value();
 }

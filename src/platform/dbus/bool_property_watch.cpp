@@ -11,8 +11,6 @@ namespace vigilix::platform {
 
 namespace {
 
-constexpr const char* kBusDaemon = "org.freedesktop.DBus";
-
 const Logger& log() {
   static const Logger logger("dbus");
   return logger;
@@ -43,9 +41,9 @@ std::expected<std::unique_ptr<BoolPropertyWatch>, BusError> BoolPropertyWatch::s
                            [self](BusArgumentReader& signal) { self->changed(signal); });
   if (!changes) return std::unexpected(changes.error());
   auto owners = self->bus_->addMatch(
-      signalMatchRule({.sender = kBusDaemon,
+      signalMatchRule({.sender = kBusDaemonName,
                        .path = {},
-                       .interface = kBusDaemon,
+                       .interface = kBusDaemonName,
                        .member = "NameOwnerChanged",
                        .arg0 = where.service})
           .value_or(""),
@@ -74,7 +72,7 @@ std::expected<std::unique_ptr<BoolPropertyWatch>, BusError> BoolPropertyWatch::s
 void BoolPropertyWatch::fetch() {
   // The owner first, so that changes are believed only from it.
   auto call = bus_->callAsync(
-      {kBusDaemon, "/org/freedesktop/DBus", kBusDaemon, "GetNameOwner"},
+      busDaemonMethod("GetNameOwner"),
       [this](BusArgumentWriter& out) { out.string(property_.service); },
       [this](const BusReply& reply) {
         auto owner = readReply<std::string>(reply);

@@ -4,6 +4,7 @@
 #include <expected>
 #include <string>
 
+#include "platform/buswire/bus_message.h"
 #include "platform/dbus/bus_arguments.h"
 #include "platform/dbus/bus_error.h"
 #include "platform/dbus/bus_opening.h"
@@ -19,6 +20,11 @@ struct MethodAddress {
   const char* interface;
   const char* member;
 };
+
+// A method of the bus daemon itself ("GetNameOwner", "NameHasOwner"...).
+constexpr MethodAddress busDaemonMethod(const char* member) {
+  return {kBusDaemonName, kBusDaemonPath, kBusDaemonName, member};
+}
 
 struct SignalAddress {
   const char* path;

@@ -62,9 +62,9 @@ std::expected<BusSlot, BusError> followNameOwner(AsyncBusConnection& bus, const 
                                                  std::function<void()> ask,
                                                  std::function<void()> gone) {
   VIGILIX_DCHECK_MAIN_THREAD();
-  const auto rule = signalMatchRule({.sender = "org.freedesktop.DBus",
+  const auto rule = signalMatchRule({.sender = kBusDaemonName,
                                      .path = {},
-                                     .interface = "org.freedesktop.DBus",
+                                     .interface = kBusDaemonName,
                                      .member = "NameOwnerChanged",
                                      .arg0 = name});
   if (!rule) {

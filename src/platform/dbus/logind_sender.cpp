@@ -12,7 +12,7 @@ std::expected<std::unique_ptr<LogindSender>, BusError> LogindSender::follow(
     const BusConnection& bus, std::function<void(const std::string&)> changed) {
   std::unique_ptr<LogindSender> sender(new LogindSender(std::move(changed)));
   auto slot = bus.addMatch(*signalMatchRule({.sender = kBusDaemonName,
-                                             .path = "/org/freedesktop/DBus",
+                                             .path = kBusDaemonPath,
                                              .interface = kBusDaemonName,
                                              .member = "NameOwnerChanged",
                                              .arg0 = logind::kService}),
@@ -30,9 +30,9 @@ std::expected<std::unique_ptr<LogindSender>, BusError> LogindSender::follow(
   if (!slot) return std::unexpected(slot.error());
   sender->slot_ = std::move(*slot);
   // After the match: an owner that comes later is seen as a change.
-  if (auto owner = readReply<std::string>(bus.call(
-          {"org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner"},
-          [](BusArgumentWriter& out) { out.string(logind::kService); }))) {
+  if (auto owner = readReply<std::string>(
+          bus.call(busDaemonMethod("GetNameOwner"),
+                   [](BusArgumentWriter& out) { out.string(logind::kService); }))) {
     sender->owner_ = std::move(*owner);
   }
   return sender;

@@ -53,9 +53,8 @@ bool DesktopSessionInhibitor::connected() {
 }
 
 bool DesktopSessionInhibitor::hasOwner(const char* name) {
-  auto reply = bus_->call(
-      {"org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner"},
-      [name](BusArgumentWriter& out) { out.string(name); });
+  auto reply = bus_->call(busDaemonMethod("NameHasOwner"),
+                          [name](BusArgumentWriter& out) { out.string(name); });
   if (!reply) {
     if (reply.error().name.empty()) bus_.reset();  // the connection itself failed
     return false;

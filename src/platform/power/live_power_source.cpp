@@ -351,7 +351,7 @@ void LivePowerSources::startFollowing() {
     const auto follow = weakFollow.lock();
     if (!follow || !follow->bus) return;
     auto call = follow->bus->callAsync(
-        {"org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner"},
+        busDaemonMethod("GetNameOwner"),
         [](BusArgumentWriter& out) { out.string(upower::kService); },
         [look, poll](const BusReply& reply) {
           poll(!reply.has_value());

@@ -48,9 +48,9 @@ std::expected<std::unique_ptr<StatusNotifierItem>, BusError> StatusNotifierItem:
   item->object_ = std::move(*object);
 
   // Matched before the name is asked, so no watcher start falls between the two.
-  const auto rule = signalMatchRule({.sender = "org.freedesktop.DBus",
-                                     .path = "/org/freedesktop/DBus",
-                                     .interface = "org.freedesktop.DBus",
+  const auto rule = signalMatchRule({.sender = kBusDaemonName,
+                                     .path = kBusDaemonPath,
+                                     .interface = kBusDaemonName,
                                      .member = "NameOwnerChanged",
                                      .arg0 = kWatcherName});
   if (!rule) return std::unexpected(BusError{.code = EINVAL, .name = {}, .message = "match rule"});
