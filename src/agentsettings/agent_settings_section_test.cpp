@@ -211,13 +211,16 @@ TEST_F(AgentSettingsSectionTest, TheToolsFilesAreFollowedOnlyWhileTheWindowShows
     // The row's status, or its note: once the change is seen (or not), then as the window shows
     // again.
     std::string seen, shownAgain;
+    // The tool's button the keyboard is on once the change is seen, when shown: the rows are
+    // made anew, and the keyboard was on the tool's first button.
+    std::string focused = {};
   } rows[] = {
       {"installed while shown", VGXAgentTool::claude, installClaude, false, "Installed",
-       "Installed"},
+       "Installed", "Remove"},
       {"installed while closed", VGXAgentTool::claude, installClaude, true, "Not installed",
        "Installed"},
-      {"a program appears while shown", VGXAgentTool::codex, codexAppears, false, codexOff,
-       codexOff},
+      {"a program appears while shown, before Update", VGXAgentTool::codex, codexAppears, false,
+       codexOff, codexOff, "Remove"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -230,6 +233,7 @@ TEST_F(AgentSettingsSectionTest, TheToolsFilesAreFollowedOnlyWhileTheWindowShows
     const auto section = shown();
     window->makeKeyAndOrderFront();
     EXPECT_EQ(sources.count(), 1U);
+    window->makeFirstResponder(rowOf(*section, row.tool)->buttons().front().get());
     if (row.closed) window->close();
     EXPECT_EQ(sources.count(), row.closed ? 0U : 1U);
     row.change();
@@ -243,6 +247,12 @@ TEST_F(AgentSettingsSectionTest, TheToolsFilesAreFollowedOnlyWhileTheWindowShows
       return note != texts.end() ? *note : texts[1];
     };
     Strings statuses{shows()};
+    if (!row.closed) {
+      const auto& buttons = rowOf(*section, row.tool)->buttons();
+      const auto focused = std::ranges::find_if(
+          buttons, [&](const auto& button) { return window->firstResponder() == button.get(); });
+      EXPECT_EQ(focused != buttons.end() ? (*focused)->title() : "none", row.focused);
+    }
     window->makeKeyAndOrderFront();
     platform.runUntilIdle();
     statuses.push_back(shows());
