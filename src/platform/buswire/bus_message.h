@@ -9,6 +9,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/buswire/match_rule.h"
+
 namespace vigilix::platform {
 
 enum class WireMessageType : std::uint8_t {
@@ -65,6 +67,15 @@ namespace vigilix::platform {
 
 inline constexpr const char* kBusDaemonName = "org.freedesktop.DBus";
 inline constexpr const char* kBusDaemonPath = "/org/freedesktop/DBus";
+
+// The bus daemon's signals that `name` gained, changed or lost its owner.
+inline SignalMatch nameOwnerChanges(std::string_view name) {
+  return {.sender = kBusDaemonName,
+          .path = kBusDaemonPath,
+          .interface = kBusDaemonName,
+          .member = "NameOwnerChanged",
+          .arg0 = name};
+}
 
 // A method call on the bus daemon itself ("Hello", "AddMatch", "NameHasOwner"...).
 WireMessage busDaemonCall(std::string member, std::string signature,

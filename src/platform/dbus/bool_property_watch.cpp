@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/base/logger.h"
+#include "platform/buswire/bus_message.h"
 #include "platform/buswire/match_rule.h"
 #include "platform/dbus/bus_properties.h"
 #include "platform/runloop/main_thread_check.h"
@@ -41,12 +42,7 @@ std::expected<std::unique_ptr<BoolPropertyWatch>, BusError> BoolPropertyWatch::s
                            [self](BusArgumentReader& signal) { self->changed(signal); });
   if (!changes) return std::unexpected(changes.error());
   auto owners = self->bus_->addMatch(
-      signalMatchRule({.sender = kBusDaemonName,
-                       .path = {},
-                       .interface = kBusDaemonName,
-                       .member = "NameOwnerChanged",
-                       .arg0 = where.service})
-          .value_or(""),
+      signalMatchRule(nameOwnerChanges(where.service)).value_or(""),
       [self](BusArgumentReader& signal) {
         const std::string name = signal.string();
         signal.string();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/buswire/bus_message.h"
 #include "platform/buswire/match_rule.h"
 #include "platform/runloop/main_thread_check.h"
 
@@ -62,11 +63,7 @@ std::expected<BusSlot, BusError> followNameOwner(AsyncBusConnection& bus, const 
                                                  std::function<void()> ask,
                                                  std::function<void()> gone) {
   VIGILIX_DCHECK_MAIN_THREAD();
-  const auto rule = signalMatchRule({.sender = kBusDaemonName,
-                                     .path = {},
-                                     .interface = kBusDaemonName,
-                                     .member = "NameOwnerChanged",
-                                     .arg0 = name});
+  const auto rule = signalMatchRule(nameOwnerChanges(name));
   if (!rule) {
     return std::unexpected(BusError{0, kBusInvalidArgsError, "no match rule holds that name"});
   }

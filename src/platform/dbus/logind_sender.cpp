@@ -11,11 +11,7 @@ namespace vigilix::platform {
 std::expected<std::unique_ptr<LogindSender>, BusError> LogindSender::follow(
     const BusConnection& bus, std::function<void(const std::string&)> changed) {
   std::unique_ptr<LogindSender> sender(new LogindSender(std::move(changed)));
-  auto slot = bus.addMatch(*signalMatchRule({.sender = kBusDaemonName,
-                                             .path = kBusDaemonPath,
-                                             .interface = kBusDaemonName,
-                                             .member = "NameOwnerChanged",
-                                             .arg0 = logind::kService}),
+  auto slot = bus.addMatch(*signalMatchRule(nameOwnerChanges(logind::kService)),
                            [self = sender.get()](BusArgumentReader& signal) {
                              // sd-bus leaves a named sender to the bus daemon; the same signal
                              // from anyone else may reach us through another match.

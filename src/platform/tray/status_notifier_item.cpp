@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/base/logger.h"
+#include "platform/buswire/bus_message.h"
 #include "platform/buswire/match_rule.h"
 #include "platform/runloop/main_thread_check.h"
 
@@ -48,11 +49,7 @@ std::expected<std::unique_ptr<StatusNotifierItem>, BusError> StatusNotifierItem:
   item->object_ = std::move(*object);
 
   // Matched before the name is asked, so no watcher start falls between the two.
-  const auto rule = signalMatchRule({.sender = kBusDaemonName,
-                                     .path = kBusDaemonPath,
-                                     .interface = kBusDaemonName,
-                                     .member = "NameOwnerChanged",
-                                     .arg0 = kWatcherName});
+  const auto rule = signalMatchRule(nameOwnerChanges(kWatcherName));
   if (!rule) return std::unexpected(BusError{.code = EINVAL, .name = {}, .message = "match rule"});
   auto match = connection.addMatch(*rule, [self](BusArgumentReader& signal) {
     signal.string();
