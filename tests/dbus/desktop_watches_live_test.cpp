@@ -6,9 +6,11 @@
 #include <systemd/sd-bus.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,35 @@ void emitAsStranger(const std::filesystem::path& folder, std::vector<std::string
   arguments.insert(arguments.begin(), "/usr/bin/busctl");
   TestChildProcess emit(arguments, folder / "busctl-emit.log");
   ASSERT_EQ(emit.wait(), 0) << readFile(folder / "busctl-emit.log");
+}
+
+// The bus daemon's word that `service` lost its owner, sent by another connection straight to
+// each of this process's own: the daemon routes it by no rule that names the daemon as sender.
+void forgeOwnerLost(const char* service) {
+  sd_bus* raw = nullptr;
+  ASSERT_GE(sd_bus_open_system(&raw), 0);
+  const std::unique_ptr<sd_bus, sd_bus* (*)(sd_bus*)> stranger(raw, &sd_bus_flush_close_unref);
+  char** names = nullptr;
+  ASSERT_GE(sd_bus_list_names(raw, &names, nullptr), 0);
+  for (char** name = names; *name != nullptr; ++name) {
+    sd_bus_creds* creds = nullptr;
+    pid_t pid = 0;
+    if (**name == ':' && sd_bus_get_name_creds(raw, *name, SD_BUS_CREDS_PID, &creds) >= 0) {
+      sd_bus_creds_get_pid(creds, &pid);
+      sd_bus_creds_unref(creds);
+    }
+    sd_bus_message* signal = nullptr;
+    if (pid == ::getpid() &&
+        sd_bus_message_new_signal(raw, &signal, "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                  "NameOwnerChanged") >= 0) {
+      EXPECT_GE(sd_bus_message_set_destination(signal, *name), 0);
+      EXPECT_GE(sd_bus_message_append(signal, "sss", service, ":1.1", ""), 0);
+      EXPECT_GE(sd_bus_send(raw, signal, nullptr), 0);
+      sd_bus_message_unref(signal);
+    }
+    std::free(*name);
+  }
+  std::free(names);
 }
 
 class DesktopWatchesTest : public MockLogindTest {
@@ -88,6 +119,9 @@ TEST_F(DesktopWatchesTest, TheUsersSessionSwitchingAwayAndBackIsPosted) {
          ASSERT_TRUE(runMainLoopUntil([&] { return log.count(platform::LogLevel::Error) >= 2; }))
              << ::testing::PrintToString(log.messages());
        },
+       {kResign, kBecome}},
+      {"another connection says logind left the bus: ignored, as the next row shows",
+       [] { forgeOwnerLost("org.freedesktop.login1"); },
        {kResign, kBecome}},
       {"logind says away",
        [] {

@@ -44,11 +44,9 @@ std::expected<std::unique_ptr<BoolPropertyWatch>, BusError> BoolPropertyWatch::s
   auto owners = self->bus_->addMatch(
       signalMatchRule(nameOwnerChanges(where.service)).value_or(""),
       [self](BusArgumentReader& signal) {
-        const std::string name = signal.string();
-        signal.string();
-        std::string owner = signal.string();
-        if (!signal || self->property_.service != name) return;
-        self->owner_ = std::move(owner);
+        auto owner = newNameOwner(signal, self->property_.service);
+        if (!owner) return;
+        self->owner_ = std::move(*owner);
         if (self->owner_.empty()) {
           self->pending_ = {};
           self->onValue_(std::nullopt);

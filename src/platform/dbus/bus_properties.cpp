@@ -59,6 +59,15 @@ std::optional<PropertiesChange> readPropertiesChanged(BusArgumentReader& signal,
   return change;
 }
 
+std::optional<std::string> newNameOwner(BusArgumentReader& signal, std::string_view name) {
+  if (signal.sender() != kBusDaemonName) return std::nullopt;
+  const std::string about = signal.string();
+  signal.string();
+  std::string owner = signal.string();
+  if (!signal || about != name) return std::nullopt;
+  return owner;
+}
+
 std::expected<BusSlot, BusError> followNameOwner(AsyncBusConnection& bus, const char* name,
                                                  std::function<void()> ask,
                                                  std::function<void()> gone) {
@@ -69,12 +78,10 @@ std::expected<BusSlot, BusError> followNameOwner(AsyncBusConnection& bus, const 
   }
   return bus.addMatch(
       *rule,
-      [ask, gone = std::move(gone)](BusArgumentReader& signal) {
-        signal.string();
-        signal.string();
-        const std::string owner = signal.string();
-        if (!signal) return;
-        if (owner.empty()) {
+      [name = std::string(name), ask, gone = std::move(gone)](BusArgumentReader& signal) {
+        const auto owner = newNameOwner(signal, name);
+        if (!owner) return;
+        if (owner->empty()) {
           gone();
         } else {
           ask();

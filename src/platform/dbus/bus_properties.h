@@ -83,6 +83,13 @@ std::optional<T> changedValue(BusArgumentReader& signal, std::string_view interf
   return value;
 }
 
+// The owner the bus daemon says `name` has now ("" for none), read from a
+// NameOwnerChanged signal; none when the signal is about another name or
+// malformed, or when anyone but the daemon sent it: any connection may send a
+// signal straight to ours, and sd-bus leaves a match's named sender to the
+// daemon, which checks only what it routes by the rule.
+std::optional<std::string> newNameOwner(BusArgumentReader& signal, std::string_view name);
+
 // Follows the owner of the well-known `name`: `ask` runs once the rule is in
 // place (from then on no change is missed) and whenever a new owner takes
 // the name, `gone` when it loses its owner. Main thread only, as the

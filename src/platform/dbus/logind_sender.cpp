@@ -4,6 +4,7 @@
 
 #include "platform/buswire/bus_message.h"
 #include "platform/buswire/match_rule.h"
+#include "platform/dbus/bus_properties.h"
 #include "platform/dbus/logind_names.h"
 
 namespace vigilix::platform {
@@ -13,14 +14,9 @@ std::expected<std::unique_ptr<LogindSender>, BusError> LogindSender::follow(
   std::unique_ptr<LogindSender> sender(new LogindSender(std::move(changed)));
   auto slot = bus.addMatch(*signalMatchRule(nameOwnerChanges(logind::kService)),
                            [self = sender.get()](BusArgumentReader& signal) {
-                             // sd-bus leaves a named sender to the bus daemon; the same signal
-                             // from anyone else may reach us through another match.
-                             if (signal.sender() != kBusDaemonName) return;
-                             const std::string name = signal.string();
-                             (void)signal.string();
-                             std::string owner = signal.string();
-                             if (!signal || name != logind::kService) return;
-                             self->owner_ = std::move(owner);
+                             auto owner = newNameOwner(signal, logind::kService);
+                             if (!owner) return;
+                             self->owner_ = std::move(*owner);
                              if (self->changed_) self->changed_(self->owner_);
                            });
   if (!slot) return std::unexpected(slot.error());

@@ -8,6 +8,7 @@
 #include "platform/base/logger.h"
 #include "platform/buswire/bus_message.h"
 #include "platform/buswire/match_rule.h"
+#include "platform/dbus/bus_properties.h"
 #include "platform/runloop/main_thread_check.h"
 
 namespace vigilix::platform {
@@ -52,11 +53,9 @@ std::expected<std::unique_ptr<StatusNotifierItem>, BusError> StatusNotifierItem:
   const auto rule = signalMatchRule(nameOwnerChanges(kWatcherName));
   if (!rule) return std::unexpected(BusError{.code = EINVAL, .name = {}, .message = "match rule"});
   auto match = connection.addMatch(*rule, [self](BusArgumentReader& signal) {
-    signal.string();
-    signal.string();
-    const std::string after = signal.string();
-    if (!signal) return;
-    if (!after.empty()) {
+    const auto after = newNameOwner(signal, kWatcherName);
+    if (!after) return;
+    if (!after->empty()) {
       log().info("A status notifier watcher appeared; registering the status item");
       self->registerWithWatcher();
     } else {
